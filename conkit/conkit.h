@@ -1,0 +1,45 @@
+// Console and parameter utilities shared by both programs: parameter-or-
+// prompt entry, default extensions, file existence, the "--more--" pause and
+// the keyboard interrupt menu.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "textnum/shorttext.h"
+
+namespace conkit {
+
+// Where the two programs differ (the line end after a text prompt, the file
+// existence test, the interrupt menu's details, the shell messages), conkit
+// follows the style chosen once at start-up, before any other call.
+enum class ProgramStyle : std::uint8_t { kRondelay, kNumfix };
+void SelectProgramStyle(ProgramStyle style);
+ProgramStyle CurrentProgramStyle();
+
+// Parameter `position` when the command line has that many, else a prompt on
+// the console, repeated after "*** Error in entry; try again ***" until the
+// typed entry reads without error. A number parameter that does not convert
+// gives 0 and the line "Warning!  Error in command line parameter NN" (NN the
+// parameter's position, field of 2). Integers keep their low 16 bits.
+void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value);
+void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value);
+void ReadRealParam(int position, std::string_view prompt, double& value);
+
+// Appends the extension ("data" + ".dat" -> "data.dat") unless the name has
+// one: a dot not followed by a dot among all but the last character, or a
+// dot as the last character. The result is cut at 255 characters.
+void AddDefaultExtension(textnum::ShortText& name, std::string_view extension);
+
+// The converter's form: a directory search that is false only for "no more
+// files" (a name in a missing directory is true). The fixer's form: a trial
+// open for reading.
+bool FileExists(const textnum::ShortText& name);
+
+// "--more--", wait for a key, erase the prompt; Esc ends the program with 0.
+void MorePause();
+
+// Returns at once when no key is pending; otherwise the menu C / D / H.
+void CheckUserInterrupt();
+
+}  // namespace conkit

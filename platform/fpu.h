@@ -1,0 +1,27 @@
+// The floating-point unit: trapping exceptions and masked sections.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Called from the SIGFPE handler with 207 (invalid), 200 (division by zero)
+// or 205 (overflow) and the address of the faulting instruction. Must not return.
+using FpFaultHandler = void (*)(int error_number, std::uintptr_t address);
+
+// Unmasks invalid operation, division by zero and overflow (x87 and SSE),
+// keeps underflow and precision masked, sets extended precision and round to
+// nearest, and installs the SIGFPE handler.
+void EnableFpTraps(FpFaultHandler handler);
+
+// A section with every exception masked. MaskFpExceptions returns the
+// caller's control settings; RestoreFpExceptions clears the flags raised
+// meanwhile and brings the settings back. Cheap (control words only).
+struct FpState {
+  std::uint16_t x87_control;
+  std::uint32_t mxcsr;
+};
+FpState MaskFpExceptions();
+void RestoreFpExceptions(const FpState& saved);
+
+}  // namespace platform

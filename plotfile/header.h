@@ -1,0 +1,52 @@
+// The header shared by plot and scatter plot files.
+#pragma once
+
+#include <cstdint>
+
+#include "plotfile/sixbyte.h"
+#include "textnum/shorttext.h"
+#include "textnum/textfile.h"
+
+namespace plotfile {
+
+inline constexpr int kMaxIcons = 16;
+inline constexpr int kMaxLabels = 25;
+
+struct PlotLabel {
+  textnum::ShortText text;
+  SixByteReal x;
+  SixByteReal y;
+};
+
+struct PlotHeader {
+  bool has_titles = false;
+  textnum::ShortText title1;
+  textnum::ShortText title2;
+  bool has_icons = false;
+  std::int16_t icon_count = 0;
+  textnum::ShortText icons[kMaxIcons + 1];      // 1..icon_count in use
+  bool has_values = false;
+  SixByteReal values[4 + 1];                    // 1..4
+  std::int32_t line_count = 0;
+  std::int32_t point_count = 0;
+  PlotLabel* labels[kMaxLabels + 1] = {};       // 1..25, created by InitPlotHeader
+  std::int16_t label_count = 0;
+  bool has_skipped_block = false;
+};
+
+// Resets the record and creates its 25 label records (run-time error 203
+// when memory runs out). Called once per header.
+void InitPlotHeader(PlotHeader& header);
+
+// Reads the optional blocks -1 .. -5 in order, then the line and point
+// counts; leaves the file at the first data line. A rejected header writes
+// its message to the console and ends the program with exit code 1; an
+// invalid number or an I/O error ends it with a run-time error.
+void ReadPlotHeader(textnum::TextFile& file, PlotHeader& header);
+
+// Writes the header (never a -5 block); reals as 23-character exponent texts
+// of their six-byte values. An icon count above 16 ends the program with its
+// message and exit code 1.
+void WritePlotHeader(textnum::TextFile& file, const PlotHeader& header);
+
+}  // namespace plotfile

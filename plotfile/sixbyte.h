@@ -1,0 +1,28 @@
+// Six-byte reals (40 significant bits) and the base-10 logarithm computed in
+// their precision.
+#pragma once
+
+#include <cstdint>
+
+namespace plotfile {
+
+// Byte 0: exponent biased by 129 (0: the value is zero); bytes 1..5: the 39
+// fraction bits, least significant first; bit 7 of byte 5: the sign.
+struct SixByteReal {
+  std::uint8_t bytes[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// Exact widening; exponent byte 0 gives +0 whatever the other bytes hold.
+long double SixByteToExtended(SixByteReal value);
+
+// Rounds to 40 bits: the top 40 significand bits plus the first bit dropped
+// (ties away from zero). Magnitudes below 2^-128 give six zero bytes; from
+// 2^127 - 2^86 up (and infinities, NaNs) run-time error 205.
+SixByteReal ExtendedToSixByte(long double value);
+
+// log10(x) as ln(x) / Ln10 with the stored Ln10 (82 AA DD 8D 5D 13), rounded
+// to six bytes: Log10Real(10) is 1 + 2^-39. x = 0 ends the program with
+// run-time error 207 (200 in the software arithmetic); x < 0 with 207.
+SixByteReal Log10Real(SixByteReal x);
+
+}  // namespace plotfile

@@ -1,0 +1,50 @@
+// Number text shapes: every number the programs write goes through here.
+// Formatting never fails, never allocates, and never leaves a floating-point
+// flag raised for the caller (its arithmetic runs with all exceptions masked).
+#pragma once
+
+#include <cstdint>
+
+namespace textnum {
+
+// Buffer sizes for the formatting calls. A number's own text is at most 56
+// characters (fixed form: sign, 36 integer digits, point, 18 decimals); a
+// field wider than that is filled with blanks, and widths are limited to 255.
+inline constexpr int kRealTextCapacity = 256;
+inline constexpr int kIntegerTextCapacity = 256;
+
+// x * 10^n in extended precision, each step rounded to nearest:
+// one optional multiplication or division by the 10^4096 constant when
+// |n| > 4096, then the exact 10^(|n| mod 8) times the table constants for the
+// set bits of |n| div 8, applied to x by one multiplication (n > 0) or
+// division (n < 0). Runs with the caller's floating-point settings.
+long double ScaleByPowerOfTen(long double x, int n);
+
+// The 18-digit decimal string of a finite non-zero x: digits[0..17] are the
+// characters '0'..'9' of d1..d18 and *exponent is E, meaning d1.d2...d18 x 10^E.
+// For a few bands of tiny magnitudes the first digit is '0' (2^-681 gives
+// 099671949510976... with E = -205).
+void RealToDigits(long double x, char digits[18], int* exponent);
+
+// FormatReal(value, width, decimals): writes the text into out (at least
+// kRealTextCapacity bytes, not NUL-terminated) and returns its length.
+// decimals < 0: exponent form with width-8 significant digits (2 to 18);
+// decimals >= 0: fixed form with min(decimals, 18) decimals, abandoned for the
+// 18-digit exponent form when the decimal exponent is 36 or more.
+// The text is right-aligned in a field of the given width, never cut.
+//   (1, 23, -1)          -> " 1.00000000000000E+0000"   (always 23 characters)
+//   (-0.0, 23, -1)       -> "-0.00000000000000E+0000"
+//   (99999.99999999999, 23, -1) -> " 1.00000000000000E+0005"
+//   (-3.25, 10, 1)       -> "      -3.3"
+//   (-0.04, 10, 1)       -> "      -0.0"
+//   (1e36, 10, 1)        -> " 1.00000000000000004E+0036" (26 characters)
+// Longest result: max(width, 56) characters, width limited to 255.
+int FormatReal(long double value, int width, int decimals, char* out);
+
+// FormatInteger(value, width): plain decimal, right-aligned in the field.
+//   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";
+//   (-2147483648, 0) -> "-2147483648" (11 characters, the longest own text).
+// out must hold kIntegerTextCapacity bytes; returns the length.
+int FormatInteger(std::int32_t value, int width, char* out);
+
+}  // namespace textnum

@@ -1,0 +1,30 @@
+// Text-to-number conversions with 1-based error positions. They set no I/O
+// error; they report through the position only (0 = success).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace textnum {
+
+// Leading blanks (code 32 only) are passed over; the rest must be a whole
+// integer: optional sign, then decimal digits (up to 2147483647) or "$" and
+// up to 32 bits of hexadecimal digits (read as signed, then negated for "-").
+// On failure *value is 0 and the result is the 1-based position of the
+// character where parsing stopped (one past the end when the text ended early).
+//   "123" -> 123, 0;  "$1F" -> 31, 0;  "-$10" -> -16, 0;  "12abc" -> 0, 3;
+//   "" -> 0, 1;  "-" -> 0, 2;  "2147483648" -> 0, 10
+std::uint16_t TextToInteger(std::string_view text, std::int32_t* value);
+
+// The real syntax: optional sign, digits, optional point and digits (at least
+// a digit or a point), optional E/e and an exponent in the integer syntax
+// (-4998..4998). Digits accumulate in extended precision (acc*10+d, rounded to
+// 64 bits) and the result is one ScaleByPowerOfTen(acc, exp - fraction_digits).
+// An invalid operation or overflow (beyond about 1.19e4932) is an error one
+// place past the end of the number. Exceptions are masked while it runs and
+// the caller's floating-point state is restored.
+//   "123" -> 123, 0;  ".5" -> 0.5, 0;  "." -> 0, 0;  "1.5e" -> 0, 5;
+//   "$1F" -> 0, 1;  "1e4999" -> 0, 7;  "1e4940" -> 0, 7;  "1e400" -> 1e400, 0
+std::uint16_t TextToReal(std::string_view text, long double* value);
+
+}  // namespace textnum

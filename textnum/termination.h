@@ -1,0 +1,45 @@
+// How a program ends: HaltProgram, the run-time error line, floating-point
+// errors, and the start-up that sets all of it up.
+#pragma once
+
+#include <cstdint>
+
+namespace textnum {
+
+// Start-up, before the program's own code: console files, terminal mode,
+// break key, parameters, and (when fp_traps is true, as in the converter)
+// the floating-point exceptions invalid, zero-divide and overflow unmasked so
+// that they end the program with run-time error 207, 200 or 205.
+void StartProgram(int argc, char** argv, bool fp_traps);
+
+// The orderly end: the console is written out, the terminal restored, and
+// the process ends with code & 0xFF. Files the program opened are neither
+// written out nor closed: their unwritten buffers are lost.
+[[noreturn]] void HaltProgram(int code);
+
+// The end by a run-time error: like HaltProgram(number), but first the line
+// "Runtime error NNN at SSSS:OOOO." goes to standard output, NNN the low 8
+// bits of number as three digits, SSSS:OOOO the high and low 16 bits of the
+// code address relative to the program's load address.
+[[noreturn]] void RaiseRuntimeError(int number, std::uintptr_t code_address);
+// The same, located at the caller of this function.
+[[noreturn]] void RaiseRuntimeErrorHere(int number);
+
+// "Runtime error 002 at 0001:2A3C.\n" for (2, 0x00012A3C): writes the line
+// with its line end into out (at least 40 bytes) and returns its length.
+int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out);
+
+// Stores an extended value as a double (round to nearest). A magnitude beyond
+// the double range ends the program with run-time error 205 at the caller;
+// one below the smallest double becomes subnormal or 0 silently.
+double StoreAsDouble(long double value);
+
+// True when the variable named 87 selects the software arithmetic (it is set
+// and its value does not begin with Y or y).
+bool SoftwareArithmetic();
+
+// The logarithm of zero: run-time error 207 on the coprocessor arithmetic,
+// 200 in the software arithmetic, located at the caller.
+[[noreturn]] void RaiseLogOfZero();
+
+}  // namespace textnum

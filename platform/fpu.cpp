@@ -1,1 +1,92 @@
-// placeholder: being written
+// x87 and SSE exception control. The x87 control word: bit 0 invalid mask,
+// bit 1 denormal mask, bit 2 zero-divide mask, bit 3 overflow mask, bit 4
+// underflow mask, bit 5 precision mask, bits 8-9 precision (11 = 64-bit
+// significand), bits 10-11 rounding (00 = nearest). MXCSR: flags in bits
+// 0-5, masks in bits 7-12 in the same order.
+#include "platform/fpu.h"
+
+#include <csignal>
+
+namespace platform {
+namespace {
+
+FpFaultHandler g_handler = nullptr;
+
+constexpr std::uint16_t kX87AllMasks = 0x003F;
+constexpr std::uint16_t kX87PrecisionExtended = 0x0300;
+constexpr std::uint16_t kX87RoundingBits = 0x0C00;
+constexpr std::uint16_t kX87TrapMasks = 0x0001 | 0x0004 | 0x0008;  // invalid, zero-divide, overflow
+constexpr std::uint32_t kSseAllMasks = 0x1F80;
+constexpr std::uint32_t kSseFlags = 0x003F;
+constexpr std::uint32_t kSseTrapMasks = 0x0080 | 0x0200 | 0x0400;
+
+std::uint16_t ReadX87Control() {
+  std::uint16_t cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+void LoadX87Control(std::uint16_t cw) { asm volatile("fldcw %0" : : "m"(cw)); }
+std::uint32_t ReadMxcsr() {
+  std::uint32_t m;
+  asm volatile("stmxcsr %0" : "=m"(m));
+  return m;
+}
+void LoadMxcsr(std::uint32_t m) { asm volatile("ldmxcsr %0" : : "m"(m)); }
+
+// The number follows from the exceptions present: invalid operation 207,
+// else division by zero 200, else overflow 205 (the kernel reports them in
+// that order of priority).
+void OnFloatingPointError(int, siginfo_t* info, void*) {
+  int number = 207;
+  switch (info->si_code) {
+    case FPE_FLTINV: number = 207; break;
+    case FPE_FLTDIV:
+    case FPE_INTDIV: number = 200; break;
+    case FPE_FLTOVF:
+    case FPE_INTOVF: number = 205; break;
+    default: number = 207; break;
+  }
+  asm volatile("fnclex");
+  LoadMxcsr((ReadMxcsr() & ~kSseFlags) | kSseAllMasks);
+  LoadX87Control(ReadX87Control() | kX87AllMasks);
+  if (g_handler != nullptr) g_handler(number, reinterpret_cast<std::uintptr_t>(info->si_addr));
+  std::signal(SIGFPE, SIG_DFL);
+  std::raise(SIGFPE);
+}
+
+}  // namespace
+
+void EnableFpTraps(FpFaultHandler handler) {
+  g_handler = handler;
+  struct sigaction sa {};
+  sa.sa_sigaction = OnFloatingPointError;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO;
+  sigaction(SIGFPE, &sa, nullptr);
+
+  asm volatile("fnclex");
+  std::uint16_t cw = ReadX87Control();
+  cw = static_cast<std::uint16_t>((cw | kX87AllMasks | kX87PrecisionExtended) & ~kX87RoundingBits);
+  cw = static_cast<std::uint16_t>(cw & ~kX87TrapMasks);
+  LoadX87Control(cw);
+  std::uint32_t m = ReadMxcsr() & ~kSseFlags;
+  m = (m | kSseAllMasks) & ~kSseTrapMasks & ~0x6000u;  // round to nearest
+  LoadMxcsr(m);
+}
+
+FpState MaskFpExceptions() {
+  FpState saved{ReadX87Control(), ReadMxcsr()};
+  std::uint16_t cw = static_cast<std::uint16_t>(
+      (saved.x87_control | kX87AllMasks | kX87PrecisionExtended) & ~kX87RoundingBits);
+  LoadX87Control(cw);
+  LoadMxcsr(saved.mxcsr | kSseAllMasks);
+  return saved;
+}
+
+void RestoreFpExceptions(const FpState& saved) {
+  asm volatile("fnclex");
+  LoadMxcsr(saved.mxcsr & ~kSseFlags);
+  LoadX87Control(saved.x87_control);
+}
+
+}  // namespace platform

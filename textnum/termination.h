@@ -42,4 +42,16 @@ bool SoftwareArithmetic();
 // 200 in the software arithmetic, located at the caller.
 [[noreturn]] void RaiseLogOfZero();
 
+// The break key: when Ctrl-C has been pressed, discards waiting keys, writes
+// "^C" and a line end to the console and ends the program with 255; else
+// nothing. Console output and key reads call it; so may a long loop.
+void CheckBreakKey();
+
+// For in-process harnesses (fuzz targets): when a hook is set, HaltProgram
+// and RaiseRuntimeError call it with the exit code (after writing their
+// text) instead of ending the process. The hook must not return: it
+// long-jumps back into the harness. Never set in the programs.
+using TerminationHook = void (*)(int exit_code);
+void SetTerminationHook(TerminationHook hook);
+
 }  // namespace textnum

@@ -13,7 +13,7 @@ all:
 demo: all
 	@mkdir -p out
 	@rm -f out/antenna_polar.dat
-	build/bin/rondelay examples/antenna.dat out/antenna_polar.dat 2 -40 4 10 0 360
+	build/bin/rondelay examples/antenna.dat out/antenna_polar.dat 0 -40 4 10 0 360
 	@echo "Polar scatter plot written to out/antenna_polar.dat"
 
 # All tests (the soak test is left to CI: label "soak").

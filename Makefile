@@ -1,11 +1,22 @@
 # Top-level entry points. Everything is built with CMake into build/ (tests),
 # build-asan/ (sanitizer run) and build-bench/ (benchmarks).
-.PHONY: all demo test test-sanitize bench fuzz clean
+.PHONY: all deps demo test test-sanitize bench fuzz clean
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-all:
+# Debian packages the build and the tests need; installed only when missing.
+DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
+                clang libxml2-utils librsvg2-bin mawk
+deps:
+	@missing=$$(for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+
+all: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
@@ -21,7 +32,7 @@ test: all
 	ctest --test-dir build --output-on-failure -j $(JOBS) -LE soak
 
 # The whole suite once more under AddressSanitizer and UBSan, soak included.
-test-sanitize:
+test-sanitize: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPOLAR_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -42,11 +42,25 @@ void InitPlotHeader(PlotHeader& header);
 // counts; leaves the file at the first data line. A rejected header writes
 // its message to the console and ends the program with exit code 1; an
 // invalid number or an I/O error ends it with a run-time error.
+//   icon count above 16: an empty line, then
+//     "The data file specifies more than the allowed 16 icon specifiers."
+//   label count above 25 (never more than 25 labels are stored): an empty line, then
+//     "The data file specifies more than the allowed 25 labels."
+//   line count below 1 (a flag out of order, a missing count, a -5 block
+//   that runs to the end of the text):
+//     "The data file contains erroneous information; the number of lines is less"
+//     "than 1, and is not a valid plot file \"flag\"."
+// A real from 2^127 - 2^86 up is run-time error 205, an invalid number 106.
 void ReadPlotHeader(textnum::TextFile& file, PlotHeader& header);
 
-// Writes the header (never a -5 block); reals as 23-character exponent texts
-// of their six-byte values. An icon count above 16 ends the program with its
-// message and exit code 1.
+// Writes the header (never a -5 block): integers plain, reals as
+// 23-character exponent texts of their six-byte values, lines ending in CR LF.
+//   0.1 read into the header -> " 1.00000000000023E-0001"
+//   -20                      -> "-2.00000000000000E+0001"
+// An icon count above 16 ends the program, after the -2 and count lines,
+// with an empty line, "The data file record specifies more than the allowed
+// 16 icon specifiers." and exit code 1. label_count must not exceed 25
+// (ReadPlotHeader never stores more); labels are written when it is above 0.
 void WritePlotHeader(textnum::TextFile& file, const PlotHeader& header);
 
 }  // namespace plotfile

@@ -1,1 +1,105 @@
-// placeholder: being written
+// Six-byte reals. Both conversions work on the bits of the x87 extended
+// value (a 64-bit significand with its explicit integer bit, then 16 bits of
+// sign and biased exponent), never on its arithmetic, so they raise no
+// floating-point exception whatever the trap settings are.
+#include "plotfile/sixbyte.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "textnum/termination.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the six-byte conversions need the x87 80-bit long double");
+
+namespace plotfile {
+namespace {
+
+// The extended exponent bias is 16383, the six-byte one 129.
+constexpr int kBiasShift = 16383 - 129;  // 16254
+constexpr int kFloatingPointOverflow = 205;
+constexpr int kInvalidOperation = 207;
+
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
+constexpr std::uint64_t kCarry40 = std::uint64_t{1} << 40;
+constexpr std::uint64_t kIntegerBit40 = std::uint64_t{1} << 39;
+
+struct ExtendedBits {
+  std::uint64_t significand;
+  std::uint16_t sign_exponent;
+};
+
+ExtendedBits Split(long double value) {
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &value, sizeof value);
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, raw, 8);
+  std::memcpy(&bits.sign_exponent, raw + 8, 2);
+  return bits;
+}
+
+long double Join(ExtendedBits bits) {
+  unsigned char raw[sizeof(long double)] = {};
+  std::memcpy(raw, &bits.significand, 8);
+  std::memcpy(raw + 8, &bits.sign_exponent, 2);
+  long double value;
+  std::memcpy(&value, raw, sizeof value);
+  return value;
+}
+
+// Ln10 cut (not rounded) to 40 bits: 316464885461 / 2^37, 2.397e-12 below
+// ln 10. Every Log10Real quotient carries its relative error of 1.041e-12.
+constexpr SixByteReal kLn10{{0x82, 0xAA, 0xDD, 0x8D, 0x5D, 0x13}};
+
+}  // namespace
+
+long double SixByteToExtended(SixByteReal value) {
+  const std::uint8_t* b = value.bytes;
+  if (b[0] == 0) return 0.0L;
+  std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
+                           std::uint64_t{b[3]} << 16 | std::uint64_t{b[4]} << 24 |
+                           std::uint64_t{b[5] & 0x7Fu} << 32;
+  ExtendedBits bits;
+  // 1.f: the integer bit, the 39 fraction bits, 24 zero bits.
+  bits.significand = (std::uint64_t{1} << 63) | fraction << 24;
+  bits.sign_exponent = static_cast<std::uint16_t>((b[5] & 0x80u) << 8 | (b[0] + kBiasShift));
+  return Join(bits);
+}
+
+SixByteReal ExtendedToSixByte(long double value) {
+  ExtendedBits bits = Split(value);
+  int e = (bits.sign_exponent & 0x7FFF) - kBiasShift;
+  // Below 2^-128 (zero, denormals included): six zero bytes, sign dropped;
+  // a value just below 2^-128 is not rounded up to it.
+  if (e <= 0) return SixByteReal{};
+  // 2^127 and above, infinities and NaNs (exponent 0x7FFF).
+  if (e >= 256) textnum::RaiseRuntimeErrorHere(kFloatingPointOverflow);
+  // The top 40 bits plus the first bit dropped (bit 23); bits 0-22 are not
+  // consulted, so a tie rounds away from zero.
+  std::uint64_t kept = (bits.significand >> 24) + ((bits.significand >> 23) & 1);
+  if (kept == kCarry40) {
+    kept = kIntegerBit40;
+    ++e;
+    if (e == 256) textnum::RaiseRuntimeErrorHere(kFloatingPointOverflow);
+  }
+  std::uint64_t fraction = kept & kFractionMask;
+  SixByteReal result;
+  result.bytes[0] = static_cast<std::uint8_t>(e);
+  for (int i = 1; i <= 5; ++i) {
+    result.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+  }
+  result.bytes[5] = static_cast<std::uint8_t>(result.bytes[5] | (bits.sign_exponent >> 15) << 7);
+  return result;
+}
+
+SixByteReal Log10Real(SixByteReal x) {
+  // Tested before the logarithm is taken: the same error number at the
+  // same place as the trapped invalid operation or zero division.
+  if (x.bytes[0] == 0) textnum::RaiseLogOfZero();
+  if (x.bytes[5] & 0x80u) textnum::RaiseRuntimeErrorHere(kInvalidOperation);
+  long double ln = std::log(SixByteToExtended(x));
+  return ExtendedToSixByte(ln / SixByteToExtended(kLn10));
+}
+
+}  // namespace plotfile

@@ -1,1 +1,288 @@
-// placeholder: being written
+// Number text shapes: the 18-digit decimal string of an extended real, the
+// exponent and fixed forms built from it, and plain integers.
+#include "textnum/format.h"
+
+#include <cstring>
+#include <limits>
+
+#include "platform/fpu.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "textnum needs long double to be the x87 80-bit extended format "
+              "(64-bit significand); build for x86-64 Linux");
+
+namespace textnum {
+namespace {
+
+constexpr int kMaxFieldWidth = 255;
+
+// The 80-bit layout: 64-bit significand (explicit integer bit), then sign
+// and 15-bit biased exponent.
+struct ExtendedBits {
+  std::uint64_t significand;
+  std::uint16_t sign_exponent;
+};
+
+// The exact powers 10^0 .. 10^7.
+constexpr long double kSmallPowers[8] = {1.0L,      10.0L,      100.0L,      1000.0L,
+                                         10000.0L, 100000.0L, 1000000.0L, 10000000.0L};
+
+// The extended values nearest to 10^(8 * 2^k), k = 0 .. 9, each written as its
+// 64-bit significand and binary exponent (the exact power rounded to 64
+// significant bits, ties to even; 10^8 and 10^16 are exact).
+constexpr long double kBigPowers[10] = {
+    0x5f5e100p0L,             // 10^8
+    0x2386f26fc10000p0L,      // 10^16
+    0x9dc5ada82b70b59ep43L,   // 10^32
+    0xc2781f49ffcfa6d5p149L,  // 10^64
+    0x93ba47c980e98ce0p362L,  // 10^128
+    0xaa7eebfb9df9de8ep787L,  // 10^256
+    0xe319a0aea60e91c7p1637L,  // 10^512
+    0xc976758681750c17p3338L,  // 10^1024
+    0x9e8b3b5dc53d5de5p6740L,  // 10^2048
+    0xc46052028a20979bp13543L,  // 10^4096
+};
+constexpr long double kTenToThe4096 = kBigPowers[9];
+constexpr long double kTenToThe18 = 1000000000000000000.0L;
+
+// "00" .. "99", for writing two digits at a time.
+constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the low 18 decimal digits of u, with leading zeros.
+void WriteEighteenDigits(std::uint64_t u, char digits[18]) {
+  for (int i = 16; i >= 0; i -= 2) {
+    unsigned pair = static_cast<unsigned>(u % 100);
+    u /= 100;
+    digits[i] = kDigitPairs[2 * pair];
+    digits[i + 1] = kDigitPairs[2 * pair + 1];
+  }
+}
+
+// Writes v (>= 0) as decimal digits at out; returns the count.
+int WriteUnsigned(std::uint32_t v, char* out) {
+  char tmp[10];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+  return n;
+}
+
+// The field rule: text shorter than width gets blanks in front; a longer
+// text is kept whole. width is at most 255, text at most 64 characters.
+int PlaceInField(const char* text, int length, int width, char* out) {
+  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
+  int pad = width > length ? width - length : 0;
+  std::memset(out, ' ', static_cast<std::size_t>(pad));
+  std::memcpy(out + pad, text, static_cast<std::size_t>(length));
+  return pad + length;
+}
+
+ExtendedBits BitsOf(long double x) {
+  ExtendedBits b;
+  std::memcpy(&b.significand, &x, sizeof b.significand);
+  std::memcpy(&b.sign_exponent, reinterpret_cast<const char*>(&x) + 8, sizeof b.sign_exponent);
+  return b;
+}
+
+long double Magnitude(long double x) {
+  reinterpret_cast<unsigned char*>(&x)[9] &= 0x7F;
+  return x;
+}
+
+// |x| = m * 2^e2 with 1 <= m < 2, for a finite non-zero x.
+int BinaryExponent(const ExtendedBits& b) {
+  int field = b.sign_exponent & 0x7FFF;
+  if (field != 0) return field - 16383;
+  // Denormal (or pseudo-denormal): the value is significand * 2^-16445.
+  return -16382 - __builtin_clzll(b.significand);
+}
+
+// The digit string of a finite non-zero magnitude whose binary exponent is e2;
+// the caller has masked every exception.
+void RealToDigitsMasked(long double magnitude, int e2, char digits[18], int* exponent) {
+  // First estimate of the decimal exponent: e2 * log10(2), with log10(2) cut
+  // to 16 fraction bits (19728 / 65536), the 32-bit product's high half; an
+  // arithmetic shift rounds negative products toward minus infinity. For a
+  // few bands of tiny magnitudes this is one too high and the string starts
+  // with 0 (2^-681 gives 099671949510976..., E = -205); kept as it is.
+  std::int32_t product = static_cast<std::int32_t>(e2) * 19728;
+  int e = static_cast<int>(product >> 16);
+  long double y = ScaleByPowerOfTen(magnitude, 17 - e);
+  y = __builtin_rintl(y);  // frndint: nearest, ties to even
+  if (y >= kTenToThe18) {
+    y = y / 10.0L;
+    ++e;
+  }
+  y = __builtin_rintl(y);
+  // y < 10^18 < 2^63 here, so the signed conversion is exact.
+  std::uint64_t u = static_cast<std::uint64_t>(static_cast<std::int64_t>(y));
+  asm volatile("" : "+r"(u) : : "memory");  // the conversion stays before the caller's restore
+  WriteEighteenDigits(u, digits);
+  *exponent = e;
+}
+
+}  // namespace
+
+long double ScaleByPowerOfTen(long double x, int n) {
+  if (n > 4096) {
+    x = x * kTenToThe4096;
+    n -= 4096;
+  } else if (n < -4096) {
+    x = x / kTenToThe4096;
+    n += 4096;
+  }
+  if (n == 0) return x;
+  unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  long double p = kSmallPowers[a & 7u];
+  unsigned bits = a >> 3;
+  for (int k = 0; bits != 0; ++k, bits >>= 1) {
+    if ((bits & 1u) == 0) continue;
+    if (k < 10) {
+      p = p * kBigPowers[k];
+    } else {
+      // 10^8192 and beyond: the table would hold infinities (only an int n
+      // far outside the 16-bit range of the callers gets here).
+      p = p * kTenToThe4096 * kTenToThe4096;
+    }
+  }
+  return n > 0 ? x * p : x / p;
+}
+
+void RealToDigits(long double x, char digits[18], int* exponent) {
+  ExtendedBits b = BitsOf(x);
+  b.sign_exponent &= 0x7FFF;
+  long double magnitude = Magnitude(x);
+  if (b.significand == 0 || (b.sign_exponent != 0 && (b.significand >> 63) == 0) ||
+      b.sign_exponent == 0x7FFF) {
+    // Zero, unnormal, infinity or NaN: outside the contract; give a defined answer.
+    std::memset(digits, '0', 18);
+    *exponent = 0;
+    return;
+  }
+  platform::FpState saved = platform::MaskFpExceptions();
+  asm volatile("" : "+m"(magnitude) : : "memory");
+  RealToDigitsMasked(magnitude, BinaryExponent(b), digits, exponent);
+  platform::RestoreFpExceptions(saved);
+}
+
+int FormatReal(long double value, int width, int decimals, char* out) {
+  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
+  int d;  // the signed count D: decimals >= 0, or minus the significant digits
+  if (decimals >= 0) {
+    d = decimals < 18 ? decimals : 18;
+  } else {
+    int s = width - 8;
+    d = -(s < 2 ? 2 : (s > 18 ? 18 : s));
+  }
+
+  ExtendedBits b = BitsOf(value);
+  const bool negative = (b.sign_exponent & 0x8000) != 0;
+  const int field = b.sign_exponent & 0x7FFF;
+  char text[64];
+  int n = 0;
+
+  if (field == 0x7FFF || (field != 0 && (b.significand >> 63) == 0)) {
+    // Infinities and NaNs never reach the formatter in the programs; should
+    // one come, it is written as [INF] or [NAN] after the sign (the blank
+    // sign position of the exponent form included), in the same field. An
+    // unnormal bit pattern (an invalid operand to the x87) counts as a NaN.
+    const bool infinite = field == 0x7FFF && b.significand == (1ULL << 63);
+    if (d < 0) {
+      text[n++] = negative ? '-' : ' ';
+    } else if (negative) {
+      text[n++] = '-';
+    }
+    std::memcpy(text + n, infinite ? "INF" : "NAN", 3);
+    n += 3;
+    return PlaceInField(text, n, width, out);
+  }
+
+  char digits[18];
+  int count = 0;  // length of the digit string; positions past it read as 0
+  int e = 0;
+  if (b.significand != 0) {
+    long double magnitude = Magnitude(value);
+    platform::FpState saved = platform::MaskFpExceptions();
+    asm volatile("" : "+m"(magnitude) : : "memory");
+    RealToDigitsMasked(magnitude, BinaryExponent(b), digits, &e);
+    platform::RestoreFpExceptions(saved);
+    count = 18;
+
+    if (d >= 0 && e >= 36) d = -18;  // too long for the fixed form
+    int k = d < 0 ? -d : d + e + 1;  // digits kept
+    if (k < 0) {
+      count = 0;
+    } else if (k < 18) {
+      // Half away from zero on the 18-digit string: the first digit cut off
+      // decides; nines that overflow drop off the end and carry leftwards.
+      const bool round_up = digits[k] >= '5';
+      count = k;
+      if (round_up) {
+        while (count > 0 && digits[count - 1] == '9') --count;
+        if (count == 0) {
+          digits[0] = '1';
+          count = 1;
+          ++e;
+        } else {
+          ++digits[count - 1];
+        }
+      }
+    }
+  }
+  auto digit = [&](int i) { return i < count ? digits[i] : '0'; };
+
+  if (d < 0) {
+    // Exponent form: sign position, d1, point, -D-1 digits, E, sign, 4 digits.
+    text[n++] = negative ? '-' : ' ';
+    text[n++] = digit(0);
+    text[n++] = '.';
+    for (int i = 1; i < -d; ++i) text[n++] = digit(i);
+    text[n++] = 'E';
+    text[n++] = e >= 0 ? '+' : '-';
+    int magnitude = e >= 0 ? e : -e;
+    text[n++] = static_cast<char>('0' + magnitude / 1000 % 10);
+    text[n++] = static_cast<char>('0' + magnitude / 100 % 10);
+    text[n++] = static_cast<char>('0' + magnitude / 10 % 10);
+    text[n++] = static_cast<char>('0' + magnitude % 10);
+  } else {
+    // Fixed form: minus for a set sign bit, integer part, point, D decimals.
+    if (negative) text[n++] = '-';
+    if (e < 0) {
+      text[n++] = '0';
+    } else {
+      for (int i = 0; i <= e; ++i) text[n++] = digit(i);
+    }
+    if (d > 0) {
+      text[n++] = '.';
+      int zeros = 0;
+      int next = e + 1;
+      if (e < 0) {
+        zeros = -e - 1 < d ? -e - 1 : d;
+        for (int i = 0; i < zeros; ++i) text[n++] = '0';
+        next = 0;
+      }
+      for (int i = 0; i < d - zeros; ++i) text[n++] = digit(next + i);
+    }
+  }
+  return PlaceInField(text, n, width, out);
+}
+
+int FormatInteger(std::int32_t value, int width, char* out) {
+  char text[12];
+  int n = 0;
+  std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+  if (value < 0) {
+    text[n++] = '-';
+    magnitude = 0u - magnitude;
+  }
+  n += WriteUnsigned(magnitude, text + n);
+  return PlaceInField(text, n, width, out);
+}
+
+}  // namespace textnum

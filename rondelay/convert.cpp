@@ -1,0 +1,146 @@
+// The curve pass: each data curve of the plot file becomes one polar curve of
+// the scatter plot file.
+#include <cmath>
+#include <cstdint>
+
+#include "conkit/conkit.h"
+#include "plotfile/extract.h"
+#include "plotfile/sixbyte.h"
+#include "rondelay/rondelay.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace rondelay {
+namespace {
+
+using textnum::ShortText;
+using textnum::TextFile;
+
+// Line styles of curves 2, 3, ...: pattern ((k - 1) mod 8) + 1 of this table
+// (the sixth and eighth entries are both 250).
+constexpr std::uint8_t kDottedPatterns[8] = {255, 170, 238, 252, 204, 250, 246, 250};
+
+// One curve's values, reused for every curve; nothing is allocated per curve.
+double points[kMaxPoints];
+
+void WriteLine(TextFile& out, std::string_view text) {
+  textnum::WriteText(out, text);
+  textnum::WriteLineEnd(out);
+}
+
+// A marker line starts with B, D, b or d; an empty line is never one.
+bool IsMarkerLine(const ShortText& line) {
+  if (line.empty()) return false;
+  char c = line.front();
+  return c == 'B' || c == 'D' || c == 'b' || c == 'd';
+}
+
+void ReadDataLine(TextFile& in, ShortText& line) {
+  textnum::ReadText(in, line);
+  textnum::SkipLine(in);
+}
+
+// Reads the curve's values into points[0 .. count-1]. At most two marker
+// lines are passed over before a value; a third goes to ExtractNumber.
+void ReadCurveValues(TextFile& in, int count) {
+  ShortText line;
+  for (int j = 0; j < count; ++j) {
+    ReadDataLine(in, line);
+    if (IsMarkerLine(line)) {
+      ReadDataLine(in, line);
+      if (IsMarkerLine(line)) ReadDataLine(in, line);
+    }
+    std::int16_t error = 0;
+    double value = plotfile::ExtractNumber(line, error);
+    if (error != 0) {
+      // The line is shown as ExtractNumber left it: what followed the number.
+      TextFile& con = textnum::ConsoleOutput();
+      WriteLine(con, "Error in input data file: the line");
+      WriteLine(con, line.view());
+      WriteLine(con, "is not a valid number.");
+      textnum::HaltProgram(1);
+    }
+    points[j] = value;
+  }
+}
+
+}  // namespace
+
+void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
+  // The turned angle is stored as a double; |pi/2 - theta| cannot leave the
+  // double range.
+  if (!alt) theta = static_cast<double>(kPi / 2 - static_cast<long double>(theta));
+  long double t = theta;
+  long double radius = r;
+  textnum::WriteReal(out, radius * sinl(t));
+  textnum::WriteLineEnd(out);
+  textnum::WriteReal(out, radius * cosl(t));
+  textnum::WriteLineEnd(out);
+}
+
+double ScaleValue(double v, const RunSettings& settings) {
+  long double factor = settings.scale_factor;
+  if (v > 0 || factor == 20.0L) {
+    // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
+    plotfile::SixByteReal magnitude = plotfile::ExtendedToSixByte(std::fabs(v));
+    v = static_cast<double>(plotfile::SixByteToExtended(plotfile::Log10Real(magnitude)));
+  } else {
+    v = textnum::StoreAsDouble(static_cast<long double>(settings.min) / factor);
+  }
+  return textnum::StoreAsDouble(static_cast<long double>(v) * factor);
+}
+
+void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
+                   std::int32_t header_point_count) {
+  const int n = settings.points_per_curve;
+  // The run refuses other counts before the header is written; the buffer
+  // is never indexed beyond its 4096 values, whoever calls.
+  CheckPointCount(n);
+
+  const long double min = settings.min;
+  const long double min_angle = settings.min_angle;
+  const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
+
+  for (int k = 1; k <= settings.curve_count; ++k) {
+    conkit::CheckUserInterrupt();
+
+    if (k > 1) {
+      textnum::WriteInteger(out, header_point_count);
+      textnum::WriteLineEnd(out);
+    }
+    WriteLine(out, "y");
+    WriteLine(out, "n");
+    if (k > 1) {
+      textnum::WriteText(out, "dotted ");
+      textnum::WriteInteger(out, kDottedPatterns[(k - 1) % 8]);
+      textnum::WriteLineEnd(out);
+    }
+
+    ReadCurveValues(in, n);
+
+    if (settings.scaled) {
+      for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
+    }
+    for (int j = 0; j < n; ++j) points[j] = textnum::StoreAsDouble(points[j] - min);
+    for (int j = 0; j < n; ++j) {
+      if (points[j] < 0) points[j] = 0;
+    }
+
+    // A one-value curve spreads its angle over (j - 1) / 0: the invalid
+    // operation 0/0, run-time error 207, raised here where the division
+    // would fail.
+    if (n == 1) textnum::RaiseRuntimeErrorHere(207);
+    const long double last = n - 1;
+    for (int j = 1; j <= n; ++j) {
+      long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
+      WritePolarPoint(out, settings.alt, points[j - 1], textnum::StoreAsDouble(theta));
+    }
+    if (settings.closed) WritePolarPoint(out, settings.alt, points[0], settings.min_angle);
+
+    // Any read or write failure of this curve ends the run here with its
+    // run-time error, instead of letting the file end short unnoticed.
+    textnum::CheckIoError();
+  }
+}
+
+}  // namespace rondelay

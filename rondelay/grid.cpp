@@ -1,0 +1,99 @@
+// The grid pass: 36 radial spokes (one every 10 degrees, an angle label every
+// 30) and num_circles labelled circles, in the coordinates of the data.
+#include <cmath>
+#include <string_view>
+
+#include "rondelay/rondelay.h"
+#include "textnum/format.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace rondelay {
+namespace {
+
+using textnum::TextFile;
+
+void WriteLine(TextFile& out, std::string_view text) {
+  textnum::WriteText(out, text);
+  textnum::WriteLineEnd(out);
+}
+
+// A formatted number with its leading blanks removed, then a line end.
+void WriteTrimmedLine(TextFile& out, const char* text, int length) {
+  int start = 0;
+  while (start < length && text[start] == ' ') ++start;
+  WriteLine(out, std::string_view(text + start, static_cast<std::size_t>(length - start)));
+}
+
+}  // namespace
+
+void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, double theta) {
+  if (!settings.alt) theta = static_cast<double>(kPi / 2 - static_cast<long double>(theta));
+  long double t = theta;
+  long double radius = r;
+  long double shift = settings.num_circles * (0.03L * settings.step);
+  textnum::WriteReal(out, radius * sinl(t) - shift);
+  textnum::WriteLineEnd(out);
+  textnum::WriteReal(out, radius * cosl(t));
+  textnum::WriteLineEnd(out);
+}
+
+void WritePolarGrid(TextFile& out, const RunSettings& settings) {
+  const long double circles = settings.num_circles;
+  const long double step = settings.step;
+  // Every spoke is 20 % longer than the outermost circle; its label sits a
+  // further 5 % out.
+  const double grid_radius = textnum::StoreAsDouble(1.2L * (circles * step));
+  const double label_radius = textnum::StoreAsDouble(1.05L * grid_radius);
+
+  for (int k = 0; k <= 35; ++k) {
+    const double theta = textnum::StoreAsDouble(kPi * (10 * k) / 180.0L);
+    if (k % 3 == 0) {
+      WriteLine(out, "-1");
+      WriteGridLabelPoint(out, settings, label_radius, theta);
+      char text[textnum::kIntegerTextCapacity];
+      int length = textnum::FormatInteger(10 * k, 5, text);
+      WriteTrimmedLine(out, text, length);
+    }
+    if (k % 9 != 0) {
+      WriteLine(out, "-2");
+      WriteLine(out, "-3");
+      WriteLine(out, "1");
+    }
+    WriteLine(out, "2");
+    WriteLine(out, "y");
+    WriteLine(out, "n");
+    WritePolarPoint(out, settings.alt, 0.0, theta);
+    WritePolarPoint(out, settings.alt, grid_radius, theta);
+  }
+  // A failed write ends the run here rather than leaving a short file behind
+  // a success.
+  textnum::CheckIoError();
+
+  // The circle labels stand beside the point (0, i * step) of their circle,
+  // with or without alt.
+  const long double label_x = circles * (0.01L * step);
+  const long double label_y_shift = circles * (0.03L * step);
+  for (int i = 1; i <= settings.num_circles; ++i) {
+    WriteLine(out, "-1");
+    textnum::WriteReal(out, label_x);
+    textnum::WriteLineEnd(out);
+    textnum::WriteReal(out, label_y_shift + step * i);
+    textnum::WriteLineEnd(out);
+    char text[textnum::kRealTextCapacity];
+    int length = textnum::FormatReal(i * step + settings.min, 10, 1, text);
+    WriteTrimmedLine(out, text, length);
+    WriteLine(out, "-3");
+    WriteLine(out, "1");
+    WriteLine(out, "361");
+    WriteLine(out, "y");
+    WriteLine(out, "n");
+    const double radius = textnum::StoreAsDouble(i * step);
+    for (int j = 0; j <= 360; ++j) {
+      WritePolarPoint(out, settings.alt, radius, textnum::StoreAsDouble(kPi * j / 180.0L));
+    }
+    textnum::CheckIoError();
+  }
+}
+
+}  // namespace rondelay

@@ -1,0 +1,111 @@
+// The polar converter: reads a plot file and writes a scatter plot file that
+// draws its curves as a polar plot, with a polar grid of 36 spokes and
+// labelled circles appended.
+//
+// Numbers: every real the converter stores is a double; every expression is
+// evaluated in extended precision (long double, the x87 80-bit format) and
+// only then stored. Coordinates are formatted straight from their extended
+// values, without a detour through double.
+#pragma once
+
+#include <cstdint>
+
+#include "plotfile/header.h"
+#include "textnum/shorttext.h"
+#include "textnum/textfile.h"
+
+namespace rondelay {
+
+static_assert(sizeof(long double) >= 10, "the converter needs the x87 extended format");
+
+// The extended value nearest to pi (the x87's own constant).
+inline constexpr long double kPi = 3.14159265358979323851281e0L;
+
+// The point buffer holds one curve: at most this many values.
+inline constexpr int kMaxPoints = 4096;
+// Curve counts are 16-bit signed in the run.
+inline constexpr int kMaxCurves = 32767;
+
+// Output types: 0 linear, 1 decibel x10, 2 decibel x20, 3 logarithmic.
+inline constexpr int kLinear = 0;
+inline constexpr int kDecibel10 = 1;
+inline constexpr int kDecibel20 = 2;
+inline constexpr int kLogarithmic = 3;
+
+struct RunSettings {
+  textnum::ShortText infile;     // with ".dat" added when it had no extension
+  textnum::ShortText outfile;
+  std::int16_t output_type = 0;
+  double min = 0.0;              // value of the centre circle
+  std::int16_t num_circles = 0;
+  double step = 0.0;             // radial distance between circles
+  double min_angle = 0.0;        // degrees while gathered, radians afterwards
+  double max_angle = 0.0;
+  bool alt = false;              // 0 degrees up, angles clockwise
+  bool scaled = false;           // output types 1, 2, 3
+  double scale_factor = 0.0;     // 10, 20 or 1; unset for type 0
+  bool closed = false;           // the sweep is one full turn
+  std::int16_t curve_count = 0;
+  std::int16_t points_per_curve = 0;
+};
+
+// --- The run's steps (run.cpp) ---------------------------------------------
+
+// The help screen: lines 1-24, the "--more--" pause (Esc ends with 0), lines
+// 25-28. With pause false all 28 lines are written at once.
+void WriteHelpScreen(bool pause);
+
+// Gathers parameters 1-8 (command line or prompts), scans the ninth and later
+// ones for "a"/"A" (alt), validates the output type and the circle count,
+// makes the full-turn test and turns the angles into radians.
+void GatherSettings(RunSettings& settings);
+
+// |(max - min) - 360| < 0.01, in extended precision, angles in degrees.
+bool IsFullTurn(double min_angle_degrees, double max_angle_degrees);
+// angle * pi / 180, pi multiplied first, stored as a double.
+double DegreesToRadians(double degrees);
+
+// Sets curve_count and points_per_curve from the header as read, refusing
+// counts the run cannot hold, then raises the header's counts for the grid
+// curves and the closing point.
+void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& settings);
+
+// A point count outside 1 to 4096 cannot be converted: the point buffer holds
+// 4096 values, and a curve of no values has no first point to close with.
+// Writes
+// "Error: the data file has N points per line; at most 4096 are allowed."
+// (or "...; at least 1 is needed.") and ends with exit code 1.
+void CheckPointCount(std::int32_t point_count);
+
+// The whole program after start-up; never returns.
+[[noreturn]] void RunConverter();
+
+// --- The curve pass (convert.cpp) ------------------------------------------
+
+// The x line r*sin(theta') and the y line r*cos(theta'), where theta' is
+// pi/2 - theta (stored as a double) without alt and theta with alt. Each
+// coordinate is an extended product written in the 23-character form.
+void WritePolarPoint(textnum::TextFile& out, bool alt, double r, double theta);
+
+// Scales one value for output types 1-3 (step 6 of a curve): the six-byte
+// log10 of |v| times the factor; for v <= 0 with types 1 and 3, min itself
+// (as min / factor * factor). Each intermediate is stored as a double.
+double ScaleValue(double v, const RunSettings& settings);
+
+// All data curves: head lines, values, scaling, shift, clamp, points, and the
+// closing point of a full turn. header_point_count is the adjusted header's
+// point count, written as the count line of curves 2 and up.
+void ConvertCurves(textnum::TextFile& in, textnum::TextFile& out, const RunSettings& settings,
+                   std::int32_t header_point_count);
+
+// --- The grid pass (grid.cpp) ----------------------------------------------
+
+// A spoke label position: like WritePolarPoint, with
+// num_circles * (0.03 * step) taken off the x coordinate.
+void WriteGridLabelPoint(textnum::TextFile& out, const RunSettings& settings, double r,
+                         double theta);
+
+// The 36 spoke blocks, then num_circles circle blocks.
+void WritePolarGrid(textnum::TextFile& out, const RunSettings& settings);
+
+}  // namespace rondelay

@@ -1,0 +1,258 @@
+// The converter's run: help screen, parameters, file checks, the header copy
+// and the two passes, and every exit code of the program.
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "conkit/conkit.h"
+#include "platform/fileio.h"
+#include "plotfile/header.h"
+#include "rondelay/rondelay.h"
+#include "textnum/params.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace rondelay {
+namespace {
+
+using textnum::ShortText;
+using textnum::TextFile;
+
+constexpr std::string_view kVersionLine = "rondelay 1.0.0";
+
+constexpr std::string_view kHelpBeforePause[] = {
+    "",
+    "  Program Rondelay",
+    "",
+    "  This program reads in a file in plot format and writes out another",
+    "  file in scatter plot format which will produce a polar plot.  The",
+    "  minimum and maximum angles within the data are entered on the",
+    "  command line.",
+    "",
+    "Command syntax:",
+    "  Rondelay infile outfile output_type min num_circles step min_angle max_angle",
+    "",
+    "Where",
+    "      output_type = 0 - linear scale",
+    "                    1 - db scale, *10",
+    "                    2 - db scale, *20",
+    "                    3 - log scale",
+    "      min         = The value of the center circle",
+    "      num_circles = The number of circles to mark on the plot",
+    "      step        = The step size from circle to circle",
+    "      min_angle   = The angle to be assigned to the first data point",
+    "      max_angle   = The angle to be assigned to the last data point.",
+    "                    The angle values are in degrees.",
+    "      [/alt]      = Alternate orientation: 0 up, increases clockwise",
+    "",
+};
+
+constexpr std::string_view kHelpAfterPause[] = {
+    "The angles are normally 0 degrees to the left, increasing angle counter-",
+    "clockwise.  If /alt is used, then 0 degrees is straight up, and the angle",
+    "increses clockwise.",
+    "",
+};
+
+TextFile& Console() { return textnum::ConsoleOutput(); }
+
+void WriteConsoleLine(std::string_view text) {
+  textnum::WriteText(Console(), text);
+  textnum::WriteLineEnd(Console());
+}
+
+// "Error: the data file has N <what>; <limit>" and exit code 1.
+[[noreturn]] void RefuseCount(std::int32_t count, std::string_view what, std::string_view limit) {
+  textnum::WriteText(Console(), "Error: the data file has ");
+  textnum::WriteInteger(Console(), count);
+  textnum::WriteText(Console(), what);
+  WriteConsoleLine(limit);
+  textnum::HaltProgram(1);
+}
+
+// The options a lone parameter may be: --help or -h (the whole help screen
+// without the pause, exit code 0) and --version. A file of such a name is
+// still reachable as ./--help.
+void HandleLoneOption() {
+  if (textnum::ParameterCount() != 1) return;
+  ShortText first = textnum::ParameterText(1);
+  if (first == "--help" || first == "-h") {
+    WriteHelpScreen(false);
+    textnum::HaltProgram(0);
+  }
+  if (first == "--version") {
+    WriteConsoleLine(kVersionLine);
+    textnum::HaltProgram(0);
+  }
+}
+
+// Asks until the answer starts with y or n (either case); n ends the run.
+void ConfirmOverwrite(const ShortText& outfile) {
+  textnum::WriteText(Console(), outfile.view());
+  textnum::WriteText(Console(), " already exists.  Overwrite? (y or n): ");
+  for (;;) {
+    char answer = textnum::ReadChar(textnum::ConsoleInput());
+    textnum::SkipLine(textnum::ConsoleInput());
+    if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - 'a' + 'A');
+    if (answer == 'Y') return;
+    if (answer == 'N') {
+      WriteConsoleLine("Program halted.");
+      textnum::HaltProgram(1);
+    }
+    textnum::WriteText(Console(), "Please enter y or n: ");
+  }
+}
+
+// A NUL-terminated copy of a name for the platform layer.
+struct CName {
+  char text[ShortText::kMax + 1];
+  explicit CName(const ShortText& name) {
+    for (int i = 0; i < name.size(); ++i) text[i] = name[i];
+    text[name.size()] = '\0';
+  }
+};
+
+}  // namespace
+
+void WriteHelpScreen(bool pause) {
+  for (std::string_view line : kHelpBeforePause) WriteConsoleLine(line);
+  if (pause) conkit::MorePause();
+  for (std::string_view line : kHelpAfterPause) WriteConsoleLine(line);
+}
+
+bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
+  long double sweep = static_cast<long double>(max_angle_degrees) - min_angle_degrees;
+  return std::fabs(sweep - 360.0L) < 0.01L;
+}
+
+double DegreesToRadians(double degrees) {
+  return textnum::StoreAsDouble(degrees * kPi / 180.0L);
+}
+
+void GatherSettings(RunSettings& s) {
+  conkit::ReadStringParam(1, "Enter the input file name: ", s.infile);
+  conkit::AddDefaultExtension(s.infile, ".dat");
+  conkit::ReadStringParam(2, "Enter the output file name: ", s.outfile);
+  conkit::AddDefaultExtension(s.outfile, ".dat");
+  conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type);
+  conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min);
+  conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles);
+  conkit::ReadRealParam(6, "Enter the step size: ", s.step);
+  conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle);
+  conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle);
+
+  // Any later parameter holding an a or A selects the alternate orientation
+  // (/alt, /ALT, -a, alt); others are ignored without a message.
+  s.alt = false;
+  for (int n = 9; n <= textnum::ParameterCount(); ++n) {
+    ShortText option = textnum::ParameterText(n);
+    for (char c : option.view()) {
+      if (c == 'a' || c == 'A') s.alt = true;
+    }
+  }
+
+  // Checked only now, so that a user being prompted answers every prompt.
+  switch (s.output_type) {
+    case kLinear: s.scaled = false; break;
+    case kDecibel10: s.scaled = true; s.scale_factor = 10.0; break;
+    case kDecibel20: s.scaled = true; s.scale_factor = 20.0; break;
+    case kLogarithmic: s.scaled = true; s.scale_factor = 1.0; break;
+    default:
+      textnum::WriteText(Console(), "Error: output type ");
+      textnum::WriteInteger(Console(), s.output_type);
+      WriteConsoleLine(" is not valid.");
+      textnum::HaltProgram(1);
+  }
+
+  // A negative number of circles would lower the header's line count below
+  // the curves actually written and turn the spokes around: refused, right
+  // after the output type.
+  if (s.num_circles < 0) {
+    textnum::WriteText(Console(), "Error: number of circles ");
+    textnum::WriteInteger(Console(), s.num_circles);
+    WriteConsoleLine(" is not valid.");
+    textnum::HaltProgram(1);
+  }
+  // A negative step is accepted as given: the circles keep their radius
+  // |i * step| while their labels count down from min, and spokes and spoke
+  // labels point the opposite way. Nothing is lost or out of range.
+
+  s.closed = IsFullTurn(s.min_angle, s.max_angle);
+  s.min_angle = DegreesToRadians(s.min_angle);
+  s.max_angle = DegreesToRadians(s.max_angle);
+}
+
+void CheckPointCount(std::int32_t point_count) {
+  if (point_count > kMaxPoints) {
+    RefuseCount(point_count, " points per line; ", "at most 4096 are allowed.");
+  }
+  if (point_count < 1) {
+    RefuseCount(point_count, " points per line; ", "at least 1 is needed.");
+  }
+}
+
+void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
+  // The counts are held in 16 bits in the run; rather than let a larger
+  // count wrap around (and index past the point buffer), it is refused.
+  CheckPointCount(header.point_count);
+  if (header.line_count > kMaxCurves) {
+    RefuseCount(header.line_count, " lines; ", "at most 32767 are allowed.");
+  }
+  s.curve_count = static_cast<std::int16_t>(header.line_count);
+  s.points_per_curve = static_cast<std::int16_t>(header.point_count);
+
+  // The grid's 36 spokes and its circles are further curves of the output;
+  // a full turn adds the closing point to every curve.
+  header.line_count = header.line_count + 36 + s.num_circles;
+  if (s.closed) header.point_count = header.point_count + 1;
+}
+
+void RunConverter() {
+  if (textnum::ParameterCount() == 0) {
+    WriteHelpScreen(true);
+    textnum::HaltProgram(1);
+  }
+  HandleLoneOption();
+
+  RunSettings s;
+  GatherSettings(s);
+
+  if (!conkit::FileExists(s.infile)) {
+    textnum::WriteText(Console(), "Error: ");
+    textnum::WriteText(Console(), s.infile.view());
+    WriteConsoleLine(" does not exist.  Program Halted.");
+    textnum::HaltProgram(1);
+  }
+  // Writing the output would empty the input before it is read: refused
+  // before the overwrite question, whatever path or link names the file.
+  if (platform::SameFile(CName(s.infile).text, CName(s.outfile).text)) {
+    WriteConsoleLine("Error: input and output are the same file.  Program halted.");
+    textnum::HaltProgram(1);
+  }
+  if (conkit::FileExists(s.outfile)) ConfirmOverwrite(s.outfile);
+
+  static TextFile in;
+  static TextFile out;
+  textnum::AssignFile(in, s.infile.view());
+  textnum::OpenForReading(in);
+  textnum::AssignFile(out, s.outfile.view());
+  textnum::OpenForWriting(out);
+
+  static plotfile::PlotHeader header;
+  plotfile::InitPlotHeader(header);
+  plotfile::ReadPlotHeader(in, header);
+  TakeCountsAndAdjustHeader(header, s);
+  plotfile::WritePlotHeader(out, header);
+
+  ConvertCurves(in, out, s, header.point_count);
+  WritePolarGrid(out, s);
+
+  textnum::CloseFile(in);
+  textnum::CloseFile(out);
+  // The last buffer reaches the disk only at the close: a failure there is a
+  // run-time error too, not a quiet exit code 0.
+  textnum::CheckIoError();
+  textnum::HaltProgram(0);
+}
+
+}  // namespace rondelay

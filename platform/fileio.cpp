@@ -1,1 +1,136 @@
-// placeholder: being written
+// File services over POSIX descriptors, reporting DOS error numbers.
+#include "platform/fileio.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// ENOENT means "file not found" (2) when the directory that should hold the
+// name exists, and "path not found" (3) when it does not.
+int MissingNameError(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return 2;  // the current directory always exists
+  std::size_t length = static_cast<std::size_t>(slash - name);
+  if (length == 0) return 2;       // "/name": the root exists
+  char directory[4096];
+  if (length >= sizeof directory) return 3;
+  std::memcpy(directory, name, length);
+  directory[length] = '\0';
+  struct stat st;
+  if (stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+  return 2;
+}
+
+int OpenError(const char* name, int err) {
+  if (err == ENOENT) return MissingNameError(name);
+  return DosErrorFromErrno(err, false);
+}
+
+bool IsCharacterDevice(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err, bool writing) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 5;
+    case ENOSPC:
+    case EDQUOT: return 101;
+    case EROFS: return 150;
+    case ENXIO:
+    case ENODEV: return 152;
+    case EIO: return writing ? 160 : 161;
+    default: return 162;
+  }
+}
+
+int FileOpenRead(const char* name, int* handle, bool* is_device) {
+  int fd;
+  do {
+    fd = open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenError(name, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return DosErrorFromErrno(err, false);
+  }
+  // A directory opens on Linux but is no file to read: access denied, as
+  // the read would fail with EISDIR anyway.
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return 5;
+  }
+  *handle = fd;
+  *is_device = S_ISCHR(st.st_mode);
+  return 0;
+}
+
+int FileCreate(const char* name, int* handle, bool* is_device) {
+  int fd;
+  do {
+    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenError(name, errno);
+  *handle = fd;
+  *is_device = IsCharacterDevice(fd);
+  return 0;
+}
+
+int FileRead(int handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
+  *got = 0;
+  for (;;) {
+    ssize_t n = read(handle, buffer, size);
+    if (n >= 0) {
+      *got = static_cast<std::uint32_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return DosErrorFromErrno(errno, false);
+  }
+}
+
+int FileWrite(int handle, const char* buffer, std::uint32_t size) {
+  while (size > 0) {
+    ssize_t n = write(handle, buffer, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, true);
+    }
+    if (n == 0) return 101;  // nothing stored: the disk is full
+    // A partial write is retried for the rest; when the disk is really full
+    // the retry fails with ENOSPC, which is 101 as well.
+    buffer += n;
+    size -= static_cast<std::uint32_t>(n);
+  }
+  return 0;
+}
+
+int FileClose(int handle) {
+  // Never retried: on Linux the descriptor is released even when close
+  // reports EINTR.
+  if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
+bool SameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace platform

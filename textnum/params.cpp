@@ -1,1 +1,36 @@
-// placeholder: being written
+// The command-line parameters. The shell has already split and unquoted the
+// line, so a parameter is one argv element (it may hold blanks); there is no
+// limit on the whole line, only each parameter is cut at 255 characters.
+#include "textnum/params.h"
+
+#include <cstddef>
+
+namespace textnum {
+namespace {
+int g_count = 0;
+char** g_values = nullptr;  // argv itself, which lives as long as the process
+}  // namespace
+
+void SetParameters(int argc, char** argv) {
+  if (argc < 1 || argv == nullptr) {
+    g_count = 0;
+    g_values = nullptr;
+    return;
+  }
+  g_count = argc - 1;
+  g_values = argv;
+}
+
+int ParameterCount() { return g_count; }
+
+ShortText ParameterText(int n) {
+  ShortText text;
+  if (n < 1 || n > g_count || g_values[n] == nullptr) return text;
+  const char* value = g_values[n];
+  std::size_t length = 0;
+  while (length < ShortText::kMax && value[length] != '\0') ++length;
+  text.Assign(std::string_view(value, length));
+  return text;
+}
+
+}  // namespace textnum

@@ -1,1 +1,121 @@
-// placeholder: being written
+// How a program ends. Every way out goes through Finish: the console is
+// already written out (console output is handed over at the end of every
+// write call), the terminal is restored, and the process ends with the low
+// 8 bits of the code. Files the program opened itself are left alone, so
+// whatever still sits in their buffers is lost.
+#include "textnum/termination.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/fpu.h"
+#include "platform/process.h"
+#include "textnum/params.h"
+#include "textnum/textfile.h"
+
+namespace textnum {
+namespace {
+
+TerminationHook g_hook = nullptr;
+
+[[noreturn]] void Finish(int code) {
+  platform::ConsoleRestore();
+  if (g_hook != nullptr) g_hook(code);
+  platform::ExitProcess(code);
+}
+
+// Runs in the SIGFPE handler: everything below it is async-signal-safe
+// (formatting into a stack buffer, write, tcsetattr, _exit).
+void OnFloatingPointFault(int number, std::uintptr_t address) { RaiseRuntimeError(number, address); }
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The smallest magnitude that rounds to infinity as a double:
+// 2^1024 - 2^970, DBL_MAX plus half its last unit (the tie rounds up, to an
+// even significand, which is infinity).
+constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
+
+}  // namespace
+
+void StartProgram(int argc, char** argv, bool fp_traps) {
+  pending_io_error = 0;
+  ConsoleInput();
+  ConsoleOutput();
+  platform::ConsoleStart();
+  SetParameters(argc, argv);
+  if (fp_traps) platform::EnableFpTraps(OnFloatingPointFault);
+}
+
+void HaltProgram(int code) { Finish(code); }
+
+int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out) {
+  static constexpr char kHead[] = "Runtime error ";
+  int n = 0;
+  for (const char* p = kHead; *p != '\0'; ++p) out[n++] = *p;
+  unsigned low = static_cast<unsigned>(number) & 0xFFu;
+  out[n++] = static_cast<char>('0' + low / 100);
+  out[n++] = static_cast<char>('0' + low / 10 % 10);
+  out[n++] = static_cast<char>('0' + low % 10);
+  out[n++] = ' ';
+  out[n++] = 'a';
+  out[n++] = 't';
+  out[n++] = ' ';
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    out[n++] = kHexDigits[(offset >> shift) & 0xFu];
+    if (shift == 16) out[n++] = ':';
+  }
+  out[n++] = '.';
+  // The line end of every console line on Linux: "\n" (a terminal shows it
+  // as CR LF), not the CR LF that files get.
+  out[n++] = '\n';
+  return n;
+}
+
+void RaiseRuntimeError(int number, std::uintptr_t code_address) {
+  platform::ConsoleRestore();
+  char line[40];
+  int length = FormatRuntimeErrorLine(number, platform::CodeOffset(code_address), line);
+  // Straight to the standard output handle, past the console file and its
+  // pending-error rule, so that the line is never swallowed.
+  platform::ConsoleWrite(line, static_cast<std::size_t>(length));
+  Finish(number);
+}
+
+__attribute__((noinline)) void RaiseRuntimeErrorHere(int number) {
+  RaiseRuntimeError(number, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+}
+
+// The overflow test is made on the extended value before the store rather
+// than by trapping the store: it gives the same 205 for the same values
+// (those that round to infinity), needs no change of the floating-point
+// settings, and cannot be moved by the compiler out of a masked section.
+// In range, the store raises at most underflow and precision, which stay
+// masked. Infinities and NaNs pass through unchanged, as the store does.
+__attribute__((noinline)) double StoreAsDouble(long double value) {
+  if (std::isgreaterequal(std::fabs(value), kDoubleOverflow) && !std::isinf(value)) {
+    RaiseRuntimeError(205, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  }
+  return static_cast<double>(value);
+}
+
+bool SoftwareArithmetic() {
+  const char* value = std::getenv("87");
+  return value != nullptr && value[0] != 'Y' && value[0] != 'y';
+}
+
+__attribute__((noinline)) void RaiseLogOfZero() {
+  RaiseRuntimeError(SoftwareArithmetic() ? 200 : 207,
+                    reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+}
+
+void CheckBreakKey() {
+  if (!platform::BreakPending()) return;
+  platform::DiscardPendingKeys();
+  platform::ConsoleWrite("^C\n", 3);
+  Finish(255);
+}
+
+void SetTerminationHook(TerminationHook hook) { g_hook = hook; }
+
+}  // namespace textnum

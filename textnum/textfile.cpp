@@ -1,1 +1,441 @@
-// placeholder: being written
+// Text files over the platform's file services, with one pending I/O error
+// for the whole program.
+//
+// Reading works on the buffer with memchr and plain loops; the buffer is
+// refilled only when it is used up. Writing appends with memcpy; a buffer
+// that becomes full is handed to the OS at once, the rest of a disk file's
+// buffer only on close, a device's at the end of every write call. The
+// console files never touch their buffer on output: every write call goes
+// straight to the screen, which is the same bytes at the same moments.
+#include "textnum/textfile.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/fileio.h"
+#include "textnum/format.h"
+#include "textnum/parse.h"
+#include "textnum/termination.h"
+
+namespace textnum {
+
+std::uint16_t pending_io_error = 0;
+
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr int kIntegerTokenLength = 32;
+constexpr int kRealTokenLength = 64;
+constexpr std::uint32_t kConsoleLineBuffer = 128;  // what ReadConsoleLine fills
+
+void SetError(int code) { pending_io_error = static_cast<std::uint16_t>(code); }
+
+struct ConsoleFiles {
+  TextFile input;
+  TextFile output;
+  ConsoleFiles() {
+    Init(input, FileMode::kInput, 0);
+    Init(output, FileMode::kOutput, 1);
+  }
+  static void Init(TextFile& file, FileMode mode, int handle) {
+    file.mode = mode;
+    file.is_device = true;
+    file.is_console = true;
+    file.handle = handle;
+  }
+};
+
+ConsoleFiles& Consoles() {
+  static ConsoleFiles files;
+  return files;
+}
+
+// True while the last character shown on the console is not a line end
+// (a prompt is waiting for its answer).
+bool g_console_line_open = false;
+
+// Everything shown on the console passes here; the break key is acted on
+// before any output.
+void ConsoleOut(const char* data, std::size_t size) {
+  CheckBreakKey();
+  if (size == 0) return;
+  platform::ConsoleWrite(data, size);
+  g_console_line_open = data[size - 1] != kLF;
+}
+
+// Our decision for a console whose input has ended (a pipe or file that runs
+// dry, /dev/null): a read that needs a typed line can never be satisfied, so
+// the program says so on a line of its own and ends with exit code 1 instead
+// of looping or waiting.
+[[noreturn]] void EndOfConsoleInput() {
+  static constexpr char kMessage[] =
+      "Error: end of input reached while a value was expected.  Program halted.\n";
+  if (g_console_line_open) ConsoleOut("\n", 1);  // after a prompt without line end
+  ConsoleOut(kMessage, sizeof kMessage - 1);
+  HaltProgram(1);
+}
+
+// One typed line into the console's 128-byte buffer (the previous line stays
+// there until the new one overwrites it, for the recall keys).
+void FillConsole(TextFile& file) {
+  file.buffer = file.own_buffer;
+  file.buffer_size = kDefaultBufferSize;
+  for (;;) {
+    CheckBreakKey();
+    int n = platform::ReadConsoleLine(file.own_buffer);
+    if (n == platform::kBreak) continue;  // CheckBreakKey ends the program
+    if (n <= 0) EndOfConsoleInput();
+    if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
+    file.position = 0;
+    file.end = static_cast<std::uint32_t>(n);
+    return;
+  }
+}
+
+// Makes data available when the buffer is used up. False at the end of the
+// data; a read error becomes pending and also looks like the end of the data.
+bool Fill(TextFile& file) {
+  if (file.position < file.end) return true;
+  if (file.is_console) {
+    FillConsole(file);
+    return true;
+  }
+  file.position = 0;
+  file.end = 0;
+  if (file.end_of_data) return false;
+  std::uint32_t got = 0;
+  int error = platform::FileRead(file.handle, file.buffer, file.buffer_size, &got);
+  if (error != 0) {
+    SetError(error);
+    file.end_of_data = true;
+    return false;
+  }
+  if (got == 0) {
+    file.end_of_data = true;
+    return false;
+  }
+  file.end = got;
+  return true;
+}
+
+// The input check of every reading operation: nothing happens while an error
+// is pending, and a file not open for reading makes 104 pending.
+bool InputReady(TextFile& file) {
+  if (pending_io_error != 0) return false;
+  if (file.mode != FileMode::kInput) {
+    SetError(104);
+    return false;
+  }
+  return true;
+}
+
+bool OutputReady(TextFile& file) {
+  if (pending_io_error != 0) return false;
+  if (file.mode != FileMode::kOutput) {
+    SetError(105);
+    return false;
+  }
+  return true;
+}
+
+// Hands the buffered bytes to the OS. A failure becomes pending; the bytes
+// are dropped either way.
+bool FlushBuffer(TextFile& file) {
+  if (file.position == 0) return true;
+  int error = platform::FileWrite(file.handle, file.buffer, file.position);
+  file.position = 0;
+  if (error != 0) {
+    SetError(error);
+    return false;
+  }
+  return true;
+}
+
+// Appends the characters of one write call (the checks are done).
+void Put(TextFile& file, const char* data, std::size_t size) {
+  if (file.is_console) {
+    ConsoleOut(data, size);
+    return;
+  }
+  while (size > 0) {
+    std::size_t room = file.buffer_size - file.position;
+    if (size < room) {
+      std::memcpy(file.buffer + file.position, data, size);
+      file.position += static_cast<std::uint32_t>(size);
+      break;
+    }
+    // The buffer becomes full: it goes to the OS at once.
+    std::memcpy(file.buffer + file.position, data, room);
+    file.position = file.buffer_size;
+    data += room;
+    size -= room;
+    if (!FlushBuffer(file)) return;
+  }
+  if (file.is_device) FlushBuffer(file);
+}
+
+// Passes over blanks (codes 0-32 except Ctrl-Z), consuming them. True when a
+// token character follows; false at Ctrl-Z or the end of the data.
+bool SkipBlanks(TextFile& file) {
+  for (;;) {
+    if (file.position >= file.end && !Fill(file)) return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(file.buffer) + file.position;
+    const unsigned char* stop = reinterpret_cast<const unsigned char*>(file.buffer) + file.end;
+    while (p < stop && *p <= 32 && *p != kCtrlZ) ++p;
+    file.position = static_cast<std::uint32_t>(p - reinterpret_cast<const unsigned char*>(file.buffer));
+    if (p < stop) return *p != kCtrlZ;
+  }
+}
+
+// Consumes the whole token (characters above code 32) and keeps its first
+// `limit` characters in out. Returns how many were kept.
+int TakeToken(TextFile& file, char* out, int limit) {
+  int kept = 0;
+  for (;;) {
+    if (file.position >= file.end && !Fill(file)) break;
+    const unsigned char* base = reinterpret_cast<const unsigned char*>(file.buffer);
+    const unsigned char* p = base + file.position;
+    const unsigned char* stop = base + file.end;
+    while (p < stop && *p > 32) {
+      if (kept < limit) out[kept++] = static_cast<char>(*p);
+      ++p;
+    }
+    file.position = static_cast<std::uint32_t>(p - base);
+    if (p < stop) break;
+  }
+  return kept;
+}
+
+}  // namespace
+
+TextFile& ConsoleInput() { return Consoles().input; }
+TextFile& ConsoleOutput() { return Consoles().output; }
+
+void AssignFile(TextFile& file, std::string_view name) {
+  std::size_t n = name.size() < ShortText::kMax ? name.size() : ShortText::kMax;
+  std::memcpy(file.name, name.data(), n);
+  file.name[n] = '\0';
+}
+
+// A null buffer or a size of 0 brings back the file's own 128 bytes. The
+// console files keep their own buffers whatever is given: a typed line
+// needs exactly those 128 bytes, and console output is never buffered.
+// Data still held in the old buffer is dropped: call it before opening.
+void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size) {
+  if (file.is_console) return;
+  if (buffer == nullptr || size == 0) {
+    file.buffer = file.own_buffer;
+    file.buffer_size = kDefaultBufferSize;
+  } else {
+    file.buffer = buffer;
+    file.buffer_size = size;
+  }
+  file.position = 0;
+  file.end = 0;
+}
+
+void OpenForReading(TextFile& file) {
+  if (file.mode != FileMode::kClosed) CloseFile(file);
+  file.position = 0;
+  file.end = 0;
+  file.end_of_data = false;
+  if (file.is_console) {
+    file.mode = FileMode::kInput;
+    return;
+  }
+  int handle = -1;
+  bool is_device = false;
+  int error = platform::FileOpenRead(file.name, &handle, &is_device);
+  if (error != 0) {
+    SetError(error);
+    return;
+  }
+  file.handle = handle;
+  file.is_device = is_device;
+  file.mode = FileMode::kInput;
+}
+
+void OpenForWriting(TextFile& file) {
+  if (file.mode != FileMode::kClosed) CloseFile(file);
+  file.position = 0;
+  file.end = 0;
+  file.end_of_data = false;
+  if (file.is_console) {
+    file.mode = FileMode::kOutput;
+    return;
+  }
+  int handle = -1;
+  bool is_device = false;
+  int error = platform::FileCreate(file.name, &handle, &is_device);
+  if (error != 0) {
+    SetError(error);
+    return;
+  }
+  file.handle = handle;
+  file.is_device = is_device;
+  file.mode = FileMode::kOutput;
+}
+
+// Closing a file that is not open does nothing (and sets no error), so a
+// program may close both of its files at the end even after a failed open,
+// whose error number then stays the one reported.
+void CloseFile(TextFile& file) {
+  if (file.mode == FileMode::kClosed) return;
+  if (file.mode == FileMode::kOutput && !file.is_console) FlushBuffer(file);
+  if (!file.is_console) {
+    int error = platform::FileClose(file.handle);
+    if (error != 0) SetError(error);
+    file.handle = -1;
+  }
+  file.mode = FileMode::kClosed;
+  file.position = 0;
+  file.end = 0;
+  file.end_of_data = false;
+}
+
+void WriteText(TextFile& file, std::string_view text) {
+  if (!OutputReady(file)) return;
+  Put(file, text.data(), text.size());
+}
+
+void WriteChar(TextFile& file, char c) {
+  if (!OutputReady(file)) return;
+  if (!file.is_device && file.position + 1 < file.buffer_size) {
+    file.buffer[file.position++] = c;
+    return;
+  }
+  Put(file, &c, 1);
+}
+
+void WriteInteger(TextFile& file, std::int32_t value, int width) {
+  if (!OutputReady(file)) return;
+  char text[kIntegerTextCapacity];
+  int length = FormatInteger(value, width, text);
+  Put(file, text, static_cast<std::size_t>(length));
+}
+
+void WriteReal(TextFile& file, long double value, int width, int decimals) {
+  if (!OutputReady(file)) return;
+  char text[kRealTextCapacity];
+  int length = FormatReal(value, width, decimals, text);
+  Put(file, text, static_cast<std::size_t>(length));
+}
+
+void WriteLineEnd(TextFile& file) {
+  if (!OutputReady(file)) return;
+  if (file.is_console) {
+    ConsoleOut("\n", 1);
+  } else {
+    Put(file, "\r\n", 2);
+  }
+}
+
+std::int32_t ReadInteger(TextFile& file) {
+  if (!InputReady(file)) return 0;
+  if (!SkipBlanks(file)) return 0;
+  char token[kIntegerTokenLength];
+  int length = TakeToken(file, token, kIntegerTokenLength);
+  std::int32_t value = 0;
+  if (TextToInteger(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
+    SetError(106);
+    return 0;
+  }
+  return value;
+}
+
+long double ReadReal(TextFile& file) {
+  if (!InputReady(file)) return 0.0L;
+  if (!SkipBlanks(file)) return 0.0L;
+  char token[kRealTokenLength];
+  int length = TakeToken(file, token, kRealTokenLength);
+  long double value = 0.0L;
+  if (TextToReal(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
+    SetError(106);
+    return 0.0L;
+  }
+  return value;
+}
+
+void ReadText(TextFile& file, ShortText& text, int max) {
+  text.Clear();
+  if (!InputReady(file)) return;
+  if (max > ShortText::kMax) max = ShortText::kMax;
+  std::size_t count = 0;
+  std::size_t limit = max > 0 ? static_cast<std::size_t>(max) : 0;
+  while (count < limit) {
+    if (file.position >= file.end && !Fill(file)) break;
+    const char* p = file.buffer + file.position;
+    std::size_t take = file.end - file.position;
+    if (take > limit - count) take = limit - count;
+    bool stop = false;
+    if (const void* cr = std::memchr(p, kCR, take)) {
+      take = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+      stop = true;
+    }
+    if (const void* z = std::memchr(p, kCtrlZ, take)) {
+      take = static_cast<std::size_t>(static_cast<const char*>(z) - p);
+      stop = true;
+    }
+    std::memcpy(text.chars + count, p, take);
+    count += take;
+    file.position += static_cast<std::uint32_t>(take);
+    if (stop) break;
+  }
+  text.length = static_cast<std::uint8_t>(count);
+}
+
+char ReadChar(TextFile& file) {
+  if (!InputReady(file)) return kCtrlZ;
+  if (file.position >= file.end && !Fill(file)) return kCtrlZ;
+  char c = file.buffer[file.position];
+  if (c != kCtrlZ) ++file.position;
+  return c;
+}
+
+void SkipLine(TextFile& file) {
+  if (!InputReady(file)) return;
+  for (;;) {
+    if (file.position >= file.end && !Fill(file)) return;
+    const char* p = file.buffer + file.position;
+    std::size_t available = file.end - file.position;
+    const void* cr = std::memchr(p, kCR, available);
+    std::size_t span = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : available;
+    if (const void* z = std::memchr(p, kCtrlZ, span)) {
+      file.position += static_cast<std::uint32_t>(static_cast<const char*>(z) - p);
+      return;
+    }
+    if (cr == nullptr) {
+      file.position = file.end;
+      continue;
+    }
+    file.position += static_cast<std::uint32_t>(span + 1);
+    // One line feed directly after the carriage return. A typed line always
+    // holds its CR LF together, so the console never waits for another line
+    // just to look for it.
+    if (file.position < file.end || (!file.is_console && Fill(file))) {
+      if (file.buffer[file.position] == kLF) ++file.position;
+    }
+    return;
+  }
+}
+
+bool AtEndOfText(TextFile& file) {
+  if (!InputReady(file)) return false;
+  if (file.position >= file.end && !Fill(file)) return true;
+  return file.buffer[file.position] == kCtrlZ;
+}
+
+std::uint16_t FetchIoError() {
+  std::uint16_t error = pending_io_error;
+  pending_io_error = 0;
+  return error;
+}
+
+__attribute__((noinline)) void CheckIoError() {
+  if (pending_io_error != 0) {
+    RaiseRuntimeError(pending_io_error, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  }
+}
+
+}  // namespace textnum

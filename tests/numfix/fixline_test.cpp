@@ -1,0 +1,119 @@
+#include "numfix/fixline.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/numfix/fixline_reference.h"
+
+namespace {
+
+using textnum::ShortText;
+
+struct FixCase {
+  std::string input;
+  std::string expected;
+  const char* why;
+};
+
+std::string Fix(const std::string& input) {
+  ShortText fixed;
+  numfix::FixNumberLine(ShortText(input), fixed);
+  return std::string(fixed.view());
+}
+
+// The same repair done in place (line and result one object).
+std::string FixInPlace(const std::string& input) {
+  ShortText line(input);
+  numfix::FixNumberLine(line, line);
+  return std::string(line.view());
+}
+
+void ExpectCases(const std::vector<FixCase>& cases) {
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE("[" + c.input + "]: " + c.why);
+    ASSERT_LE(c.input.size(), 255u) << "a line holds at most 255 characters";
+    EXPECT_EQ(Fix(c.input), c.expected);
+    EXPECT_EQ(FixInPlace(c.input), c.expected);
+  }
+}
+
+TEST(FixNumberLine, RepairsBarePointsSignsAndLeadingBlanks) {
+  ExpectCases({
+      {".5", "0.5", "bare point in front"},
+      {"-.5", "-0.5", "the zero goes behind the sign"},
+      {"7.", "7.0", "bare point at the end"},
+      {"-7.", "-7.0", "sign and bare point at the end"},
+      {"   .25", "0.25", "leading blanks go first"},
+      {"  - .5", "-0.5", "blanks after the sign go too"},
+      {"+.5", "+0.5", "a plus sign is kept"},
+      {"+ 3", "+3", "blanks after a plus sign go"},
+      {".", "0.0", "the end test sees the line with its new zero"},
+      {"-.", "-0.0", "the same behind a sign"},
+      {"-", "-", "a sign alone leaves an empty line"},
+      {"", "", "an empty line passes every step"},
+      {"   ", "", "a line of blanks becomes empty"},
+      {"3.14", "3.14", "nothing bare"},
+      {"1.5 2.", "1.5 2.0", "only the last character counts at the end"},
+      {".5 .5", "0.5 .5", "only the first character counts at the start"},
+      {"5. ", "5. ", "the last character is a blank"},
+      {"-+5", "+5", "the plus replaces the minus"},
+      {"+-5", "+-5", "a minus after a plus is not looked at"},
+      {"--.5", "--.5", "the second minus hides the point"},
+      {"  Title text", "Title text", "text lines lose their blanks too"},
+      {"\t.5", "\t.5", "a tab is not a blank"},
+      {" \t.5", "\t.5", "only spaces go"},
+      {"- - .5", "-- .5", "blanks only go once after each sign"},
+      {"+ + .5", "++ .5", "a second plus is not looked at"},
+      {"- + .5", "+0.5", "minus, blanks, plus, blanks"},
+  });
+}
+
+// The result of each step is cut at 255 characters, so at full length a cut
+// can push out the character that a later step looks at.
+TEST(FixNumberLine, CutsEachStepAt255Characters) {
+  auto ones = [](int n) { return std::string(static_cast<std::size_t>(n), '1'); };
+  ExpectCases({
+      {ones(255), ones(255), "a full line without a bare point is copied whole"},
+      {"." + ones(254), "0." + ones(253), "the front zero pushes the last character out"},
+      {"." + ones(253) + ".", "0." + ones(253), "the pushed-out point is not completed"},
+      {"." + ones(252) + ".", "0." + ones(252) + ".",
+       "full after the front zero: the end zero is lost"},
+      {ones(254) + ".", ones(254) + ".", "a full line ending in a point cannot grow"},
+      {ones(253) + ".", ones(253) + ".0", "one place left for the end zero"},
+      {"-" + ones(253) + ".", "-" + ones(253) + ".", "the sign pushes the end zero out again"},
+      {"-." + ones(253), "-0." + ones(252), "the sign pushes the last digit out"},
+      {"  ." + ones(251) + ".", "0." + ones(251) + ".0", "removed blanks make room for both zeros"},
+      {"- ." + ones(251) + ".", "-0." + ones(251) + ".", "both zeros fit, then the sign cuts the last"},
+      {"+" + std::string(254, ' '), "+", "a sign before blanks only"},
+  });
+}
+
+// Lines of the characters that matter (blank, signs, point, digit, tab),
+// short ones and ones near 255 characters: the offsets of FixNumberLine must
+// give what the literal steps give, and a repaired line must stay as it is
+// when repaired again.
+TEST(FixNumberLine, MatchesTheLiteralStepsOnRandomLines) {
+  std::mt19937 random(20240611);
+  const char alphabet[] = {' ', ' ', ' ', '-', '+', '.', '.', '7', '\t', 'x'};
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<int> short_length(0, 8);
+  std::uniform_int_distribution<int> long_length(245, 255);
+  for (int round = 0; round < 20000; ++round) {
+    const int length = round % 2 == 0 ? short_length(random) : long_length(random);
+    std::string text;
+    for (int i = 0; i < length; ++i) text += alphabet[pick(random)];
+    // Long lines: mostly digits in the middle, the interesting part at the ends.
+    if (length > 20) {
+      for (int i = 10; i < length - 10; ++i) text[static_cast<std::size_t>(i)] = '3';
+    }
+    const std::string expected(numfix_test::FixNumberLineStepByStep(ShortText(text)).view());
+    ASSERT_EQ(Fix(text), expected) << "[" << text << "]";
+    ASSERT_EQ(FixInPlace(text), expected) << "[" << text << "]";
+    ASSERT_EQ(Fix(expected), expected) << "repairing [" << text << "] twice";
+  }
+}
+
+}  // namespace

@@ -14,41 +14,62 @@ namespace platform {
 inline constexpr int kEndOfInput = -1;   // standard input has ended
 inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted the read
 
-// Start-up: SIGINT sets the break flag, SIGTERM and SIGHUP restore the
-// terminal and end the process by the same signal, and a terminal on
-// standard input is put into the program's mode. Call once.
+// Start-up: SIGINT sets the break flag, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
+// restore the terminal and end the process by the same signal, and a
+// terminal on standard input is put into the program's mode. A signal that
+// was ignored when the program started stays ignored (a job started with
+// nohup or in the background keeps what its shell gave it). Call once;
+// later calls do nothing.
 void ConsoleStart();
 // Puts the terminal back as it was found. Async-signal-safe and idempotent.
 void ConsoleRestore();
-// Around a shell run: the terminal in its normal mode, then the program's again.
+// Around a shell run: the terminal in its normal mode, then the program's
+// again (and the terminal's foreground given back to the program if the
+// shell left it elsewhere).
 void ConsoleSuspend();
 void ConsoleResume();
 
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
-// Writes all bytes to standard output (fd 1), retrying short writes.
-void ConsoleWrite(const char* data, std::size_t size);
+// Writes all bytes to standard output (fd 1), retrying short and interrupted
+// writes. Returns 0, or the errno of the write that failed.
+int ConsoleWrite(const char* data, std::size_t size);
 
 // The break key: true once SIGINT has arrived (it stays set).
 bool BreakPending();
-// Reads and drops every key waiting on a terminal; nothing otherwise.
+// Drops every key waiting on a terminal (and a scan code still owed by
+// ReadKey); nothing otherwise.
 void DiscardPendingKeys();
 
 // True when a key code is waiting (a terminal only); consumes nothing.
+// Costs a few loads when nothing was typed: the kernel is asked only after
+// the terminal has signalled input (SIGIO).
 bool KeyPending();
 // Blocks for one key code 0..255. Keys without a character give 0 and then
 // their PC scan code on the next call (Up 72, Down 80, Left 75, Right 77,
-// Home 71, End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68); a lone
-// Esc is 27. Returns kEndOfInput or kBreak instead of a code.
+// Home 71, End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68,
+// F11 133, F12 134, Shift-Tab 15, Ctrl-Space 3); a lone Esc is 27.
+//   "\x1b[A" -> 0, 72     "\x1bOP" -> 0, 59     "\x1b[15~" -> 0, 63
+//   "\x1b[1;5C" -> 0, 77 (modifiers are dropped)     "\x1b" alone -> 27
+// Unknown or cut-short sequences are dropped. Off a terminal every byte is
+// one code, undecoded. Returns kEndOfInput or kBreak instead of a code.
 int ReadKey();
+// Blocks until a key is pending on a terminal, consuming nothing; returns 0,
+// or kBreak, or kEndOfInput when the terminal is gone. Off a terminal it
+// returns 0 at once.
+int WaitForKey();
 
 // One line of the console's line input, edited as typed (echoed only on a
-// terminal): codes >= 32 stored, at most 126; Backspace and Ctrl-S erase one,
-// Esc and Ctrl-A the whole line; Ctrl-D and Ctrl-F recall from the previous
-// line; Ctrl-Z and other control codes ignored; Enter stores CR LF.
-// buffer must hold 128 bytes. Returns the bytes stored (CR LF included), or
-// kEndOfInput when the input ended before anything was typed, or kBreak.
+// terminal): codes >= 32 stored, at most 126; Backspace (8 and 127) and
+// Ctrl-S erase one, Esc and Ctrl-A the whole line (each erased character
+// shown as backspace, blank, backspace); Ctrl-D and Ctrl-F recall from the
+// previous line; Ctrl-Z, other control codes and keys without a character
+// ignored; Enter (CR, or LF) stores CR LF. A LF that comes right after the
+// CR that ended a line belongs to that line end. buffer must hold 128
+// bytes. Returns the bytes stored (CR LF included), or kEndOfInput when the
+// input ended before a character was stored (a line cut short by the end of
+// the input is ended as by Enter), or kBreak.
 int ReadConsoleLine(char* buffer);
 
 }  // namespace platform

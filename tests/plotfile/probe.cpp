@@ -1,0 +1,144 @@
+// plotfile_probe: drives the plotfile library in a process of its own, so
+// the tests can watch how it ends the program.
+//
+//   plotfile_probe header IN OUT    read the header of IN, write it to OUT
+//   plotfile_probe write-icons N OUT  write a header with icon count N
+//   plotfile_probe init-nomem       InitPlotHeader with no memory left
+//   plotfile_probe extract LINE     ExtractNumber; prints value, code, rest
+//   plotfile_probe sixbyte HEXFLOAT ExtendedToSixByte; prints the six bytes
+//   plotfile_probe log10 BYTES      Log10Real of 12 hex digits (byte 0 first)
+//
+// It starts like the converter: floating-point traps on.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "plotfile/extract.h"
+#include "plotfile/header.h"
+#include "plotfile/sixbyte.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace {
+
+bool g_refuse_nothrow_new = false;
+
+void Say(std::string_view text) { textnum::WriteText(textnum::ConsoleOutput(), text); }
+void SayLine(std::string_view text) {
+  Say(text);
+  textnum::WriteLineEnd(textnum::ConsoleOutput());
+}
+
+void SayBytes(plotfile::SixByteReal value) {
+  char text[3 * 6];
+  for (int i = 0; i < 6; ++i) std::snprintf(text + 3 * i, 4, i == 5 ? "%02X" : "%02X ", value.bytes[i]);
+  SayLine(text);
+}
+
+long double ParseHexFloat(const char* text) {
+  if (std::strcmp(text, "inf") == 0) return std::numeric_limits<long double>::infinity();
+  if (std::strcmp(text, "-inf") == 0) return -std::numeric_limits<long double>::infinity();
+  if (std::strcmp(text, "nan") == 0) return std::numeric_limits<long double>::quiet_NaN();
+  return std::strtold(text, nullptr);
+}
+
+int Header(const char* in_name, const char* out_name) {
+  static textnum::TextFile in, out;
+  static plotfile::PlotHeader header;
+  textnum::AssignFile(in, in_name);
+  textnum::OpenForReading(in);
+  textnum::CheckIoError();
+  plotfile::InitPlotHeader(header);
+  plotfile::ReadPlotHeader(in, header);
+  textnum::AssignFile(out, out_name);
+  textnum::OpenForWriting(out);
+  textnum::CheckIoError();
+  plotfile::WritePlotHeader(out, header);
+  textnum::CloseFile(out);
+  textnum::CloseFile(in);
+  textnum::CheckIoError();
+  return 0;
+}
+
+int WriteIcons(int count, const char* out_name) {
+  static textnum::TextFile out;
+  static plotfile::PlotHeader header;
+  plotfile::InitPlotHeader(header);
+  header.has_icons = true;
+  header.icon_count = static_cast<std::int16_t>(count);
+  header.line_count = 1;
+  header.point_count = 2;
+  textnum::AssignFile(out, out_name);
+  textnum::OpenForWriting(out);
+  textnum::CheckIoError();
+  plotfile::WritePlotHeader(out, header);
+  textnum::CloseFile(out);
+  textnum::CheckIoError();
+  return 0;
+}
+
+int Extract(const char* line_text) {
+  textnum::ShortText line(line_text);
+  std::int16_t error = 0;
+  double value = plotfile::ExtractNumber(line, error);
+  textnum::WriteReal(textnum::ConsoleOutput(), value);
+  Say(" ");
+  textnum::WriteInteger(textnum::ConsoleOutput(), error);
+  Say(" [");
+  Say(line.view());
+  SayLine("]");
+  return 0;
+}
+
+int Log10(const char* hex) {
+  plotfile::SixByteReal x;
+  for (int i = 0; i < 6 && hex[2 * i] && hex[2 * i + 1]; ++i) {
+    char pair[3] = {hex[2 * i], hex[2 * i + 1], 0};
+    x.bytes[i] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
+  }
+  SayBytes(plotfile::Log10Real(x));
+  return 0;
+}
+
+}  // namespace
+
+// InitPlotHeader's allocations: refused in the init-nomem run.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_refuse_nothrow_new) return nullptr;
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int main(int argc, char** argv) {
+  textnum::StartProgram(argc, argv, true);
+  std::string_view command = argc > 1 ? argv[1] : "";
+  int code = 2;
+  if (command == "header" && argc == 4) {
+    code = Header(argv[2], argv[3]);
+  } else if (command == "write-icons" && argc == 4) {
+    code = WriteIcons(std::atoi(argv[2]), argv[3]);
+  } else if (command == "init-nomem") {
+    static plotfile::PlotHeader header;
+    g_refuse_nothrow_new = true;
+    plotfile::InitPlotHeader(header);
+    code = 0;
+  } else if (command == "extract" && argc == 3) {
+    code = Extract(argv[2]);
+  } else if (command == "sixbyte" && argc == 3) {
+    SayBytes(plotfile::ExtendedToSixByte(ParseHexFloat(argv[2])));
+    code = 0;
+  } else if (command == "log10" && argc == 3) {
+    code = Log10(argv[2]);
+  } else {
+    SayLine("usage: plotfile_probe header IN OUT | write-icons N OUT | init-nomem |");
+    SayLine("       extract LINE | sixbyte HEXFLOAT | log10 BYTES");
+  }
+  textnum::HaltProgram(code);
+}

@@ -1,0 +1,140 @@
+// Six-byte reals: the rounding at bit 23 of the significand, the limits of
+// the range, and the logarithm with its stored Ln10. The endings (205, 207,
+// 200) are in endings_test.cpp.
+#include "plotfile/sixbyte.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace plotfile {
+namespace {
+
+// "81 01 00 00 00 80" -> the six bytes, byte 0 first.
+SixByteReal Bytes(const char* hex) {
+  SixByteReal r;
+  unsigned b[6] = {};
+  std::sscanf(hex, "%x %x %x %x %x %x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+  for (int i = 0; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(b[i]);
+  return r;
+}
+
+std::string Hex(SixByteReal r) {
+  char text[3 * 6];
+  for (int i = 0; i < 6; ++i) std::snprintf(text + 3 * i, 4, i == 5 ? "%02X" : "%02X ", r.bytes[i]);
+  return text;
+}
+
+const long double kTwoTo127Minus2To86 = std::ldexp(1.0L, 127) - std::ldexp(1.0L, 86);
+
+struct NarrowCase {
+  long double input;
+  const char* bytes;
+  const char* why;
+};
+
+TEST(ExtendedToSixByte, RoundsAtBit23TiesAwayFromZero) {
+  const NarrowCase cases[] = {
+      {1.0L, "81 00 00 00 00 00", "exponent 129 is 2^0"},
+      {-1.0L, "81 00 00 00 00 80", "sign in bit 7 of byte 5"},
+      {0x1.0000000001p0L, "81 01 00 00 00 00", "1 + 2^-40 is a tie: away from zero, not to even"},
+      {-0x1.0000000001p0L, "81 01 00 00 00 80", "the negative tie also goes away from zero"},
+      {0x1.0000000003p0L, "81 02 00 00 00 00", "1 + 3 * 2^-40: tie from an odd last bit"},
+      {1.0L + 0x1p-40L - 0x1p-63L, "81 00 00 00 00 00", "just below the tie: bit 23 clear"},
+      {0x1.fffffffffffffffep0L, "82 00 00 00 00 00", "rounding carries out of 40 bits: 2.0"},
+      {0.1L, "7D CD CC CC CC 4C", "0.1: 0x1.999999999ap-4, the last bit rounded up"},
+      {10.0L, "84 00 00 00 00 20", "10 = 1.25 * 2^3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(ExtendedToSixByte(c.input)), c.bytes) << c.why;
+  }
+}
+
+TEST(ExtendedToSixByte, EdgesOfTheRange) {
+  const NarrowCase cases[] = {
+      {0x1p-128L, "01 00 00 00 00 00", "2^-128, the smallest value"},
+      {-0x1p-128L, "01 00 00 00 00 80", "the smallest negative value"},
+      {0x1p-128L - 0x1p-169L, "00 00 00 00 00 00", "just below 2^-128: 0, not rounded up"},
+      {0x1p-16445L, "00 00 00 00 00 00", "the smallest extended denormal"},
+      {-0.0L, "00 00 00 00 00 00", "no negative zero"},
+      {0.0L, "00 00 00 00 00 00", "zero"},
+      {0x1.fffffffffep126L, "FF FF FF FF FF 7F", "(2 - 2^-39) * 2^126, the largest, unchanged"},
+      {-0x1.fffffffffep126L, "FF FF FF FF FF FF", "the largest negative"},
+      {kTwoTo127Minus2To86 - 0x1p63L, "FF FF FF FF FF 7F",
+       "below 2^127 - 2^86 rounds down to the largest"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(ExtendedToSixByte(c.input)), c.bytes) << c.why;
+  }
+}
+
+TEST(SixByteToExtended, WidensExactly) {
+  struct Case {
+    const char* bytes;
+    long double value;
+  };
+  const Case cases[] = {
+      {"81 00 00 00 00 00", 1.0L},
+      {"81 00 00 00 00 80", -1.0L},
+      {"01 00 00 00 00 00", 0x1p-128L},
+      {"FF FF FF FF FF 7F", 0x1.fffffffffep126L},
+      {"FF FF FF FF FF FF", -0x1.fffffffffep126L},
+      {"7D CD CC CC CC 4C", 0x1.999999999ap-4L},
+      {"82 AA DD 8D 5D 13", 316464885461.0L / 0x1p37L},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SixByteToExtended(Bytes(c.bytes)), c.value) << c.bytes;
+  }
+}
+
+TEST(SixByteToExtended, ExponentByteZeroIsPlusZeroWhateverTheOtherBytes) {
+  for (const char* bytes : {"00 00 00 00 00 00", "00 FF FF FF FF FF", "00 01 00 00 00 80"}) {
+    long double v = SixByteToExtended(Bytes(bytes));
+    EXPECT_EQ(v, 0.0L) << bytes;
+    EXPECT_FALSE(std::signbit(v)) << bytes;
+  }
+}
+
+// Every six-byte value survives widening and narrowing: a sweep over all
+// exponents with fractions that set the lowest, the highest and mixed bits.
+TEST(SixByteRoundTrip, EveryExponentAndSign) {
+  const std::uint64_t fractions[] = {0, 1, 0x4000000000ull, 0x7FFFFFFFFFull, 0x2AAAAAAAAAull,
+                                     0x1234567890ull};
+  for (int e = 1; e <= 255; ++e) {
+    for (std::uint64_t f : fractions) {
+      for (int sign = 0; sign <= 1; ++sign) {
+        SixByteReal r;
+        r.bytes[0] = static_cast<std::uint8_t>(e);
+        for (int i = 1; i <= 5; ++i) r.bytes[i] = static_cast<std::uint8_t>(f >> (8 * (i - 1)));
+        r.bytes[5] = static_cast<std::uint8_t>(r.bytes[5] | sign << 7);
+        ASSERT_EQ(Hex(ExtendedToSixByte(SixByteToExtended(r))), Hex(r));
+      }
+    }
+  }
+}
+
+TEST(Log10Real, CarriesTheErrorOfTheStoredLn10) {
+  struct Case {
+    const char* x;
+    long double result;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"81 00 00 00 00 00", 0.0L, "log10(1) is exactly 0"},
+      {"84 00 00 00 00 20", 0x1.0000000002p0L, "log10(10) = 1 + 2^-39: Ln10 is cut, not rounded"},
+      {"87 00 00 00 00 48", 0x1.0000000002p1L, "log10(100) = 2 + 2^-38"},
+      {"8A 00 00 00 00 7A", 0x1.8000000002p1L, "log10(1000) = 3 + 2^-38"},
+      {"7D CD CC CC CC 4C", -0x1.0000000002p0L, "stored 0.1 gives -(1 + 2^-39)"},
+      {"82 00 00 00 00 00", 0x1.34413509fap-2L, "log10(2): 0.301029995664521..., true ...663981"},
+  };
+  for (const auto& c : cases) {
+    SixByteReal r = Log10Real(Bytes(c.x));
+    EXPECT_EQ(SixByteToExtended(r), c.result) << c.why;
+    EXPECT_EQ(Hex(r), Hex(ExtendedToSixByte(c.result))) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace plotfile

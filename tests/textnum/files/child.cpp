@@ -1,0 +1,210 @@
+// A small program that the termination tests run in a child process: each
+// mode ends in one of the ways a program can end, so that the parent can
+// look at the exit code, the standard output and the files left behind.
+//
+//   child <mode> [arguments]
+//
+// Modes that locate a run-time error write "fn=XXXXXXXX" (the code offset of
+// the function that fails) to standard error first, so the parent can check
+// that the reported location lies inside that function.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "textnum/shorttext.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+using namespace textnum;
+
+namespace {
+
+template <typename F>
+void ReportFunction(F* function) {
+  std::fprintf(stderr, "fn=%08X\n",
+               static_cast<unsigned>(platform::CodeOffset(reinterpret_cast<std::uintptr_t>(function))));
+  std::fflush(stderr);
+}
+
+void Say(std::string_view text) {
+  WriteText(ConsoleOutput(), text);
+  WriteLineEnd(ConsoleOutput());
+}
+
+// Waits up to ten seconds for the parent's SIGINT.
+void WaitForBreak() {
+  for (int i = 0; i < 10000 && !platform::BreakPending(); ++i) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+__attribute__((noinline)) void InvalidNumber(const char* path) {
+  ReportFunction(&InvalidNumber);
+  TextFile file;
+  AssignFile(file, path);
+  OpenForReading(file);
+  ReadInteger(file);
+  CheckIoError();
+}
+
+__attribute__((noinline)) void MissingFile(const char* path) {
+  ReportFunction(&MissingFile);
+  TextFile file;
+  AssignFile(file, path);
+  OpenForReading(file);
+  Say("not shown: the console is a no-op while the error is pending");
+  CheckIoError();
+}
+
+__attribute__((noinline)) void StoreOverflow(const char* text) {
+  ReportFunction(&StoreOverflow);
+  volatile long double big = std::strtold(text, nullptr);
+  volatile double stored = StoreAsDouble(big);
+  (void)stored;
+}
+
+volatile long double g_zero = 0.0L;
+volatile long double g_one = 1.0L;
+volatile long double g_huge = 1e4000L;
+volatile long double g_result;
+
+__attribute__((noinline)) void ZeroByZero() {
+  ReportFunction(&ZeroByZero);
+  g_result = g_zero / g_zero;
+}
+
+__attribute__((noinline)) void OneByZero() {
+  ReportFunction(&OneByZero);
+  g_result = g_one / g_zero;
+}
+
+__attribute__((noinline)) void Overflow() {
+  ReportFunction(&Overflow);
+  g_result = g_huge * g_huge;
+}
+
+__attribute__((noinline)) void LogOfZero() {
+  ReportFunction(&LogOfZero);
+  RaiseLogOfZero();
+}
+
+__attribute__((noinline)) void ErrorHere(int number) {
+  ReportFunction(&ErrorHere);
+  RaiseRuntimeErrorHere(number);
+}
+
+// Writes count bytes in pieces of 10 (the last may be shorter) with the
+// given buffer size, then halts without closing the file.
+void HaltWithBuffer(const char* path, long count, long buffer_size) {
+  static char buffer[65536];
+  TextFile file;
+  AssignFile(file, path);
+  if (buffer_size != 128) SetTextBuffer(file, buffer, static_cast<std::uint32_t>(buffer_size));
+  OpenForWriting(file);
+  for (long done = 0; done < count; done += 10) {
+    long piece = count - done < 10 ? count - done : 10;
+    WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(piece)));
+  }
+  CheckIoError();
+  HaltProgram(0);
+}
+
+// Console operations, one letter each, on standard input and output:
+//   P  the prompt "Value: " (no line end)    I  ReadInteger, shown as I=<n>
+//   T  ReadText, shown as T=[text]            C  ReadChar, shown as C=<code>
+//   S  SkipLine                               E  AtEndOfText, shown as E=0/1
+//   F  FetchIoError, shown as F=<n>           K  CheckIoError
+//   R  ReadReal stored with StoreAsDouble, shown as R=<%.17g>
+void ConsoleOps(const char* ops) {
+  TextFile& in = ConsoleInput();
+  TextFile& out = ConsoleOutput();
+  for (const char* op = ops; *op != '\0'; ++op) {
+    switch (*op) {
+      case 'P': WriteText(out, "Value: "); break;
+      case 'I': {
+        std::int32_t value = ReadInteger(in);
+        WriteText(out, "I=");
+        WriteInteger(out, value);
+        WriteLineEnd(out);
+        break;
+      }
+      case 'R': {
+        double value = StoreAsDouble(ReadReal(in));
+        char text[64];
+        std::snprintf(text, sizeof text, "R=%.17g", value);
+        Say(text);
+        break;
+      }
+      case 'T': {
+        ShortText text;
+        ReadText(in, text);
+        WriteText(out, "T=[");
+        WriteText(out, text.view());
+        WriteText(out, "]");
+        WriteLineEnd(out);
+        break;
+      }
+      case 'C': {
+        char c = ReadChar(in);
+        WriteText(out, "C=");
+        WriteInteger(out, static_cast<unsigned char>(c));
+        WriteLineEnd(out);
+        break;
+      }
+      case 'S': SkipLine(in); break;
+      case 'E': Say(AtEndOfText(in) ? "E=1" : "E=0"); break;
+      case 'F': {
+        int error = FetchIoError();
+        WriteText(out, "F=");
+        WriteInteger(out, error);
+        WriteLineEnd(out);
+        break;
+      }
+      case 'K': CheckIoError(); break;
+      default: break;
+    }
+  }
+  HaltProgram(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  const char* arg = argc > 2 ? argv[2] : "";
+  bool traps = mode == "zero-by-zero" || mode == "one-by-zero" || mode == "overflow";
+  StartProgram(argc, argv, traps);
+
+  if (mode == "invalid-number") InvalidNumber(arg);
+  if (mode == "missing-file") MissingFile(arg);
+  if (mode == "store-overflow") StoreOverflow(arg);
+  if (mode == "zero-by-zero") ZeroByZero();
+  if (mode == "one-by-zero") OneByZero();
+  if (mode == "overflow") Overflow();
+  if (mode == "log-of-zero") LogOfZero();
+  if (mode == "error-here") ErrorHere(std::atoi(arg));
+  if (mode == "halt-buffer") HaltWithBuffer(arg, std::atol(argv[3]), std::atol(argv[4]));
+  if (mode == "console") ConsoleOps(arg);
+  if (mode == "break-write") {
+    Say("ready");
+    WaitForBreak();
+    Say("not shown: the break key ends the program first");
+    HaltProgram(0);
+  }
+  if (mode == "break-read") {
+    Say("ready");
+    ReadInteger(ConsoleInput());
+    Say("not shown: the break key ends the program first");
+    HaltProgram(0);
+  }
+  if (mode == "exit") HaltProgram(std::atoi(arg));
+  std::fprintf(stderr, "child: mode '%s' did not end the program\n", mode.c_str());
+  return 99;
+}

@@ -373,7 +373,7 @@ void ReadText(TextFile& file, ShortText& text, int max) {
       take = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
       stop = true;
     }
-    if (const void* z = std::memchr(p, kCtrlZ, take)) {
+    if (const void* z = take != 0 ? std::memchr(p, kCtrlZ, take) : nullptr) {
       take = static_cast<std::size_t>(static_cast<const char*>(z) - p);
       stop = true;
     }
@@ -399,9 +399,10 @@ void SkipLine(TextFile& file) {
     if (file.position >= file.end && !Fill(file)) return;
     const char* p = file.buffer + file.position;
     std::size_t available = file.end - file.position;
-    const void* cr = std::memchr(p, kCR, available);
+    // After ReadText the CR is usually the next character.
+    const void* cr = *p == kCR ? p : std::memchr(p, kCR, available);
     std::size_t span = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : available;
-    if (const void* z = std::memchr(p, kCtrlZ, span)) {
+    if (const void* z = span != 0 ? std::memchr(p, kCtrlZ, span) : nullptr) {
       file.position += static_cast<std::uint32_t>(static_cast<const char*>(z) - p);
       return;
     }

@@ -88,6 +88,8 @@ TEST(FixNumberLine, CutsEachStepAt255Characters) {
       {"  ." + ones(251) + ".", "0." + ones(251) + ".0", "removed blanks make room for both zeros"},
       {"- ." + ones(251) + ".", "-0." + ones(251) + ".", "both zeros fit, then the sign cuts the last"},
       {"+" + std::string(254, ' '), "+", "a sign before blanks only"},
+      {std::string(230, ' ') + "- .5", "-0.5", "a short number after many blanks"},
+      {std::string(220, ' ') + "." + ones(32) + ".", "0." + ones(32) + ".0", "a long one after them"},
   });
 }
 
@@ -99,10 +101,15 @@ TEST(FixNumberLine, MatchesTheLiteralStepsOnRandomLines) {
   std::mt19937 random(20240611);
   const char alphabet[] = {' ', ' ', ' ', '-', '+', '.', '.', '7', '\t', 'x'};
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+  // Short lines, lines around 32 characters (where the repair changes from
+  // a block copy to a counted one) and lines near 255.
   std::uniform_int_distribution<int> short_length(0, 8);
+  std::uniform_int_distribution<int> middle_length(26, 40);
   std::uniform_int_distribution<int> long_length(245, 255);
-  for (int round = 0; round < 20000; ++round) {
-    const int length = round % 2 == 0 ? short_length(random) : long_length(random);
+  for (int round = 0; round < 30000; ++round) {
+    const int length = round % 3 == 0   ? short_length(random)
+                       : round % 3 == 1 ? middle_length(random)
+                                        : long_length(random);
     std::string text;
     for (int i = 0; i < length; ++i) text += alphabet[pick(random)];
     // Long lines: mostly digits in the middle, the interesting part at the ends.

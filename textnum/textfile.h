@@ -7,6 +7,12 @@
 // Disk files hand their buffer to the OS only when it is full or the file is
 // closed; devices (the console, character devices) after every write call.
 // Line ends are CR LF in files and "\n" on the console.
+//
+// The console input is filled a typed line at a time (128 bytes, CR LF
+// stored at the end). When standard input has ended, a read that needs a
+// further line writes "Error: end of input reached while a value was
+// expected.  Program halted." on a line of its own and ends the program with
+// exit code 1: it never loops or waits on ended input.
 #pragma once
 
 #include <cstdint>
@@ -48,19 +54,25 @@ TextFile& ConsoleOutput();
 
 // Naming and buffers. A name is kept up to 255 characters.
 void AssignFile(TextFile& file, std::string_view name);
-// Gives the file a buffer of the caller's before it is opened.
+// Gives the file a buffer of the caller's before it is opened. A null
+// buffer or size 0 brings back the file's own 128 bytes; the console files
+// keep theirs whatever is given.
 void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
 
 // Open an existing file for reading / create or empty a file for writing /
 // close. An open file is closed first. These work while an error is pending;
 // a failure stores the DOS error number (2 not found, 3 path not found,
-// 5 access denied, ...) in pending_io_error.
+// 5 access denied or a directory, ...) in pending_io_error. Closing a file
+// that is not open does nothing and sets no error. The console files are
+// never closed at the OS level.
 void OpenForReading(TextFile& file);
 void OpenForWriting(TextFile& file);
 void CloseFile(TextFile& file);
 
 // Writing: each call appends exactly the characters of its field.
 // A write to a file not open for writing makes error 105 pending.
+//   WriteInteger(f, 30, 5) -> "   30";  WriteReal(f, 1) -> " 1.00000000000000E+0000"
+//   WriteLineEnd(f) -> "\r\n" in a file, "\n" on the console
 void WriteText(TextFile& file, std::string_view text);
 void WriteChar(TextFile& file, char c);
 void WriteInteger(TextFile& file, std::int32_t value, int width = 0);
@@ -73,6 +85,9 @@ void WriteLineEnd(TextFile& file);
 // token runs to the next code <= 32 and is consumed whole, but only its first
 // 32 (integer) or 64 (real) characters count; an invalid token gives 0 with
 // error 106 pending. End of data or Ctrl-Z before a token gives 0, no error.
+//   "12 34"    -> 12, " 34" left          "12abc def" -> 0 and 106, " def" left
+//   "$10"      -> 16;  "-$10" -> -16      "0x10"      -> 0 and 106
+//   "\r\n\r\n 7" -> 7 (line ends are blanks)   "\x1a 7" -> 0, no error, Ctrl-Z stays
 std::int32_t ReadInteger(TextFile& file);
 long double ReadReal(TextFile& file);
 // Up to the next CR or Ctrl-Z, at most max characters; the CR stays.

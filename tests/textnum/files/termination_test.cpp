@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <csetjmp>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -79,6 +80,45 @@ TEST(StoreAsDouble, RoundsToNearestWithoutError) {
   };
   for (const Case& c : table) EXPECT_EQ(textnum::StoreAsDouble(c.value), c.stored) << c.why;
   EXPECT_TRUE(std::isnan(textnum::StoreAsDouble(NAN)));
+}
+
+std::jmp_buf g_harness;
+int g_hooked_code = -1;
+void CatchEnd(int code) {
+  g_hooked_code = code;
+  std::longjmp(g_harness, 1);
+}
+
+// Runs `end` with standard output captured and the hook set; returns the
+// code the hook saw and what reached standard output.
+std::pair<int, std::string> EndInProcess(void (*end)()) {
+  int saved = dup(1);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {-2, ""};
+  dup2(pipe_fds[1], 1);
+  g_hooked_code = -1;
+  textnum::SetTerminationHook(CatchEnd);
+  if (setjmp(g_harness) == 0) end();
+  textnum::SetTerminationHook(nullptr);
+  dup2(saved, 1);
+  close(saved);
+  close(pipe_fds[1]);
+  std::string out;
+  char chunk[256];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  return {g_hooked_code, out};
+}
+
+TEST(TerminationHook, HarnessesGetTheExitCodeInsteadOfAnExit) {
+  auto halt = EndInProcess([] { textnum::HaltProgram(3); });
+  EXPECT_EQ(halt.first, 3);
+  EXPECT_EQ(halt.second, "");
+  auto error = EndInProcess([] { textnum::RaiseRuntimeError(106, 0); });
+  EXPECT_EQ(error.first, 106);
+  std::regex line("Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+  EXPECT_TRUE(std::regex_match(error.second, line)) << error.second;
 }
 
 // Parses the one line a run-time error leaves on standard output and checks

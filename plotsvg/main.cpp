@@ -1,1 +1,212 @@
-int main() { return 0; }
+// plotsvg: draws a scatter plot file (as rondelay writes it) or a plot file
+// (rondelay's input) as a standalone SVG picture.
+//
+//   plotsvg INFILE [OUTFILE]
+//
+// OUTFILE defaults to INFILE with its extension replaced by .svg (.svg
+// appended when it has none). The picture is written to a temporary file in
+// OUTFILE's directory and renamed to OUTFILE only when it is complete; on
+// any failure the temporary file is removed and OUTFILE is left as it was.
+// Success prints nothing and ends with 0; a failure prints one line,
+// "plotsvg: NAME: line N: MESSAGE" (or without the line part when no line is
+// involved), on standard error and ends with 1; the break key ends with 255.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/console.h"
+#include "plotsvg/model.h"
+#include "plotsvg/reader.h"
+#include "plotsvg/svg.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace {
+
+constexpr std::string_view kVersionText = "plotsvg 1.0.0\n";
+
+constexpr std::string_view kHelpText =
+    "plotsvg 1.0.0: draws a scatter plot file, as rondelay writes it, or a plot\n"
+    "file as an SVG picture.\n"
+    "\n"
+    "Usage: plotsvg INFILE [OUTFILE]\n"
+    "\n"
+    "  INFILE     a scatter plot file or a plot file\n"
+    "  OUTFILE    the picture to write; by default INFILE with its extension\n"
+    "             replaced by .svg\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Data curves are drawn in colour, the polar grid in grey. A plot file's\n"
+    "curves are drawn against the index of their values. Nothing is printed\n"
+    "on success; a failure prints one line and ends with exit code 1.\n";
+
+constexpr std::size_t kMaxName = 255;
+constexpr std::uint32_t kWriteBufferSize = 1u << 18;
+char write_buffer[kWriteBufferSize];
+
+char temp_name[kMaxName + 1];
+bool temp_created = false;
+
+plotsvg::Plot plot;
+textnum::TextFile output;
+
+void RemoveTemp() {
+  if (!temp_created) return;
+  std::error_code ignored;
+  std::filesystem::remove(temp_name, ignored);
+  temp_created = false;
+}
+
+// The break key: the temporary file goes before the program ends with 255.
+void PollBreak() {
+  if (platform::BreakPending()) {
+    RemoveTemp();
+    textnum::CheckBreakKey();
+  }
+}
+
+void WriteConsole(std::string_view text) {
+  textnum::WriteText(textnum::ConsoleOutput(), text);
+}
+
+[[noreturn]] void Fail(std::string_view name, std::int64_t line, std::string_view message) {
+  RemoveTemp();
+  if (name.empty()) {
+    std::fprintf(stderr, "plotsvg: %.*s\n", static_cast<int>(message.size()), message.data());
+  } else if (line > 0) {
+    std::fprintf(stderr, "plotsvg: %.*s: line %lld: %.*s\n", static_cast<int>(name.size()), name.data(),
+                 static_cast<long long>(line), static_cast<int>(message.size()), message.data());
+  } else {
+    std::fprintf(stderr, "plotsvg: %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
+                 static_cast<int>(message.size()), message.data());
+  }
+  textnum::HaltProgram(1);
+}
+
+// "antenna.dat" -> "antenna.svg"; "data/run.1/curve" -> "data/run.1/curve.svg";
+// ".profile" -> ".profile.svg". Returns false when the name would be too long.
+bool DefaultOutputName(std::string_view input, char* out) {
+  std::size_t base = input.rfind('/');
+  base = base == std::string_view::npos ? 0 : base + 1;
+  std::size_t dot = input.rfind('.');
+  std::string_view stem = dot != std::string_view::npos && dot > base ? input.substr(0, dot) : input;
+  if (stem.size() + 4 > kMaxName) return false;
+  std::snprintf(out, kMaxName + 1, "%.*s.svg", static_cast<int>(stem.size()), stem.data());
+  return true;
+}
+
+// A name beside the output that no entry has yet: ".NAME.XXXXXX.tmp", or
+// ".plotsvg.XXXXXX.tmp" when that would pass 255 characters.
+bool ChooseTempName(std::string_view output_name) {
+  std::size_t base = output_name.rfind('/');
+  base = base == std::string_view::npos ? 0 : base + 1;
+  std::string_view dir = output_name.substr(0, base);
+  std::string_view file = output_name.substr(base);
+  std::uint64_t seed = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  seed ^= reinterpret_cast<std::uintptr_t>(&seed);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    unsigned tag = static_cast<unsigned>(seed >> 40) & 0xFFFFFF;
+    int n = std::snprintf(temp_name, sizeof temp_name, "%.*s.%.*s.%06x.tmp", static_cast<int>(dir.size()),
+                          dir.data(), static_cast<int>(file.size()), file.data(), tag);
+    if (n < 0 || static_cast<std::size_t>(n) > kMaxName) {
+      n = std::snprintf(temp_name, sizeof temp_name, "%.*s.plotsvg.%06x.tmp", static_cast<int>(dir.size()),
+                        dir.data(), tag);
+      if (n < 0 || static_cast<std::size_t>(n) > kMaxName) return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(temp_name, ec))) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void Run(std::string_view input_name, std::string_view output_name) {
+  if (input_name.size() > kMaxName) Fail(input_name, 0, "name too long");
+  if (output_name.size() > kMaxName) Fail(output_name, 0, "name too long");
+  {
+    std::error_code ec;
+    if (std::filesystem::equivalent(input_name, output_name, ec)) {
+      Fail(output_name, 0, "is the input file; give another output name");
+    }
+  }
+
+  plotsvg::ReadError error;
+  if (!plotsvg::ReadPlotFile(input_name, plot, error, PollBreak)) {
+    Fail(input_name, error.line, error.message);
+  }
+
+  if (!ChooseTempName(output_name)) Fail(output_name, 0, "cannot create: name too long");
+  textnum::FetchIoError();
+  textnum::AssignFile(output, temp_name);
+  textnum::SetTextBuffer(output, write_buffer, kWriteBufferSize);
+  textnum::OpenForWriting(output);
+  if (std::uint16_t code = textnum::FetchIoError(); code != 0) {
+    char message[64];
+    std::snprintf(message, sizeof message, "cannot create: %s", plotsvg::DosErrorText(code));
+    Fail(output_name, 0, message);
+  }
+  temp_created = true;
+  plotsvg::WriteSvg(plot, input_name, output, PollBreak);
+  // Every write error stays pending until here; the close writes out the
+  // last block.
+  std::uint16_t code = textnum::FetchIoError();
+  textnum::CloseFile(output);
+  std::uint16_t close_code = textnum::FetchIoError();
+  if (code == 0) code = close_code;
+  if (code != 0) {
+    char message[64];
+    std::snprintf(message, sizeof message, "cannot write: %s", plotsvg::DosErrorText(code));
+    Fail(output_name, 0, message);
+  }
+  PollBreak();
+  std::error_code ec;
+  std::filesystem::rename(temp_name, std::string(output_name), ec);
+  if (ec) {
+    char message[160];
+    std::snprintf(message, sizeof message, "cannot replace: %s", ec.message().c_str());
+    Fail(output_name, 0, message);
+  }
+  temp_created = false;
+  textnum::HaltProgram(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  textnum::StartProgram(argc, argv, false);
+  const int count = argc - 1;
+  // As in the other programs, --help (or -h) and --version are options only
+  // as the lone parameter; elsewhere they name files (./--help always does).
+  if (count == 1) {
+    std::string_view arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+      WriteConsole(kHelpText);
+      textnum::HaltProgram(0);
+    }
+    if (arg == "--version") {
+      WriteConsole(kVersionText);
+      textnum::HaltProgram(0);
+    }
+  }
+  if (count == 0) {
+    // Like rondelay: no parameters show the help, with exit code 1.
+    WriteConsole(kHelpText);
+    textnum::HaltProgram(1);
+  }
+  if (count > 2) Fail("", 0, "too many parameters (usage: plotsvg INFILE [OUTFILE])");
+  std::string_view input_name = argv[1];
+  std::string_view output_name;
+  char default_output[kMaxName + 1];
+  if (count == 2) {
+    output_name = argv[2];
+  } else {
+    if (!DefaultOutputName(input_name, default_output)) Fail(input_name, 0, "name too long");
+    output_name = default_output;
+  }
+  Run(input_name, output_name);
+}

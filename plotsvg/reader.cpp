@@ -1,0 +1,580 @@
+#include "plotsvg/reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "plotfile/extract.h"
+#include "textnum/parse.h"
+#include "textnum/textfile.h"
+
+namespace plotsvg {
+namespace {
+
+using textnum::ShortText;
+
+// The input is read through one large buffer: a scatter file of 1000 curves
+// is some 200 MB.
+constexpr std::uint32_t kReadBufferSize = 1u << 18;
+char read_buffer[kReadBufferSize];
+
+// A value that rounds to a double beyond DBL_MAX: at or above the midpoint
+// between DBL_MAX and 2^1024 (the tie goes to 2^1024, the even neighbour).
+constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
+
+// The dash patterns rondelay gives data curves 1, 2, 3, ... in turn; a plot
+// file's curves are previewed with the patterns they will get.
+constexpr std::uint8_t kRondelayDashes[8] = {255, 170, 238, 252, 204, 250, 246, 250};
+
+bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+bool IsBlank(std::string_view text) {
+  for (char c : text) {
+    if (!IsBlankChar(c)) return false;
+  }
+  return true;
+}
+
+// The first word: the run of characters above code 32 after any blanks.
+std::string_view FirstWord(std::string_view text, std::size_t* end = nullptr) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlankChar(text[i])) ++i;
+  std::size_t start = i;
+  while (i < text.size() && !IsBlankChar(text[i])) ++i;
+  if (end != nullptr) *end = i;
+  return text.substr(start, i - start);
+}
+
+std::string_view Trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsBlankChar(text[b])) ++b;
+  while (e > b && IsBlankChar(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A flag line of a scatter curve: the whole line (blanks aside) is one of
+// the letters y, Y, n, N.
+bool IsFlagLine(std::string_view line) {
+  std::string_view t = Trim(line);
+  return t.size() == 1 && (t[0] == 'y' || t[0] == 'Y' || t[0] == 'n' || t[0] == 'N');
+}
+
+bool IsMarkerLine(std::string_view line) {
+  return !line.empty() && (line[0] == 'B' || line[0] == 'D' || line[0] == 'b' || line[0] == 'd');
+}
+
+// Only the first 32 characters of an integer word count, as in the number
+// reading of the programs.
+bool WordToInteger(std::string_view word, std::int32_t* value) {
+  if (word.empty()) return false;
+  if (word.size() > 32) word = word.substr(0, 32);
+  return textnum::TextToInteger(word, value) == 0;
+}
+
+enum class RealStatus : std::uint8_t { kOk, kNotANumber, kOutOfRange };
+
+// Only the first 64 characters of a real word count.
+RealStatus WordToReal(std::string_view word, double* value) {
+  if (word.empty()) return RealStatus::kNotANumber;
+  if (word.size() > 64) word = word.substr(0, 64);
+  long double extended = 0;
+  if (textnum::TextToReal(word, &extended) != 0) return RealStatus::kNotANumber;
+  if (extended >= kDoubleOverflow || extended <= -kDoubleOverflow) return RealStatus::kOutOfRange;
+  *value = static_cast<double>(extended);
+  return RealStatus::kOk;
+}
+
+// ---------------------------------------------------------------------------
+// Lines on top of the text file. ReadText gives at most 255 characters up to
+// the next CR; LF inside them splits lines too, so CR LF, CR and LF all end a
+// line. A line keeps its first 255 characters.
+
+struct LineReader {
+  textnum::TextFile file;
+  ShortText chunk;               // characters read but not yet handed out
+  int chunk_pos = 0;
+  bool chunk_ends_line = false;  // a CR (already consumed) follows the chunk
+  ShortText line;                // the current line
+  std::int64_t line_number = 0;  // its number, from 1
+  bool pushed_back = false;      // the next NextLine gives `line` again
+  std::uint16_t io_error = 0;    // the read failed with this DOS error
+  ReadPoll poll = nullptr;
+};
+
+bool EndLine(LineReader& r) {
+  ++r.line_number;
+  if ((r.line_number & 0xFFFF) == 0 && r.poll != nullptr) r.poll();
+  return true;
+}
+
+bool TakeIoError(LineReader& r) {
+  if (textnum::pending_io_error == 0) return false;
+  r.io_error = textnum::FetchIoError();
+  return true;
+}
+
+// The next line into r.line; false at the end of the text or on a read error
+// (r.io_error). An unterminated last line is a line.
+bool NextLine(LineReader& r) {
+  if (r.pushed_back) {
+    r.pushed_back = false;
+    return true;
+  }
+  if (r.io_error != 0) return false;
+  r.line.Clear();
+  bool any = false;
+  for (;;) {
+    if (r.chunk_pos < r.chunk.size()) {
+      const char* p = r.chunk.chars + r.chunk_pos;
+      std::size_t n = static_cast<std::size_t>(r.chunk.size() - r.chunk_pos);
+      const void* lf = std::memchr(p, '\n', n);
+      std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+      r.line.Append(std::string_view(p, take));
+      any = true;
+      if (lf != nullptr) {
+        r.chunk_pos += static_cast<int>(take + 1);
+        return EndLine(r);
+      }
+      r.chunk_pos = r.chunk.size();
+    }
+    if (r.chunk_ends_line) {
+      r.chunk_ends_line = false;
+      return EndLine(r);
+    }
+    bool at_end = textnum::AtEndOfText(r.file);
+    if (TakeIoError(r)) return false;
+    if (at_end) return any ? EndLine(r) : false;
+    textnum::ReadText(r.file, r.chunk, ShortText::kMax);
+    r.chunk_pos = 0;
+    if (TakeIoError(r)) return false;
+    if (r.chunk.size() < ShortText::kMax) {
+      // ReadText stopped at a CR or at the end of the text.
+      at_end = textnum::AtEndOfText(r.file);
+      if (TakeIoError(r)) return false;
+      if (!at_end) {
+        textnum::SkipLine(r.file);
+        if (TakeIoError(r)) return false;
+        r.chunk_ends_line = true;
+      }
+    }
+  }
+}
+
+// The next line that is not blank.
+bool NextNonBlankLine(LineReader& r) {
+  while (NextLine(r)) {
+    if (!IsBlank(r.line.view())) return true;
+  }
+  return false;
+}
+
+bool Fail(ReadError& error, std::int64_t line, const char* message) {
+  error.line = line;
+  std::snprintf(error.message, sizeof error.message, "%s", message);
+  return false;
+}
+
+// The text has ended (or could not be read) where more was expected; the
+// line reported is the one after the last line read.
+bool FailAtEnd(const LineReader& r, ReadError& error) {
+  if (r.io_error != 0) {
+    error.line = r.line_number + 1;
+    std::snprintf(error.message, sizeof error.message, "read error: %s", DosErrorText(r.io_error));
+    return false;
+  }
+  return Fail(error, r.line_number + 1, "unexpected end of file");
+}
+
+bool ReadIntegerLine(LineReader& r, ReadError& error, std::int32_t* value) {
+  if (!NextNonBlankLine(r)) return FailAtEnd(r, error);
+  if (!WordToInteger(FirstWord(r.line.view()), value)) {
+    return Fail(error, r.line_number, "expected a whole number");
+  }
+  return true;
+}
+
+bool ReadRealLine(LineReader& r, ReadError& error, double* value) {
+  if (!NextNonBlankLine(r)) return FailAtEnd(r, error);
+  switch (WordToReal(FirstWord(r.line.view()), value)) {
+    case RealStatus::kOk: return true;
+    case RealStatus::kOutOfRange: return Fail(error, r.line_number, "number out of range");
+    case RealStatus::kNotANumber: break;
+  }
+  return Fail(error, r.line_number, "expected a number");
+}
+
+bool ReadTextLine(LineReader& r, ReadError& error, ShortText& text) {
+  if (!NextLine(r)) return FailAtEnd(r, error);
+  text = r.line;
+  return true;
+}
+
+bool AddLabel(LineReader& r, ReadError& error, Plot& plot, double x, double y,
+              const ShortText& text, bool grid) {
+  Label label;
+  label.x = x;
+  label.y = y;
+  label.text_offset = plot.text_pool.size;
+  label.text_length = text.length;
+  label.grid = grid;
+  if (!plot.text_pool.Append(text.chars, text.length) || !plot.labels.Push(label)) {
+    return Fail(error, r.line_number, "out of memory");
+  }
+  return true;
+}
+
+// A label: x, y and text lines.
+bool ReadLabel(LineReader& r, ReadError& error, Plot& plot, bool grid) {
+  double x = 0, y = 0;
+  ShortText text;
+  return ReadRealLine(r, error, &x) && ReadRealLine(r, error, &y) &&
+         ReadTextLine(r, error, text) && AddLabel(r, error, plot, x, y, text, grid);
+}
+
+// The 16-bit counts of the header keep the low 16 bits of the number read.
+std::int16_t Low16(std::int32_t value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+}
+
+bool ReadHeader(LineReader& r, Plot& plot, ReadError& error) {
+  std::int32_t flag = 0;
+  if (!ReadIntegerLine(r, error, &flag)) return false;
+  if (flag == -1) {
+    plot.has_titles = true;
+    if (!ReadTextLine(r, error, plot.title1) || !ReadTextLine(r, error, plot.title2) ||
+        !ReadIntegerLine(r, error, &flag)) {
+      return false;
+    }
+  }
+  if (flag == -2) {
+    std::int32_t count = 0;
+    if (!ReadIntegerLine(r, error, &count)) return false;
+    std::int16_t icons = Low16(count);
+    if (icons > 16) return Fail(error, r.line_number, "more than 16 icon lines");
+    ShortText icon;
+    for (int i = 0; i < icons; ++i) {
+      if (!ReadTextLine(r, error, icon)) return false;
+    }
+    if (!ReadIntegerLine(r, error, &flag)) return false;
+  }
+  if (flag == -3) {
+    // Four reals whose meaning the picture does not use; they must be numbers.
+    double value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (!ReadRealLine(r, error, &value)) return false;
+    }
+    if (!ReadIntegerLine(r, error, &flag)) return false;
+  }
+  if (flag == -4) {
+    std::int32_t count = 0;
+    if (!ReadIntegerLine(r, error, &count)) return false;
+    // A header holds at most 25 labels; a file that gives more is rejected
+    // rather than drawn in part.
+    std::int16_t labels = Low16(count);
+    if (labels > 25) return Fail(error, r.line_number, "more than 25 labels");
+    for (int i = 0; i < labels; ++i) {
+      if (!ReadLabel(r, error, plot, false)) return false;
+    }
+    if (!ReadIntegerLine(r, error, &flag)) return false;
+  }
+  if (flag == -5) {
+    // Passed over up to a line beginning with E or e; the end of the text
+    // before it is an error.
+    for (;;) {
+      if (!NextLine(r)) return FailAtEnd(r, error);
+      if (!r.line.empty() && (r.line[0] == 'E' || r.line[0] == 'e')) break;
+    }
+    if (!ReadIntegerLine(r, error, &flag)) return false;
+  }
+  if (flag < 1) return Fail(error, r.line_number, "the number of lines is less than 1");
+  plot.line_count = flag;
+  std::int32_t points = 0;
+  if (!ReadIntegerLine(r, error, &points)) return false;
+  if (points < 0) return Fail(error, r.line_number, "the number of points is negative");
+  plot.point_count = points;
+  return true;
+}
+
+enum class BodyResult : std::uint8_t { kOk, kFailed, kNotScatter };
+
+BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll poll) {
+  bool in_grid = false;
+  std::uint32_t data_curves = 0;
+  for (std::int64_t k = 1; k <= plot.line_count; ++k) {
+    if (poll != nullptr) poll();
+    const bool first = k == 1;
+    // While the first curve's head is read, a line that does not fit means
+    // the file is not a scatter file; a read error is still a read error.
+    auto head_failed = [&]() {
+      return first && r.io_error == 0 ? BodyResult::kNotScatter : BodyResult::kFailed;
+    };
+    bool has_label = false, has_style = false, has_count = first;
+    std::int64_t count = plot.point_count;
+
+    // The head: label and style blocks, then (after the first curve) the
+    // point count, then the first flag line.
+    for (;;) {
+      if (!NextNonBlankLine(r)) {
+        FailAtEnd(r, error);
+        return head_failed();
+      }
+      std::string_view line = r.line.view();
+      if (IsFlagLine(line)) {
+        if (!has_count) {
+          Fail(error, r.line_number, "expected a point count");
+          return BodyResult::kFailed;
+        }
+        break;
+      }
+      std::string_view word = FirstWord(line);
+      if (!has_count || first) {
+        if (word == "-1") {
+          has_label = true;
+          if (!ReadLabel(r, error, plot, true)) return head_failed();
+          continue;
+        }
+        if (word == "-2") {
+          has_style = true;
+          continue;
+        }
+        if (word == "-3") {
+          has_style = true;
+          std::int32_t style = 0;
+          if (!ReadIntegerLine(r, error, &style)) return head_failed();
+          continue;
+        }
+      }
+      if (first) return BodyResult::kNotScatter;
+      if (!has_count) {
+        std::int32_t value = 0;
+        if (!WordToInteger(word, &value)) {
+          Fail(error, r.line_number, "expected a point count");
+          return BodyResult::kFailed;
+        }
+        if (value < 0) {
+          Fail(error, r.line_number, "the number of points is negative");
+          return BodyResult::kFailed;
+        }
+        count = value;
+        has_count = true;
+        continue;
+      }
+      Fail(error, r.line_number, "expected \"y\" or \"n\"");
+      return BodyResult::kFailed;
+    }
+    if (!NextNonBlankLine(r)) {
+      FailAtEnd(r, error);
+      return BodyResult::kFailed;
+    }
+    if (!IsFlagLine(r.line.view())) {
+      Fail(error, r.line_number, "expected \"y\" or \"n\"");
+      return BodyResult::kFailed;
+    }
+
+    // The optional dash pattern.
+    std::uint8_t dotted = kSolid;
+    if (NextNonBlankLine(r)) {
+      std::size_t end = 0;
+      std::string_view word = FirstWord(r.line.view(), &end);
+      if (EqualsIgnoreCase(word, "dotted")) {
+        std::int32_t value = 0;
+        if (!WordToInteger(FirstWord(r.line.view().substr(end)), &value) || value < 0 || value > 255) {
+          Fail(error, r.line_number, "expected a dash pattern from 0 to 255");
+          return BodyResult::kFailed;
+        }
+        dotted = static_cast<std::uint8_t>(value);
+      } else {
+        r.pushed_back = true;
+      }
+    } else if (r.io_error != 0) {
+      FailAtEnd(r, error);
+      return BodyResult::kFailed;
+    }
+
+    if (has_label || has_style) in_grid = true;
+    Curve curve;
+    curve.first = plot.points.size;
+    curve.count = static_cast<std::size_t>(count);
+    curve.kind = !in_grid ? CurveKind::kData : has_style ? CurveKind::kGrid : CurveKind::kAxis;
+    curve.dotted = dotted;
+    if (curve.kind == CurveKind::kData) curve.data_index = data_curves++;
+    for (std::int64_t i = 0; i < count; ++i) {
+      Point point{0, 0};
+      if (!ReadRealLine(r, error, &point.x) || !ReadRealLine(r, error, &point.y)) {
+        return BodyResult::kFailed;
+      }
+      if (!plot.points.Push(point)) {
+        Fail(error, r.line_number, "out of memory");
+        return BodyResult::kFailed;
+      }
+    }
+    if (!plot.curves.Push(curve)) {
+      Fail(error, r.line_number, "out of memory");
+      return BodyResult::kFailed;
+    }
+  }
+  return BodyResult::kOk;
+}
+
+BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll poll) {
+  // Curves of no values: nothing to read and nothing to draw.
+  if (plot.point_count <= 0) return BodyResult::kOk;
+  for (std::int32_t c = 0; c < plot.line_count; ++c) {
+    if (poll != nullptr) poll();
+    Curve curve;
+    curve.first = plot.points.size;
+    curve.count = static_cast<std::size_t>(plot.point_count);
+    curve.kind = CurveKind::kData;
+    curve.data_index = static_cast<std::uint32_t>(c);
+    curve.dotted = kRondelayDashes[c % 8];
+    for (std::int32_t j = 1; j <= plot.point_count; ++j) {
+      if (!NextLine(r)) {
+        FailAtEnd(r, error);
+        return BodyResult::kFailed;
+      }
+      // At most two marker lines in a row are passed over before a value;
+      // a third is taken as the value's line (and holds no number).
+      for (int markers = 0; markers < 2 && IsMarkerLine(r.line.view()); ++markers) {
+        if (!NextLine(r)) {
+          FailAtEnd(r, error);
+          return BodyResult::kFailed;
+        }
+      }
+      // ExtractNumber would end the program on a value beyond the double
+      // range: that value is caught here first.
+      ShortText number = DataLineNumberText(r.line.view());
+      long double extended = 0;
+      if (!number.empty() && textnum::TextToReal(number.view(), &extended) == 0 &&
+          (extended >= kDoubleOverflow || extended <= -kDoubleOverflow)) {
+        Fail(error, r.line_number, "number out of range");
+        return BodyResult::kFailed;
+      }
+      std::int16_t code = 0;
+      double value = plotfile::ExtractNumber(r.line, code);
+      if (code != 0) {
+        Fail(error, r.line_number, "expected a number");
+        return BodyResult::kFailed;
+      }
+      if (!plot.points.Push(Point{static_cast<double>(j), value})) {
+        Fail(error, r.line_number, "out of memory");
+        return BodyResult::kFailed;
+      }
+    }
+    if (!plot.curves.Push(curve)) {
+      Fail(error, r.line_number, "out of memory");
+      return BodyResult::kFailed;
+    }
+  }
+  return BodyResult::kOk;
+}
+
+bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
+  if (name.size() > static_cast<std::size_t>(ShortText::kMax)) {
+    return Fail(error, 0, "cannot open: name too long");
+  }
+  textnum::FetchIoError();
+  textnum::AssignFile(r.file, name);
+  textnum::SetTextBuffer(r.file, read_buffer, kReadBufferSize);
+  textnum::OpenForReading(r.file);
+  std::uint16_t code = textnum::FetchIoError();
+  if (code != 0) {
+    error.line = 0;
+    std::snprintf(error.message, sizeof error.message, "cannot open: %s", DosErrorText(code));
+    return false;
+  }
+  return true;
+}
+
+void CloseInput(LineReader& r) {
+  textnum::CloseFile(r.file);
+  textnum::FetchIoError();
+}
+
+}  // namespace
+
+const char* DosErrorText(std::uint16_t code) {
+  switch (code) {
+    case 2: return "no such file";
+    case 3: return "no such directory";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 101: return "disk full";
+    case 150: return "read-only file system";
+    case 152: return "device not ready";
+    case 160: return "write fault";
+    case 161: return "read fault";
+    default: return "input/output error";
+  }
+}
+
+ShortText DataLineNumberText(std::string_view text) {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto is_start = [&](char c) { return c == '+' || c == '-' || c == '.' || is_digit(c); };
+  auto is_number_char = [&](char c) { return is_start(c) || c == 'E' || c == 'e'; };
+
+  ShortText line(text);
+  if (line.empty()) line.Assign("0");
+  int i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    bool passed_over = !is_start(c) || (c == '.' && (line.size() - i < 2 || !is_digit(line[i + 1])));
+    if (!passed_over) break;
+    ++i;
+  }
+  ShortText number;
+  while (i < line.size() && is_number_char(line[i])) number.Append(line[i++]);
+  if (!number.empty()) {
+    if (number[0] == '.') {
+      number.Insert(0, "0");
+    } else if (number.size() >= 2 && number[0] == '-' && number[1] == '.') {
+      number.Insert(0, "-");
+      number[1] = '0';
+    }
+    if (number.back() == 'e' || number.back() == 'E') number.Append('0');
+  }
+  for (int j = 0; j < number.size(); ++j) {
+    if (number[j] == 'e') number[j] = 'E';
+  }
+  for (;;) {
+    std::size_t at = number.view().find("EE");
+    if (at == std::string_view::npos) break;
+    number.Erase(static_cast<int>(at), 1);
+  }
+  return number;
+}
+
+bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
+  error = ReadError{};
+  // First as a scatter file; when the first curve's head says otherwise,
+  // again from the start as a plain plot file.
+  for (int pass = 0; pass < 2; ++pass) {
+    plot.Clear();
+    LineReader r;
+    r.poll = poll;
+    if (!OpenInput(r, name, error)) return false;
+    BodyResult result = BodyResult::kFailed;
+    if (ReadHeader(r, plot, error)) {
+      result = pass == 0 ? ReadScatterBody(r, plot, error, poll) : ReadPlainBody(r, plot, error, poll);
+    }
+    CloseInput(r);
+    if (result == BodyResult::kOk) {
+      plot.scatter = pass == 0;
+      return true;
+    }
+    if (result == BodyResult::kFailed) return false;
+    error = ReadError{};
+  }
+  return false;
+}
+
+}  // namespace plotsvg

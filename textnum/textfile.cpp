@@ -87,6 +87,8 @@ void FillConsole(TextFile& file) {
     if (n == platform::kBreak) continue;  // CheckBreakKey ends the program
     if (n <= 0) EndOfConsoleInput();
     if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
+    // On a terminal the typed line was echoed with its line end.
+    if (platform::StdinIsTerminal()) g_console_line_open = false;
     file.position = 0;
     file.end = static_cast<std::uint32_t>(n);
     return;

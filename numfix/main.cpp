@@ -1,1 +1,117 @@
-int main() { return 0; }
+// numfix: copies a text file line by line, removing leading blanks and
+// giving numbers that start or end with a bare decimal point a digit on that
+// side ("  .5" -> "0.5", "7." -> "7.0"). Lines are written with CR LF.
+#include <string_view>
+
+#include "conkit/conkit.h"
+#include "numfix/fixline.h"
+#include "platform/fileio.h"
+#include "textnum/params.h"
+#include "textnum/shorttext.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace {
+
+constexpr std::uint32_t kFileBufferSize = 16384;
+constexpr std::string_view kDefaultExtension = ".dat";
+
+// Both files and their buffers live for the whole run.
+textnum::TextFile input_file;
+textnum::TextFile output_file;
+char input_buffer[kFileBufferSize];
+char output_buffer[kFileBufferSize];
+
+void WriteConsoleLine(std::string_view text) {
+  textnum::WriteText(textnum::ConsoleOutput(), text);
+  textnum::WriteLineEnd(textnum::ConsoleOutput());
+}
+
+// "--help" or "-h" as the only parameter shows how to call the program,
+// "--version" its version; both end with exit code 0. Any other use of these
+// texts names a file (as "./--help" always does).
+void HandleInformationRequest() {
+  if (textnum::ParameterCount() != 1) return;
+  const textnum::ShortText parameter = textnum::ParameterText(1);
+  if (parameter == "--help" || parameter == "-h") {
+    WriteConsoleLine("Usage: numfix [INPUT [OUTPUT]]");
+    WriteConsoleLine("Copies the text file INPUT to OUTPUT line by line, removing leading blanks");
+    WriteConsoleLine("and completing numbers with a bare decimal point (.5 -> 0.5, 7. -> 7.0).");
+    WriteConsoleLine("Names without an extension get .dat; missing names are asked for.");
+    WriteConsoleLine("Output lines end with CR LF. An existing OUTPUT is replaced.");
+    WriteConsoleLine("Exit codes: 0 copied; 1 input missing, same file, or halted from the menu;");
+    WriteConsoleLine("a run-time error number when a file operation fails; 255 Ctrl-C.");
+    textnum::HaltProgram(0);
+  }
+  if (parameter == "--version") {
+    WriteConsoleLine("numfix 1.0.0");
+    textnum::HaltProgram(0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  textnum::StartProgram(argc, argv, false);
+  conkit::SelectProgramStyle(conkit::ProgramStyle::kNumfix);
+  HandleInformationRequest();
+
+  textnum::ShortText input_name;
+  textnum::ShortText output_name;
+  conkit::ReadStringParam(1, "Enter the name of the file to fix: ", input_name);
+  conkit::ReadStringParam(2, "Enter the name for the fixed file: ", output_name);
+
+  conkit::AddDefaultExtension(input_name, kDefaultExtension);
+  if (!conkit::FileExists(input_name)) {
+    textnum::WriteText(textnum::ConsoleOutput(), input_name.view());
+    WriteConsoleLine(" does not exists.  Program halted.");
+    // A run that copied nothing is a failure: exit code 1, not 0.
+    textnum::HaltProgram(1);
+  }
+
+  textnum::AssignFile(input_file, input_name.view());
+  textnum::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
+  textnum::OpenForReading(input_file);
+  textnum::CheckIoError();
+
+  // The output name gets its extension only after the input is open.
+  conkit::AddDefaultExtension(output_name, kDefaultExtension);
+  textnum::AssignFile(output_file, output_name.view());
+  // Creating the output would empty the input when both name one file (by
+  // the same name, another path, or a link): refuse before anything is lost.
+  if (platform::SameFile(input_file.name, output_file.name)) {
+    WriteConsoleLine("Error: input and output are the same file.  Program halted.");
+    textnum::HaltProgram(1);
+  }
+  textnum::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
+  textnum::OpenForWriting(output_file);
+  textnum::CheckIoError();
+
+  // The first line is read and written before the end is tested, so an
+  // empty input gives one empty line.
+  textnum::ShortText line;
+  for (;;) {
+    conkit::CheckUserInterrupt();
+    // The break key is noticed between lines as well, not only at the next
+    // console output (which a copy may never make).
+    textnum::CheckBreakKey();
+    textnum::ReadText(input_file, line);
+    textnum::CheckIoError();
+    textnum::SkipLine(input_file);
+    textnum::CheckIoError();
+    numfix::FixNumberLine(line, line);
+    textnum::WriteText(output_file, line.view());
+    textnum::CheckIoError();
+    textnum::WriteLineEnd(output_file);
+    textnum::CheckIoError();
+    const bool at_end = textnum::AtEndOfText(input_file);
+    textnum::CheckIoError();
+    if (at_end) break;
+  }
+
+  textnum::CloseFile(input_file);
+  textnum::CheckIoError();
+  textnum::CloseFile(output_file);
+  textnum::CheckIoError();
+  textnum::HaltProgram(0);
+}

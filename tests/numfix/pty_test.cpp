@@ -1,0 +1,90 @@
+// numfix on a terminal: a key pressed during a copy opens the interrupt menu.
+// numfix drops the key that opened the menu, so the answer is the next key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "ptydriver.h"
+
+namespace {
+
+constexpr char kMenu[] =
+    "\r\nEnter option: D = Exit to DOS shell\r\n"
+    "              H = Halt\r\n"
+    "              C = Continue\r\n";
+
+// Large enough that the copy is still going when the key arrives.
+constexpr int kLines = 4'000'000;
+constexpr char kLine[] = "  .5\r\n";
+constexpr char kFixedLine[] = "0.5\r\n";
+
+std::string Repeat(const char* line, int count) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(count) * 6);
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+
+// Starts numfix on big.dat and waits until it has created its output (the
+// copy loop is next).
+void StartCopy(ptydriver::PtyProcess& process, const ptydriver::TempDir& dir) {
+  dir.WriteFile("big.dat", Repeat(kLine, kLines));
+  ASSERT_TRUE(process.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"big", "out"}).Cwd(dir.path())));
+  const auto output = std::filesystem::path(dir.path()) / "out.dat";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(output)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "numfix never created its output";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::uintmax_t OutputSize(const ptydriver::TempDir& dir) {
+  return std::filesystem::file_size(std::filesystem::path(dir.path()) / "out.dat");
+}
+
+TEST(NumfixInterrupt, HaltLeavesTheOutputWithoutItsUnwrittenBuffer) {
+  ptydriver::TempDir dir;
+  ptydriver::PtyProcess process;
+  StartCopy(process, dir);
+  process.Type("x");
+  ASSERT_TRUE(process.WaitFor(kMenu)) << process.Output();
+  process.Type("h");
+  const ptydriver::ExitStatus status = process.Wait();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 1);
+  EXPECT_EQ(process.Unmatched(), "") << "nothing is written after the menu";
+  EXPECT_TRUE(ptydriver::SameMode(process.InitialTermios(), process.CurrentTermios()));
+
+  // Only whole 16384-byte buffers reached the file; the rest was lost.
+  const std::uintmax_t size = OutputSize(dir);
+  EXPECT_EQ(size % 16384, 0u) << size;
+  EXPECT_LT(size, static_cast<std::uintmax_t>(kLines) * 5);
+  std::ifstream file(std::filesystem::path(dir.path()) / "out.dat", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(written == Repeat(kFixedLine, kLines).substr(0, written.size()))
+      << "what was written is the start of the repaired copy";
+}
+
+TEST(NumfixInterrupt, TheOpeningKeyIsDroppedAndContinueFinishesTheCopy) {
+  ptydriver::TempDir dir;
+  ptydriver::PtyProcess process;
+  StartCopy(process, dir);
+  process.Type("h");  // opens the menu and is dropped: it does not halt
+  ASSERT_TRUE(process.WaitFor(kMenu)) << process.Output();
+  process.Type("q");  // not an answer: ignored without an echo
+  process.Type("c");
+  ASSERT_TRUE(process.WaitFor("Continuing program execution...\r\n")) << process.Output();
+  const ptydriver::ExitStatus status = process.Wait(60000);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(process.Unmatched(), "");
+  EXPECT_EQ(process.Output().find('q'), std::string::npos);
+  EXPECT_EQ(OutputSize(dir), static_cast<std::uintmax_t>(kLines) * 5);
+}
+
+}  // namespace

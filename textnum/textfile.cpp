@@ -160,6 +160,7 @@ void Put(TextFile& file, const char* data, std::size_t size) {
     ConsoleOut(data, size);
     return;
   }
+  if (size == 0) return;  // an empty field writes nothing
   while (size > 0) {
     std::size_t room = file.buffer_size - file.position;
     if (size < room) {
@@ -216,7 +217,7 @@ TextFile& ConsoleOutput() { return Consoles().output; }
 
 void AssignFile(TextFile& file, std::string_view name) {
   std::size_t n = name.size() < ShortText::kMax ? name.size() : ShortText::kMax;
-  std::memcpy(file.name, name.data(), n);
+  if (n != 0) std::memcpy(file.name, name.data(), n);
   file.name[n] = '\0';
 }
 

@@ -82,6 +82,7 @@ TEST_F(TextFileTest, WriteCallsAppendTheirFields) {
   WriteReal(file, -3.25L, 10, 1);
   WriteLineEnd(file);
   WriteChar(file, kCtrlZ);  // an ordinary character when written
+  WriteText(file, std::string_view());  // nothing at all
   CloseFile(file);
   EXPECT_EQ(files_test::ReadWholeFile(path),
             "abc!\r\n   30-1\r\n 1.00000000000000E+0000      -3.3\r\n\x1a");
@@ -238,6 +239,8 @@ TEST_F(TextFileTest, CreatingEmptiesAnExistingFile) {
 
 TEST_F(TextFileTest, NamesAreKeptUpTo255Characters) {
   TextFile file;
+  AssignFile(file, std::string_view());
+  EXPECT_EQ(std::string(file.name), "");
   AssignFile(file, std::string(300, 'n'));
   EXPECT_EQ(std::string(file.name), std::string(255, 'n'));
   // A 255-character name is used whole (a directory path that long exists).

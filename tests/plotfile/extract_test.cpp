@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "extract_reference.h"
+
 namespace plotfile {
 namespace {
 
@@ -116,6 +118,37 @@ TEST(ExtractNumber, RepairsAtTheLengthLimit) {
     EXPECT_EQ(error, 256);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(value), kFailureBits);
   }
+}
+
+// Every line of up to 5 characters over the characters that matter (signs,
+// point, exponent letters, digits, a blank, a letter) against the literal
+// step-by-step extraction. The digits are 0 and 1 only, so no value leaves
+// the double range.
+TEST(ExtractNumber, AgreesWithTheStepByStepExtraction) {
+  const char alphabet[] = {'+', '-', '.', 'e', 'E', '0', '1', ' ', 'x'};
+  constexpr int kLetters = sizeof alphabet;
+  int checked = 0;
+  for (int length = 0; length <= 5; ++length) {
+    int combinations = 1;
+    for (int i = 0; i < length; ++i) combinations *= kLetters;
+    for (int k = 0; k < combinations; ++k) {
+      std::string text;
+      for (int i = 0, rest = k; i < length; ++i, rest /= kLetters) text += alphabet[rest % kLetters];
+      textnum::ShortText line(text);
+      plotfile_test::ReferenceExtraction expected = plotfile_test::ExtractNumberStepByStep(line);
+      std::int16_t error = -1;
+      double value = ExtractNumber(line, error);
+      ASSERT_EQ(error, expected.error) << "[" << text << "] converted [" << expected.number.view() << "]";
+      ASSERT_EQ(line.view(), expected.rest.view()) << "[" << text << "]";
+      if (expected.error == 0) {
+        ASSERT_EQ(value, static_cast<double>(expected.value)) << "[" << text << "]";
+      } else {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), kFailureBits) << "[" << text << "]";
+      }
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 1 + 9 + 81 + 729 + 6561 + 59049);
 }
 
 }  // namespace

@@ -36,10 +36,26 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension);
 // open for reading.
 bool FileExists(const textnum::ShortText& name);
 
-// "--more--", wait for a key, erase the prompt; Esc ends the program with 0.
+// "--more--", wait for a key, erase the prompt ("\r        \r"), read the key;
+// Esc ends the program with 0. Off a terminal it reads one character, and
+// the end of the input goes on as any other key.
 void MorePause();
 
-// Returns at once when no key is pending; otherwise the menu C / D / H.
+// Returns at once when no key is pending (a few loads, no system call, when
+// nothing was typed); otherwise the menu C / D / H. D runs the user's shell
+// ($SHELL when absolute, else /bin/sh) in place of the command interpreter.
+// Should the console input end while the menu waits, the program ends with 1
+// after "Error: end of input reached while a value was expected.  Program halted."
 void CheckUserInterrupt();
+
+// The message for a shell that could not be started (part of the menu's D):
+// "Error in executing DOS shell: " and then, by the code,
+//   2  "Command.com not found."      10 "Invalid environment."
+//   11 "Invalid format."             other: nothing, not even a line end
+//   8  converter: "Not enough memory!  Use memory option in" / line end /
+//      "main program.  For example:  {$M $8000, $1000, $1000}" / line end
+//   8  fixer: "Not enough memory for dos shell."
+// each ending with a line end.
+void WriteShellErrorMessage(int code);
 
 }  // namespace conkit

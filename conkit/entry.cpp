@@ -1,1 +1,110 @@
-// placeholder: being written
+// Parameter-or-prompt entry: a command-line parameter when the command line
+// has one at the position, else a prompt on the console, repeated until the
+// typed entry reads without error.
+#include <cstdint>
+
+#include "conkit/conkit.h"
+#include "textnum/params.h"
+#include "textnum/parse.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace conkit {
+namespace {
+
+// Which program's behaviour to show is one setting, made by the program at
+// start-up (SelectProgramStyle) before it calls anything else; the converter's
+// is the default.
+ProgramStyle g_style = ProgramStyle::kRondelay;
+
+constexpr std::string_view kEntryError = "*** Error in entry; try again ***";
+constexpr std::string_view kParameterWarning = "Warning!  Error in command line parameter ";
+
+bool ParameterPresent(int position) { return textnum::ParameterCount() >= position; }
+
+void WriteEntryError() {
+  textnum::WriteText(textnum::ConsoleOutput(), kEntryError);
+  textnum::WriteLineEnd(textnum::ConsoleOutput());
+}
+
+// "Warning!  Error in command line parameter  3": the parameter's position
+// in a field of 2.
+void WriteParameterWarning(int position) {
+  textnum::TextFile& out = textnum::ConsoleOutput();
+  textnum::WriteText(out, kParameterWarning);
+  textnum::WriteInteger(out, position, 2);
+  textnum::WriteLineEnd(out);
+}
+
+// The low 16 bits read as a signed number: 70000 -> 4464, -40000 -> 25536.
+std::int16_t Low16(std::int32_t value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+}
+
+}  // namespace
+
+void SelectProgramStyle(ProgramStyle style) { g_style = style; }
+ProgramStyle CurrentProgramStyle() { return g_style; }
+
+void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value) {
+  if (ParameterPresent(position)) {
+    value = textnum::ParameterText(position);
+    return;
+  }
+  textnum::TextFile& in = textnum::ConsoleInput();
+  textnum::TextFile& out = textnum::ConsoleOutput();
+  for (;;) {
+    textnum::WriteText(out, prompt);
+    // The fixer types its answers on the line below the prompt.
+    if (g_style == ProgramStyle::kNumfix) textnum::WriteLineEnd(out);
+    textnum::ReadText(in, value);
+    textnum::SkipLine(in);
+    if (textnum::FetchIoError() == 0) return;
+    WriteEntryError();
+  }
+}
+
+// After a rejected number the rest of the line is not discarded (SkipLine
+// does nothing while the error is pending), so the next attempt reads on
+// from it and asks the keyboard only when it is used up: [abc 5] takes 5.
+void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value) {
+  if (ParameterPresent(position)) {
+    std::int32_t number = 0;
+    std::uint16_t error_position = textnum::TextToInteger(textnum::ParameterText(position).view(), &number);
+    if (error_position != 0) number = 0;
+    value = Low16(number);
+    if (error_position != 0) WriteParameterWarning(position);
+    return;
+  }
+  textnum::TextFile& in = textnum::ConsoleInput();
+  textnum::TextFile& out = textnum::ConsoleOutput();
+  for (;;) {
+    textnum::WriteText(out, prompt);
+    value = Low16(textnum::ReadInteger(in));
+    textnum::SkipLine(in);
+    if (textnum::FetchIoError() == 0) return;
+    WriteEntryError();
+  }
+}
+
+void ReadRealParam(int position, std::string_view prompt, double& value) {
+  if (ParameterPresent(position)) {
+    long double number = 0.0L;
+    std::uint16_t error_position = textnum::TextToReal(textnum::ParameterText(position).view(), &number);
+    if (error_position != 0) number = 0.0L;
+    value = textnum::StoreAsDouble(number);  // beyond the double range: run-time error 205
+    if (error_position != 0) WriteParameterWarning(position);
+    return;
+  }
+  textnum::TextFile& in = textnum::ConsoleInput();
+  textnum::TextFile& out = textnum::ConsoleOutput();
+  for (;;) {
+    textnum::WriteText(out, prompt);
+    value = textnum::StoreAsDouble(textnum::ReadReal(in));
+    textnum::SkipLine(in);
+    if (textnum::FetchIoError() == 0) return;
+    WriteEntryError();
+  }
+}
+
+}  // namespace conkit

@@ -140,6 +140,11 @@ bool PtyProcess::Start(const std::string& program, const LaunchOptions& options)
 }
 
 bool PtyProcess::ReadSome(int timeout_ms) {
+  if (master_ < 0) {
+    pollfd none{};
+    poll(&none, 0, timeout_ms);
+    return false;
+  }
   pollfd p{};
   p.fd = master_;
   p.events = POLLIN;
@@ -152,6 +157,7 @@ bool PtyProcess::ReadSome(int timeout_ms) {
 }
 
 void PtyProcess::Type(std::string_view bytes) {
+  if (master_ < 0) return;
   long long deadline = NowMs() + kDefaultTimeoutMs;
   while (!bytes.empty() && Remaining(deadline) > 0) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -199,6 +205,11 @@ std::string PtyProcess::ReadFor(int ms) {
 
 void PtyProcess::Signal(int sig) {
   if (pid_ > 0) kill(pid_, sig);
+}
+
+void PtyProcess::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 ExitStatus PtyProcess::Wait(int timeout_ms) {

@@ -93,6 +93,10 @@ class PtyProcess {
   std::string Unmatched() const { return output_.substr(search_from_); }
 
   void Signal(int sig);
+  // Closes the terminal's master side, as when a terminal window is closed:
+  // the child's terminal hangs up (SIGHUP, then reads that find no input).
+  // Nothing more can be typed or read afterwards.
+  void HangUp();
 
   // Waits for the end of the child and reads the rest of its output. When
   // the time runs out the child is killed and timed_out is set.

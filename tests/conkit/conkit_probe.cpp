@@ -1,0 +1,98 @@
+// A small program around conkit, driven by conkit_test through a
+// pseudo-terminal or pipes, so the operations are tested as the two
+// programs use them. The command line is the program's parameters; the
+// environment says what to do:
+//   PROBE_STYLE     "numfix" for the fixer's behaviour, else the converter's
+//   PROBE_SCENARIO  string | integer | real | more | interrupt | shellmsg
+//   PROBE_POSITIONS the parameter positions to read (default "1,2")
+#include <time.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "conkit/conkit.h"
+#include "textnum/params.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+
+namespace {
+
+using textnum::ConsoleOutput;
+
+void Line(const std::string& text) {
+  textnum::WriteText(ConsoleOutput(), text);
+  textnum::WriteLineEnd(ConsoleOutput());
+}
+
+std::vector<int> Positions() {
+  std::vector<int> list;
+  const char* text = std::getenv("PROBE_POSITIONS");
+  std::string s = text != nullptr ? text : "1,2";
+  std::size_t at = 0;
+  while (at < s.size()) {
+    list.push_back(std::atoi(s.c_str() + at));
+    at = s.find(',', at);
+    if (at == std::string::npos) break;
+    ++at;
+  }
+  return list;
+}
+
+void Interrupt() {
+  Line("running");
+  for (int i = 0; i < 20000; ++i) {
+    conkit::CheckUserInterrupt();
+    timespec ts{0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+  textnum::HaltProgram(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  textnum::StartProgram(argc, argv, false);
+  const char* style = std::getenv("PROBE_STYLE");
+  conkit::SelectProgramStyle(style != nullptr && std::string(style) == "numfix"
+                                 ? conkit::ProgramStyle::kNumfix
+                                 : conkit::ProgramStyle::kRondelay);
+  const char* scenario_text = std::getenv("PROBE_SCENARIO");
+  std::string scenario = scenario_text != nullptr ? scenario_text : "";
+  if (scenario == "string") {
+    for (int position : Positions()) {
+      textnum::ShortText name;
+      conkit::ReadStringParam(position, "Name: ", name);
+      textnum::ShortText with_extension = name;
+      conkit::AddDefaultExtension(with_extension, ".dat");
+      Line("[" + std::string(name.view()) + "] [" + std::string(with_extension.view()) + "]");
+    }
+  } else if (scenario == "integer") {
+    for (int position : Positions()) {
+      std::int16_t value = -1;
+      conkit::ReadIntegerParam(position, "Number: ", value);
+      Line("=" + std::to_string(value));
+    }
+  } else if (scenario == "real") {
+    for (int position : Positions()) {
+      double value = -1;
+      conkit::ReadRealParam(position, "Real: ", value);
+      textnum::WriteText(ConsoleOutput(), "=");
+      textnum::WriteReal(ConsoleOutput(), value);
+      textnum::WriteLineEnd(ConsoleOutput());
+    }
+  } else if (scenario == "more") {
+    Line("help 1");
+    conkit::MorePause();
+    Line("help 2");
+  } else if (scenario == "interrupt") {
+    Interrupt();
+  } else if (scenario == "shellmsg") {
+    conkit::WriteShellErrorMessage(std::atoi(std::string(textnum::ParameterText(1).view()).c_str()));
+    Line("|");
+  } else {
+    Line("unknown scenario");
+    textnum::HaltProgram(2);
+  }
+  textnum::HaltProgram(0);
+}

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "plotfile/extract.h"
+#include "platform/fpu.h"
+#include "textnum/format.h"
 #include "textnum/parse.h"
 #include "textnum/textfile.h"
 
@@ -88,7 +90,9 @@ RealStatus WordToReal(std::string_view word, double* value) {
   if (word.empty()) return RealStatus::kNotANumber;
   if (word.size() > 64) word = word.substr(0, 64);
   long double extended = 0;
-  if (textnum::TextToReal(word, &extended) != 0) return RealStatus::kNotANumber;
+  if (!ExponentFormToReal(word, &extended) && textnum::TextToReal(word, &extended) != 0) {
+    return RealStatus::kNotANumber;
+  }
   if (extended >= kDoubleOverflow || extended <= -kDoubleOverflow) return RealStatus::kOutOfRange;
   *value = static_cast<double>(extended);
   return RealStatus::kOk;
@@ -104,9 +108,10 @@ struct LineReader {
   ShortText chunk;               // characters read but not yet handed out
   int chunk_pos = 0;
   bool chunk_ends_line = false;  // a CR (already consumed) follows the chunk
-  ShortText line;                // the current line
+  ShortText line;                // a line pieced together from several chunks
+  std::string_view view;         // the current line: in chunk or in line
   std::int64_t line_number = 0;  // its number, from 1
-  bool pushed_back = false;      // the next NextLine gives `line` again
+  bool pushed_back = false;      // the next NextLine gives the same line again
   std::uint16_t io_error = 0;    // the read failed with this DOS error
   ReadPoll poll = nullptr;
 };
@@ -123,8 +128,9 @@ bool TakeIoError(LineReader& r) {
   return true;
 }
 
-// The next line into r.line; false at the end of the text or on a read error
-// (r.io_error). An unterminated last line is a line.
+// The next line into r.view; false at the end of the text or on a read error
+// (r.io_error). An unterminated last line is a line. A line that lies whole
+// in one chunk (the usual case) is not copied.
 bool NextLine(LineReader& r) {
   if (r.pushed_back) {
     r.pushed_back = false;
@@ -132,28 +138,44 @@ bool NextLine(LineReader& r) {
   }
   if (r.io_error != 0) return false;
   r.line.Clear();
-  bool any = false;
+  bool pieced = false;
   for (;;) {
     if (r.chunk_pos < r.chunk.size()) {
       const char* p = r.chunk.chars + r.chunk_pos;
       std::size_t n = static_cast<std::size_t>(r.chunk.size() - r.chunk_pos);
       const void* lf = std::memchr(p, '\n', n);
       std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
-      r.line.Append(std::string_view(p, take));
-      any = true;
-      if (lf != nullptr) {
-        r.chunk_pos += static_cast<int>(take + 1);
+      if (lf != nullptr || r.chunk_ends_line) {
+        if (pieced) {
+          r.line.Append(std::string_view(p, take));
+          r.view = r.view;
+        } else {
+          r.view = std::string_view(p, take);
+        }
+        if (lf != nullptr) {
+          r.chunk_pos += static_cast<int>(take + 1);
+        } else {
+          r.chunk_pos = r.chunk.size();
+          r.chunk_ends_line = false;
+        }
         return EndLine(r);
       }
+      r.line.Append(std::string_view(p, take));
+      pieced = true;
       r.chunk_pos = r.chunk.size();
     }
     if (r.chunk_ends_line) {
       r.chunk_ends_line = false;
+      r.view = r.view;
       return EndLine(r);
     }
     bool at_end = textnum::AtEndOfText(r.file);
     if (TakeIoError(r)) return false;
-    if (at_end) return any ? EndLine(r) : false;
+    if (at_end) {
+      if (!pieced) return false;
+      r.view = r.view;
+      return EndLine(r);
+    }
     textnum::ReadText(r.file, r.chunk, ShortText::kMax);
     r.chunk_pos = 0;
     if (TakeIoError(r)) return false;
@@ -173,7 +195,7 @@ bool NextLine(LineReader& r) {
 // The next line that is not blank.
 bool NextNonBlankLine(LineReader& r) {
   while (NextLine(r)) {
-    if (!IsBlank(r.line.view())) return true;
+    if (!IsBlank(r.view)) return true;
   }
   return false;
 }
@@ -197,7 +219,7 @@ bool FailAtEnd(const LineReader& r, ReadError& error) {
 
 bool ReadIntegerLine(LineReader& r, ReadError& error, std::int32_t* value) {
   if (!NextNonBlankLine(r)) return FailAtEnd(r, error);
-  if (!WordToInteger(FirstWord(r.line.view()), value)) {
+  if (!WordToInteger(FirstWord(r.view), value)) {
     return Fail(error, r.line_number, "expected a whole number");
   }
   return true;
@@ -205,7 +227,16 @@ bool ReadIntegerLine(LineReader& r, ReadError& error, std::int32_t* value) {
 
 bool ReadRealLine(LineReader& r, ReadError& error, double* value) {
   if (!NextNonBlankLine(r)) return FailAtEnd(r, error);
-  switch (WordToReal(FirstWord(r.line.view()), value)) {
+  // A line of exactly rondelay's 23-character field needs no word search.
+  std::string_view field = r.view;
+  long double extended = 0;
+  if (field.size() == 23 && (field[0] == ' ' || field[0] == '-') &&
+      ExponentFormToReal(field[0] == ' ' ? field.substr(1) : field, &extended) &&
+      extended < kDoubleOverflow && extended > -kDoubleOverflow) {
+    *value = static_cast<double>(extended);
+    return true;
+  }
+  switch (WordToReal(FirstWord(r.view), value)) {
     case RealStatus::kOk: return true;
     case RealStatus::kOutOfRange: return Fail(error, r.line_number, "number out of range");
     case RealStatus::kNotANumber: break;
@@ -215,7 +246,7 @@ bool ReadRealLine(LineReader& r, ReadError& error, double* value) {
 
 bool ReadTextLine(LineReader& r, ReadError& error, ShortText& text) {
   if (!NextLine(r)) return FailAtEnd(r, error);
-  text = r.line;
+  text.Assign(r.view);
   return true;
 }
 
@@ -292,7 +323,7 @@ bool ReadHeader(LineReader& r, Plot& plot, ReadError& error) {
     // before it is an error.
     for (;;) {
       if (!NextLine(r)) return FailAtEnd(r, error);
-      if (!r.line.empty() && (r.line[0] == 'E' || r.line[0] == 'e')) break;
+      if (!r.view.empty() && (r.view[0] == 'E' || r.view[0] == 'e')) break;
     }
     if (!ReadIntegerLine(r, error, &flag)) return false;
   }
@@ -328,7 +359,7 @@ BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll
         FailAtEnd(r, error);
         return head_failed();
       }
-      std::string_view line = r.line.view();
+      std::string_view line = r.view;
       if (IsFlagLine(line)) {
         if (!has_count) {
           Fail(error, r.line_number, "expected a point count");
@@ -376,7 +407,7 @@ BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll
       FailAtEnd(r, error);
       return BodyResult::kFailed;
     }
-    if (!IsFlagLine(r.line.view())) {
+    if (!IsFlagLine(r.view)) {
       Fail(error, r.line_number, "expected \"y\" or \"n\"");
       return BodyResult::kFailed;
     }
@@ -385,10 +416,10 @@ BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll
     std::uint8_t dotted = kSolid;
     if (NextNonBlankLine(r)) {
       std::size_t end = 0;
-      std::string_view word = FirstWord(r.line.view(), &end);
+      std::string_view word = FirstWord(r.view, &end);
       if (EqualsIgnoreCase(word, "dotted")) {
         std::int32_t value = 0;
-        if (!WordToInteger(FirstWord(r.line.view().substr(end)), &value) || value < 0 || value > 255) {
+        if (!WordToInteger(FirstWord(r.view.substr(end)), &value) || value < 0 || value > 255) {
           Fail(error, r.line_number, "expected a dash pattern from 0 to 255");
           return BodyResult::kFailed;
         }
@@ -444,7 +475,7 @@ BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll p
       }
       // At most two marker lines in a row are passed over before a value;
       // a third is taken as the value's line (and holds no number).
-      for (int markers = 0; markers < 2 && IsMarkerLine(r.line.view()); ++markers) {
+      for (int markers = 0; markers < 2 && IsMarkerLine(r.view); ++markers) {
         if (!NextLine(r)) {
           FailAtEnd(r, error);
           return BodyResult::kFailed;
@@ -452,15 +483,16 @@ BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll p
       }
       // ExtractNumber would end the program on a value beyond the double
       // range: that value is caught here first.
-      ShortText number = DataLineNumberText(r.line.view());
+      ShortText number = DataLineNumberText(r.view);
       long double extended = 0;
       if (!number.empty() && textnum::TextToReal(number.view(), &extended) == 0 &&
           (extended >= kDoubleOverflow || extended <= -kDoubleOverflow)) {
         Fail(error, r.line_number, "number out of range");
         return BodyResult::kFailed;
       }
+      ShortText line(r.view);
       std::int16_t code = 0;
-      double value = plotfile::ExtractNumber(r.line, code);
+      double value = plotfile::ExtractNumber(line, code);
       if (code != 0) {
         Fail(error, r.line_number, "expected a number");
         return BodyResult::kFailed;
@@ -500,7 +532,63 @@ void CloseInput(LineReader& r) {
   textnum::FetchIoError();
 }
 
+bool ReadPlotFileMasked(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
+  // First as a scatter file; when the first curve's head says otherwise,
+  // again from the start as a plain plot file.
+  for (int pass = 0; pass < 2; ++pass) {
+    plot.Clear();
+    LineReader r;
+    r.poll = poll;
+    if (!OpenInput(r, name, error)) return false;
+    BodyResult result = BodyResult::kFailed;
+    if (ReadHeader(r, plot, error)) {
+      result = pass == 0 ? ReadScatterBody(r, plot, error, poll) : ReadPlainBody(r, plot, error, poll);
+    }
+    CloseInput(r);
+    if (result == BodyResult::kOk) {
+      plot.scatter = pass == 0;
+      return true;
+    }
+    if (result == BodyResult::kFailed) return false;
+    error = ReadError{};
+  }
+  return false;
+}
+
 }  // namespace
+
+bool ExponentFormToReal(std::string_view word, long double* value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (word.size() == 23 && word[0] == '-') {
+    negative = true;
+    i = 1;
+  } else if (word.size() != 22) {
+    return false;
+  }
+  auto digit = [&](std::size_t at) { return word[at] >= '0' && word[at] <= '9'; };
+  if (!digit(i) || word[i + 1] != '.' || word[i + 16] != 'E' ||
+      (word[i + 17] != '+' && word[i + 17] != '-')) {
+    return false;
+  }
+  std::uint64_t mantissa = static_cast<std::uint64_t>(word[i] - '0');
+  for (std::size_t k = i + 2; k < i + 16; ++k) {
+    if (!digit(k)) return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(word[k] - '0');
+  }
+  int exponent = 0;
+  for (std::size_t k = i + 18; k < i + 22; ++k) {
+    if (!digit(k)) return false;
+    exponent = exponent * 10 + (word[k] - '0');
+  }
+  if (word[i + 17] == '-') exponent = -exponent;
+  // Beyond this the scaling could overflow the extended range; TextToReal
+  // judges such texts.
+  if (exponent > 4900 || exponent < -4900) return false;
+  long double result = textnum::ScaleByPowerOfTen(static_cast<long double>(mantissa), exponent - 14);
+  *value = negative ? -result : result;
+  return true;
+}
 
 const char* DosErrorText(std::uint16_t code) {
   switch (code) {
@@ -555,26 +643,13 @@ ShortText DataLineNumberText(std::string_view text) {
 
 bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
   error = ReadError{};
-  // First as a scatter file; when the first curve's head says otherwise,
-  // again from the start as a plain plot file.
-  for (int pass = 0; pass < 2; ++pass) {
-    plot.Clear();
-    LineReader r;
-    r.poll = poll;
-    if (!OpenInput(r, name, error)) return false;
-    BodyResult result = BodyResult::kFailed;
-    if (ReadHeader(r, plot, error)) {
-      result = pass == 0 ? ReadScatterBody(r, plot, error, poll) : ReadPlainBody(r, plot, error, poll);
-    }
-    CloseInput(r);
-    if (result == BodyResult::kOk) {
-      plot.scatter = pass == 0;
-      return true;
-    }
-    if (result == BodyResult::kFailed) return false;
-    error = ReadError{};
-  }
-  return false;
+  // The floating-point state TextToReal works in (all exceptions masked,
+  // extended precision, nearest), for ExponentFormToReal; TextToReal itself
+  // sets it again per call.
+  const platform::FpState saved = platform::MaskFpExceptions();
+  bool read = ReadPlotFileMasked(name, plot, error, poll);
+  platform::RestoreFpExceptions(saved);
+  return read;
 }
 
 }  // namespace plotsvg

@@ -97,6 +97,30 @@ int PutUtf8(std::uint32_t c, char* out) {
   return 3;
 }
 
+// Writes q hundredths ("12345" -> "123.45", "-50" -> "-0.5", "700" -> "7")
+// at out and returns the end; at most 20 characters.
+char* WriteHundredths(char* out, long long q) {
+  if (q < 0) {
+    *out++ = '-';
+    q = -q;
+  }
+  long long whole = q / 100;
+  int fraction = static_cast<int>(q % 100);
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (n > 0) *out++ = digits[--n];
+  if (fraction != 0) {
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) *out++ = static_cast<char>('0' + fraction % 10);
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // Output through a block buffer into the text file.
 
@@ -127,19 +151,9 @@ struct Sink {
     auto result = std::to_chars(digits, digits + sizeof digits, value);
     Put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
   }
-  // A px value in hundredths, written with at most two decimals.
   void PutHundredths(long long q) {
-    if (q < 0) {
-      PutChar('-');
-      q = -q;
-    }
-    PutInteger(q / 100);
-    int fraction = static_cast<int>(q % 100);
-    if (fraction != 0) {
-      PutChar('.');
-      PutChar(static_cast<char>('0' + fraction / 10));
-      if (fraction % 10 != 0) PutChar(static_cast<char>('0' + fraction % 10));
-    }
+    if (used + 24 > sizeof buffer) Flush();
+    used = static_cast<std::size_t>(WriteHundredths(buffer + used, q) - buffer);
   }
   void PutPx(long double value) { PutHundredths(Hundredths(value)); }
   // Every text drawn is a ShortText or a parameter: at most 255 bytes.
@@ -151,11 +165,12 @@ struct Sink {
     Put(std::string_view(text, static_cast<std::size_t>(length)));
   }
 
+  // A px value in hundredths, rounded half away from zero. Every coordinate
+  // lies inside the picture; the bound only keeps the conversion defined.
   static long long Hundredths(long double value) {
-    // Every coordinate lies inside the picture; the bound only keeps the
-    // conversion defined.
-    if (!(value > -1e12L && value < 1e12L)) value = 0;
-    return std::llround(static_cast<double>(value * 100));
+    double h = static_cast<double>(value) * 100.0;
+    if (!(h > -1e15 && h < 1e15)) return 0;
+    return static_cast<long long>(h < 0 ? h - 0.5 : h + 0.5);
   }
 };
 
@@ -329,10 +344,13 @@ void PutPoints(const Plot& plot, const Curve& curve, const Frame& f) {
     long long x = Sink::Hundredths(f.X(p.x));
     long long y = Sink::Hundredths(f.Y(p.y));
     if (written != 0 && x == last_x && y == last_y) continue;
-    if (written != 0) sink.PutChar(written % 8 == 0 ? '\n' : ' ');
-    sink.PutHundredths(x);
-    sink.PutChar(',');
-    sink.PutHundredths(y);
+    if (sink.used + 48 > sizeof sink.buffer) sink.Flush();
+    char* out = sink.buffer + sink.used;
+    if (written != 0) *out++ = written % 8 == 0 ? '\n' : ' ';
+    out = WriteHundredths(out, x);
+    *out++ = ',';
+    out = WriteHundredths(out, y);
+    sink.used = static_cast<std::size_t>(out - sink.buffer);
     last_x = x;
     last_y = y;
     ++written;

@@ -1,0 +1,270 @@
+// The converter's steps called in-process. Expected values were worked out
+// apart from the program, with exact rational arithmetic rounded to 64-bit
+// (extended) and 53-bit (double) significands (golden/derive.py does the
+// same for whole files).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "plotfile/header.h"
+#include "rondelay/rondelay.h"
+#include "textnum/textfile.h"
+
+namespace {
+
+using rondelay::RunSettings;
+
+struct ChildResult {
+  int exit_code = -1;  // -1: no exit (a signal)
+  std::string output;  // standard output
+};
+
+// Runs body in a child process with standard output captured: the steps end
+// the program through HaltProgram or a run-time error.
+ChildResult RunInChild(const std::function<void()>& body) {
+  int out[2];
+  if (pipe(out) != 0) std::abort();
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    body();
+    _exit(0);
+  }
+  close(out[1]);
+  ChildResult result;
+  char chunk[4096];
+  for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
+    result.output.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+std::string TempFileWith(const std::string& bytes) {
+  char name[] = "/tmp/rondelay-steps-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) std::abort();
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  close(fd);
+  return name;
+}
+
+std::uint64_t SignificandBits(long double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);  // x87 layout: the 64-bit significand first
+  return bits;
+}
+
+TEST(Angles, PiIsTheExtendedValueNearestPi) {
+  // 0xC90FDAA22168C235 x 2^-62; a double pi would end in ...C234C4C6628B80DC1CD1.
+  EXPECT_EQ(SignificandBits(rondelay::kPi), 0xC90FDAA22168C235u);
+  EXPECT_EQ(rondelay::kPi, acosl(-1.0L));
+}
+
+TEST(Angles, FullTurnIsTestedInExtendedPrecision) {
+  struct Case {
+    double min, max;
+    bool closed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 360, true, "the plain full turn"},
+      {90, 450, true, "a full turn from another start"},
+      {-180, 180, true, "a full turn through zero"},
+      {0, 360.005, true, "within 0.01 above"},
+      {0, 359.99, true, "the double 359.99 lies above 359.99: |diff| is 0.00999999999999091"},
+      {0, 360.01, true, "the double 360.01 lies below 360.01"},
+      {0.005, 359.995, true, "both ends inside the tolerance"},
+      {0, 359.98, false, "0.02 short"},
+      {1e-3, 360.011, false, "0.0100000000000241 over: the comparison is strict"},
+      {360, 0, false, "a sweep of -360 degrees is no full turn"},
+      {0, -360, false, "likewise, the other way"},
+      {0, 180, false, "a half turn"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rondelay::IsFullTurn(c.min, c.max), c.closed) << c.min << " to " << c.max << ": " << c.why;
+  }
+}
+
+TEST(Angles, RadiansUseTheExtendedPiAndRoundOnce) {
+  struct Case {
+    double degrees;
+    double radians;
+    const char* why;
+  };
+  const Case cases[] = {
+      {180, 0x1.921fb54442d18p+1, "the double nearest pi"},
+      {90, 0x1.921fb54442d18p+0, "the double nearest pi/2"},
+      {30, 0x1.0c152382d7366p-1, "double arithmetic with a double pi ends in ...365"},
+      {359, 0x1.9101c0da1da7bp+2, "double arithmetic with a double pi ends in ...7a"},
+      {-45, -0x1.921fb54442d18p-1, "the sign carries through"},
+      {0, 0.0, "zero stays zero"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rondelay::DegreesToRadians(c.degrees), c.radians) << c.degrees << ": " << c.why;
+  }
+}
+
+TEST(Scaling, EachOutputTypeRoundsEveryStepToADouble) {
+  struct Case {
+    int output_type;
+    double value, min;
+    double scaled;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 100, -10, 20.0000000000363797880709171295166015625,
+       "10 x log10(100); the six-byte log of 100 is 2 + 2^-38"},
+      {1, 0, -10, -10, "no logarithm: min / 10 x 10"},
+      {1, -5, -10, -10, "a negative value also lands on min"},
+      {2, -10, 0, 20.0000000000363797880709171295166015625,
+       "type 2 takes the logarithm of the magnitude: 20 x (1 + 2^-39)"},
+      {2, 0.1, 0, -20.0000000000363797880709171295166015625, "0.1 in six bytes is above 0.1"},
+      {2, 1, 0, 0, "log10(1) is exactly 0"},
+      {3, 0.01, -3, -2.00000000000363797880709171295166015625, "1 x log10(0.01)"},
+      {3, 0, -3, -3, "min / 1 x 1"},
+      {3, -3, -2.5, -2.5, "negative: min"},
+      {1, 2, 0, 3.0102999566452126600779592990875244140625,
+       "six-byte log10(2) is 0.301029995664521..., not 0.301029995663981"},
+  };
+  for (const Case& c : cases) {
+    RunSettings s;
+    s.output_type = static_cast<std::int16_t>(c.output_type);
+    s.scaled = true;
+    s.scale_factor = c.output_type == 1 ? 10.0 : c.output_type == 2 ? 20.0 : 1.0;
+    s.min = c.min;
+    EXPECT_EQ(rondelay::ScaleValue(c.value, s), c.scaled)
+        << "type " << c.output_type << ", value " << c.value << ": " << c.why;
+  }
+}
+
+TEST(HeaderCounts, GrowByTheGridAndTheClosingPoint) {
+  struct Case {
+    std::int32_t lines, points;
+    int circles;
+    bool closed;
+    std::int32_t new_lines, new_points;
+  };
+  const Case cases[] = {
+      {3, 100, 5, true, 44, 101},
+      {1, 4096, 0, false, 37, 4096},
+      {1, 4096, 0, true, 37, 4097},
+      {32767, 2, 32767, true, 65570, 3},  // beyond 16 bits only in the header
+  };
+  for (const Case& c : cases) {
+    plotfile::PlotHeader header;
+    header.line_count = c.lines;
+    header.point_count = c.points;
+    RunSettings s;
+    s.num_circles = static_cast<std::int16_t>(c.circles);
+    s.closed = c.closed;
+    rondelay::TakeCountsAndAdjustHeader(header, s);
+    EXPECT_EQ(header.line_count, c.new_lines);
+    EXPECT_EQ(header.point_count, c.new_points);
+    EXPECT_EQ(s.curve_count, c.lines);
+    EXPECT_EQ(s.points_per_curve, c.points);
+  }
+}
+
+TEST(HeaderCounts, CountsTheRunCannotHoldAreRefused) {
+  struct Case {
+    std::int32_t lines, points;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, 4097, "Error: the data file has 4097 points per line; at most 4096 are allowed.\n"},
+      // 65537 would be 1 in 16 bits: the whole count is what is judged.
+      {1, 65537, "Error: the data file has 65537 points per line; at most 4096 are allowed.\n"},
+      {1, 0, "Error: the data file has 0 points per line; at least 1 is needed.\n"},
+      {1, -3, "Error: the data file has -3 points per line; at least 1 is needed.\n"},
+      // 32768 would be -32768 in 16 bits: no curve would be read at all.
+      {32768, 2, "Error: the data file has 32768 lines; at most 32767 are allowed.\n"},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = RunInChild([&] {
+      plotfile::PlotHeader header;
+      header.line_count = c.lines;
+      header.point_count = c.points;
+      RunSettings s;
+      rondelay::TakeCountsAndAdjustHeader(header, s);
+    });
+    EXPECT_EQ(r.exit_code, 1) << c.message;
+    EXPECT_EQ(r.output, c.message);
+  }
+}
+
+// The passes check for a failed write after every curve block and after the
+// grid: a full disk ends the run with run-time error 101 instead of a short
+// file and exit code 0. /dev/full is a device, so every write reaches it at once.
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input_ = TempFileWith("1\r\n2\r\n3\r\n");
+    settings_.curve_count = 2;
+    settings_.points_per_curve = 3;
+    settings_.num_circles = 2;
+    settings_.step = 1;
+  }
+  void TearDown() override { unlink(input_.c_str()); }
+  std::string input_;
+  RunSettings settings_;
+};
+
+TEST_F(FullDisk, CurvePassEndsWithRuntimeError101) {
+  ChildResult r = RunInChild([&] {
+    static textnum::TextFile in, out;
+    textnum::AssignFile(in, input_);
+    textnum::OpenForReading(in);
+    textnum::AssignFile(out, "/dev/full");
+    textnum::OpenForWriting(out);
+    rondelay::ConvertCurves(in, out, settings_, 3);
+  });
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.output.rfind("Runtime error 101 at ", 0), 0u) << r.output;
+}
+
+TEST_F(FullDisk, GridPassEndsWithRuntimeError101) {
+  ChildResult r = RunInChild([&] {
+    static textnum::TextFile out;
+    textnum::AssignFile(out, "/dev/full");
+    textnum::OpenForWriting(out);
+    rondelay::WritePolarGrid(out, settings_);
+  });
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.output.rfind("Runtime error 101 at ", 0), 0u) << r.output;
+}
+
+TEST(OneValueCurve, EndsWithRuntimeError207AfterItsHeadLines) {
+  std::string input = TempFileWith("5\r\n");
+  std::string output = TempFileWith("");
+  ChildResult r = RunInChild([&] {
+    static textnum::TextFile in, out;
+    textnum::AssignFile(in, input);
+    textnum::OpenForReading(in);
+    textnum::AssignFile(out, output);
+    textnum::OpenForWriting(out);
+    RunSettings s;
+    s.curve_count = 1;
+    s.points_per_curve = 1;
+    rondelay::ConvertCurves(in, out, s, 1);
+  });
+  EXPECT_EQ(r.exit_code, 207);
+  EXPECT_EQ(r.output.rfind("Runtime error 207 at ", 0), 0u) << r.output;
+  unlink(input.c_str());
+  unlink(output.c_str());
+}
+
+}  // namespace

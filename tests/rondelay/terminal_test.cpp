@@ -1,0 +1,169 @@
+// Runs on a pseudo-terminal, as a user at a terminal meets the program: the
+// prompts, the overwrite question, the help screen's pause, the break key
+// and the interrupt menu. Every run must leave the terminal as it found it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ptydriver.h"
+
+namespace {
+
+using ptydriver::ExitStatus;
+using ptydriver::PtyProcess;
+
+const char kSmallPlot[] = "1\r\n3\r\n1\r\n2\r\n3\r\n";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+ptydriver::LaunchOptions Options(const std::string& cwd, std::vector<std::string> args) {
+  ptydriver::LaunchOptions options;
+  options.args = std::move(args);
+  options.cwd = cwd;
+  return options;
+}
+
+std::size_t CountLineEnds(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(Terminal, ThreeParametersThenTheFivePromptsInOrder) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("in.dat", kSmallPlot);
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in", "out", "0"})));
+  const char* prompts[] = {"Enter the inner circle value: ", "Enter the number of circles: ",
+                           "Enter the step size: ", "Enter the starting angle (degrees): ",
+                           "Enter the ending angle (degrees): "};
+  const char* answers[] = {"0\r", "2\r", "1.5\r", "0\r", "180\r"};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(p.WaitFor(prompts[i])) << p.Output();
+    p.Type(answers[i]);
+  }
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 0) << p.Output();
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+  // The typed answers are echoed behind their prompts.
+  EXPECT_NE(p.Output().find("Enter the step size: 1.5\r\n"), std::string::npos) << p.Output();
+  std::string out = ReadFile(dir.path() + "/out.dat");
+  EXPECT_EQ(out.substr(0, 7), "39\r\n3\r\n");  // 1 curve, 36 spokes, 2 circles
+}
+
+TEST(Terminal, OverwriteAnsweredXThenY) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("in.dat", kSmallPlot);
+  dir.WriteFile("out.dat", "old contents");
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in", "out", "0", "0", "1", "1", "0", "180"})));
+  ASSERT_TRUE(p.WaitFor("out.dat already exists.  Overwrite? (y or n): ")) << p.Output();
+  p.Type("x\r");
+  ASSERT_TRUE(p.WaitFor("Please enter y or n: ")) << p.Output();
+  p.Type("y\r");
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 0) << p.Output();
+  EXPECT_EQ(p.Unmatched().find("Please enter"), std::string::npos) << "asked once only";
+  EXPECT_NE(ReadFile(dir.path() + "/out.dat"), "old contents");
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+}
+
+TEST(Terminal, OverwriteAnsweredN) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("in.dat", kSmallPlot);
+  dir.WriteFile("out.dat", "old contents");
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in", "out", "0", "0", "1", "1", "0", "180"})));
+  ASSERT_TRUE(p.WaitFor("Overwrite? (y or n): ")) << p.Output();
+  p.Type("n\r");
+  ASSERT_TRUE(p.WaitFor("Program halted.\r\n")) << p.Output();
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 1);
+  EXPECT_EQ(ReadFile(dir.path() + "/out.dat"), "old contents");
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+}
+
+TEST(Terminal, HelpScreenEscAtThePause) {
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH));
+  ASSERT_TRUE(p.WaitFor("--more--")) << p.Output();
+  std::string before = p.Output();
+  EXPECT_EQ(CountLineEnds(before), 24u) << before;
+  p.Type("\x1b");
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 0);
+  EXPECT_EQ(CountLineEnds(p.Output()), 24u) << p.Output();
+  EXPECT_EQ(p.Output().find("The angles are normally"), std::string::npos);
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+}
+
+TEST(Terminal, HelpScreenAnotherKeyAtThePause) {
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH));
+  ASSERT_TRUE(p.WaitFor("--more--")) << p.Output();
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitFor("increses clockwise.\r\n\r\n")) << p.Output();
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 1);
+  EXPECT_EQ(CountLineEnds(p.Output()), 28u) << p.Output();
+  // The pause erased itself: a carriage return, eight blanks, a carriage return.
+  EXPECT_NE(p.Output().find("--more--\r        \rThe angles"), std::string::npos) << p.Output();
+}
+
+TEST(Terminal, BreakKeyAtAPromptEndsWith255) {
+  ptydriver::TempDir dir;
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in"})));
+  ASSERT_TRUE(p.WaitFor("Enter the output file name: ")) << p.Output();
+  p.Type("\x03");
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 255);
+  EXPECT_NE(p.Output().find("^C"), std::string::npos) << p.Output();
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+}
+
+// A key pressed during the conversion opens the menu at the next curve; the
+// key itself is the first answer, so h halts at once with exit code 1. The
+// input is a FIFO fed by the test, so the key is known to be waiting before
+// the second curve starts.
+TEST(Terminal, KeyHDuringTheConversionHalts) {
+  ptydriver::TempDir dir;
+  std::string fifo = dir.path() + "/in.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in", "out", "0", "0", "1", "1", "0", "180"})));
+  int feed = open(fifo.c_str(), O_WRONLY);  // waits for the program to open it
+  ASSERT_GE(feed, 0);
+  const std::string header = "3\r\n3\r\n";
+  ASSERT_EQ(write(feed, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  p.ReadFor(200);  // the program now waits for the first curve's values
+  p.Type("h");
+  p.ReadFor(200);
+  const std::string values = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n";
+  ssize_t ignored = write(feed, values.data(), values.size());
+  (void)ignored;
+  ASSERT_TRUE(p.WaitFor("\r\n\r\nEnter option: D = Exit to DOS shell\r\n"
+                        "              H = Halt\r\n"
+                        "              C = Continue\r\n"))
+      << p.Output();
+  ExitStatus s = p.Wait();
+  close(feed);
+  EXPECT_EQ(s.code, 1);
+  EXPECT_EQ(p.Unmatched(), "");  // nothing after the menu
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+}
+
+}  // namespace

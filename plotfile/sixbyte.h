@@ -18,10 +18,15 @@ long double SixByteToExtended(SixByteReal value);
 // Rounds to 40 bits: the top 40 significand bits plus the first bit dropped
 // (ties away from zero). Magnitudes below 2^-128 give six zero bytes; from
 // 2^127 - 2^86 up (and infinities, NaNs) run-time error 205.
+//   1            -> 81 00 00 00 00 00     0.1 -> 7D CD CC CC CC 4C
+//   1 + 2^-40    -> 81 01 00 00 00 00     (the tie goes away from zero)
+//   -0, 2^-129   -> 00 00 00 00 00 00     2^-128 -> 01 00 00 00 00 00
+//   (2 - 2^-39) * 2^126 -> FF FF FF FF FF 7F, the largest
 SixByteReal ExtendedToSixByte(long double value);
 
 // log10(x) as ln(x) / Ln10 with the stored Ln10 (82 AA DD 8D 5D 13), rounded
-// to six bytes: Log10Real(10) is 1 + 2^-39. x = 0 ends the program with
+// to six bytes: Log10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
+// 0.30102999566452126... (0x1.34413509fap-2), of 1 exactly 0. x = 0 ends the program with
 // run-time error 207 (200 in the software arithmetic); x < 0 with 207.
 SixByteReal Log10Real(SixByteReal x);
 

@@ -386,7 +386,9 @@ TEST(OutputFailure, AFileSizeLimitEndsTheRunWhereverItStrikes) {
     EXPECT_NE(r.exit_code, 0) << "limit " << limit;
     bool reported = r.output.rfind("Runtime error ", 0) == 0 && r.output.size() >= 17;
     EXPECT_TRUE(reported) << "limit " << limit << ": " << r.output;
-    if (reported) EXPECT_EQ(std::stoi(r.output.substr(14, 3)), r.exit_code) << "limit " << limit;
+    if (reported) {
+      EXPECT_EQ(std::stoi(r.output.substr(14, 3)), r.exit_code) << "limit " << limit;
+    }
   }
 }
 

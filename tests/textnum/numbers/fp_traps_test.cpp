@@ -1,0 +1,93 @@
+// With invalid, zero-divide and overflow trapping (as in the converter), no
+// formatting or conversion may raise a trap of its own, and the traps must
+// still be armed afterwards. Each check runs in a child process.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/fpu.h"
+#include "textnum/format.h"
+#include "textnum/parse.h"
+
+namespace textnum {
+namespace {
+
+[[noreturn]] void ExitWithFpError(int error_number, std::uintptr_t) {
+  char line[32];
+  int n = std::snprintf(line, sizeof line, "trap %d\n", error_number);
+  if (write(2, line, static_cast<std::size_t>(n)) < 0) {}
+  _exit(error_number);
+}
+
+void FormatAndParseExtremes() {
+  const long double values[] = {1e4932L,           -1e4932L,          LDBL_MAX,      -LDBL_MAX,
+                                LDBL_MIN,          0x1p-16445L,       -0x1p-16445L,  0x1p-681L,
+                                0.0L,              -0.0L,             HUGE_VALL,     -HUGE_VALL,
+                                std::nanl(""),     1e36L,             9.999e35L,     0x1.ffffffffffffffffp-16383L};
+  char out[kRealTextCapacity];
+  for (long double x : values) {
+    FormatReal(x, 23, -1, out);
+    FormatReal(x, 10, 1, out);
+    FormatReal(x, 0, 18, out);
+    FormatReal(x, 300, -1, out);
+    char digits[18];
+    int e = 0;
+    RealToDigits(x, digits, &e);
+  }
+  const std::string texts[] = {"1e4940", "1e400", "-1e4932", "1e-4960", "1e4998", "0e4998",
+                               "-.",     "1e-4998", std::string(6000, '9'), "0." + std::string(6000, '9'),
+                               "1.19e4932", "$FFFFFFFF", "1e$1386"};
+  for (const std::string& t : texts) {
+    long double v = 0;
+    std::int32_t i = 0;
+    TextToReal(t, &v);
+    TextToInteger(t, &i);
+  }
+}
+
+class FpTrapsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(FpTrapsTest, ExtremeValuesRaiseNoTrap) {
+  EXPECT_EXIT(
+      {
+        platform::EnableFpTraps(ExitWithFpError);
+        FormatAndParseExtremes();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FpTrapsTest, TrapsStayArmedAfterwards) {
+  EXPECT_EXIT(
+      {
+        platform::EnableFpTraps(ExitWithFpError);
+        FormatAndParseExtremes();
+        volatile long double zero = 0.0L;
+        volatile long double one = 1.0L;
+        volatile long double q = one / zero;  // must trap: division by zero
+        (void)q;
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(200), "trap 200");
+  EXPECT_EXIT(
+      {
+        platform::EnableFpTraps(ExitWithFpError);
+        FormatAndParseExtremes();
+        volatile long double big = LDBL_MAX;
+        volatile long double p = big * big;  // must trap: overflow
+        (void)p;
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(205), "trap 205");
+}
+
+}  // namespace
+}  // namespace textnum

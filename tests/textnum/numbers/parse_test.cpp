@@ -1,0 +1,191 @@
+// Text to numbers: values and 1-based error positions. Each row names why the
+// case is hard.
+#include "textnum/parse.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace textnum {
+namespace {
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// Both conversions on one text, as the two columns of one table.
+struct BothCase {
+  const char* text;
+  std::int32_t integer;
+  std::uint16_t integer_position;
+  long double real;
+  std::uint16_t real_position;
+  const char* why;
+};
+
+TEST(TextToNumber, IntegerAndRealColumns) {
+  const BothCase cases[] = {
+      {"123", 123, 0, 123.0L, 0, "plain"},
+      {" 123", 123, 0, 123.0L, 0, "leading blank passed over"},
+      {"   -7", -7, 0, -7.0L, 0, "several blanks, then a sign"},
+      {"$1F", 31, 0, 0, 1, "hex for integers only"},
+      {"-$10", -16, 0, 0, 2, "sign before $"},
+      {"12abc", 0, 3, 0, 3, "first leftover character"},
+      {"abc", 0, 1, 0, 1, "nothing taken"},
+      {"", 0, 1, 0, 1, "empty: one past the end"},
+      {" ", 0, 2, 0, 2, "only blanks: one past the end"},
+      {"-", 0, 2, 0, 2, "sign without anything after it"},
+      {"+", 0, 2, 0, 2, "plus alike"},
+      {"-x", 0, 2, 0, 2, "sign then a non-digit: leftover"},
+      {"2147483648", 0, 10, 2147483648.0L, 0, "the digit that passes 2147483647"},
+      {"2147483647", 2147483647, 0, 2147483647.0L, 0, "largest decimal"},
+      {"-2147483647", -2147483647, 0, -2147483647.0L, 0, "smallest accepted decimal"},
+      {"-2147483648", 0, 11, -2147483648.0L, 0, "range is symmetric: rejected at the 8"},
+      {"000000000000002147483647", 2147483647, 0, 2147483647.0L, 0, "leading zeros never overflow"},
+      {"1,5", 0, 2, 0, 2, "comma is a leftover"},
+      {".5", 0, 1, 0.5L, 0, "a bare point starts a real"},
+      {".", 0, 1, 0.0L, 0, "a point alone is a real"},
+      {"5.", 0, 2, 5.0L, 0, "trailing point"},
+      {"1.5e", 0, 2, 0, 5, "exponent letter then the end"},
+      {"1.5E+", 0, 2, 0, 6, "exponent sign then the end"},
+      {"1ex", 0, 2, 0, 3, "exponent of no digits is 0, x is left over"},
+      {"1e4999", 0, 2, 0, 7, "exponent outside -4998..4998: past its last digit"},
+      {"1E-5000", 0, 2, 0, 8, "negative exponent out of range"},
+      {"1e4940", 0, 2, 0, 7, "beyond the extended range: past the end"},
+      {"1e4940x", 0, 2, 0, 7, "overflow and leftover meet at the same place"},
+      {"1e99999999999", 0, 2, 0, 12, "exponent digit overflowing 32 bits"},
+      {"1e$123456789", 0, 2, 0, 12, "hex exponent digit pushing a bit out"},
+      {"123 ", 0, 4, 0, 4, "trailing blank is a leftover"},
+      {"\t1", 0, 1, 0, 1, "only code 32 is skipped"},
+      {"$", 0, 2, 0, 1, "$ without digits"},
+      {"-$", 0, 3, 0, 2, "sign, $, end"},
+      {"$G", 0, 2, 0, 1, "$ then a non-hex: value 0, G left over"},
+      {"+12", 12, 0, 12.0L, 0, "explicit plus"},
+      {"1e$10", 0, 2, 1e16L, 0, "hex exponent: 1e16"},
+      {"1e-$A", 0, 2, 1e-10L, 0, "negative hex exponent"},
+      {"0e4998", 0, 2, 0.0L, 0, "zero times a huge power is no overflow"},
+      {"1e-4998", 0, 2, 0.0L, 0, "underflow to zero is no error"},
+      {"--1", 0, 2, 0, 2, "one sign only"},
+      {"1..2", 0, 2, 0, 3, "one point only"},
+  };
+  for (const BothCase& c : cases) {
+    std::int32_t i = -99;
+    EXPECT_EQ(c.integer_position, TextToInteger(c.text, &i)) << "[" << c.text << "] " << c.why;
+    EXPECT_EQ(c.integer, i) << "[" << c.text << "] " << c.why;
+    long double r = -99;
+    EXPECT_EQ(c.real_position, TextToReal(c.text, &r)) << "[" << c.text << "] " << c.why;
+    EXPECT_TRUE(SameBits(c.real, r)) << "[" << c.text << "] " << c.why << ": got " << r;
+  }
+}
+
+TEST(TextToIntegerTest, HexadecimalIs32BitsReadSigned) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+    std::uint16_t position;
+    const char* why;
+  } const cases[] = {
+      {"$FFFFFFFF", -1, 0, "32 set bits read as signed"},
+      {"-$FFFFFFFF", 1, 0, "minus negates the signed value"},
+      {"$7fffffff", 2147483647, 0, "lower-case digits"},
+      {"$80000000", INT32_MIN, 0, "hex reaches -2147483648"},
+      {"-$80000000", INT32_MIN, 0, "its negation wraps to itself"},
+      {"$100000000", 0, 10, "the ninth digit pushes a set bit out"},
+      {"$000000000000ABCDEF01", static_cast<std::int32_t>(0xABCDEF01u), 0, "leading zero digits are free"},
+      {"$1FFFFFFFF", 0, 10, "position of the offending digit"},
+      {"$12 ", 0, 4, "leftover blank"},
+  };
+  for (const auto& c : cases) {
+    std::int32_t v = -99;
+    EXPECT_EQ(c.position, TextToInteger(c.text, &v)) << "[" << c.text << "] " << c.why;
+    EXPECT_EQ(c.value, v) << "[" << c.text << "] " << c.why;
+  }
+}
+
+TEST(TextToRealTest, SignOfZero) {
+  long double v = 1;
+  EXPECT_EQ(0, TextToReal("-.", &v));
+  EXPECT_TRUE(v == 0 && std::signbit(v)) << "[-.] is negative zero";
+  EXPECT_EQ(0, TextToReal("-0e5", &v));
+  EXPECT_TRUE(v == 0 && std::signbit(v));
+  EXPECT_EQ(0, TextToReal("+.", &v));
+  EXPECT_TRUE(v == 0 && !std::signbit(v));
+  EXPECT_EQ(3, TextToReal("-0x", &v));
+  EXPECT_TRUE(v == 0 && !std::signbit(v)) << "a failure gives plain 0";
+}
+
+// Values whose extended result depends on following the steps: every digit
+// rounds acc*10 and then +d to 64 bits, and one scaling follows. The expected
+// values come from an exact simulation of those steps; the correctly rounded
+// value differs in the last bit in each of these.
+TEST(TextToRealTest, StepwiseAccumulationAndScaling) {
+  struct Case {
+    long double expected;
+    const char* text;
+    const char* why;
+  } const cases[] = {
+      {0xd8869b787b67f235p9L, "7988392397230311762922", "double rounding in acc*10+d (correct: ...236)"},
+      {0xaaea398d114da9c3p5L, "394103021089328543863", "21 digits (correct: ...9c4)"},
+      {0xc59e464432161b9cp8L, "3645413460609053989538", "rounds the other way (correct: ...b9b)"},
+      {0xc64fb0fa93af56acp-180L, "9.324552242978731e-36", "inexact 10^51 divisor (correct: ...6ad)"},
+      {0xea4fb47364754693p-248L, "3.732795119267270e-56", "inexact 10^71 divisor (correct: ...692)"},
+      {0xffffffffffffffffp0L, "18446744073709551615", "2^64-1: the last exact 64-bit accumulation"},
+      {0x1p64L, "18446744073709551616", "2^64: first rounded accumulation"},
+      {12.375L, "12.375", "typical data value: 12375 / 1000"},
+      {-12.375L, "-12.375", "negated after scaling"},
+      {0.5L, "0.5", "one division by 10"},
+      {1.5e-3L, "1.5E-3", "exponent and fraction digits combine: 15 / 10^4"},
+  };
+  for (const auto& c : cases) {
+    long double v = 0;
+    EXPECT_EQ(0, TextToReal(c.text, &v)) << c.text;
+    EXPECT_TRUE(SameBits(c.expected, v)) << "[" << c.text << "] " << c.why << ": got " << v;
+  }
+  // The digit count alone decides the scaling: a point anywhere in the same
+  // digits with the matching exponent is the same value.
+  long double a = 0, b = 0;
+  EXPECT_EQ(0, TextToReal("123.456e3", &a));
+  EXPECT_EQ(0, TextToReal("123456", &b));
+  EXPECT_TRUE(SameBits(a, b));
+}
+
+TEST(TextToRealTest, RangeLimits) {
+  long double v = 0;
+  EXPECT_EQ(0, TextToReal("1e400", &v));
+  EXPECT_TRUE(std::isfinite(v) && v > 1e399L && v < 1e401L) << "1e400 lives in extended";
+  EXPECT_EQ(0, TextToReal("1.18973149535723e4932", &v)) << "just below the largest finite extended";
+  EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(10, TextToReal("1.19e4932", &v)) << "just beyond the range";
+  EXPECT_EQ(0.0L, v);
+  EXPECT_EQ(0, TextToReal("1e4932", &v));
+  EXPECT_EQ(7, TextToReal("1e4933", &v));
+  EXPECT_EQ(0, TextToReal("3.6451995318824746025e-4951", &v)) << "the smallest denormal";
+  EXPECT_EQ(0x1p-16445L, v);
+  // A digit run too long for the extended range overflows in the
+  // accumulation, point or not: the error is past the end of the number.
+  const std::string huge(5000, '9');
+  EXPECT_EQ(5001, TextToReal(huge, &v));
+  EXPECT_EQ(5003, TextToReal("0." + huge, &v));
+  EXPECT_EQ(0.0L, v);
+  // 4000 fraction digits stay in range: 0.999... is 1 after the scaling.
+  EXPECT_EQ(0, TextToReal("0." + std::string(4000, '9'), &v));
+  EXPECT_NEAR(1.0L, v, 1e-17L);
+}
+
+TEST(TextToRealTest, CallerStateRestoredAndFlagsCleared) {
+  ASSERT_EQ(0, std::fesetround(FE_UPWARD));
+  std::feraiseexcept(FE_INEXACT);
+  long double v = 0;
+  EXPECT_EQ(7, TextToReal("1e4940", &v));
+  EXPECT_EQ(0, TextToReal("0.1", &v));
+  EXPECT_EQ(FE_UPWARD, std::fegetround());
+  EXPECT_EQ(0, std::fetestexcept(FE_ALL_EXCEPT));
+  std::fesetround(FE_TONEAREST);
+  long double nearest = 0;
+  EXPECT_EQ(0, TextToReal("0.1", &nearest));
+  EXPECT_TRUE(SameBits(nearest, v)) << "the conversion rounds to nearest whatever the caller's mode";
+}
+
+}  // namespace
+}  // namespace textnum

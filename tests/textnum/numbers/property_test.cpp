@@ -1,0 +1,192 @@
+// Properties over many random values, and the exponent form checked against
+// an independent exact computation: glibc's printf writes the exact decimal
+// expansion of a double or an extended value, and the test applies the
+// documented steps to it with integer arithmetic.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "textnum/format.h"
+#include "textnum/parse.h"
+
+namespace textnum {
+namespace {
+
+using u128 = unsigned __int128;
+
+long double RandomNormalExtended(std::mt19937_64& rng) {
+  const std::uint64_t significand = rng() | (1ULL << 63);
+  const std::uint16_t sign_exponent =
+      static_cast<std::uint16_t>((rng() % 0x7FFE + 1) | ((rng() & 1) << 15));
+  long double x = 0;
+  std::memcpy(&x, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, 2);
+  return x;
+}
+
+long double RandomDouble(std::mt19937_64& rng) {
+  for (;;) {
+    const std::uint64_t bits = rng();
+    double d = 0;
+    std::memcpy(&d, &bits, 8);
+    if (std::isfinite(d) && d != 0) return static_cast<long double>(d);
+  }
+}
+
+long double RandomDenormal(std::mt19937_64& rng) {
+  const std::uint64_t significand = ((rng() >> 1) >> (rng() % 63)) | 1;  // integer bit clear
+  long double x = 0;
+  std::memcpy(&x, &significand, 8);
+  return x;
+}
+
+std::string Real23(long double x) {
+  char out[kRealTextCapacity];
+  return std::string(out, static_cast<std::size_t>(FormatReal(x, 23, -1, out)));
+}
+
+std::string Pad(u128 v, int width) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+  return s;
+}
+
+// Checks the 18-digit string and the 23-character text of x against its exact
+// expansion. Returns false when the value lies too near a rounding boundary
+// of the 15-digit text for the scaling error to be ruled out (then only the
+// 18-digit string is checked).
+bool CheckAgainstExactExpansion(long double x) {
+  char exact[128];
+  std::snprintf(exact, sizeof exact, "%.60Le", std::fabs(x));  // d.ddd...e+XXXX, 61 digits
+  std::string s = std::string(1, exact[0]) + std::string(exact + 2, 60);
+  const int exact_exponent = std::atoi(std::strchr(exact, 'e') + 1);
+
+  // The first estimate of the decimal exponent: floor(e2 * 19728 / 2^16).
+  const long long e2 = std::ilogb(x);
+  long long product = e2 * 19728;
+  int e = static_cast<int>(product >= 0 ? product / 65536 : -((-product + 65535) / 65536));
+
+  // y = |x| * 10^(17 - e) has 18 + exact_exponent - e integer digits; a
+  // 19-digit y is divided by 10 (E + 1).
+  int integer_digits = 18 + exact_exponent - e;
+  EXPECT_TRUE(integer_digits >= 17 && integer_digits <= 19) << exact;
+  if (integer_digits == 19) {
+    integer_digits = 18;
+    ++e;
+  }
+  // z = floor(y * 1000) from the exact digits.
+  u128 z = 0;
+  for (int i = 0; i < integer_digits + 3; ++i) z = z * 10 + static_cast<unsigned>(s[i] - '0');
+
+  char digits[18];
+  int digits_exponent = 0;
+  RealToDigits(x, digits, &digits_exponent);
+  u128 y = 0;
+  for (char c : digits) y = y * 10 + static_cast<unsigned>(c - '0');
+  // The scaling's own rounding error stays within two units of the 18th digit.
+  const u128 y1000 = y * 1000;
+  const u128 distance = y1000 > z ? y1000 - z : z - y1000;
+  const bool carried = digits_exponent == e + 1 && y == 100000000000000000ULL;  // y reached 10^18
+  EXPECT_TRUE(distance <= 2000 || carried) << "18-digit string " << std::string(digits, 18) << " for " << exact;
+  if (!carried) {
+    EXPECT_EQ(e, digits_exponent) << exact;
+  }
+
+  // The 15-digit text: half up on the 18-digit string.
+  const u128 kMillion = 1000000;
+  const u128 rest = z % kMillion;
+  if (rest > 500000 - 3000 && rest < 500000 + 3000) return false;
+  u128 q = z / kMillion + (rest >= 500000 ? 1 : 0);
+  int shown_exponent = e;
+  std::string shown;
+  if (q >= static_cast<u128>(1000000000000000ULL)) {  // carry out of the first digit
+    shown = "100000000000000";
+    ++shown_exponent;
+  } else {
+    shown = Pad(q, 15);
+  }
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%c%c.%sE%c%04d", std::signbit(x) ? '-' : ' ', shown[0],
+                shown.substr(1).c_str(), shown_exponent >= 0 ? '+' : '-', std::abs(shown_exponent));
+  EXPECT_EQ(expected, Real23(x)) << exact;
+  return true;
+}
+
+TEST(ExponentFormCrossCheck, RandomDoublesAgainstExactExpansion) {
+  std::mt19937_64 rng(20240611);
+  int checked = 0;
+  for (int i = 0; i < 20000; ++i) checked += CheckAgainstExactExpansion(RandomDouble(rng));
+  EXPECT_GT(checked, 19500) << "too many values skipped as near a boundary";
+}
+
+TEST(ExponentFormCrossCheck, RandomExtendedAcrossTheWholeRange) {
+  std::mt19937_64 rng(777);
+  int checked = 0;
+  for (int i = 0; i < 20000; ++i) checked += CheckAgainstExactExpansion(RandomNormalExtended(rng));
+  for (int i = 0; i < 2000; ++i) checked += CheckAgainstExactExpansion(RandomDenormal(rng));
+  EXPECT_GT(checked, 21500);
+}
+
+// Powers of ten and their neighbours: the carry into a new exponent, and the
+// first estimate of E for every magnitude a double can have.
+TEST(ExponentFormCrossCheck, PowersOfTenAndNeighbours) {
+  for (int n = -4950; n <= 4932; n += 7) {
+    const std::string text = "1e" + std::to_string(n);
+    const long double p = std::strtold(text.c_str(), nullptr);
+    CheckAgainstExactExpansion(p);
+    CheckAgainstExactExpansion(std::nextafterl(p, 0.0L));
+    if (n < 4932) CheckAgainstExactExpansion(std::nextafterl(p, HUGE_VALL));
+  }
+}
+
+// Every (23, -1) text is 23 characters and reads back within 1e-14.
+TEST(ExponentFormRoundTrip, TwentyThreeCharactersAndReadBack) {
+  std::mt19937_64 rng(42);
+  for (int i = 0; i < 100000; ++i) {
+    const long double x = i % 2 == 0 ? RandomNormalExtended(rng) : RandomDouble(rng);
+    const std::string text = Real23(x);
+    ASSERT_EQ(23u, text.size()) << text;
+    ASSERT_EQ(std::signbit(x) ? '-' : ' ', text[0]) << text;
+    long double back = 0;
+    ASSERT_EQ(0, TextToReal(text, &back)) << text;
+    ASSERT_LE(std::fabs(back - x), 1e-14L * std::fabs(x)) << text;
+  }
+  // Denormals hold fewer bits: within 1e-14 or a few of their steps.
+  for (int i = 0; i < 5000; ++i) {
+    const long double x = RandomDenormal(rng);
+    const std::string text = Real23(x);
+    ASSERT_EQ(23u, text.size()) << text;
+    long double back = 0;
+    ASSERT_EQ(0, TextToReal(text, &back)) << text;
+    ASSERT_LE(std::fabs(back - x), 1e-14L * std::fabs(x) + 0x1p-16443L) << text;
+  }
+}
+
+// The fixed form of the labels against the same 18-digit rounding, for
+// random values of label size.
+TEST(FixedFormRoundTrip, OneDecimalWithinHalfAUnit) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> dist(-5000.0, 5000.0);
+  for (int i = 0; i < 20000; ++i) {
+    const long double x = static_cast<long double>(dist(rng));
+    char out[kRealTextCapacity];
+    const std::string text(out, static_cast<std::size_t>(FormatReal(x, 10, 1, out)));
+    ASSERT_EQ(10u, text.size()) << text;
+    long double back = 0;
+    ASSERT_EQ(0, TextToReal(text, &back)) << text;
+    ASSERT_LE(std::fabs(back - x), 0.05L + 1e-12L) << text;
+    ASSERT_EQ('.', text[text.size() - 2]) << text;
+  }
+}
+
+}  // namespace
+}  // namespace textnum

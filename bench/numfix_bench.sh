@@ -21,10 +21,13 @@ echo "input: $bytes bytes, $lines lines"
 # after a trailing one, CR back on.
 sed_repair='s/\r$//;s/^ +//;s/^- *\+ */+/;s/^- +/-/;s/^\+ +/+/;s/^([-+]?)\./\10./;s/\.$/.0/;s/$/\r/'
 
-# Best wall time of 3 runs of "$@", in seconds.
+# Best wall time of 3 runs of "$@", in seconds. The outputs are removed
+# before each run, so that no run waits for the last one's data to reach
+# the disk (emptying a file with pages under writeback waits for them).
 best_of_3() {
   local best="" start end t
   for _ in 1 2 3; do
+    rm -f "$work"/out-*.dat
     start=$(date +%s.%N)
     "$@" < /dev/null
     end=$(date +%s.%N)
@@ -34,18 +37,19 @@ best_of_3() {
   echo "$best"
 }
 
-run_cat() { cat "$work/in.dat" > "$work/cat.dat"; }
-run_numfix() { "$bin/numfix" "$work/in.dat" "$work/numfix.dat"; }
-run_sed() { sed -E "$sed_repair" "$work/in.dat" > "$work/sed.dat"; }
+run_cat() { cat "$work/in.dat" > "$work/out-cat.dat"; }
+run_numfix() { "$bin/numfix" "$work/in.dat" "$work/out-numfix.dat"; }
+run_sed() { sed -E "$sed_repair" "$work/in.dat" > "$work/out-sed.dat"; }
 
 cat "$work/in.dat" > /dev/null  # into the page cache
 t_cat=$(best_of_3 run_cat)
-t_numfix=$(best_of_3 run_numfix)
 t_sed=$(best_of_3 run_sed)
+mv "$work/out-sed.dat" "$work/sed.dat"
+t_numfix=$(best_of_3 run_numfix)
 
-if ! cmp -s "$work/numfix.dat" "$work/sed.dat"; then
+if ! cmp -s "$work/out-numfix.dat" "$work/sed.dat"; then
   echo "numfix and the sed one-liner disagree on this input: the comparison is void" >&2
-  cmp "$work/numfix.dat" "$work/sed.dat" >&2 || true
+  cmp "$work/out-numfix.dat" "$work/sed.dat" >&2 || true
   exit 1
 fi
 

@@ -417,8 +417,10 @@ char g_previous[kLineMax];      // the previous line, for Ctrl-D and Ctrl-F
 int g_previous_length = 0;
 bool g_line_ended_by_cr = false;
 
+// The program echoes only while its own mode is set (a terminal that
+// refused it still echoes by itself).
 void Echo(const char* text, std::size_t size) {
-  if (g_stdin_tty) ConsoleWrite(text, size);
+  if (g_mode_active) ConsoleWrite(text, size);
 }
 
 }  // namespace

@@ -87,4 +87,21 @@ TEST(NumfixInterrupt, TheOpeningKeyIsDroppedAndContinueFinishesTheCopy) {
   EXPECT_EQ(OutputSize(dir), static_cast<std::uintmax_t>(kLines) * 5);
 }
 
+// The break key is noticed between lines, not only at the next console
+// output (a copy makes none): the run ends at once with 255.
+TEST(NumfixInterrupt, CtrlCEndsTheCopyWith255) {
+  ptydriver::TempDir dir;
+  ptydriver::PtyProcess process;
+  StartCopy(process, dir);
+  process.Type("\x03");
+  const ptydriver::ExitStatus status = process.Wait();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 255);
+  EXPECT_EQ(process.Output(), "^C\r\n");
+  EXPECT_TRUE(ptydriver::SameMode(process.InitialTermios(), process.CurrentTermios()));
+  const std::uintmax_t size = OutputSize(dir);
+  EXPECT_EQ(size % 16384, 0u) << size;
+  EXPECT_LT(size, static_cast<std::uintmax_t>(kLines) * 5) << "the copy did not run to its end";
+}
+
 }  // namespace

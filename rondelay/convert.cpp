@@ -23,6 +23,11 @@ constexpr std::uint8_t kDottedPatterns[8] = {255, 170, 238, 252, 204, 250, 246, 
 // One curve's values, reused for every curve; nothing is allocated per curve.
 double points[kMaxPoints];
 
+// Every curve has the same angles: their directions are worked out while
+// the first curve is written and reused for all later ones (the last entry
+// is the closing point's). The sine and cosine are the run's dearest step.
+Direction directions[kMaxPoints + 1];
+
 void WriteLine(TextFile& out, std::string_view text) {
   textnum::WriteText(out, text);
   textnum::WriteLineEnd(out);
@@ -66,16 +71,24 @@ void ReadCurveValues(TextFile& in, int count) {
 
 }  // namespace
 
-void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
+Direction TurnedDirection(bool alt, double theta) {
   // The turned angle is stored as a double; |pi/2 - theta| cannot leave the
   // double range.
   if (!alt) theta = static_cast<double>(kPi / 2 - static_cast<long double>(theta));
   long double t = theta;
+  return {sinl(t), cosl(t)};
+}
+
+void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
   long double radius = r;
-  textnum::WriteReal(out, radius * sinl(t));
+  textnum::WriteReal(out, radius * direction.sine);
   textnum::WriteLineEnd(out);
-  textnum::WriteReal(out, radius * cosl(t));
+  textnum::WriteReal(out, radius * direction.cosine);
   textnum::WriteLineEnd(out);
+}
+
+void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
+  WriteCoordinates(out, r, TurnedDirection(alt, theta));
 }
 
 double ScaleValue(double v, const RunSettings& settings) {
@@ -132,10 +145,16 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
     if (n == 1) textnum::RaiseRuntimeErrorHere(207);
     const long double last = n - 1;
     for (int j = 1; j <= n; ++j) {
-      long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
-      WritePolarPoint(out, settings.alt, points[j - 1], textnum::StoreAsDouble(theta));
+      if (k == 1) {
+        long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
+        directions[j - 1] = TurnedDirection(settings.alt, textnum::StoreAsDouble(theta));
+      }
+      WriteCoordinates(out, points[j - 1], directions[j - 1]);
     }
-    if (settings.closed) WritePolarPoint(out, settings.alt, points[0], settings.min_angle);
+    if (settings.closed) {
+      if (k == 1) directions[n] = TurnedDirection(settings.alt, settings.min_angle);
+      WriteCoordinates(out, points[0], directions[n]);
+    }
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.

@@ -63,8 +63,10 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     WriteLine(out, "2");
     WriteLine(out, "y");
     WriteLine(out, "n");
-    WritePolarPoint(out, settings.alt, 0.0, theta);
-    WritePolarPoint(out, settings.alt, grid_radius, theta);
+    // The centre and the outer end: two points of one direction.
+    const Direction direction = TurnedDirection(settings.alt, theta);
+    WriteCoordinates(out, 0.0, direction);
+    WriteCoordinates(out, grid_radius, direction);
   }
   // A failed write ends the run here rather than leaving a short file behind
   // a success.
@@ -74,6 +76,13 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   // with or without alt.
   const long double label_x = circles * (0.01L * step);
   const long double label_y_shift = circles * (0.03L * step);
+  // Every circle has its points at the same 361 angles, 0 to 360 degrees.
+  static Direction directions[361];
+  if (settings.num_circles > 0) {
+    for (int j = 0; j <= 360; ++j) {
+      directions[j] = TurnedDirection(settings.alt, textnum::StoreAsDouble(kPi * j / 180.0L));
+    }
+  }
   for (int i = 1; i <= settings.num_circles; ++i) {
     WriteLine(out, "-1");
     textnum::WriteReal(out, label_x);
@@ -89,9 +98,7 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     WriteLine(out, "y");
     WriteLine(out, "n");
     const double radius = textnum::StoreAsDouble(i * step);
-    for (int j = 0; j <= 360; ++j) {
-      WritePolarPoint(out, settings.alt, radius, textnum::StoreAsDouble(kPi * j / 180.0L));
-    }
+    for (int j = 0; j <= 360; ++j) WriteCoordinates(out, radius, directions[j]);
     textnum::CheckIoError();
   }
 }

@@ -82,6 +82,18 @@ void CheckPointCount(std::int32_t point_count);
 
 // --- The curve pass (convert.cpp) ------------------------------------------
 
+// The sine and cosine of a point's angle after the orientation rule: of
+// pi/2 - theta (stored as a double) without alt, of theta itself with alt.
+struct Direction {
+  long double sine;
+  long double cosine;
+};
+Direction TurnedDirection(bool alt, double theta);
+
+// The x line r * sine and the y line r * cosine, extended products written
+// in the 23-character form.
+void WriteCoordinates(textnum::TextFile& out, double r, const Direction& direction);
+
 // The x line r*sin(theta') and the y line r*cos(theta'), where theta' is
 // pi/2 - theta (stored as a double) without alt and theta with alt. Each
 // coordinate is an extended product written in the 23-character form.

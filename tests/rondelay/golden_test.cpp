@@ -58,6 +58,7 @@ TEST(Golden, CompleteRunsMatchByteForByte) {
     RunResult r = RunRondelay(folder, params);
     EXPECT_EQ(r.exit_code, 0) << c.name;
     EXPECT_EQ(r.output, "") << c.name;
+    EXPECT_EQ(r.errors, "") << c.name;  // nothing from the sanitizers either
     std::vector<std::string> got = FileLines(folder.Read("out.dat"));
     std::vector<std::string> want = FileLines(ReadGolden(std::string(c.name) + ".expected"));
     ASSERT_EQ(got.size(), want.size()) << c.name << ": " << c.what;

@@ -77,7 +77,9 @@ TEST(NumfixNames, AnInputThatEndsBeforeTheAnswerEndsTheRunWithoutAnOutput) {
   const auto run = RunNumfix(folder, {"data"});  // standard input is /dev/null
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.output.rfind(kPromptOutput, 0), 0u) << run.output;
-  EXPECT_EQ(std::filesystem::directory_iterator(folder.path)->path().filename(), "data.dat");
+  const auto entries = std::distance(std::filesystem::directory_iterator(folder.path),
+                                     std::filesystem::directory_iterator());
+  EXPECT_EQ(entries, 1) << "only data.dat: no output was created";
 }
 
 // ---- the input must exist ----

@@ -12,6 +12,8 @@ constexpr int kMax = textnum::ShortText::kMax;
 // lines) take the short path: one fixed-size block copy and stores without
 // tests, instead of a copy whose length and branches vary from line to line.
 constexpr int kBlock = 32;
+// The block may run past the end of the line, but never past the storage.
+static_assert(sizeof(textnum::ShortText::chars) == kMax, "a ShortText holds 255 characters of room");
 
 int SkipBlanks(const char* text, int i, int length) {
   while (i < length && text[i] == ' ') ++i;

@@ -148,7 +148,7 @@ bool NextLine(LineReader& r) {
       if (lf != nullptr || r.chunk_ends_line) {
         if (pieced) {
           r.line.Append(std::string_view(p, take));
-          r.view = r.view;
+          r.view = r.line.view();
         } else {
           r.view = std::string_view(p, take);
         }
@@ -166,14 +166,14 @@ bool NextLine(LineReader& r) {
     }
     if (r.chunk_ends_line) {
       r.chunk_ends_line = false;
-      r.view = r.view;
+      r.view = r.line.view();
       return EndLine(r);
     }
     bool at_end = textnum::AtEndOfText(r.file);
     if (TakeIoError(r)) return false;
     if (at_end) {
       if (!pieced) return false;
-      r.view = r.view;
+      r.view = r.line.view();
       return EndLine(r);
     }
     textnum::ReadText(r.file, r.chunk, ShortText::kMax);

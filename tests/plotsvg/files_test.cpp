@@ -1,0 +1,114 @@
+// The command line and the files: names, the temporary file and its rename,
+// write failures, and what is left untouched.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_plotsvg.h"
+
+namespace plotsvg_test {
+namespace {
+
+const std::string kScatter = "1\r\n2\r\ny\r\nn\r\n0\r\n0\r\n1\r\n1\r\n";
+
+TEST(CommandLine, HelpVersionAndUsage) {
+  TempFolder folder;
+  RunResult r = RunPlotsvg(folder, {"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "plotsvg 1.0.0\n");
+  for (const char* help : {"--help", "-h"}) {
+    r = RunPlotsvg(folder, {help});
+    EXPECT_EQ(r.exit_code, 0) << help;
+    EXPECT_EQ(r.output.rfind("plotsvg 1.0.0: ", 0), 0u) << help;
+    EXPECT_NE(r.output.find("Usage: plotsvg INFILE [OUTFILE]\n"), std::string::npos) << help;
+  }
+  r = RunPlotsvg(folder, {});
+  EXPECT_EQ(r.exit_code, 1) << "no parameters: the help, as rondelay does";
+  EXPECT_NE(r.output.find("Usage: plotsvg INFILE [OUTFILE]\n"), std::string::npos);
+  r = RunPlotsvg(folder, {"a", "b", "c"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: too many parameters (usage: plotsvg INFILE [OUTFILE])\n");
+  // Beside another parameter --help is a file name.
+  r = RunPlotsvg(folder, {"--help", "out.svg"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: --help: cannot open: no such file\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+}
+
+TEST(OutputFile, DefaultNameReplacesTheExtension) {
+  struct Case {
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"curve.dat", "curve.svg"},
+      {"curve", "curve.svg"},
+      {"two.dots.dat", "two.dots.svg"},
+      {"run.1/curve", "run.1/curve.svg"},
+      {"run.1/.hidden", "run.1/.hidden.svg"},
+      {"ends.", "ends.svg"},
+  };
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "run.1");
+  for (const Case& c : cases) {
+    folder.Write(c.input, kScatter);
+    RunResult r = RunPlotsvg(folder, {c.input});
+    EXPECT_EQ(r.exit_code, 0) << c.input << ": " << r.errors;
+    EXPECT_TRUE(folder.Exists(c.output)) << c.input;
+    EXPECT_EQ(folder.Read(c.input), kScatter) << c.input << " is never changed";
+  }
+}
+
+TEST(OutputFile, NeverReplacesTheInput) {
+  TempFolder folder;
+  folder.Write("plot.svg", kScatter);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"plot.svg"}, std::vector<std::string>{"plot.svg", "./plot.svg"}}) {
+    RunResult r = RunPlotsvg(folder, arguments);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.errors.rfind("plotsvg: ", 0), 0u);
+    EXPECT_NE(r.errors.find(": is the input file; give another output name\n"), std::string::npos) << r.errors;
+    EXPECT_EQ(folder.Read("plot.svg"), kScatter);
+  }
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"plot.svg"});
+}
+
+TEST(OutputFile, ReplacedOnlyWhenThePictureIsComplete) {
+  TempFolder folder;
+  folder.Write("out.svg", "earlier picture");
+  folder.Write("bad.dat", "1\r\n2\r\ny\r\nn\r\n0\r\n");
+  RunResult r = RunPlotsvg(folder, {"bad.dat", "out.svg"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(folder.Read("out.svg"), "earlier picture") << "a failed run leaves it";
+  folder.Write("good.dat", kScatter);
+  r = RunPlotsvg(folder, {"good.dat", "out.svg"});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(folder.Read("out.svg").rfind("<?xml", 0), 0u) << "a good run replaces it";
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"bad.dat", "good.dat", "out.svg"}));
+}
+
+TEST(OutputFile, WriteFailuresAreReportedAndCleanedUp) {
+  TempFolder folder;
+  folder.Write("in.dat", kScatter);
+  // The picture is larger than the file size the run may write.
+  RunResult r = RunPlotsvg(folder, {"in.dat", "out.svg"}, RunOptions{200, 60});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: out.svg: cannot write: input/output error\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"in.dat"}) << "no temporary file left";
+
+  r = RunPlotsvg(folder, {"in.dat", "nodir/out.svg"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: nodir/out.svg: cannot create: no such directory\n");
+
+  // A directory in the output's place: the rename fails, the temporary goes.
+  std::filesystem::create_directory(folder / "taken.svg");
+  std::filesystem::create_directory(folder / "taken.svg/inside");
+  r = RunPlotsvg(folder, {"in.dat", "taken.svg"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors.rfind("plotsvg: taken.svg: cannot replace: ", 0), 0u) << r.errors;
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "taken.svg"}));
+}
+
+}  // namespace
+}  // namespace plotsvg_test

@@ -1,0 +1,158 @@
+// Whole runs of plotsvg (and of the tools the tests check its output with)
+// in a temporary folder: standard input from /dev/null, standard output and
+// standard error captured in files, the exit code returned. A run that does
+// not end within the time limit is killed and reported (a hang fails).
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace plotsvg_test {
+
+// A fresh folder under the temporary directory, removed with its contents.
+struct TempFolder {
+  std::filesystem::path path;
+
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "plotsvg-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream file(path / name, std::ios::binary | std::ios::trunc);
+    file << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream file(path / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(path / name));
+  }
+  // The names of the entries, sorted: shows a temporary file left behind.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+struct RunResult {
+  int exit_code = -1;   // -1: ended by a signal (signal_number tells which)
+  int signal_number = 0;
+  bool timed_out = false;
+  std::string output;   // standard output
+  std::string errors;   // standard error
+};
+
+struct RunOptions {
+  long long file_size_limit = -1;  // RLIMIT_FSIZE for the child, SIGXFSZ ignored
+  int time_limit_seconds = 60;
+};
+
+// Runs program with arguments in folder (the working directory).
+inline RunResult RunTool(const TempFolder& folder, const std::string& program,
+                     const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+  std::string out_name = (folder.path.parent_path() / (folder.path.filename().string() + ".out")).string();
+  std::string err_name = (folder.path.parent_path() / (folder.path.filename().string() + ".err")).string();
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    if (chdir(folder.path.c_str()) != 0) _exit(126);
+    if (!freopen("/dev/null", "r", stdin) || !freopen(out_name.c_str(), "w", stdout) ||
+        !freopen(err_name.c_str(), "w", stderr)) {
+      _exit(126);
+    }
+    if (options.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > options.time_limit_seconds) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    usleep(2000);
+  }
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal_number = WTERMSIG(status);
+  }
+  auto slurp = [](const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(name);
+    return text;
+  };
+  result.output = slurp(out_name);
+  result.errors = slurp(err_name);
+  return result;
+}
+
+inline RunResult RunPlotsvg(const TempFolder& folder, const std::vector<std::string>& arguments,
+                            const RunOptions& options = {}) {
+  return RunTool(folder, PLOTSVG_PATH, arguments, options);
+}
+
+// True when an executable of that name is on the PATH.
+inline bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string dirs = path;
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace plotsvg_test

@@ -1,0 +1,194 @@
+// The pieces of plotsvg that turn file text into picture text: XML escaping,
+// dash patterns, the fast reading of rondelay's coordinate field, and the
+// number text of a plot file's data line.
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/fpu.h"
+#include "plotsvg/reader.h"
+#include "plotsvg/svg.h"
+#include "textnum/parse.h"
+
+namespace {
+
+std::string Escape(const std::string& raw, int* glyphs = nullptr) {
+  char out[plotsvg::kXmlTextCapacity];
+  int shown = 0;
+  int n = plotsvg::EscapeXmlText(raw, out, &shown);
+  if (glyphs != nullptr) *glyphs = shown;
+  return std::string(out, static_cast<std::size_t>(n));
+}
+
+struct EscapeCase {
+  const char* raw;
+  const char* xml;
+  int glyphs;
+  const char* why;
+};
+
+TEST(XmlText, EscapesDropsAndTranscodes) {
+  const EscapeCase cases[] = {
+      {"a&b<c>d", "a&amp;b&lt;c&gt;d", 7, "markup characters"},
+      {"\"q\" 'a'", "&quot;q&quot; &apos;a&apos;", 7, "both quotes (attribute-safe too)"},
+      {"x\ty\r\nz\x1b[31m", "xyz[31m", 7, "tab, line ends and a terminal escape are controls"},
+      {"del\x7f!", "del!", 4, "DEL is a control"},
+      {"\xc2\xb0" "C", "\xc2\xb0" "C", 2, "UTF-8 degree sign passes"},
+      {"\xe2\x82\xac" "5", "\xe2\x82\xac" "5", 2, "3-byte UTF-8 (euro) passes"},
+      {"\xf0\x9f\x93\xa1", "\xf0\x9f\x93\xa1", 1, "4-byte UTF-8 passes"},
+      {"\xf8" "C", "\xc2\xb0" "C", 2, "code page 437 degree sign"},
+      {"\x81" "ber", "\xc3\xbc" "ber", 4, "code page 437 u-umlaut"},
+      {"\xe3" "r", "\xcf\x80" "r", 2, "code page 437 pi"},
+      {"\xff", "\xc2\xa0", 1, "code page 437 no-break space"},
+      {"\xc2\x85" "x", "x", 1, "U+0085 is a C1 control"},
+      {"\xef\xbf\xbe" "x", "x", 1, "U+FFFE is not an XML character"},
+      {"\xc0\xaf", "\xe2\x94\x94\xc2\xbb", 2, "an overlong slash is two code page 437 bytes"},
+      {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87", 3, "a UTF-16 surrogate is not UTF-8"},
+      {"\xe2\x82", "\xce\x93\xc3\xa9", 2, "a cut-off sequence"},
+      {"\xf4\x90\x80\x80", "\xe2\x8c\xa0\xc3\x89\xc3\x87\xc3\x87", 4, "above U+10FFFF"},
+  };
+  for (const auto& c : cases) {
+    int glyphs = -1;
+    EXPECT_EQ(Escape(c.raw, &glyphs), c.xml) << c.why;
+    EXPECT_EQ(glyphs, c.glyphs) << c.why;
+  }
+}
+
+TEST(XmlText, LongestTextFitsTheBuffer) {
+  // 255 quotes: the longest replacement of every byte.
+  std::string quotes(255, '"');
+  int glyphs = 0;
+  std::string xml = Escape(quotes, &glyphs);
+  EXPECT_EQ(xml.size(), static_cast<std::size_t>(plotsvg::kXmlTextCapacity));
+  EXPECT_EQ(glyphs, 255);
+  // Every byte value through the escaper gives text without controls.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (std::size_t at = 0; at < all.size(); at += 255) {
+    std::string piece = all.substr(at, 255);
+    std::string out = Escape(piece);
+    for (unsigned char c : out) EXPECT_FALSE(c < 0x20 || c == 0x7f) << "control " << int(c);
+  }
+}
+
+TEST(DashPattern, BitsBecomeDashArrays) {
+  struct Case {
+    int dotted;
+    std::vector<int> runs;
+    const char* why;
+  } cases[] = {
+      {255, {}, "solid: no dash array"},
+      {170, {1, 1, 1, 1, 1, 1, 1, 1}, "10101010 alternates, rondelay's second curve"},
+      {238, {3, 1, 3, 1}, "11101110"},
+      {252, {6, 2}, "11111100"},
+      {204, {2, 2, 2, 2}, "11001100"},
+      {250, {5, 1, 1, 1}, "11111010"},
+      {246, {4, 1, 2, 1}, "11110110"},
+      {63, {0, 2, 6, 0}, "starts off: a zero dash first, a zero gap to even the list"},
+      {127, {0, 1, 7, 0}, "one bit off first"},
+      {254, {7, 1}, "one bit off last"},
+      {1, {0, 7, 1, 0}, "only the last bit on"},
+      {0, {0, 8}, "all off: nothing drawn"},
+  };
+  for (const auto& c : cases) {
+    int runs[10];
+    int n = plotsvg::DashRuns(static_cast<std::uint8_t>(c.dotted), runs);
+    EXPECT_EQ(std::vector<int>(runs, runs + n), c.runs) << c.dotted << ": " << c.why;
+    int total = 0;
+    for (int i = 0; i < n; ++i) total += runs[i];
+    if (n != 0) {
+      EXPECT_EQ(total, 8) << c.dotted << ": a pattern spans 8 units";
+    }
+  }
+}
+
+// ExponentFormToReal must give TextToReal's value bit for bit: it stands in
+// for TextToReal on every coordinate of a rondelay file.
+long double ViaTextToReal(const std::string& word) {
+  long double v = 0;
+  EXPECT_EQ(textnum::TextToReal(word, &v), 0) << word;
+  return v;
+}
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+TEST(ExponentForm, SameValueAsTextToReal) {
+  const platform::FpState saved = platform::MaskFpExceptions();
+  const char* hard[] = {
+      "4.00000000000000E+0001",   // rondelay's plainest field
+      "-2.44929359829471E-0015",  // a sine that should be 0
+      "-0.00000000000000E+0000",  // negative zero keeps its sign
+      "1.00000000000023E-0001",   // six-byte 0.1
+      "9.99999999999999E+0307",   // near the top of the double range
+      "1.79769313486232E+0308",   // rounds above DBL_MAX (range is the caller's test)
+      "4.94065645841247E-0324",   // the smallest subnormal double
+      "2.47032822920623E-0324",   // half of it: rounds to zero or up
+      "1.18973149535723E+4900",   // the largest exponent taken
+      "3.64519953188247E-4900",   // the smallest exponent taken: extended subnormal
+      "9.99999999999999E+0018",   // 15 digits, scale 10^4: exact products
+  };
+  for (const char* word : hard) {
+    long double fast = 0;
+    ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
+    EXPECT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
+  }
+  std::mt19937_64 random(20240611);
+  char word[32];
+  for (int i = 0; i < 200000; ++i) {
+    unsigned long long mantissa = random() % 1000000000000000ULL;
+    int exponent = static_cast<int>(random() % 9801) - 4900;
+    if (i % 2 == 0) exponent = static_cast<int>(random() % 700) - 350;  // the doubles' range
+    const char* sign = random() % 2 ? "-" : "";
+    std::snprintf(word, sizeof word, "%s%llu.%014lluE%c%04d", sign, mantissa / 100000000000000ULL,
+                  mantissa % 100000000000000ULL, exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    long double fast = 0;
+    ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
+    ASSERT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
+  }
+  platform::RestoreFpExceptions(saved);
+}
+
+TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
+  const char* others[] = {
+      "",
+      "4.0E+0001",                 // shorter mantissa
+      " 4.00000000000000E+0001",   // the blank is the caller's to remove
+      "+4.00000000000000E+0001",   // a plus sign
+      "4.00000000000000e+0001",    // lower-case e
+      "4,00000000000000E+0001",    // comma
+      "4.0000000000000xE+0001",    // a letter among the digits
+      "4.00000000000000E+001x",
+      "4.00000000000000E*0001",
+      "4.00000000000000E+4901",    // beyond the exponents taken
+      "4.00000000000000E-4901",
+      "--4.00000000000000E+0001",
+      "40.0000000000000E+0001",    // the point elsewhere
+  };
+  for (const char* word : others) {
+    long double v = 12345;
+    EXPECT_FALSE(plotsvg::ExponentFormToReal(word, &v)) << word;
+    EXPECT_EQ(v, 12345) << word << ": the value is untouched";
+  }
+}
+
+TEST(DataLine, NumberTextAsExtractNumberTakesIt) {
+  struct Case {
+    const char* line;
+    const char* number;
+  } cases[] = {
+      {"", "0"},          {"12.5", "12.5"},          {"   12.5 volts", "12.5"},
+      {"x=3.2e+01", "3.2E+01"}, {".5", "0.5"},       {"..5", "0.5"},
+      {"-.5", "-0.5"},    {"+.5", "+.5"},            {"1.5e", "1.5E0"},
+      {"1.5ee3", "1.5E3"}, {"7.", "7."},             {"e5", "5"},
+      {"1,5", "1"},       {"abc", ""},               {"   ", ""},
+      {"-", "-"},         {"1eE5", "1E5"},           {"1e400", "1E400"},
+      {"x-5", "-5"},      {". 5", "5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plotsvg::DataLineNumberText(c.line).view(), c.number) << "[" << c.line << "]";
+  }
+}
+
+}  // namespace

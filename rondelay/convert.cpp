@@ -115,6 +115,9 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
 
   for (int k = 1; k <= settings.curve_count; ++k) {
+    // Ctrl-C is acted on between curves too: a conversion writes nothing to
+    // the screen, and the break key must not wait for its end.
+    textnum::CheckBreakKey();
     conkit::CheckUserInterrupt();
 
     if (k > 1) {

@@ -84,6 +84,7 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     }
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
+    textnum::CheckBreakKey();  // thousands of circles take a while
     WriteLine(out, "-1");
     textnum::WriteReal(out, label_x);
     textnum::WriteLineEnd(out);

@@ -166,4 +166,31 @@ TEST(Terminal, KeyHDuringTheConversionHalts) {
   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
 }
 
+// Ctrl-C during the conversion ends it at the next curve with "^C" and exit
+// code 255, though nothing is shown on the screen meanwhile and no read or
+// write of a disk file is ever interrupted by it.
+TEST(Terminal, BreakKeyDuringTheConversion) {
+  ptydriver::TempDir dir;
+  std::string plot = "1000\r\n1000\r\n";
+  for (int i = 0; i < 1000 * 1000; ++i) plot += std::to_string(i % 97) + "\r\n";
+  dir.WriteFile("in.dat", plot);
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in", "out", "0", "0", "1", "1", "0", "180"})));
+  // Wait until the conversion is well under way: the output has grown.
+  struct stat info {};
+  for (int i = 0; i < 2000; ++i) {
+    if (stat((dir.path() + "/out.dat").c_str(), &info) == 0 && info.st_size > 100000) break;
+    p.ReadFor(5);
+  }
+  ASSERT_GT(info.st_size, 100000);
+  p.Type("\x03");
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 255) << p.Output();
+  EXPECT_NE(p.Output().find("^C"), std::string::npos) << p.Output();
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+  // Ended within a curve or so of the key, far from the whole 50 MB.
+  ASSERT_EQ(stat((dir.path() + "/out.dat").c_str(), &info), 0);
+  EXPECT_LT(info.st_size, 5000000);
+}
+
 }  // namespace

@@ -114,6 +114,12 @@ bool SameWrittenHeader(const plotfile::PlotHeader& a, const plotfile::PlotHeader
   return a.line_count == b.line_count && a.point_count == b.point_count && !b.has_skipped_block;
 }
 
+void RemoveTempFiles() {
+  unlink(g_in.c_str());
+  unlink(g_out1.c_str());
+  unlink(g_out2.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -122,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_in = base + ".in";
   g_out1 = base + ".out1";
   g_out2 = base + ".out2";
+  std::atexit(RemoveTempFiles);
   // The rejection messages and run-time error lines go to standard output:
   // keep them out of the log.
   int null_fd = open("/dev/null", O_WRONLY);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Time of plotsvg on a large scatter plot file: 1000 curves of 4096 values
+# (the generator of the rondelay benchmark), converted by rondelay with a
+# full turn and 4 circles (some 200 MB, 8.2 million coordinate lines), then
+# drawn by plotsvg. Best of 3 runs, wall and CPU time.
+# Bar: under one second wall time.
+#   usage: plotsvg_bench.sh BIN_DIR [CURVES] [POINTS]
+set -euo pipefail
+bin=$(cd "${1:?folder of the plotsvg and rondelay binaries}" && pwd)
+curves=${2:-1000}
+points=${3:-4096}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/plotsvg-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+awk_program=$(command -v mawk || command -v awk)
+"$awk_program" -v CURVES="$curves" -v POINTS="$points" -f "$here/rondelay_gen.awk" > "$work/in.dat"
+"$bin/rondelay" "$work/in.dat" "$work/polar.dat" 0 -40 4 10 0 360 < /dev/null > /dev/null
+rm -f "$work/in.dat"
+bytes=$(stat -c %s "$work/polar.dat")
+lines=$(wc -l < "$work/polar.dat")
+echo "scatter file: $curves curves of $points values, $bytes bytes, $lines lines"
+cat "$work/polar.dat" > /dev/null  # into the page cache
+
+best_wall="" best_cpu=""
+for _ in 1 2 3; do
+  rm -f "$work/polar.svg"
+  # /usr/bin/time is not everywhere: bash's times after the run gives the CPU.
+  start=$(date +%s.%N)
+  read -r cpu < <( { "$bin/plotsvg" "$work/polar.dat" "$work/polar.svg" < /dev/null; times; } |
+                    awk 'NR == 2 { split($1, u, "m"); split($2, s, "m");
+                                   printf "%.3f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+  end=$(date +%s.%N)
+  wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
+    best_wall=$wall best_cpu=$cpu
+  fi
+done
+svg_bytes=$(stat -c %s "$work/polar.svg")
+
+awk -v w="$best_wall" -v c="$best_cpu" -v svg="$svg_bytes" -v n="$((curves * points))" 'BEGIN {
+  printf "plotsvg: %.3f s wall, %.3f s CPU, %.1f million points/s, SVG %.1f MB\n", w, c, n / w / 1e6, svg / 1048576
+  if (w < 1.0) { printf "ok: under the bar of 1 s\n"; exit 0 }
+  printf "MISS: over the bar of 1 s\n"; exit 1
+}'

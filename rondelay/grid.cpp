@@ -13,7 +13,7 @@ namespace {
 
 using textnum::TextFile;
 
-void WriteLine(TextFile& out, std::string_view text) {
+void WriteGridLine(TextFile& out, std::string_view text) {
   textnum::WriteText(out, text);
   textnum::WriteLineEnd(out);
 }
@@ -22,7 +22,7 @@ void WriteLine(TextFile& out, std::string_view text) {
 void WriteTrimmedLine(TextFile& out, const char* text, int length) {
   int start = 0;
   while (start < length && text[start] == ' ') ++start;
-  WriteLine(out, std::string_view(text + start, static_cast<std::size_t>(length - start)));
+  WriteGridLine(out, std::string_view(text + start, static_cast<std::size_t>(length - start)));
 }
 
 }  // namespace
@@ -49,20 +49,20 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   for (int k = 0; k <= 35; ++k) {
     const double theta = textnum::StoreAsDouble(kPi * (10 * k) / 180.0L);
     if (k % 3 == 0) {
-      WriteLine(out, "-1");
+      WriteGridLine(out, "-1");
       WriteGridLabelPoint(out, settings, label_radius, theta);
       char text[textnum::kIntegerTextCapacity];
       int length = textnum::FormatInteger(10 * k, 5, text);
       WriteTrimmedLine(out, text, length);
     }
     if (k % 9 != 0) {
-      WriteLine(out, "-2");
-      WriteLine(out, "-3");
-      WriteLine(out, "1");
+      WriteGridLine(out, "-2");
+      WriteGridLine(out, "-3");
+      WriteGridLine(out, "1");
     }
-    WriteLine(out, "2");
-    WriteLine(out, "y");
-    WriteLine(out, "n");
+    WriteGridLine(out, "2");
+    WriteGridLine(out, "y");
+    WriteGridLine(out, "n");
     // The centre and the outer end: two points of one direction.
     const Direction direction = TurnedDirection(settings.alt, theta);
     WriteCoordinates(out, 0.0, direction);
@@ -85,7 +85,7 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
     textnum::CheckBreakKey();  // thousands of circles take a while
-    WriteLine(out, "-1");
+    WriteGridLine(out, "-1");
     textnum::WriteReal(out, label_x);
     textnum::WriteLineEnd(out);
     textnum::WriteReal(out, label_y_shift + step * i);
@@ -93,11 +93,11 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     char text[textnum::kRealTextCapacity];
     int length = textnum::FormatReal(i * step + settings.min, 10, 1, text);
     WriteTrimmedLine(out, text, length);
-    WriteLine(out, "-3");
-    WriteLine(out, "1");
-    WriteLine(out, "361");
-    WriteLine(out, "y");
-    WriteLine(out, "n");
+    WriteGridLine(out, "-3");
+    WriteGridLine(out, "1");
+    WriteGridLine(out, "361");
+    WriteGridLine(out, "y");
+    WriteGridLine(out, "n");
     const double radius = textnum::StoreAsDouble(i * step);
     for (int j = 0; j <= 360; ++j) WriteCoordinates(out, radius, directions[j]);
     textnum::CheckIoError();

@@ -1,0 +1,166 @@
+// Fuzz target: any bytes as a plot file, converted as rondelay converts it.
+// The first byte chooses the run (bits 0-1 the output type, bit 2 /alt,
+// bit 3 a full turn, bits 4-5 the number of circles), the second the centre
+// value (-128 to 127); the rest is the file. Every ending goes through the
+// termination hook and must be one the converter can meet: 1 (a rejected
+// header, counts it cannot hold, a data line without a number), a run-time
+// error of the reading (106) or of the arithmetic (200, 205, 207). A run that
+// completes must have written every line whole, with the counts it
+// announced: the header, then the curve blocks, then the 396 spoke lines and
+// 731 lines per circle.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "plotfile/header.h"
+#include "rondelay/rondelay.h"
+#include "textnum/termination.h"
+#include "textnum/textfile.h"
+// The fuzz targets link plotfile, conkit and textnum only: the converter's
+// steps are compiled in here.
+#include "rondelay/convert.cpp"
+#include "rondelay/grid.cpp"
+#include "rondelay/run.cpp"
+
+namespace {
+
+std::jmp_buf g_ended;
+int g_exit_code = 0;
+
+void OnTermination(int exit_code) {
+  g_exit_code = exit_code;
+  std::longjmp(g_ended, 1);
+}
+
+std::string g_in, g_out;
+
+// Static: nothing between setjmp and longjmp needs a destructor. The header
+// is initialised once, as in a run; its label records live as long as it.
+textnum::TextFile g_file_in, g_file_out;
+plotfile::PlotHeader g_header;
+rondelay::RunSettings g_settings;
+
+bool WriteWhole(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return ok;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+void RemoveTempFiles() {
+  unlink(g_in.c_str());
+  unlink(g_out.c_str());
+}
+
+// The written file, checked from its end: the grid, the curve blocks, and
+// the adjusted counts as the last two header lines.
+void CheckCompleteOutput(std::int32_t header_lines_count, std::int32_t header_points) {
+  std::string bytes = ReadWhole(g_out);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) std::abort();  // a line without its CR LF
+    ++lines;
+    at = end + 2;
+  }
+  const rondelay::RunSettings& s = g_settings;
+  std::size_t m = static_cast<std::size_t>(s.points_per_curve) + (s.closed ? 1 : 0);
+  std::size_t body = (2 + 2 * m) + static_cast<std::size_t>(s.curve_count - 1) * (4 + 2 * m);
+  std::size_t grid = 396 + 731 * static_cast<std::size_t>(s.num_circles);
+  if (lines < body + grid + 2) std::abort();
+  // The header ends with the two counts.
+  std::string tail = std::to_string(header_lines_count) + "\r\n" + std::to_string(header_points) + "\r\n";
+  std::size_t header_lines = lines - body - grid;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i + 2 < header_lines; ++i) at = bytes.find("\r\n", at) + 2;
+  if (bytes.compare(at, tail.size(), tail) != 0) std::abort();
+  if (header_lines_count != s.curve_count + 36 + s.num_circles) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  textnum::SetTerminationHook(OnTermination);
+  std::string base = "/dev/shm/fuzz_rondelay_" + std::to_string(getpid());
+  g_in = base + ".in";
+  g_out = base + ".out";
+  std::atexit(RemoveTempFiles);
+  plotfile::InitPlotHeader(g_header);
+  // Messages and run-time error lines go to standard output: not to the log.
+  int null_fd = open("/dev/null", O_WRONLY);
+  if (null_fd >= 0) dup2(null_fd, 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  textnum::pending_io_error = 0;
+  g_settings = rondelay::RunSettings();
+  rondelay::RunSettings& s = g_settings;
+  s.output_type = static_cast<std::int16_t>(data[0] & 3);
+  s.alt = (data[0] & 4) != 0;
+  s.num_circles = static_cast<std::int16_t>((data[0] >> 4) & 3);
+  s.step = 10;
+  s.min = static_cast<int>(data[1]) - 128;
+  s.scaled = s.output_type != 0;
+  s.scale_factor = s.output_type == 1 ? 10.0 : s.output_type == 2 ? 20.0 : 1.0;
+  s.closed = rondelay::IsFullTurn(0, (data[0] & 8) != 0 ? 360 : 180);
+  s.min_angle = rondelay::DegreesToRadians(0);
+  s.max_angle = rondelay::DegreesToRadians((data[0] & 8) != 0 ? 360 : 180);
+  if (!WriteWhole(g_in, data + 2, size - 2)) std::abort();
+
+  if (setjmp(g_ended) != 0) {
+    textnum::CloseFile(g_file_out);
+    textnum::CloseFile(g_file_in);
+    textnum::pending_io_error = 0;
+    int c = g_exit_code;
+    if (c != 1 && c != 106 && c != 200 && c != 205 && c != 207) std::abort();
+    return 0;
+  }
+  textnum::AssignFile(g_file_in, g_in);
+  textnum::OpenForReading(g_file_in);
+  textnum::AssignFile(g_file_out, g_out);
+  textnum::OpenForWriting(g_file_out);
+  plotfile::ReadPlotHeader(g_file_in, g_header);
+  rondelay::TakeCountsAndAdjustHeader(g_header, s);
+  // Counts a tiny file can announce would make one input run for minutes.
+  if (static_cast<long>(s.curve_count) * s.points_per_curve > 20000) {
+    textnum::CloseFile(g_file_out);
+    textnum::CloseFile(g_file_in);
+    return 0;
+  }
+  plotfile::WritePlotHeader(g_file_out, g_header);
+  rondelay::ConvertCurves(g_file_in, g_file_out, s, g_header.point_count);
+  rondelay::WritePolarGrid(g_file_out, s);
+  textnum::CloseFile(g_file_in);
+  textnum::CloseFile(g_file_out);
+  textnum::CheckIoError();
+  CheckCompleteOutput(g_header.line_count, g_header.point_count);
+  return 0;
+}

@@ -70,6 +70,8 @@ void WriteShellErrorMessage(int code) {
 
 void CheckUserInterrupt() {
   if (!platform::KeyPending()) return;
+  // A break key pressed during the run ends it here, before the menu.
+  textnum::CheckBreakKey();
   bool numfix = CurrentProgramStyle() == ProgramStyle::kNumfix;
   // The fixer drops the key that opened the menu and all typed ahead of it;
   // the converter takes the waiting key as the first answer.

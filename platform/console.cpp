@@ -493,7 +493,10 @@ void DiscardPendingKeys() {
 }
 
 bool KeyPending() {
-  if (g_owed_scan_code >= 0 || BytesWaiting()) return true;
+  // The break key is a key waiting too, as Ctrl-C was in the PC's keyboard
+  // buffer: a loop that polls sees it and meets the break at its next
+  // output or key read.
+  if (g_owed_scan_code >= 0 || BytesWaiting() || g_break) return true;
   if (!g_stdin_tty) return false;
   if (g_notify_fd >= 0 && !g_input_signalled) return false;  // the cheap path
   g_input_signalled = 0;

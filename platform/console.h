@@ -42,7 +42,8 @@ bool BreakPending();
 // ReadKey); nothing otherwise.
 void DiscardPendingKeys();
 
-// True when a key code is waiting (a terminal only); consumes nothing.
+// True when a key code is waiting (a terminal only), or once the break key
+// has been pressed (anywhere); consumes nothing.
 // Costs a few loads when nothing was typed: the kernel is asked only after
 // the terminal has signalled input (SIGIO).
 bool KeyPending();

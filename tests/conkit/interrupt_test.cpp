@@ -73,6 +73,17 @@ TEST(InterruptMenu, ConverterOffersBothCodesOfATwoCodeKey) {
   EXPECT_EQ(p.Wait().code, 1);
 }
 
+TEST(InterruptMenu, BreakKeyWhileRunningEndsAtTheNextPoll) {
+  for (const char* style : {"rondelay", "numfix"}) {
+    PtyProcess p;
+    StartMenuProbe(p, Menu(style));
+    p.Type("\x03");
+    EXPECT_EQ(p.Wait().code, 255) << style;
+    EXPECT_EQ(p.Unmatched(), "^C\r\n") << style << ": no menu";
+    EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+  }
+}
+
 TEST(InterruptMenu, BreakKeyAtTheMenu) {
   PtyProcess p;
   StartMenuProbe(p, Menu("numfix"));

@@ -18,7 +18,8 @@
 // is a scatter plot file; at any other line it is read again from the start
 // as a plain plot file. A plain plot file's value lines are numbers or marker
 // lines, never a lone "y" or "n", so no valid plain file is taken for a
-// scatter file.
+// scatter file (unless the lines after its last value complete such a head:
+// values -2, -2 followed by a line "y", say).
 //
 // A scatter curve: its head, the point count line (not for the first curve,
 // whose count is the header's point count), the two flag lines "y" and "n"

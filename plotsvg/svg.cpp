@@ -261,9 +261,12 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
   };
   for (std::size_t i = 0; i < plot.points.size; ++i) take(plot.points[i].x, plot.points[i].y);
   for (std::size_t i = 0; i < plot.labels.size; ++i) take(plot.labels[i].x, plot.labels[i].y);
-  if (!any) {
-    xmin = ymin = -1;
-    xmax = ymax = 1;
+  if (!any || (xmin == xmax && ymin == ymax)) {
+    // Nothing, or everything at one place: a box of 2 x 2 around it.
+    xmin -= 1;
+    xmax += 1;
+    ymin -= 1;
+    ymax += 1;
   }
   // Long double: the spans of doubles near the ends of their range overflow
   // as doubles.
@@ -385,7 +388,8 @@ void PutText(long double x, long double y, std::string_view raw, std::string_vie
 void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll) {
   for (std::size_t i = 0; i < plot.curves.size; ++i) {
     const Curve& curve = plot.curves[i];
-    if ((curve.kind == CurveKind::kData) != data) continue;
+    // A curve of no points draws nothing and gets no element.
+    if ((curve.kind == CurveKind::kData) != data || curve.count == 0) continue;
     if (poll != nullptr) poll();
     sink.Put("<polyline");
     if (curve.kind == CurveKind::kData) {

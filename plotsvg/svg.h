@@ -1,7 +1,8 @@
 // Drawing a Plot as a standalone SVG picture.
 //
 // Scatter plot: equal scales on both axes, y up; the larger side of all the
-// points and label positions spans 720 px; a 24 px margin around all points
+// points and label positions spans 720 px (a box of 2 x 2 data units around
+// them when they all lie at one place); a 24 px margin around all points
 // and (estimated) label extents; the titles centred above. Grid curves are
 // thin grey polylines (axis lines a little darker), data curves polylines in
 // the colours of a fixed palette of ten with the dash pattern of their
@@ -14,7 +15,8 @@
 // drawn: their positions belong to the polar picture rondelay makes.
 //
 // Coordinates are written in px with at most two decimals; consecutive points
-// that fall on the same 1/100 px are written once.
+// that fall on the same 1/100 px are written once. Every curve with points is
+// one polyline; a curve of no points gets none.
 #pragma once
 
 #include <cstdint>

@@ -149,6 +149,22 @@ TEST(ScatterPicture, LongLinesKeepTheirFirst255Characters) {
   }
 }
 
+// All points at one place still make a full-size picture, the point in
+// its middle (a 2 x 2 box around it), not a speck in the margins.
+TEST(ScatterPicture, OnePlaceMakesAFullSizePicture) {
+  TempFolder folder;
+  std::string svg = Convert(folder, "1\r\n2\r\ny\r\nn\r\n3\r\n4\r\n3\r\n4\r\n");
+  SvgPoint box = ViewBoxSize(svg);
+  EXPECT_EQ(box.x, 720 + 2 * 24);
+  EXPECT_EQ(box.y, 720 + 2 * 24);
+  std::vector<std::string> data = GroupLines(svg, "data");
+  ASSERT_EQ(data.size(), 1u);
+  std::vector<SvgPoint> points = PointsOf(data[0]);
+  ASSERT_EQ(points.size(), 1u) << "the repeated point is written once";
+  EXPECT_NEAR(points[0].x, box.x / 2, 0.011);
+  EXPECT_NEAR(points[0].y, box.y / 2, 0.011);
+}
+
 // Which curves are data and which grid: the curves before the first one
 // with a label or style block are data; from there on all are grid, those
 // without a style line being axis lines. Also: the head blocks of the first
@@ -165,8 +181,8 @@ TEST(ScatterPicture, DataAndGridCurvesByTheirHeads) {
       "-1\n1\n1\nlabel\n0\ny\nn\n";                    // grid: a label block; no points
   std::string svg = Convert(folder, file);
   EXPECT_EQ(CountIn(folder, "out.svg", "data", "polyline"), 2);
-  EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline"), 3);
-  EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline", "[@class='axis']"), 2);
+  EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline"), 2) << "the curve of no points is not drawn";
+  EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline", "[@class='axis']"), 1);
   std::vector<std::string> data = GroupLines(svg, "data");
   ASSERT_EQ(data.size(), 2u);
   EXPECT_EQ(PointsOf(data[0]).size(), 3u);

@@ -51,14 +51,23 @@ constexpr char kDigitPairs[201] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the low 18 decimal digits of u, with leading zeros.
+// Writes v < 10^9 as exactly 9 digits, with leading zeros.
+void WriteNineDigits(std::uint32_t v, char* out) {
+  const std::uint32_t high = v / 10000;  // 5 digits
+  const std::uint32_t low = v % 10000;   // 4 digits
+  out[0] = static_cast<char>('0' + high / 10000);
+  std::memcpy(out + 1, kDigitPairs + 2 * (high / 100 % 100), 2);
+  std::memcpy(out + 3, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 5, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 7, kDigitPairs + 2 * (low % 100), 2);
+}
+
+// Writes u < 10^18 as exactly 18 digits, with leading zeros (two independent
+// halves of 9 digits).
 void WriteEighteenDigits(std::uint64_t u, char digits[18]) {
-  for (int i = 16; i >= 0; i -= 2) {
-    unsigned pair = static_cast<unsigned>(u % 100);
-    u /= 100;
-    digits[i] = kDigitPairs[2 * pair];
-    digits[i + 1] = kDigitPairs[2 * pair + 1];
-  }
+  const std::uint64_t high = u / 1000000000u;
+  WriteNineDigits(static_cast<std::uint32_t>(high % 1000000000u), digits);
+  WriteNineDigits(static_cast<std::uint32_t>(u - high * 1000000000u), digits + 9);
 }
 
 // Writes v (>= 0) as decimal digits at out; returns the count.
@@ -81,6 +90,15 @@ int PlaceInField(const char* text, int length, int width, char* out) {
   std::memset(out, ' ', static_cast<std::size_t>(pad));
   std::memcpy(out + pad, text, static_cast<std::size_t>(length));
   return pad + length;
+}
+
+// The field rule for a text of a known length: writes the blanks in front
+// and returns where the text goes. The caller writes length characters there.
+char* StartField(int length, int width, char* out) {
+  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
+  int pad = width > length ? width - length : 0;
+  for (int i = 0; i < pad; ++i) out[i] = ' ';
+  return out + pad;
 }
 
 ExtendedBits BitsOf(long double x) {
@@ -110,20 +128,22 @@ void RealToDigitsMasked(long double magnitude, int e2, char digits[18], int* exp
   // to 16 fraction bits (19728 / 65536), the 32-bit product's high half; an
   // arithmetic shift rounds negative products toward minus infinity. For a
   // few bands of tiny magnitudes this is one too high and the string starts
-  // with 0 (2^-681 gives 099671949510976..., E = -205); kept as it is.
+  // with 0 (2^-681 gives 099671949510975675, E = -205); kept as it is.
   std::int32_t product = static_cast<std::int32_t>(e2) * 19728;
   int e = static_cast<int>(product >> 16);
   long double y = ScaleByPowerOfTen(magnitude, 17 - e);
-  y = __builtin_rintl(y);  // frndint: nearest, ties to even
-  if (y >= kTenToThe18) {
-    y = y / 10.0L;
+  // y is rounded to an integer (nearest, ties to even); if that reaches
+  // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
+  // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
+  // 10^18), so the common path needs one rounding only, which fistp does
+  // together with the conversion (the section rounds to nearest).
+  if (y >= kTenToThe18 - 0.5L) {
+    y = __builtin_rintl(y) / 10.0L;
     ++e;
   }
-  y = __builtin_rintl(y);
-  // y < 10^18 < 2^63 here, so the signed conversion is exact.
-  std::uint64_t u = static_cast<std::uint64_t>(static_cast<std::int64_t>(y));
-  asm volatile("" : "+r"(u) : : "memory");  // the conversion stays before the caller's restore
-  WriteEighteenDigits(u, digits);
+  std::int64_t u;  // y < 10^18 < 2^63: the conversion is exact
+  asm volatile("fistpll %0" : "=m"(u) : "t"(y) : "st", "memory");
+  WriteEighteenDigits(static_cast<std::uint64_t>(u), digits);
   *exponent = e;
 }
 
@@ -203,8 +223,10 @@ int FormatReal(long double value, int width, int decimals, char* out) {
     return PlaceInField(text, n, width, out);
   }
 
-  char digits[18];
-  int count = 0;  // length of the digit string; positions past it read as 0
+  // The digit string, with every position past its end (up to the furthest
+  // the fixed form reads: 36 integer digits and 18 decimals) reading as 0.
+  char digits[64];
+  std::memset(digits, '0', sizeof digits);
   int e = 0;
   if (b.significand != 0) {
     long double magnitude = Magnitude(value);
@@ -212,65 +234,73 @@ int FormatReal(long double value, int width, int decimals, char* out) {
     asm volatile("" : "+m"(magnitude) : : "memory");
     RealToDigitsMasked(magnitude, BinaryExponent(b), digits, &e);
     platform::RestoreFpExceptions(saved);
-    count = 18;
 
     if (d >= 0 && e >= 36) d = -18;  // too long for the fixed form
-    int k = d < 0 ? -d : d + e + 1;  // digits kept
+    const int k = d < 0 ? -d : d + e + 1;  // digits kept
     if (k < 0) {
-      count = 0;
+      std::memset(digits, '0', 18);  // the string becomes empty
     } else if (k < 18) {
       // Half away from zero on the 18-digit string: the first digit cut off
       // decides; nines that overflow drop off the end and carry leftwards.
       const bool round_up = digits[k] >= '5';
-      count = k;
+      std::memset(digits + k, '0', 18);
       if (round_up) {
-        while (count > 0 && digits[count - 1] == '9') --count;
-        if (count == 0) {
-          digits[0] = '1';
-          count = 1;
+        int last = k - 1;
+        while (last >= 0 && digits[last] == '9') digits[last--] = '0';
+        if (last < 0) {
+          digits[0] = '1';  // carry out of the first digit (at once when k = 0)
           ++e;
         } else {
-          ++digits[count - 1];
+          ++digits[last];
         }
       }
     }
   }
-  auto digit = [&](int i) { return i < count ? digits[i] : '0'; };
 
+  char* p;
   if (d < 0) {
     // Exponent form: sign position, d1, point, -D-1 digits, E, sign, 4 digits.
-    text[n++] = negative ? '-' : ' ';
-    text[n++] = digit(0);
-    text[n++] = '.';
-    for (int i = 1; i < -d; ++i) text[n++] = digit(i);
-    text[n++] = 'E';
-    text[n++] = e >= 0 ? '+' : '-';
-    int magnitude = e >= 0 ? e : -e;
-    text[n++] = static_cast<char>('0' + magnitude / 1000 % 10);
-    text[n++] = static_cast<char>('0' + magnitude / 100 % 10);
-    text[n++] = static_cast<char>('0' + magnitude / 10 % 10);
-    text[n++] = static_cast<char>('0' + magnitude % 10);
+    const int significant = -d;
+    p = StartField(significant + 8, width, out);
+    *p++ = negative ? '-' : ' ';
+    *p++ = digits[0];
+    *p++ = '.';
+    std::memcpy(p, digits + 1, 17);  // only significant - 1 of them stay
+    p += significant - 1;
+    *p++ = 'E';
+    *p++ = e >= 0 ? '+' : '-';
+    const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);  // at most 4951
+    std::memcpy(p, kDigitPairs + 2 * (magnitude / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (magnitude % 100), 2);
+    p += 4;
   } else {
-    // Fixed form: minus for a set sign bit, integer part, point, D decimals.
-    if (negative) text[n++] = '-';
+    // Fixed form: minus for a set sign bit, integer part (the single digit 0
+    // for E < 0, else E + 1 digits), then a point and D decimals: for E < 0
+    // first -E - 1 zeros (at most D), then digits from d1.
+    const int integer_digits = e < 0 ? 1 : e + 1;
+    p = StartField((negative ? 1 : 0) + integer_digits + (d > 0 ? d + 1 : 0), width, out);
+    if (negative) *p++ = '-';
     if (e < 0) {
-      text[n++] = '0';
+      *p++ = '0';
     } else {
-      for (int i = 0; i <= e; ++i) text[n++] = digit(i);
+      std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
+      p += integer_digits;
     }
     if (d > 0) {
-      text[n++] = '.';
+      *p++ = '.';
       int zeros = 0;
-      int next = e + 1;
+      const char* next = digits + e + 1;
       if (e < 0) {
         zeros = -e - 1 < d ? -e - 1 : d;
-        for (int i = 0; i < zeros; ++i) text[n++] = '0';
-        next = 0;
+        std::memset(p, '0', static_cast<std::size_t>(zeros));
+        p += zeros;
+        next = digits;
       }
-      for (int i = 0; i < d - zeros; ++i) text[n++] = digit(next + i);
+      std::memcpy(p, next, static_cast<std::size_t>(d - zeros));
+      p += d - zeros;
     }
   }
-  return PlaceInField(text, n, width, out);
+  return static_cast<int>(p - out);
 }
 
 int FormatInteger(std::int32_t value, int width, char* out) {

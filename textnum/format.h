@@ -17,17 +17,23 @@ inline constexpr int kIntegerTextCapacity = 256;
 // one optional multiplication or division by the 10^4096 constant when
 // |n| > 4096, then the exact 10^(|n| mod 8) times the table constants for the
 // set bits of |n| div 8, applied to x by one multiplication (n > 0) or
-// division (n < 0). Runs with the caller's floating-point settings.
+// division (n < 0). Runs with the caller's floating-point settings. (An n
+// beyond the 16-bit range of the callers that still needs 10^8192 or more
+// gets an infinite power, as a longer table would.)
+//   (1, 4096) -> 0xc46052028a20979bp13543 (the constant itself)
+//   (1, 4097) -> the constant times 10;  (12375, -3) -> 12.375
 long double ScaleByPowerOfTen(long double x, int n);
 
 // The 18-digit decimal string of a finite non-zero x: digits[0..17] are the
 // characters '0'..'9' of d1..d18 and *exponent is E, meaning d1.d2...d18 x 10^E.
 // For a few bands of tiny magnitudes the first digit is '0' (2^-681 gives
-// 099671949510976... with E = -205).
+// 099671949510975675 with E = -205). Zero, infinities and NaNs, outside
+// the contract, give eighteen '0' and E = 0. Runs with every exception masked.
 void RealToDigits(long double x, char digits[18], int* exponent);
 
 // FormatReal(value, width, decimals): writes the text into out (at least
-// kRealTextCapacity bytes, not NUL-terminated) and returns its length.
+// kRealTextCapacity bytes, not NUL-terminated; bytes past the returned
+// length may be overwritten) and returns its length.
 // decimals < 0: exponent form with width-8 significant digits (2 to 18);
 // decimals >= 0: fixed form with min(decimals, 18) decimals, abandoned for the
 // 18-digit exponent form when the decimal exponent is 36 or more.
@@ -38,6 +44,14 @@ void RealToDigits(long double x, char digits[18], int* exponent);
 //   (-3.25, 10, 1)       -> "      -3.3"
 //   (-0.04, 10, 1)       -> "      -0.0"
 //   (1e36, 10, 1)        -> " 1.00000000000000004E+0036" (26 characters)
+//   (0.35, 10, 1)        -> "       0.3"  (18-digit string 349999999999999978)
+//   (9.96, 10, 1)        -> "      10.0"
+//   (2^-681, 23, -1)     -> " 0.99671949510976E-0205" (leading 0 kept)
+//   (2/3, 0, -1)         -> " 6.7E-0001"  (widths below 10: 10 characters)
+//   (2/3, 30, -1)        -> "     6.66666666666666667E-0001" (18 digits)
+// Infinities and NaNs never reach it in the programs; they give the sign
+// (or the blank sign position of the exponent form) and "INF" or "NAN":
+//   (+inf, 23, -1) -> 19 blanks + " INF";  (-inf, 10, 1) -> "      -INF"
 // Longest result: max(width, 56) characters, width limited to 255.
 int FormatReal(long double value, int width, int decimals, char* out);
 

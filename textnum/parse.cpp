@@ -4,6 +4,7 @@
 #include "textnum/parse.h"
 
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "platform/fpu.h"
@@ -65,6 +66,13 @@ bool ScanInteger(std::string_view text, std::size_t& i, std::int32_t* value) {
   return true;
 }
 
+// Exponent field all ones: an infinity or a NaN.
+bool IsFinite(long double x) {
+  std::uint16_t sign_exponent;
+  std::memcpy(&sign_exponent, reinterpret_cast<const char*>(&x) + 8, sizeof sign_exponent);
+  return (sign_exponent & 0x7FFF) != 0x7FFF;
+}
+
 std::size_t SkipBlanks(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -74,15 +82,6 @@ std::size_t SkipBlanks(std::string_view text) {
 // Largest accumulator for which acc * 10 + 9 still fits 64 bits; up to there
 // the integer accumulation equals the extended one exactly.
 constexpr std::uint64_t kExactAccumulatorLimit = (~std::uint64_t{0} - 9) / 10;
-
-std::uint16_t x87StatusWord() {
-  std::uint16_t sw;
-  asm volatile("fnstsw %0" : "=m"(sw));
-  return sw;
-}
-
-constexpr std::uint16_t kX87Invalid = 0x0001;
-constexpr std::uint16_t kX87Overflow = 0x0008;
 
 }  // namespace
 
@@ -144,13 +143,12 @@ std::uint16_t TextToReal(std::string_view text, long double* value) {
     if (exponent < -4998 || exponent > 4998) return PositionOf(i);
   }
 
-  // exponent - fraction_digits, kept well inside int for any text length;
-  // beyond +-20000 the scaling overflows or underflows whole either way.
+  // exponent - fraction_digits (at most 4998), kept inside int for a text
+  // of any length: below -20000 every finite accumulator scales to 0 anyway.
   long long shift = static_cast<long long>(exponent) - fraction_digits;
   if (shift < -20000) shift = -20000;
 
   platform::FpState saved = platform::MaskFpExceptions();
-  asm volatile("fnclex" : : : "memory");
   long double acc = static_cast<long double>(exact);
   asm volatile("" : "+t"(acc) : : "memory");
   if (rest_begin != std::string_view::npos) {
@@ -163,11 +161,17 @@ std::uint16_t TextToReal(std::string_view text, long double* value) {
   long double result = ScaleByPowerOfTen(acc, static_cast<int>(shift));
   if (negative) result = -result;
   asm volatile("" : "+t"(result) : : "memory");
-  const std::uint16_t status = x87StatusWord();
   platform::RestoreFpExceptions(saved);
 
-  // An overflow or invalid operation in the accumulation or the scaling.
-  if ((status & (kX87Invalid | kX87Overflow)) != 0) return PositionOf(i);
+  // An overflow or an invalid operation in the accumulation or the scaling.
+  // The factors are finite and at least 1 and every step is monotonic, so an
+  // overflow anywhere leaves an infinity in the result and an invalid
+  // operation a NaN: testing the result is the same test as the flags. (Only
+  // a shift below -12288, from a text of thousands of fraction digits, makes
+  // the power itself overflow; the quotient is then 0, the underflow it
+  // stands for.) The test reads the bits: no arithmetic on an infinity
+  // outside the masked section.
+  if (!IsFinite(result)) return PositionOf(i);
   if (i != len) return PositionOf(i);
   *value = result;
   return 0;

@@ -1,5 +1,8 @@
 // Text-to-number conversions with 1-based error positions. They set no I/O
-// error; they report through the position only (0 = success).
+// error; they report through the position only (0 = success). Neither
+// allocates. Positions are 16-bit: a stop past character 65535 (a text far
+// longer than the 255 characters of any text the programs build) reports
+// 65535 rather than wrapping to a false 0.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,12 @@ std::uint16_t TextToInteger(std::string_view text, std::int32_t* value);
 // An invalid operation or overflow (beyond about 1.19e4932) is an error one
 // place past the end of the number. Exceptions are masked while it runs and
 // the caller's floating-point state is restored.
-//   "123" -> 123, 0;  ".5" -> 0.5, 0;  "." -> 0, 0;  "1.5e" -> 0, 5;
-//   "$1F" -> 0, 1;  "1e4999" -> 0, 7;  "1e4940" -> 0, 7;  "1e400" -> 1e400, 0
+// The steps are followed as written, not a correctly rounded conversion:
+// "7988392397230311762922" gives 0xd8869b787b67f235p9 where the nearest
+// extended value is ...f236p9.
+//   "123" -> 123, 0;  ".5" -> 0.5, 0;  "." -> 0, 0;  "-." -> -0, 0;
+//   "1.5e" -> 0, 5;  "1e$10" -> 1e16, 0;  "$1F" -> 0, 1;  "1e4999" -> 0, 7;
+//   "1e4940" -> 0, 7;  "1e400" -> 1e400, 0;  "1e-4998" -> 0, 0 (underflow)
 std::uint16_t TextToReal(std::string_view text, long double* value);
 
 }  // namespace textnum

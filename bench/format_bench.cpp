@@ -1,0 +1,126 @@
+// Number texts: FormatReal(x, 23, -1) beside snprintf("%23.14LE") over a
+// spread of magnitudes, the label shape (x, 10, 1), FormatInteger, and
+// TextToReal / TextToInteger on typical data values.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "textnum/format.h"
+#include "textnum/parse.h"
+
+namespace {
+
+// Coordinates and header reals: mostly ordinary magnitudes, some extremes.
+std::vector<long double> SpreadOfMagnitudes() {
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::vector<long double> values;
+  for (int i = 0; i < 4096; ++i) {
+    long double x = static_cast<long double>(mantissa(rng));
+    int e = i % 16 == 0 ? exponent(rng) * 100 : exponent(rng);
+    for (; e > 0; --e) x *= 10.0L;
+    for (; e < 0; ++e) x /= 10.0L;
+    values.push_back(x);
+  }
+  return values;
+}
+
+void BM_FormatReal23(benchmark::State& state) {
+  const std::vector<long double> values = SpreadOfMagnitudes();
+  char out[textnum::kRealTextCapacity];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textnum::FormatReal(values[i], 23, -1, out));
+    benchmark::ClobberMemory();
+    i = (i + 1) & 4095;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatReal23);
+
+void BM_Snprintf23_14LE(benchmark::State& state) {
+  const std::vector<long double> values = SpreadOfMagnitudes();
+  char out[64];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%23.14LE", values[i]));
+    benchmark::ClobberMemory();
+    i = (i + 1) & 4095;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Snprintf23_14LE);
+
+void BM_FormatRealLabel(benchmark::State& state) {
+  char out[textnum::kRealTextCapacity];
+  long double x = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textnum::FormatReal(x, 10, 1, out));
+    benchmark::ClobberMemory();
+    x += 12.5L;
+    if (x > 1000) x = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatRealLabel);
+
+void BM_FormatInteger(benchmark::State& state) {
+  char out[textnum::kIntegerTextCapacity];
+  std::int32_t v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textnum::FormatInteger(v, 0, out));
+    benchmark::ClobberMemory();
+    v = v * 7 + 13;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatInteger);
+
+const char* const kDataValues[] = {"-12.375", "0.5", "123456.789", "1.5E-3"};
+
+void BM_TextToReal(benchmark::State& state) {
+  const std::string_view text = kDataValues[state.range(0)];
+  long double v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textnum::TextToReal(text, &v));
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetLabel(std::string(text));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextToReal)->DenseRange(0, 3);
+
+void BM_TextToReal23CharacterForm(benchmark::State& state) {
+  const std::string_view text = " 1.23456789012345E-0012";
+  long double v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textnum::TextToReal(text, &v));
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextToReal23CharacterForm);
+
+void BM_Strtold(benchmark::State& state) {
+  const char* text = kDataValues[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(std::strtold(text, nullptr));
+  state.SetLabel(text);
+}
+BENCHMARK(BM_Strtold)->DenseRange(0, 3);
+
+void BM_TextToInteger(benchmark::State& state) {
+  const std::string_view text = "-4096";
+  std::int32_t v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textnum::TextToInteger(text, &v));
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextToInteger);
+
+}  // namespace

@@ -6,6 +6,7 @@
 #   usage: numfix_bench.sh BIN_DIR [SIZE_MB]
 set -euo pipefail
 bin=$(cd "${1:?folder of the numfix binary}" && pwd)
+[ -x "$bin/numfix" ] || { echo "no numfix in $bin" >&2; exit 1; }
 size_mb=${2:-100}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/numfix-bench-XXXXXX")
@@ -21,18 +22,20 @@ echo "input: $bytes bytes, $lines lines"
 # after a trailing one, CR back on.
 sed_repair='s/\r$//;s/^ +//;s/^- *\+ */+/;s/^- +/-/;s/^\+ +/+/;s/^([-+]?)\./\10./;s/\.$/.0/;s/$/\r/'
 
-# Best wall time of 3 runs of "$@", in seconds. The outputs are removed
-# before each run, so that no run waits for the last one's data to reach
-# the disk (emptying a file with pages under writeback waits for them).
+# Best of 3 runs of "$@": "wall user+sys" in seconds, from the run with the
+# shortest wall time. The outputs are removed before each run, so that no
+# run waits for the last one's data to reach the disk (emptying a file with
+# pages under writeback waits for them).
 best_of_3() {
-  local best="" start end t
+  local best="" times wall cpu
   for _ in 1 2 3; do
     rm -f "$work"/out-*.dat
-    start=$(date +%s.%N)
-    "$@" < /dev/null
-    end=$(date +%s.%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    times=$( { TIMEFORMAT='%R %U %S'; time "$@" < /dev/null; } 2>&1 )
+    wall=${times%% *}
+    cpu=$(awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%.3f", f[2] + f[3] }')
+    if [ -z "$best" ] || awk -v t="$wall" -v b="${best%% *}" 'BEGIN { exit !(t < b) }'; then
+      best="$wall $cpu"
+    fi
   done
   echo "$best"
 }
@@ -53,11 +56,14 @@ if ! cmp -s "$work/out-numfix.dat" "$work/sed.dat"; then
   exit 1
 fi
 
-awk -v bytes="$bytes" -v c="$t_cat" -v n="$t_numfix" -v s="$t_sed" 'BEGIN {
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+awk -v bytes="$bytes" -v tc="$t_cat" -v tn="$t_numfix" -v ts="$t_sed" 'BEGIN {
   mb = bytes / 1048576
-  printf "%-8s %8.3f s %9.1f MB/s\n", "cat", c, mb / c
-  printf "%-8s %8.3f s %9.1f MB/s\n", "numfix", n, mb / n
-  printf "%-8s %8.3f s %9.1f MB/s\n", "sed -E", s, mb / s
+  split(tc, C, " "); split(tn, N, " "); split(ts, S, " ")
+  c = C[1]; n = N[1]; s = S[1]
+  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "cat", c, mb / c, C[2]
+  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "numfix", n, mb / n, N[2]
+  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "sed -E", s, mb / s, S[2]
   ok = 1
   if (n > 2 * c) { ok = 0; printf "MISS: numfix below half the throughput of cat (%.2f of it)\n", c / n }
   else printf "ok: numfix at %.2f of the throughput of cat (bar 0.5)\n", c / n

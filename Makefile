@@ -7,7 +7,7 @@ CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 # Debian packages the build and the tests need; installed only when missing.
 DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-                clang libxml2-utils librsvg2-bin mawk
+                clang libxml2-utils librsvg2-bin mawk python3
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
@@ -25,7 +25,9 @@ demo: all
 	@mkdir -p out
 	@rm -f out/antenna_polar.dat
 	build/bin/rondelay examples/antenna.dat out/antenna_polar.dat 0 -40 4 10 0 360
+	build/bin/plotsvg out/antenna_polar.dat out/antenna_polar.svg
 	@echo "Polar scatter plot written to out/antenna_polar.dat"
+	@echo "Its SVG preview written to out/antenna_polar.svg"
 
 # All tests (the soak test is left to CI: label "soak").
 test: all

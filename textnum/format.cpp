@@ -70,18 +70,6 @@ void WriteEighteenDigits(std::uint64_t u, char digits[18]) {
   WriteNineDigits(static_cast<std::uint32_t>(u - high * 1000000000u), digits + 9);
 }
 
-// Writes v (>= 0) as decimal digits at out; returns the count.
-int WriteUnsigned(std::uint32_t v, char* out) {
-  char tmp[10];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
-  return n;
-}
-
 // The field rule: text shorter than width gets blanks in front; a longer
 // text is kept whole. width is at most 255, text at most 64 characters.
 int PlaceInField(const char* text, int length, int width, char* out) {
@@ -304,15 +292,17 @@ int FormatReal(long double value, int width, int decimals, char* out) {
 }
 
 int FormatInteger(std::int32_t value, int width, char* out) {
-  char text[12];
-  int n = 0;
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);
-  if (value < 0) {
-    text[n++] = '-';
-    magnitude = 0u - magnitude;
+  if (value < 0) magnitude = 0u - magnitude;  // 2147483648 for -2147483648
+  int digit_count = 1;
+  for (std::uint32_t rest = magnitude; rest >= 10; rest /= 10) ++digit_count;
+  char* p = StartField((value < 0 ? 1 : 0) + digit_count, width, out);
+  if (value < 0) *p++ = '-';
+  for (int i = digit_count - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
   }
-  n += WriteUnsigned(magnitude, text + n);
-  return PlaceInField(text, n, width, out);
+  return static_cast<int>(p + digit_count - out);
 }
 
 }  // namespace textnum

@@ -7,9 +7,6 @@
 #include <string_view>
 
 #include "numfix/fixline.h"
-// The fuzz targets link plotfile, conkit and textnum only; the repair is
-// compiled in here (an archive member that also defines it is then not used).
-#include "numfix/fixline.cpp"
 #include "tests/numfix/fixline_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -21,11 +21,6 @@
 #include "rondelay/rondelay.h"
 #include "textnum/termination.h"
 #include "textnum/textfile.h"
-// The fuzz targets link plotfile, conkit and textnum only: the converter's
-// steps are compiled in here.
-#include "rondelay/convert.cpp"
-#include "rondelay/grid.cpp"
-#include "rondelay/run.cpp"
 
 namespace {
 

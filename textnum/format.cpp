@@ -277,12 +277,13 @@ int FormatReal(long double value, int width, int decimals, char* out) {
     if (d > 0) {
       *p++ = '.';
       int zeros = 0;
-      const char* next = digits + e + 1;
+      // For E < 0 the decimals start at d1; digits + e + 1 would point
+      // before the array (E goes down to -4951).
+      const char* next = e < 0 ? digits : digits + e + 1;
       if (e < 0) {
         zeros = -e - 1 < d ? -e - 1 : d;
         std::memset(p, '0', static_cast<std::size_t>(zeros));
         p += zeros;
-        next = digits;
       }
       std::memcpy(p, next, static_cast<std::size_t>(d - zeros));
       p += d - zeros;

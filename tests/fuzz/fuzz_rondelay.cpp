@@ -4,7 +4,9 @@
 // value (-128 to 127); the rest is the file. Every ending goes through the
 // termination hook and must be one the converter can meet: 1 (a rejected
 // header, counts it cannot hold, a data line without a number), a run-time
-// error of the reading (106) or of the arithmetic (200, 205, 207). A run that
+// error of the reading (106) or of the arithmetic (200, 205, 207). The
+// conversion runs with the traps unmasked as in the program, so an overflow
+// or invalid operation ends it through the SIGFPE handler. A run that
 // completes must have written every line whole, with the counts it
 // announced: the header, then the curve blocks, then the 396 spoke lines and
 // 731 lines per circle.
@@ -12,11 +14,13 @@
 #include <unistd.h>
 
 #include <csetjmp>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "platform/fpu.h"
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
 #include "textnum/termination.h"
@@ -24,13 +28,18 @@
 
 namespace {
 
-std::jmp_buf g_ended;
+// sigsetjmp with the signal mask: a run-time error raised from the SIGFPE
+// handler leaves it, and SIGFPE must not stay blocked for the next run.
+sigjmp_buf g_ended;
 int g_exit_code = 0;
+platform::FpState g_trapping;  // the control words with the traps unmasked
 
 void OnTermination(int exit_code) {
   g_exit_code = exit_code;
-  std::longjmp(g_ended, 1);
+  siglongjmp(g_ended, 1);
 }
+
+void OnFpTrap(int number, std::uintptr_t address) { textnum::RaiseRuntimeError(number, address); }
 
 std::string g_in, g_out;
 
@@ -107,6 +116,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_out = base + ".out";
   std::atexit(RemoveTempFiles);
   plotfile::InitPlotHeader(g_header);
+  platform::EnableFpTraps(OnFpTrap);
+  g_trapping = platform::MaskFpExceptions();  // unmasked only while converting
   // Messages and run-time error lines go to standard output: not to the log.
   int null_fd = open("/dev/null", O_WRONLY);
   if (null_fd >= 0) dup2(null_fd, 1);
@@ -130,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.max_angle = rondelay::DegreesToRadians((data[0] & 8) != 0 ? 360 : 180);
   if (!WriteWhole(g_in, data + 2, size - 2)) std::abort();
 
-  if (setjmp(g_ended) != 0) {
+  if (sigsetjmp(g_ended, 1) != 0) {
+    platform::MaskFpExceptions();
     textnum::CloseFile(g_file_out);
     textnum::CloseFile(g_file_in);
     textnum::pending_io_error = 0;
@@ -138,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c != 1 && c != 106 && c != 200 && c != 205 && c != 207) std::abort();
     return 0;
   }
+  platform::RestoreFpExceptions(g_trapping);
   textnum::AssignFile(g_file_in, g_in);
   textnum::OpenForReading(g_file_in);
   textnum::AssignFile(g_file_out, g_out);
@@ -146,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rondelay::TakeCountsAndAdjustHeader(g_header, s);
   // Counts a tiny file can announce would make one input run for minutes.
   if (static_cast<long>(s.curve_count) * s.points_per_curve > 20000) {
+    platform::MaskFpExceptions();
     textnum::CloseFile(g_file_out);
     textnum::CloseFile(g_file_in);
     return 0;
@@ -156,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textnum::CloseFile(g_file_in);
   textnum::CloseFile(g_file_out);
   textnum::CheckIoError();
+  platform::MaskFpExceptions();
   CheckCompleteOutput(g_header.line_count, g_header.point_count);
   return 0;
 }

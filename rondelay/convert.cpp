@@ -1,9 +1,12 @@
 // The curve pass: each data curve of the plot file becomes one polar curve of
 // the scatter plot file.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "conkit/conkit.h"
+#include "platform/console.h"
 #include "plotfile/extract.h"
 #include "plotfile/sixbyte.h"
 #include "rondelay/rondelay.h"
@@ -31,6 +34,29 @@ Direction directions[kMaxPoints + 1];
 void WriteLine(TextFile& out, std::string_view text) {
   textnum::WriteText(out, text);
   textnum::WriteLineEnd(out);
+}
+
+// The rest of a rejected data line, shown on the console. On a terminal the
+// control characters but tab (codes 0-31 and 127) are shown in caret form
+// (Esc as ^[, 127 as ^?), so that a data file cannot send escape sequences
+// to the user's terminal; into a pipe or a file the bytes pass unchanged.
+void WriteDataLineToConsole(TextFile& con, std::string_view text) {
+  if (!platform::StdoutIsTerminal()) {
+    WriteLine(con, text);
+    return;
+  }
+  char shown[2 * ShortText::kMax];
+  std::size_t n = 0;
+  for (char c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if ((code < 32 && c != '\t') || code == 127) {
+      shown[n++] = '^';
+      shown[n++] = static_cast<char>(code ^ 0x40);
+    } else {
+      shown[n++] = c;
+    }
+  }
+  WriteLine(con, std::string_view(shown, n));
 }
 
 // A marker line starts with B, D, b or d; an empty line is never one.
@@ -61,7 +87,7 @@ void ReadCurveValues(TextFile& in, int count) {
       // The line is shown as ExtractNumber left it: what followed the number.
       TextFile& con = textnum::ConsoleOutput();
       WriteLine(con, "Error in input data file: the line");
-      WriteLine(con, line.view());
+      WriteDataLineToConsole(con, line.view());
       WriteLine(con, "is not a valid number.");
       textnum::HaltProgram(1);
     }

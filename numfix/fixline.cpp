@@ -11,14 +11,17 @@ constexpr int kMax = textnum::ShortText::kMax;
 // Lines up to this length after the blanks and the sign (nearly all number
 // lines) take the short path: one fixed-size block copy and stores without
 // tests, instead of a copy whose length and branches vary from line to line.
+// The block may run past the end of the line, but never past the readable
+// bytes nor (at most 2 + kBlock + 1 bytes are stored) the 255 of out.
 constexpr int kBlock = 32;
-// The block may run past the end of the line, but never past the storage.
 static_assert(sizeof(textnum::ShortText::chars) == kMax, "a ShortText holds 255 characters of room");
+static_assert(2 + kBlock + 1 <= kMax, "the block fits in the room of a line");
 
 int SkipBlanks(const char* text, int i, int length) {
   while (i < length && text[i] == ' ') ++i;
   return i;
 }
+
 
 }  // namespace
 
@@ -26,10 +29,10 @@ int SkipBlanks(const char* text, int i, int length) {
 // one move of the line's characters (done one by one, the steps would move
 // them up to five times).
 void FixNumberLine(const textnum::ShortText& line, textnum::ShortText& fixed) {
-  const char* text = line.chars;
-  const int length = line.length;
-  char* out = fixed.chars;
+  fixed.length = static_cast<std::uint8_t>(FixNumberLine(line.chars, line.length, kMax, fixed.chars));
+}
 
+int FixAnyLine(const char* text, int length, int readable, char* out) {
   int start = SkipBlanks(text, 0, length);
   char sign = 0;
   if (start < length && text[start] == '-') {
@@ -45,7 +48,7 @@ void FixNumberLine(const textnum::ShortText& line, textnum::ShortText& fixed) {
   const int front_zero = rest > 0 && text[start] == '.' ? 1 : 0;
   const int at = head + front_zero;  // where the line's characters go
 
-  if (rest <= kBlock && start <= kMax - kBlock) {
+  if (rest <= kBlock && start + kBlock <= readable) {
     // Nothing is cut. The block is read before anything is stored (line
     // and fixed may be one object); the bytes it carries past the end of the
     // line, and a "0" stored just past the end, lie beyond the new length.
@@ -56,8 +59,7 @@ void FixNumberLine(const textnum::ShortText& line, textnum::ShortText& fixed) {
     out[head] = '0';
     std::memcpy(out + at, block, kBlock);
     out[at + rest] = '0';
-    fixed.length = static_cast<std::uint8_t>(at + rest + end_zero);
-    return;
+    return at + rest + end_zero;
   }
 
   // Long lines: each step cuts at 255. The front zero pushes out the last
@@ -77,7 +79,7 @@ void FixNumberLine(const textnum::ShortText& line, textnum::ShortText& fixed) {
   if (at + copied < total) out[total - 1] = '0';
   if (front_zero != 0) out[head] = '0';
   if (head != 0) out[0] = sign;
-  fixed.length = static_cast<std::uint8_t>(total);
+  return total;
 }
 
 }  // namespace numfix

@@ -1,6 +1,10 @@
 // The repair that numfix applies to every line it copies.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textnum/shorttext.h"
 
 namespace numfix {
@@ -27,5 +31,79 @@ namespace numfix {
 //   "   "     -> ""           "\t.5"  -> "\t.5"
 // Longest result: 255 characters. line and fixed may be the same object.
 void FixNumberLine(const textnum::ShortText& line, textnum::ShortText& fixed);
+
+// The same repair of the length (0 to 255) characters at text, written to
+// out; returns the length of the result (0 to 255). out needs room for 255
+// characters, all of which may be used as scratch. text and out are either
+// the same place or do not overlap. readable is how many bytes from text
+// on may be read (at least length): with 48 or more, a line whose blanks
+// and sign end within its first 16 characters and whose rest is at most 32
+// long (nearly every number line) is repaired without a loop, inline.
+//   (".5", 2, 64, out) -> 3, "0.5"       ("  - 7.", 6, 255, out) -> 4, "-7.0"
+inline int FixNumberLine(const char* text, int length, int readable, char* out);
+
+// The general path of the call above, for any line.
+int FixAnyLine(const char* text, int length, int readable, char* out);
+
+#if defined(__SSE2__)
+inline constexpr int kShortLineHead = 16;  // blanks and sign end within these
+inline constexpr int kShortLineRest = 32;  // then at most this many characters
+
+// The short lines of FixNumberLine: the blanks, signs and points of the
+// first 16 characters are found at once (bit i of each mask stands for
+// character i), so that no loop or branch depends on how many blanks there
+// are or which sign comes first, and the rest moves as one 32-byte block.
+// Reads 48 bytes from text. Gives the length of the result, or -1 for a
+// line it leaves to FixAnyLine.
+inline int FixShortLine(const char* text, int length, char* out) {
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const unsigned in_line = (1u << (length < kShortLineHead ? length : kShortLineHead)) - 1;
+  const auto positions_of = [&](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(head, _mm_set1_epi8(c)))) & in_line;
+  };
+  // Set from the end of the line on: the blanks stop there at the latest.
+  const unsigned not_blank = ~positions_of(' ');
+  const unsigned minus = positions_of('-');
+  const unsigned plus = positions_of('+');
+  const unsigned point = positions_of('.');
+
+  // The first non-blank; then past a "-" and its blanks; then past a "+"
+  // (which replaces the "-") and its blanks.
+  unsigned start = static_cast<unsigned>(__builtin_ctz(not_blank));
+  const unsigned has_minus = (minus >> start) & 1;
+  start = static_cast<unsigned>(__builtin_ctz(not_blank & (~0u << (start + has_minus))));
+  const unsigned has_plus = (plus >> start) & 1;
+  start = static_cast<unsigned>(__builtin_ctz(not_blank & (~0u << (start + has_plus))));
+  const int rest = length - static_cast<int>(start);
+  if (start >= static_cast<unsigned>(kShortLineHead) || rest > kShortLineRest) return -1;
+
+  const char sign = has_plus != 0 ? '+' : has_minus != 0 ? '-' : '\0';
+  const int sign_length = static_cast<int>(has_plus | has_minus);
+  const int front_zero = static_cast<int>((point >> start) & 1);
+  const int end_zero = static_cast<int>(text[length - (length != 0 ? 1 : 0)] == '.' && rest != 0);
+  const int at = sign_length + front_zero;
+  // Everything is read before anything is stored (text and out may be one
+  // place); the block's bytes past the end of the line, and a "0" stored
+  // just past it, lie beyond the result's length.
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start + 16));
+  out[0] = sign;
+  out[sign_length] = '0';
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 16), high);
+  out[at + rest] = '0';
+  return at + rest + end_zero;
+}
+#endif
+
+inline int FixNumberLine(const char* text, int length, int readable, char* out) {
+#if defined(__SSE2__)
+  if (readable >= kShortLineHead + kShortLineRest) {
+    const int fixed = FixShortLine(text, length, out);
+    if (fixed >= 0) return fixed;
+  }
+#endif
+  return FixAnyLine(text, length, readable, out);
+}
 
 }  // namespace numfix

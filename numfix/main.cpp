@@ -1,6 +1,8 @@
 // numfix: copies a text file line by line, removing leading blanks and
 // giving numbers that start or end with a bare decimal point a digit on that
 // side ("  .5" -> "0.5", "7." -> "7.0"). Lines are written with CR LF.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "conkit/conkit.h"
@@ -15,12 +17,17 @@ namespace {
 
 constexpr std::uint32_t kFileBufferSize = 16384;
 constexpr std::string_view kDefaultExtension = ".dat";
+// Bytes after the input buffer that the line repair may read (and ignore)
+// past the end of a line that it takes straight from the buffer.
+constexpr std::size_t kReadSlack = 64;
+// The longest repaired line.
+constexpr std::uint32_t kLongestLine = textnum::ShortText::kMax;
 
 // Both files and their buffers live for the whole run.
 textnum::TextFile input_file;
 textnum::TextFile output_file;
-char input_buffer[kFileBufferSize];
-char output_buffer[kFileBufferSize];
+alignas(64) char input_buffer[kFileBufferSize + kReadSlack];
+alignas(64) char output_buffer[kFileBufferSize];
 
 void WriteConsoleLine(std::string_view text) {
   textnum::WriteText(textnum::ConsoleOutput(), text);
@@ -88,22 +95,41 @@ int main(int argc, char** argv) {
   textnum::CheckIoError();
 
   // The first line is read and written before the end is tested, so an
-  // empty input gives one empty line.
+  // empty input gives one empty line. A line that lies wholly in the input
+  // buffer is repaired from there straight into the output buffer; the
+  // general calls take the lines across a block boundary and the writes
+  // that fill the output buffer. Both ways give the same bytes, the same
+  // blocks handed to the OS, and the same errors: the direct path touches
+  // only the buffers and can set no error, so it needs no check.
   textnum::ShortText line;
   for (;;) {
+    // The break key is seen here too: a pending break counts as a waiting
+    // key, and the interrupt check acts on it before its menu.
     conkit::CheckUserInterrupt();
-    // The break key is noticed between lines as well, not only at the next
-    // console output (which a copy may never make).
-    textnum::CheckBreakKey();
-    textnum::ReadText(input_file, line);
-    textnum::CheckIoError();
-    textnum::SkipLine(input_file);
-    textnum::CheckIoError();
-    numfix::FixNumberLine(line, line);
-    textnum::WriteText(output_file, line.view());
-    textnum::CheckIoError();
-    textnum::WriteLineEnd(output_file);
-    textnum::CheckIoError();
+    std::string_view text;
+    int readable;
+    if (textnum::TakeBufferedLine(input_file, text)) {
+      readable = static_cast<int>(input_buffer + sizeof input_buffer - text.data());
+    } else {
+      textnum::ReadText(input_file, line);
+      textnum::CheckIoError();
+      textnum::SkipLine(input_file);
+      textnum::CheckIoError();
+      text = line.view();
+      readable = textnum::ShortText::kMax;
+    }
+    const int length = static_cast<int>(text.size());
+    if (char* room = textnum::LineRoom(output_file, kLongestLine)) {
+      const int fixed_length = numfix::FixNumberLine(text.data(), length, readable, room);
+      textnum::CommitLine(output_file, static_cast<std::uint32_t>(fixed_length));
+    } else {
+      textnum::ShortText fixed;
+      fixed.length = static_cast<std::uint8_t>(numfix::FixNumberLine(text.data(), length, readable, fixed.chars));
+      textnum::WriteText(output_file, fixed.view());
+      textnum::CheckIoError();
+      textnum::WriteLineEnd(output_file);
+      textnum::CheckIoError();
+    }
     const bool at_end = textnum::AtEndOfText(input_file);
     textnum::CheckIoError();
     if (at_end) break;

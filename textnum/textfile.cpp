@@ -424,7 +424,7 @@ void SkipLine(TextFile& file) {
   }
 }
 
-bool AtEndOfText(TextFile& file) {
+bool AtEndOfTextFill(TextFile& file) {
   if (!InputReady(file)) return false;
   if (file.position >= file.end && !Fill(file)) return true;
   return file.buffer[file.position] == kCtrlZ;
@@ -436,10 +436,8 @@ std::uint16_t FetchIoError() {
   return error;
 }
 
-__attribute__((noinline)) void CheckIoError() {
-  if (pending_io_error != 0) {
-    RaiseRuntimeError(pending_io_error, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
+__attribute__((noinline)) void RaisePendingIoError() {
+  RaiseRuntimeError(pending_io_error, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
 }  // namespace textnum

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textnum/shorttext.h"
 
 namespace textnum {
@@ -96,13 +100,124 @@ void ReadText(TextFile& file, ShortText& text, int max = ShortText::kMax);
 char ReadChar(TextFile& file);
 // Consumes through the next CR and one LF directly after it.
 void SkipLine(TextFile& file);
-// True when the next character is Ctrl-Z or no more data comes.
-bool AtEndOfText(TextFile& file);
+// True when the next character is Ctrl-Z or no more data comes. Inline
+// below: a test of the next buffered character, else AtEndOfTextFill.
+inline bool AtEndOfText(TextFile& file);
+// The general AtEndOfText: the input check, then a refill of a used-up buffer.
+bool AtEndOfTextFill(TextFile& file);
 
 // Returns the pending I/O error and resets it to 0.
 std::uint16_t FetchIoError();
 // Ends the program with the pending error as a run-time error, located at
-// the call site; does nothing when no error is pending.
-void CheckIoError();
+// the call site; does nothing when no error is pending. Inline below: the
+// test is made in place, and only a pending error costs a call.
+inline void CheckIoError();
+// The run-time error for the pending error, located at the caller's return
+// address. Only for CheckIoError: it never returns, but it is not declared
+// so, on purpose: a call known never to return is moved to the caller's
+// cold section, and the reported location would then lie outside the
+// function that made the check.
+void RaisePendingIoError();
+
+// ---------------------------------------------------------------------------
+// Copying lines without a copy: the calls below do in place, on the file's
+// buffer, exactly what the general calls do, when the line lies wholly in
+// the buffer. They never touch the OS, never set an error, and give up
+// (changing nothing) in every other case, for the caller to take the
+// general path.
+
+// The position of the first CR or Ctrl-Z among the n bytes at p, else n.
+//   "12.5\r\n" -> 4     "\x1a7" -> 0     "7." -> 2 (n = 2)
+inline std::uint32_t FindLineStop(const char* p, std::uint32_t n) {
+  std::uint32_t i = 0;
+#if defined(__SSE2__)
+  // 32 bytes a step (most lines end within the first), then 16; never reads
+  // past p + n.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const auto stops_in = [&](const char* at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, ctrl_z))));
+  };
+  for (; n - i >= 32; i += 32) {
+    const unsigned hits = stops_in(p + i) | stops_in(p + i + 16) << 16;
+    if (hits != 0) return i + static_cast<std::uint32_t>(__builtin_ctz(hits));
+  }
+  if (n - i >= 16) {
+    const unsigned hits = stops_in(p + i);
+    if (hits != 0) return i + static_cast<std::uint32_t>(__builtin_ctz(hits));
+    i += 16;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == kCtrlZ) return i;
+  }
+  return n;
+}
+
+// ReadText(file, text, max) followed by SkipLine(file), when the line and
+// what ends it lie in the buffer of a file open for reading (not the
+// console) and no error is pending: gives the characters that ReadText
+// would give as a view into the buffer (valid until the next operation on
+// the file), consumes what the two calls consume, and returns true.
+// Otherwise it returns false and nothing has changed.
+//   buffered "  .5\r\n7." -> "  .5", the next line starts at "7."
+//   buffered "ab\x1a..."   -> "ab", the Ctrl-Z stays next
+//   buffered "ab\r" (the CR last) or "ab" -> false: a refill decides
+// A line longer than max gives its first max characters and the rest of
+// it is skipped, as SkipLine skips it.
+inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = ShortText::kMax) {
+  if (pending_io_error != 0 || file.mode != FileMode::kInput || file.is_console) return false;
+  const char* p = file.buffer + file.position;
+  const std::uint32_t available = file.end - file.position;
+  const std::uint32_t stop = FindLineStop(p, available);
+  std::uint32_t next;
+  if (stop == available) return false;  // no line end in the buffer
+  if (p[stop] == kCtrlZ) {
+    next = stop;  // the text ends here and the Ctrl-Z stays
+  } else {
+    if (stop + 1 == available) return false;  // is a line feed next?
+    next = stop + 1 + (p[stop + 1] == '\n' ? 1 : 0);
+  }
+  std::uint32_t limit = max < 0 ? 0 : max > ShortText::kMax ? ShortText::kMax : static_cast<std::uint32_t>(max);
+  line = std::string_view(p, stop < limit ? stop : limit);
+  file.position += next;
+  return true;
+}
+
+// Room to write a line of at most max_length characters and its line end
+// straight into the buffer of a disk file open for writing, with no error
+// pending: the next free place in the buffer, or nullptr when the buffer
+// has not more than max_length + 2 bytes free (the line could fill it, and
+// a full buffer must go to the OS at once) or the file is not such a file.
+// The caller then uses WriteText and WriteLineEnd. All the room may be used
+// as scratch; only what CommitLine takes counts.
+inline char* LineRoom(TextFile& file, std::uint32_t max_length) {
+  if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device) return nullptr;
+  if (file.buffer_size - file.position <= max_length + 2) return nullptr;
+  return file.buffer + file.position;
+}
+
+// After LineRoom: appends the length characters written at the room and a
+// CR LF, as WriteText of them and WriteLineEnd would (length at most the
+// max_length given to LineRoom).
+inline void CommitLine(TextFile& file, std::uint32_t length) {
+  char* end = file.buffer + file.position + length;
+  end[0] = '\r';
+  end[1] = '\n';
+  file.position += length + 2;
+}
+
+inline void CheckIoError() {
+  if (pending_io_error != 0) RaisePendingIoError();
+}
+
+inline bool AtEndOfText(TextFile& file) {
+  if (pending_io_error == 0 && file.mode == FileMode::kInput && file.position < file.end) {
+    return file.buffer[file.position] == kCtrlZ;
+  }
+  return AtEndOfTextFill(file);
+}
 
 }  // namespace textnum

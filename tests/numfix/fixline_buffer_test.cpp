@@ -1,0 +1,120 @@
+// The repair of a line that lies in a file buffer (FixNumberLine on plain
+// characters): the same result as the literal steps whichever way it takes
+// (the inline short-line way needs 48 readable bytes), never a read past the
+// readable bytes nor a write past the 255 of room.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numfix/fixline.h"
+#include "tests/numfix/fixline_reference.h"
+
+namespace {
+
+using textnum::ShortText;
+
+// Bytes placed to end right before a page the process may not touch.
+class GuardedPage {
+ public:
+  GuardedPage() {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+    if (base_ != nullptr) mprotect(base_ + page_, page_, PROT_NONE);
+  }
+  ~GuardedPage() {
+    if (base_ != nullptr) munmap(base_, 2 * page_);
+  }
+  bool ok() const { return base_ != nullptr; }
+  // The last n bytes before the guard, filled with junk that looks like
+  // the start and end of a line.
+  char* Last(std::size_t n) {
+    for (std::size_t i = 0; i < page_; ++i) base_[i] = "- .+"[i % 4];
+    return base_ + page_ - n;
+  }
+
+ private:
+  std::size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+// The line at the start of `readable` bytes that end at a guard page, the
+// result into exactly 255 bytes that end at another.
+std::string FixInBuffer(const std::string& line, int readable) {
+  static GuardedPage text_page;
+  static GuardedPage out_page;
+  if (!text_page.ok() || !out_page.ok()) return "<no guard pages>";
+  char* text = text_page.Last(static_cast<std::size_t>(readable));
+  std::memcpy(text, line.data(), line.size());
+  char* out = out_page.Last(255);
+  const int length = numfix::FixNumberLine(text, static_cast<int>(line.size()), readable, out);
+  if (length < 0 || length > 255) return "<length " + std::to_string(length) + ">";
+  return std::string(out, static_cast<std::size_t>(length));
+}
+
+// The readable sizes: just the line (the general way), one short of what the
+// short way needs, just enough, and a whole block's worth.
+std::vector<int> ReadableSizes(std::size_t length) {
+  const int n = static_cast<int>(length);
+  return {n, std::max(n, 47), std::max(n, 48), std::max(n, 64), 300};
+}
+
+TEST(FixNumberLineInBuffer, RepairsTheDocumentedLinesWhateverIsReadable) {
+  struct Case {
+    std::string input;
+    std::string expected;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {".5", "0.5", "front zero"},
+      {"  - .5", "-0.5", "blanks around the minus"},
+      {"-+5", "+5", "a plus replaces the minus"},
+      {"+-5", "+-5", "only one sign is taken"},
+      {".", "0.0", "both zeros"},
+      {"-.", "-0.0", "both zeros after a sign"},
+      {"-", "-", "a sign alone"},
+      {"", "", "empty"},
+      {"   ", "", "blanks only"},
+      {"5. ", "5. ", "the last character is a blank"},
+      {"\t.5", "\t.5", "a tab is no blank"},
+      {std::string(15, ' ') + "-.5", "-0.5", "the sign is the 16th character"},
+      {std::string(16, ' ') + ".5", "0.5", "blanks run past the first 16"},
+      {std::string(14, ' ') + "- " + std::string(10, ' ') + "7.", "-7.0", "blanks after the sign run past 16"},
+      {std::string(32, '9') + ".", std::string(32, '9') + ".0", "a rest of 33: the longest short one is 32"},
+      {std::string(31, '9') + ".", std::string(31, '9') + ".0", "a rest of exactly 32"},
+      {"-" + std::string(252, '9') + ".", "-" + std::string(252, '9') + ".0", "the end zero fills 255"},
+      {"-" + std::string(253, '9') + ".", "-" + std::string(253, '9') + ".", "the sign cuts the end zero off"},
+      {"." + std::string(254, '9'), "0." + std::string(253, '9'), "the front zero pushes out the last"},
+  };
+  for (const Case& c : cases) {
+    for (int readable : ReadableSizes(c.input.size())) {
+      SCOPED_TRACE("[" + c.input + "]: " + c.why + ", readable " + std::to_string(readable));
+      EXPECT_EQ(FixInBuffer(c.input, readable), c.expected);
+    }
+  }
+}
+
+// Random lines of the characters that matter, with junk that looks like a
+// line (blanks, signs, points) right behind them in the buffer.
+TEST(FixNumberLineInBuffer, MatchesTheLiteralStepsOnRandomLines) {
+  std::mt19937 random(1729);
+  const char alphabet[] = {' ', ' ', ' ', '-', '+', '.', '.', '7', '\t', 'x'};
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<int> length_of(0, 50);
+  for (int round = 0; round < 20000; ++round) {
+    const int length = round % 50 == 0 ? 200 + length_of(random) : length_of(random);
+    std::string text;
+    for (int i = 0; i < length; ++i) text += alphabet[pick(random)];
+    const std::string expected(numfix_test::FixNumberLineStepByStep(ShortText(text)).view());
+    for (int readable : ReadableSizes(text.size())) {
+      ASSERT_EQ(FixInBuffer(text, readable), expected) << "[" << text << "], readable " << readable;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The direct line calls (FindLineStop, TakeBufferedLine, LineRoom and
+// CommitLine) against the general ones they stand in for: on the same bytes,
+// through buffers of every size from 1 to 300, they must give the same
+// lines, consume the same characters and hand the OS the same blocks.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/textnum/files/helpers.h"
+#include "textnum/textfile.h"
+
+using namespace textnum;
+
+namespace {
+
+// n bytes that end right before a page the process may not touch: a read
+// past p + n faults.
+class GuardedBytes {
+ public:
+  GuardedBytes() {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+    if (base_ != nullptr) mprotect(base_ + page_, page_, PROT_NONE);
+  }
+  ~GuardedBytes() {
+    if (base_ != nullptr) munmap(base_, 2 * page_);
+  }
+  char* Place(const std::string& bytes) {
+    char* at = base_ + page_ - bytes.size();
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at;
+  }
+  bool ok() const { return base_ != nullptr; }
+
+ private:
+  std::size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+TEST(FindLineStop, GivesTheFirstCarriageReturnOrCtrlZWithoutReadingPastTheEnd) {
+  GuardedBytes guarded;
+  ASSERT_TRUE(guarded.ok());
+  struct Case {
+    std::string bytes;
+    std::uint32_t expected;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, "nothing to look at"},
+      {"7.", 2, "no stop: n"},
+      {"\r", 0, "a stop first"},
+      {"\x1a\r", 0, "Ctrl-Z counts as a stop"},
+      {"12\n34\r", 5, "a line feed is no stop"},
+      {std::string(15, 'x') + "\r", 15, "last byte of the first 16"},
+      {std::string(16, 'x') + "\r", 16, "first byte after 16"},
+      {std::string(31, 'x') + "\x1a", 31, "last byte of the first 32"},
+      {std::string(32, 'x') + "\r", 32, "first byte after 32"},
+      {std::string(47, 'x') + "\r", 47, "in the 16-byte step after a 32-byte one"},
+      {std::string(63, 'x') + "\r", 63, "in the scalar tail"},
+      {std::string(20, 'x') + "\x1a" + std::string(5, 'x') + "\r", 20, "the earlier of the two"},
+      {std::string(40, 'x'), 40, "no stop in a longer run"},
+      {std::string(300, '\n'), 300, "line feeds only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const char* p = guarded.Place(c.bytes);
+    EXPECT_EQ(FindLineStop(p, static_cast<std::uint32_t>(c.bytes.size())), c.expected);
+  }
+  // Every length, the stop at every place or nowhere.
+  for (std::uint32_t n = 0; n <= 70; ++n) {
+    for (std::uint32_t stop = 0; stop <= n; ++stop) {
+      std::string bytes(n, 'a');
+      if (stop < n) bytes[stop] = '\r';
+      ASSERT_EQ(FindLineStop(guarded.Place(bytes), n), stop) << "n " << n;
+    }
+  }
+}
+
+// Inputs whose line ends are hard to get right at a buffer boundary. The
+// first line of a file always takes the general path (nothing is buffered
+// yet); `direct` says whether a later line can take the direct one.
+struct Input {
+  const char* name;
+  std::string bytes;
+  bool direct;
+};
+
+std::vector<Input> HardInputs() {
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) mixed += std::string(static_cast<std::size_t>(i * 7 % 23), ' ') + ".5\r\n";
+  return {
+      {"short CR LF lines", mixed, true},
+      {"CR alone, CR CR LF, LF before CR", "a\rb\r\r\nc\n\rd\r\n\r\ne", true},
+      {"lines around the 255 cut",
+       std::string(254, '1') + "\r\n" + std::string(255, '2') + "\r\n" + std::string(256, '3') + "\r\n" +
+           std::string(300, '4') + "\r\n5\r\n",
+       true},
+      {"line feeds only: one long line", std::string(400, 'x') + "\n" + std::string(50, 'y') + "\n", false},
+      {"Ctrl-Z inside a line", "12\r\n34\x1a" "56\r\n78\r\n", true},
+      {"Ctrl-Z at a line start", "12\r\n\x1a" "34\r\n", false},
+      {"Ctrl-Z after 300 characters", std::string(300, 'z') + "\x1a" "tail\r\n", false},
+      {"no final line end", "1\r\n2", false},
+      {"a final CR alone", "1\r\n2\r", false},
+      {"empty", "", false},
+  };
+}
+
+// Reads a file to its end the general way or the direct way, and records
+// each line and whether the end followed.
+std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t size, int max, bool direct,
+                                      int* direct_count) {
+  std::vector<char> buffer(size);
+  TextFile file;
+  AssignFile(file, path);
+  SetTextBuffer(file, buffer.data(), size);
+  OpenForReading(file);
+  std::vector<std::string> lines;
+  for (int guard = 0; guard < 10000; ++guard) {
+    std::string_view view;
+    if (direct && TakeBufferedLine(file, view, max)) {
+      lines.emplace_back(view);
+      ++*direct_count;
+    } else {
+      ShortText text;
+      ReadText(file, text, max);
+      SkipLine(file);
+      lines.emplace_back(text.view());
+    }
+    if (AtEndOfText(file)) break;
+  }
+  lines.push_back(std::string("next: ") + ReadChar(file));
+  CloseFile(file);
+  return lines;
+}
+
+TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
+  files_test::ScratchDir dir;
+  for (const Input& input : HardInputs()) {
+    SCOPED_TRACE(input.name);
+    const std::string path = dir / "in.dat";
+    files_test::WriteWholeFile(path, input.bytes);
+    for (int max : {255, 7, 0}) {
+      int direct_count = 0;
+      for (std::uint32_t size = 1; size <= 300; ++size) {
+        int unused = 0;
+        const auto expected = ReadAllLines(path, size, max, false, &unused);
+        const auto got = ReadAllLines(path, size, max, true, &direct_count);
+        ASSERT_EQ(got, expected) << "buffer of " << size << ", max " << max;
+        ASSERT_EQ(pending_io_error, 0);
+      }
+      if (input.direct) {
+        EXPECT_GT(direct_count, 0) << "the direct path was never taken";
+      }
+    }
+  }
+}
+
+TEST(TakeBufferedLine, GivesUpWithoutAChangeWhereTheGeneralCallsMustWork) {
+  files_test::ScratchDir dir;
+  const std::string path = dir / "in.dat";
+  files_test::WriteWholeFile(path, "ab\r\ncd\r");
+  char buffer[64];
+  TextFile file;
+  AssignFile(file, path);
+  SetTextBuffer(file, buffer, sizeof buffer);
+  std::string_view view = "untouched";
+
+  EXPECT_FALSE(TakeBufferedLine(file, view)) << "closed";
+  EXPECT_EQ(pending_io_error, 0) << "it sets no error of its own";
+
+  OpenForReading(file);
+  ASSERT_FALSE(AtEndOfText(file));  // the first block is in
+  pending_io_error = 106;
+  EXPECT_FALSE(TakeBufferedLine(file, view)) << "an error pending";
+  EXPECT_EQ(file.position, 0u);
+  EXPECT_EQ(FetchIoError(), 106);
+
+  ASSERT_TRUE(TakeBufferedLine(file, view));
+  EXPECT_EQ(view, "ab");
+  EXPECT_EQ(file.position, 4u);
+  EXPECT_FALSE(TakeBufferedLine(file, view)) << "the CR is the last byte: is an LF next?";
+  EXPECT_EQ(file.position, 4u);
+  EXPECT_EQ(view, "ab");
+  CloseFile(file);
+
+  EXPECT_FALSE(TakeBufferedLine(ConsoleInput(), view)) << "typed lines take the general path";
+  TextFile output;
+  AssignFile(output, dir / "out.dat");
+  OpenForWriting(output);
+  EXPECT_FALSE(TakeBufferedLine(output, view)) << "a file open for writing";
+  EXPECT_EQ(pending_io_error, 0) << "no 104: the general call reports that";
+  CloseFile(output);
+}
+
+// Writes lines the general way or through LineRoom and CommitLine, and
+// records the size of the file on disk after each one: the blocks must
+// reach the OS at the same moments.
+struct Written {
+  std::vector<long> sizes;
+  std::string bytes;
+};
+
+Written WriteAllLines(const std::string& path, std::uint32_t size, bool direct, int* direct_count) {
+  std::vector<char> buffer(size);
+  TextFile file;
+  AssignFile(file, path);
+  SetTextBuffer(file, buffer.data(), size);
+  OpenForWriting(file);
+  Written written;
+  for (int i = 0; i < 120; ++i) {
+    const std::string line(static_cast<std::size_t>(i * 37 % 90), static_cast<char>('a' + i % 26));
+    // A bound at or above the line's length, sometimes exactly it.
+    const std::uint32_t bound = static_cast<std::uint32_t>(line.size()) + static_cast<std::uint32_t>(i % 3) * 40;
+    char* room = direct ? LineRoom(file, bound) : nullptr;
+    if (room != nullptr) {
+      std::memset(room, '#', bound + 2);  // scratch use of the room is allowed
+      std::memcpy(room, line.data(), line.size());
+      CommitLine(file, static_cast<std::uint32_t>(line.size()));
+      ++*direct_count;
+    } else {
+      WriteText(file, line);
+      WriteLineEnd(file);
+    }
+    written.sizes.push_back(files_test::FileSizeOnDisk(path));
+  }
+  CloseFile(file);
+  written.bytes = files_test::ReadWholeFile(path);
+  return written;
+}
+
+TEST(LineRoom, WritesTheSameBytesInTheSameBlocksThroughEveryBufferSize) {
+  files_test::ScratchDir dir;
+  int direct_count = 0;
+  for (std::uint32_t size = 1; size <= 300; ++size) {
+    int unused = 0;
+    const Written expected = WriteAllLines(dir / "general.dat", size, false, &unused);
+    const Written got = WriteAllLines(dir / "direct.dat", size, true, &direct_count);
+    ASSERT_EQ(got.sizes, expected.sizes) << "buffer of " << size;
+    ASSERT_TRUE(got.bytes == expected.bytes) << "buffer of " << size;
+    ASSERT_EQ(pending_io_error, 0);
+  }
+  EXPECT_GT(direct_count, 0) << "the direct path was never taken";
+}
+
+TEST(LineRoom, IsGivenOnlyWhileTheLineCannotFillTheBuffer) {
+  files_test::ScratchDir dir;
+  char buffer[20];
+  TextFile file;
+  AssignFile(file, dir / "out.dat");
+  SetTextBuffer(file, buffer, sizeof buffer);
+  EXPECT_EQ(LineRoom(file, 1), nullptr) << "closed";
+  OpenForWriting(file);
+  WriteText(file, "1234567");  // 13 bytes free: a line of 10 and CR LF leave one
+  EXPECT_EQ(LineRoom(file, 10), buffer + 7);
+  WriteText(file, "8");  // 12 free: the line could fill the buffer
+  EXPECT_EQ(LineRoom(file, 10), nullptr);
+  EXPECT_EQ(LineRoom(file, 9), buffer + 8);
+  pending_io_error = 101;
+  EXPECT_EQ(LineRoom(file, 0), nullptr) << "an error pending";
+  EXPECT_EQ(FetchIoError(), 101);
+  CloseFile(file);
+  EXPECT_EQ(files_test::ReadWholeFile(dir / "out.dat"), "12345678");
+
+  EXPECT_EQ(LineRoom(ConsoleOutput(), 0), nullptr) << "the console: written out at every call";
+  TextFile input;
+  AssignFile(input, dir / "out.dat");
+  OpenForReading(input);
+  EXPECT_EQ(LineRoom(input, 0), nullptr) << "a file open for reading";
+  EXPECT_EQ(pending_io_error, 0) << "no 105: the general call reports that";
+  CloseFile(input);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Failing files and devices, and inputs cut short, for both programs run off
+// a terminal: each ends in its documented way (a message or a run-time error
+// line, and its exit code) within the time limit, and no file in the folder
+// but the named output is touched.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hardening_support.h"
+#include "ptydriver.h"
+
+namespace {
+
+using hardening::Snapshot;
+
+const char kPlot[] = "1\r\n3\r\n1\r\n2\r\n3\r\n";
+
+// A folder with an input, a second file, a folder holding a file, and a
+// link to the full device.
+void Populate(const ptydriver::TempDir& dir) {
+  dir.WriteFile("in.dat", kPlot);
+  dir.WriteFile("other.dat", ".5\r\n");
+  std::filesystem::create_directory(dir.path() + "/dir.dat");
+  dir.WriteFile("dir.dat/inside.dat", "7.\r\n");
+  std::filesystem::create_symlink("/dev/full", dir.path() + "/full.dat");
+}
+
+std::string RuntimeErrorLine(const char* number) {
+  return std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n";
+}
+
+// /dev/full itself cannot be named: a name without an extension gains
+// ".dat", so the device is reached through the link full.dat.
+TEST(FailingFiles, EachEndsWithItsMessageAndChangesNoOtherFile) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string typed;
+    int code;
+    std::string output;  // a regular expression for the whole console text
+    const char* output_entry;  // the named output, which may change
+    const char* why;
+  };
+  auto R = [](std::string in, std::string out) {
+    return std::vector<std::string>{std::move(in), std::move(out), "0", "0", "1", "1", "0", "360"};
+  };
+  const Case cases[] = {
+      {RONDELAY_PATH, R("in", "full"), "y\n", 101,
+       "full\\.dat already exists\\.  Overwrite\\? \\(y or n\\): " + RuntimeErrorLine("101"), "/full.dat",
+       "the full device: the header's write fails"},
+      {NUMFIX_PATH, {"in", "full"}, "", 101, RuntimeErrorLine("101"), "/full.dat",
+       "the full device: the first block fails at the close"},
+      {RONDELAY_PATH, R("dir", "out"), "", 5, RuntimeErrorLine("005"), "/out.dat",
+       "a folder as the input: found by the search, unreadable (the output is already made)"},
+      {NUMFIX_PATH, {"dir", "out"}, "", 1, "dir\\.dat does not exists\\.  Program halted\\.\n", "/out.dat",
+       "a folder as the input: the trial opening fails, nothing is created"},
+      {RONDELAY_PATH, R("in", "nodir/out"), "y\n", 3,
+       "nodir/out\\.dat already exists\\.  Overwrite\\? \\(y or n\\): " + RuntimeErrorLine("003"), "/nodir",
+       "an output in a missing folder: 'exists' (path not found), then cannot be made"},
+      {NUMFIX_PATH, {"in", "nodir/out"}, "", 3, RuntimeErrorLine("003"), "/nodir",
+       "an output in a missing folder"},
+      {RONDELAY_PATH, R("in", "dir"), "y\n", 5,
+       "dir\\.dat already exists\\.  Overwrite\\? \\(y or n\\): " + RuntimeErrorLine("005"), "/dir.dat",
+       "a folder as the output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ptydriver::TempDir dir;
+    Populate(dir);
+    const Snapshot before = hardening::TakeSnapshot(dir.path());
+    ptydriver::PipedResult r = ptydriver::RunPiped(c.program, ptydriver::LaunchOptions().Args(c.args).Cwd(dir.path()), c.typed);
+    EXPECT_FALSE(r.status.timed_out);
+    EXPECT_EQ(r.status.code, c.code);
+    EXPECT_TRUE(std::regex_match(r.output, std::regex(c.output))) << r.output;
+    EXPECT_EQ(hardening::Without(hardening::TakeSnapshot(dir.path()), c.output_entry),
+              hardening::Without(before, c.output_entry));
+    EXPECT_EQ(hardening::ReadFile(dir.path() + "/in.dat"), kPlot);
+  }
+}
+
+// The input is a FIFO whose writer sends part of the file and closes it while
+// the program waits for more: the program sees the end of its input and
+// ends as it does for a file of that length. For the converter that is the
+// reading rule for every value line: at the end of the text a line reads as
+// empty and an empty line is the value 0, so the missing values are zeros
+// and the run completes (exit 0, a whole output).
+TEST(InputCutShort, RondelayTakesTheMissingValuesAsZeros) {
+  signal(SIGPIPE, SIG_IGN);
+  ptydriver::TempDir dir;
+  const std::string fifo = dir.path() + "/in.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = hardening::OpenFifoWriter(fifo);
+    if (fd < 0) return;
+    hardening::FeedFifo(fd, "2\r\n3\r\n1\r\n2\r\n");  // two values of six
+    close(fd);
+  });
+  ptydriver::PipedResult r = ptydriver::RunPiped(
+      RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(dir.path()), "");
+  writer.join();
+  EXPECT_FALSE(r.status.timed_out);
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.output, "");
+  // The same conversion of the file with its zeros written out.
+  ptydriver::TempDir whole;
+  whole.WriteFile("in.dat", "2\r\n3\r\n1\r\n2\r\n0\r\n0\r\n0\r\n0\r\n");
+  ptydriver::PipedResult w = ptydriver::RunPiped(
+      RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(whole.path()), "");
+  ASSERT_EQ(w.status.code, 0);
+  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), hardening::ReadFile(whole.path() + "/out.dat"));
+}
+
+// numfix opens its input twice: the trial opening of the existence test,
+// then the copy's own. The writer holds its end open across both, so what it
+// writes reaches the copy; then it closes early, mid-line. The copy ends
+// with what came, as a shorter file would: the last line without its line
+// end is repaired and written.
+TEST(InputCutShort, NumfixCopiesWhatArrived) {
+  signal(SIGPIPE, SIG_IGN);
+  ptydriver::TempDir dir;
+  const std::string fifo = dir.path() + "/in.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = hardening::OpenFifoWriter(fifo);
+    if (fd < 0) return;
+    hardening::FeedFifo(fd, "  .5\r\n-7.\r\n12");
+    close(fd);
+  });
+  ptydriver::PipedResult r =
+      ptydriver::RunPiped(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path()), "");
+  writer.join();
+  EXPECT_FALSE(r.status.timed_out);
+  EXPECT_EQ(r.status.code, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), "0.5\r\n-7.0\r\n12\r\n");
+}
+
+}  // namespace

@@ -1,13 +1,18 @@
-// Fuzz target: any bytes as the file numfix copies, through the copy loop's
-// own steps (ReadText, SkipLine, FixNumberLine, WriteText, WriteLineEnd,
-// AtEndOfText) between two files in /dev/shm. The first byte chooses the
-// buffer size of both files (bit 7 set: numfix's 16384 bytes, else 1 to 128,
-// so that line ends fall across every block boundary); the rest is the file.
-// The copy must equal the model: the data up to the first Ctrl-Z, cut after
-// each CR and the one LF directly after it, each piece (at least one, and
-// one per CR) cut at 255 characters before the CR, repaired, and written with
-// CR LF. Every written line is at most 255 characters before its CR LF,
-// and repairing a repaired line again changes nothing.
+// Fuzz target: any bytes as the file numfix copies, copied twice between
+// files in /dev/shm: once by the literal steps (ReadText, SkipLine, the
+// ShortText FixNumberLine, WriteText, WriteLineEnd, AtEndOfText) and once by
+// numfix's own loop (a line wholly in the input buffer repaired from there
+// into the output buffer: TakeBufferedLine, LineRoom, the buffer
+// FixNumberLine reading into 64 bytes of slack, CommitLine; the steps
+// otherwise). The first byte chooses the buffers: bit 7 an input buffer of
+// numfix's 16384 bytes, else 1 to 64 (line ends fall across every block
+// boundary); bit 6 an output buffer of 16384 bytes, else 258 to 510 (where
+// the room for a line comes and goes). The rest is the file.
+// Both copies must equal the model: the data up to the first Ctrl-Z, cut
+// after each CR and the one LF directly after it, each piece (at least one,
+// and one per CR) cut at 255 characters before the CR, repaired, and written
+// with CR LF. Repairing a repaired line again changes nothing, and the
+// buffer repair of a line held in exactly its own bytes gives the same text.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,11 +32,10 @@
 namespace {
 
 constexpr std::uint32_t kNumfixBufferSize = 16384;
+constexpr std::size_t kReadSlack = 64;  // numfix's input buffer has this much more
 
 std::string g_in, g_out;
 textnum::TextFile g_file_in, g_file_out;
-char g_in_buffer[kNumfixBufferSize];
-char g_out_buffer[kNumfixBufferSize];
 
 void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -67,6 +73,13 @@ void RemoveTempFiles() {
 // The repaired line, with its own properties checked on the way.
 std::string_view Repair(const textnum::ShortText& line, textnum::ShortText& fixed) {
   numfix::FixNumberLine(line, fixed);  // a ShortText: 255 characters at most
+  // The buffer repair of the line in a heap block of exactly its length, so
+  // that any read past it is seen; it takes its general path there.
+  std::unique_ptr<char[]> exact(new char[line.size() + 1]);
+  std::memcpy(exact.get(), line.chars, static_cast<std::size_t>(line.size()));
+  char out[textnum::ShortText::kMax];
+  const int n = numfix::FixNumberLine(exact.get(), line.size(), line.size(), out);
+  if (std::string_view(out, static_cast<std::size_t>(n)) != fixed.view()) Fail("buffer repair differs");
   textnum::ShortText again;
   numfix::FixNumberLine(fixed, again);
   if (again.view() != fixed.view()) Fail("repairing a repaired line changed it");
@@ -93,6 +106,84 @@ std::string ExpectedCopy(std::string_view data) {
   return copy;
 }
 
+// Opens both files with the chosen buffers (the input's with its slack).
+void OpenFiles(char* in_buffer, std::uint32_t in_size, char* out_buffer, std::uint32_t out_size) {
+  textnum::pending_io_error = 0;
+  textnum::AssignFile(g_file_in, g_in);
+  textnum::SetTextBuffer(g_file_in, in_buffer, in_size);
+  textnum::OpenForReading(g_file_in);
+  textnum::AssignFile(g_file_out, g_out);
+  textnum::SetTextBuffer(g_file_out, out_buffer, out_size);
+  textnum::OpenForWriting(g_file_out);
+  if (textnum::pending_io_error != 0) Fail("cannot open the files");
+}
+
+std::string CloseFiles() {
+  textnum::CloseFile(g_file_in);
+  textnum::CloseFile(g_file_out);
+  if (textnum::pending_io_error != 0) Fail("I/O error on close");
+  return ReadWhole(g_out);
+}
+
+void CountLine(std::size_t& lines, std::size_t file_size) {
+  if (textnum::pending_io_error != 0) Fail("I/O error during the copy");
+  if (++lines > file_size + 1) Fail("more lines than the input can hold");
+}
+
+// The literal steps of the copy.
+std::string CopyByTheSteps(std::size_t file_size) {
+  textnum::ShortText line;
+  textnum::ShortText fixed;
+  std::size_t lines = 0;
+  for (;;) {
+    textnum::ReadText(g_file_in, line);
+    textnum::SkipLine(g_file_in);
+    textnum::WriteText(g_file_out, Repair(line, fixed));
+    textnum::WriteLineEnd(g_file_out);
+    CountLine(lines, file_size);
+    if (textnum::AtEndOfText(g_file_in)) break;
+  }
+  return CloseFiles();
+}
+
+// numfix's own loop: lines straight from buffer to buffer where they can.
+std::string CopyAsNumfix(const char* in_buffer_end, std::size_t file_size) {
+  textnum::ShortText line;
+  std::size_t lines = 0;
+  for (;;) {
+    std::string_view text;
+    int readable;
+    if (textnum::TakeBufferedLine(g_file_in, text)) {
+      readable = static_cast<int>(in_buffer_end - text.data());
+    } else {
+      textnum::ReadText(g_file_in, line);
+      textnum::SkipLine(g_file_in);
+      text = line.view();
+      readable = textnum::ShortText::kMax;
+    }
+    const int length = static_cast<int>(text.size());
+    if (char* room = textnum::LineRoom(g_file_out, textnum::ShortText::kMax)) {
+      textnum::CommitLine(g_file_out, static_cast<std::uint32_t>(numfix::FixNumberLine(text.data(), length, readable, room)));
+    } else {
+      textnum::ShortText fixed;
+      fixed.length = static_cast<std::uint8_t>(numfix::FixNumberLine(text.data(), length, readable, fixed.chars));
+      textnum::WriteText(g_file_out, fixed.view());
+      textnum::WriteLineEnd(g_file_out);
+    }
+    CountLine(lines, file_size);
+    if (textnum::AtEndOfText(g_file_in)) break;
+  }
+  return CloseFiles();
+}
+
+void CheckLines(const std::string& written) {
+  for (std::size_t at = 0; at < written.size();) {
+    std::size_t end = written.find("\r\n", at);
+    if (end == std::string::npos || end - at > 255) Fail("written line too long or without CR LF");
+    at = end + 2;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -105,43 +196,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const std::uint32_t buffer_size = (data[0] & 0x80) != 0 ? kNumfixBufferSize : (data[0] & 0x7Fu) + 1u;
+  const std::uint32_t in_size = (data[0] & 0x80) != 0 ? kNumfixBufferSize : (data[0] & 0x3Fu) + 1u;
+  const std::uint32_t out_size = (data[0] & 0x40) != 0 ? kNumfixBufferSize : 258u + (data[0] & 0x3Fu) * 4u;
   const std::string_view file(reinterpret_cast<const char*>(data + 1), size - 1);
   WriteWhole(g_in, file.data(), file.size());
+  // Heap buffers of exactly their size, so that ASan sees any access past them.
+  std::unique_ptr<char[]> in_buffer(new char[in_size + kReadSlack]);
+  std::unique_ptr<char[]> out_buffer(new char[out_size]);
+  const std::string expected = ExpectedCopy(file);
 
-  textnum::pending_io_error = 0;
-  textnum::AssignFile(g_file_in, g_in);
-  textnum::SetTextBuffer(g_file_in, g_in_buffer, buffer_size);
-  textnum::OpenForReading(g_file_in);
-  textnum::AssignFile(g_file_out, g_out);
-  textnum::SetTextBuffer(g_file_out, g_out_buffer, buffer_size);
-  textnum::OpenForWriting(g_file_out);
-  if (textnum::pending_io_error != 0) Fail("cannot open the files");
+  OpenFiles(in_buffer.get(), in_size, out_buffer.get(), out_size);
+  const std::string by_steps = CopyByTheSteps(file.size());
+  if (by_steps != expected) Fail("the steps' copy differs from the line model");
+  CheckLines(by_steps);
 
-  textnum::ShortText line;
-  textnum::ShortText fixed;
-  std::size_t lines = 0;
-  for (;;) {
-    textnum::ReadText(g_file_in, line);
-    textnum::SkipLine(g_file_in);
-    textnum::WriteText(g_file_out, Repair(line, fixed));
-    textnum::WriteLineEnd(g_file_out);
-    if (textnum::pending_io_error != 0) Fail("I/O error during the copy");
-    ++lines;
-    if (lines > file.size() + 1) Fail("more lines than the input can hold");
-    if (textnum::AtEndOfText(g_file_in)) break;
-  }
-  textnum::CloseFile(g_file_in);
-  textnum::CloseFile(g_file_out);
-  if (textnum::pending_io_error != 0) Fail("I/O error on close");
-
-  const std::string written = ReadWhole(g_out);
-  if (written != ExpectedCopy(file)) Fail("copy differs from the line model");
-  // Every written line: at most 255 characters and CR LF, no other CR.
-  for (std::size_t at = 0; at < written.size();) {
-    std::size_t end = written.find("\r\n", at);
-    if (end == std::string::npos || end - at > 255) Fail("written line too long or without CR LF");
-    at = end + 2;
-  }
+  OpenFiles(in_buffer.get(), in_size, out_buffer.get(), out_size);
+  const std::string as_numfix = CopyAsNumfix(in_buffer.get() + in_size + kReadSlack, file.size());
+  if (as_numfix != expected) Fail("numfix's copy differs from the line model");
   return 0;
 }

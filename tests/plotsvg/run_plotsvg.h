@@ -18,46 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace plotsvg_test {
 
-// A fresh folder under the temporary directory, removed with its contents.
-struct TempFolder {
-  std::filesystem::path path;
-
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plotsvg-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream file(path / name, std::ios::binary | std::ios::trunc);
-    file << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream file(path / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-  bool Exists(const std::string& name) const {
-    return std::filesystem::exists(std::filesystem::symlink_status(path / name));
-  }
-  // The names of the entries, sorted: shows a temporary file left behind.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+// Each test's folder: plotsvg-XXXXXX under the temporary directory.
+struct TempFolder : testsupport::TempFolder {
+  TempFolder() : testsupport::TempFolder("plotsvg") {}
 };
 
 struct RunResult {

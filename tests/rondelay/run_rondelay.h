@@ -20,37 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace rondelay_test {
 
-// A fresh folder under the temporary directory, removed with its contents.
-struct TempFolder {
-  std::filesystem::path path;
-
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rondelay-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream file(path / name, std::ios::binary | std::ios::trunc);
-    file << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream file(path / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-  bool Exists(const std::string& name) const {
-    return std::filesystem::exists(std::filesystem::symlink_status(path / name));
-  }
+// Each test's folder: rondelay-XXXXXX under the temporary directory.
+struct TempFolder : testsupport::TempFolder {
+  TempFolder() : testsupport::TempFolder("rondelay") {}
 };
 
 struct RunOptions {

@@ -3,6 +3,8 @@
 # same run with a plain copy (cat) and a sed one-liner doing the same repair.
 # Best of 3 runs each, standard input from /dev/null.
 # Bars: numfix at least half the throughput of cat, and at least 10 times sed.
+# For context only: dd with 16384-byte blocks, the read and write calls that
+# numfix makes (cat copies inside the kernel, with copy_file_range).
 #   usage: numfix_bench.sh BIN_DIR [SIZE_MB]
 set -euo pipefail
 bin=$(cd "${1:?folder of the numfix binary}" && pwd)
@@ -43,9 +45,11 @@ best_of_3() {
 run_cat() { cat "$work/in.dat" > "$work/out-cat.dat"; }
 run_numfix() { "$bin/numfix" "$work/in.dat" "$work/out-numfix.dat"; }
 run_sed() { sed -E "$sed_repair" "$work/in.dat" > "$work/out-sed.dat"; }
+run_dd() { dd if="$work/in.dat" of="$work/out-dd.dat" bs=16384 status=none; }
 
 cat "$work/in.dat" > /dev/null  # into the page cache
 t_cat=$(best_of_3 run_cat)
+t_dd=$(best_of_3 run_dd)
 t_sed=$(best_of_3 run_sed)
 mv "$work/out-sed.dat" "$work/sed.dat"
 t_numfix=$(best_of_3 run_numfix)
@@ -57,11 +61,12 @@ if ! cmp -s "$work/out-numfix.dat" "$work/sed.dat"; then
 fi
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-awk -v bytes="$bytes" -v tc="$t_cat" -v tn="$t_numfix" -v ts="$t_sed" 'BEGIN {
+awk -v bytes="$bytes" -v tc="$t_cat" -v tn="$t_numfix" -v ts="$t_sed" -v td="$t_dd" 'BEGIN {
   mb = bytes / 1048576
-  split(tc, C, " "); split(tn, N, " "); split(ts, S, " ")
+  split(tc, C, " "); split(tn, N, " "); split(ts, S, " "); split(td, D, " ")
   c = C[1]; n = N[1]; s = S[1]
   printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "cat", c, mb / c, C[2]
+  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu; 16384-byte reads and writes, for context)\n", "dd", D[1], mb / D[1], D[2]
   printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "numfix", n, mb / n, N[2]
   printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "sed -E", s, mb / s, S[2]
   ok = 1

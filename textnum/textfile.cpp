@@ -436,8 +436,10 @@ std::uint16_t FetchIoError() {
   return error;
 }
 
-__attribute__((noinline)) void RaisePendingIoError() {
-  RaiseRuntimeError(pending_io_error, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+__attribute__((noinline)) void CheckIoError() {
+  if (pending_io_error != 0) {
+    RaiseRuntimeError(pending_io_error, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  }
 }
 
 }  // namespace textnum

@@ -109,15 +109,9 @@ bool AtEndOfTextFill(TextFile& file);
 // Returns the pending I/O error and resets it to 0.
 std::uint16_t FetchIoError();
 // Ends the program with the pending error as a run-time error, located at
-// the call site; does nothing when no error is pending. Inline below: the
-// test is made in place, and only a pending error costs a call.
-inline void CheckIoError();
-// The run-time error for the pending error, located at the caller's return
-// address. Only for CheckIoError: it never returns, but it is not declared
-// so, on purpose: a call known never to return is moved to the caller's
-// cold section, and the reported location would then lie outside the
-// function that made the check.
-void RaisePendingIoError();
+// the call site; does nothing when no error is pending. Kept out of line:
+// its return address is the location, right behind the call.
+void CheckIoError();
 
 // ---------------------------------------------------------------------------
 // Copying lines without a copy: the calls below do in place, on the file's
@@ -207,10 +201,6 @@ inline void CommitLine(TextFile& file, std::uint32_t length) {
   end[0] = '\r';
   end[1] = '\n';
   file.position += length + 2;
-}
-
-inline void CheckIoError() {
-  if (pending_io_error != 0) RaisePendingIoError();
 }
 
 inline bool AtEndOfText(TextFile& file) {

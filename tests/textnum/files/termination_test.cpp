@@ -136,7 +136,9 @@ void ExpectRuntimeError(const ChildResult& result, int number, const std::string
   unsigned long function = std::stoul(result.err.substr(at + 3, 8), nullptr, 16);
   unsigned long location = std::stoul(match[2].str() + match[3].str(), nullptr, 16);
   EXPECT_GE(location, function) << why;
-  EXPECT_LT(location, function + 0x400) << why << ": not inside the failing function";
+  // The child's failing functions are small, but sanitizer instrumentation
+  // makes them several times larger (0x54f bytes for one under ASan).
+  EXPECT_LT(location, function + 0x1000) << why << ": not inside the failing function";
 }
 
 TEST(Endings, RuntimeErrorsNameTheNumberAndTheFailingCode) {

@@ -25,10 +25,7 @@ int MenuKey() {
     textnum::CheckBreakKey();
     int code = platform::ReadKey();
     if (code == platform::kBreak) continue;  // CheckBreakKey ends the program
-    if (code == platform::kEndOfInput) {
-      Line("Error: end of input reached while a value was expected.  Program halted.");
-      textnum::HaltProgram(1);
-    }
+    if (code == platform::kEndOfInput) textnum::HaltAtEndOfConsoleInput();
     return code;
   }
 }

@@ -64,17 +64,6 @@ void ConsoleOut(const char* data, std::size_t size) {
   g_console_line_open = data[size - 1] != kLF;
 }
 
-// Our decision for a console whose input has ended (a pipe or file that runs
-// dry, /dev/null): a read that needs a typed line can never be satisfied, so
-// the program says so on a line of its own and ends with exit code 1 instead
-// of looping or waiting.
-[[noreturn]] void EndOfConsoleInput() {
-  static constexpr char kMessage[] =
-      "Error: end of input reached while a value was expected.  Program halted.\n";
-  if (g_console_line_open) ConsoleOut("\n", 1);  // after a prompt without line end
-  ConsoleOut(kMessage, sizeof kMessage - 1);
-  HaltProgram(1);
-}
 
 // One typed line into the console's 128-byte buffer (the previous line stays
 // there until the new one overwrites it, for the recall keys).
@@ -85,7 +74,7 @@ void FillConsole(TextFile& file) {
     CheckBreakKey();
     int n = platform::ReadConsoleLine(file.own_buffer);
     if (n == platform::kBreak) continue;  // CheckBreakKey ends the program
-    if (n <= 0) EndOfConsoleInput();
+    if (n <= 0) HaltAtEndOfConsoleInput();
     if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
     // On a terminal the typed line was echoed with its line end.
     if (platform::StdinIsTerminal()) g_console_line_open = false;
@@ -211,6 +200,18 @@ int TakeToken(TextFile& file, char* out, int limit) {
 }
 
 }  // namespace
+
+// Our decision for a console whose input has ended (a pipe or file that runs
+// dry, /dev/null): a read that needs a typed line can never be satisfied, so
+// the program says so on a line of its own and ends with exit code 1 instead
+// of looping or waiting.
+void HaltAtEndOfConsoleInput() {
+  static constexpr char kMessage[] =
+      "Error: end of input reached while a value was expected.  Program halted.\n";
+  if (g_console_line_open) ConsoleOut("\n", 1);  // after a prompt without line end
+  ConsoleOut(kMessage, sizeof kMessage - 1);
+  HaltProgram(1);
+}
 
 TextFile& ConsoleInput() { return Consoles().input; }
 TextFile& ConsoleOutput() { return Consoles().output; }

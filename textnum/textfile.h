@@ -106,6 +106,11 @@ inline bool AtEndOfText(TextFile& file);
 // The general AtEndOfText: the input check, then a refill of a used-up buffer.
 bool AtEndOfTextFill(TextFile& file);
 
+// The end of a console whose input has ended while an answer is needed:
+// "Error: end of input reached while a value was expected.  Program halted."
+// on a line of its own, then exit code 1.
+[[noreturn]] void HaltAtEndOfConsoleInput();
+
 // Returns the pending I/O error and resets it to 0.
 std::uint16_t FetchIoError();
 // Ends the program with the pending error as a run-time error, located at

@@ -41,11 +41,9 @@ bool FileExists(const textnum::ShortText& name) {
     // name in a missing directory (3) counts as existing.
     return platform::FindFirstEntry(path) != 18;
   }
-  int handle = -1;
-  bool is_device = false;
-  if (platform::FileOpenRead(path, &handle, &is_device) != 0) return false;
-  platform::FileClose(handle);
-  return true;
+  // The fixer's trial opening for reading (a FIFO is only tested for read
+  // access, so that its writer's data reach the real opening).
+  return platform::FileProbeRead(path) == 0;
 }
 
 void MorePause() {

@@ -127,6 +127,21 @@ int FileClose(int handle) {
   return 0;
 }
 
+int FileProbeRead(const char* name) {
+  struct stat st;
+  if (stat(name, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    // A trial opening of a FIFO would take the place of the reader that its
+    // writer waits for: a one-shot writer (echo data > fifo) would hand its
+    // data to the trial and the real opening would then wait for ever.
+    return access(name, R_OK) == 0 ? 0 : DosErrorFromErrno(errno, false);
+  }
+  int handle = -1;
+  bool is_device = false;
+  int error = FileOpenRead(name, &handle, &is_device);
+  if (error == 0) FileClose(handle);
+  return error;
+}
+
 bool SameFile(const char* a, const char* b) {
   struct stat sa, sb;
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;

@@ -21,6 +21,10 @@ int FileRead(int handle, char* buffer, std::uint32_t size, std::uint32_t* got);
 int FileWrite(int handle, const char* buffer, std::uint32_t size);
 int FileClose(int handle);
 
+// Whether the file opens for reading, as a trial opening would tell; a FIFO
+// is not opened (that would consume its writer) but tested for read access.
+int FileProbeRead(const char* name);
+
 // True when both names exist and are the same file on disk (the same device
 // and inode), whatever path or link leads to them.
 bool SameFile(const char* a, const char* b);

@@ -143,4 +143,29 @@ TEST(InputCutShort, NumfixCopiesWhatArrived) {
   EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), "0.5\r\n-7.0\r\n12\r\n");
 }
 
+// A one-shot writer, as `echo .5 > data.dat` is: it opens the FIFO once a
+// reader comes, writes and closes. The existence test must not be that
+// reader, or the copy's own opening would wait for a writer that is gone.
+TEST(InputCutShort, NumfixTakesAOneShotWriterOfAFifo) {
+  signal(SIGPIPE, SIG_IGN);
+  ptydriver::TempDir dir;
+  const std::string fifo = dir.path() + "/in.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = hardening::OpenFifoWriter(fifo);
+    if (fd < 0) return;
+    const std::string data = ".5\r\n";
+    if (write(fd, data.data(), data.size()) < 0) {
+      // no reader any more: the run below reports the failure
+    }
+    close(fd);
+  });
+  ptydriver::PipedResult r = ptydriver::RunPiped(
+      NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path()), "", 5000);
+  writer.join();
+  EXPECT_FALSE(r.status.timed_out) << "numfix waited for a second writer";
+  EXPECT_EQ(r.status.code, 0) << r.output;
+  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), "0.5\r\n");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "plotfile/header.h"
 #include "textnum/termination.h"
 #include "textnum/textfile.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
@@ -35,33 +36,8 @@ std::string g_in, g_out1, g_out2;
 textnum::TextFile g_file_in, g_file_out;
 plotfile::PlotHeader g_first, g_second;
 
-bool WriteWhole(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  close(fd);
-  return ok;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return bytes;
-}
+using fuzzsupport::ReadWhole;
+using fuzzsupport::WriteWhole;
 
 void ReadAndWrite(const std::string& in, plotfile::PlotHeader& header, const std::string& out) {
   textnum::AssignFile(g_file_in, in);

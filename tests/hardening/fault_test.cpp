@@ -95,17 +95,11 @@ TEST(FailingFiles, EachEndsWithItsMessageAndChangesNoOtherFile) {
 TEST(InputCutShort, RondelayTakesTheMissingValuesAsZeros) {
   signal(SIGPIPE, SIG_IGN);
   ptydriver::TempDir dir;
-  const std::string fifo = dir.path() + "/in.dat";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    int fd = hardening::OpenFifoWriter(fifo);
-    if (fd < 0) return;
-    hardening::FeedFifo(fd, "2\r\n3\r\n1\r\n2\r\n");  // two values of six
-    close(fd);
-  });
+  hardening::FifoWriter writer(dir.path() + "/in.dat", "2\r\n3\r\n1\r\n2\r\n");  // two values of six
+  ASSERT_TRUE(writer.made());
   ptydriver::PipedResult r = ptydriver::RunPiped(
       RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(dir.path()), "");
-  writer.join();
+  writer.Join();
   EXPECT_FALSE(r.status.timed_out);
   EXPECT_EQ(r.status.code, 0);
   EXPECT_EQ(r.output, "");
@@ -126,17 +120,11 @@ TEST(InputCutShort, RondelayTakesTheMissingValuesAsZeros) {
 TEST(InputCutShort, NumfixCopiesWhatArrived) {
   signal(SIGPIPE, SIG_IGN);
   ptydriver::TempDir dir;
-  const std::string fifo = dir.path() + "/in.dat";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    int fd = hardening::OpenFifoWriter(fifo);
-    if (fd < 0) return;
-    hardening::FeedFifo(fd, "  .5\r\n-7.\r\n12");
-    close(fd);
-  });
+  hardening::FifoWriter writer(dir.path() + "/in.dat", "  .5\r\n-7.\r\n12");
+  ASSERT_TRUE(writer.made());
   ptydriver::PipedResult r =
       ptydriver::RunPiped(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path()), "");
-  writer.join();
+  writer.Join();
   EXPECT_FALSE(r.status.timed_out);
   EXPECT_EQ(r.status.code, 0) << r.output;
   EXPECT_EQ(r.output, "");
@@ -149,20 +137,11 @@ TEST(InputCutShort, NumfixCopiesWhatArrived) {
 TEST(InputCutShort, NumfixTakesAOneShotWriterOfAFifo) {
   signal(SIGPIPE, SIG_IGN);
   ptydriver::TempDir dir;
-  const std::string fifo = dir.path() + "/in.dat";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    int fd = hardening::OpenFifoWriter(fifo);
-    if (fd < 0) return;
-    const std::string data = ".5\r\n";
-    if (write(fd, data.data(), data.size()) < 0) {
-      // no reader any more: the run below reports the failure
-    }
-    close(fd);
-  });
+  hardening::FifoWriter writer(dir.path() + "/in.dat", ".5\r\n", /*one_shot=*/true);
+  ASSERT_TRUE(writer.made());
   ptydriver::PipedResult r = ptydriver::RunPiped(
       NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path()), "", 5000);
-  writer.join();
+  writer.Join();
   EXPECT_FALSE(r.status.timed_out) << "numfix waited for a second writer";
   EXPECT_EQ(r.status.code, 0) << r.output;
   EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), "0.5\r\n");

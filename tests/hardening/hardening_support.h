@@ -96,4 +96,40 @@ inline bool FeedFifo(int fd, std::string_view data, int timeout_ms = 10000) {
   }
 }
 
+// A FIFO made at path and fed from a thread once a reader has it open. By
+// default the writing end is held until the reader has taken all of data
+// (FeedFifo); one_shot writes data once and closes at once, as
+// `echo data > fifo` does. The destructor waits for the thread.
+class FifoWriter {
+ public:
+  FifoWriter(const std::string& path, std::string data, bool one_shot = false) {
+    made_ = mkfifo(path.c_str(), 0600) == 0;
+    if (!made_) return;
+    thread_ = std::thread([path, data = std::move(data), one_shot] {
+      int fd = OpenFifoWriter(path);
+      if (fd < 0) return;
+      if (one_shot) {
+        if (write(fd, data.data(), data.size()) < 0) {
+          // no reader any more: the run under test reports the failure
+        }
+      } else {
+        FeedFifo(fd, data);
+      }
+      close(fd);
+    });
+  }
+  ~FifoWriter() { Join(); }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+  bool made() const { return made_; }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  bool made_ = false;
+  std::thread thread_;
+};
+
 }  // namespace hardening

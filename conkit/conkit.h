@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console.h"
 #include "textnum/shorttext.h"
 
 namespace conkit {
@@ -46,7 +47,9 @@ void MorePause();
 // ($SHELL when absolute, else /bin/sh) in place of the command interpreter.
 // Should the console input end while the menu waits, the program ends with 1
 // after "Error: end of input reached while a value was expected.  Program halted."
-void CheckUserInterrupt();
+inline void CheckUserInterrupt();
+// CheckUserInterrupt past its one-load test.
+void CheckUserInterruptNow();
 
 // The message for a shell that could not be started (part of the menu's D):
 // "Error in executing DOS shell: " and then, by the code,
@@ -57,5 +60,9 @@ void CheckUserInterrupt();
 //   8  fixer: "Not enough memory for dos shell."
 // each ending with a line end.
 void WriteShellErrorMessage(int code);
+
+inline void CheckUserInterrupt() {
+  if (platform::KeyMayBePending()) CheckUserInterruptNow();
+}
 
 }  // namespace conkit

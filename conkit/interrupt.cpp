@@ -65,7 +65,7 @@ void WriteShellErrorMessage(int code) {
   }
 }
 
-void CheckUserInterrupt() {
+void CheckUserInterruptNow() {
   if (!platform::KeyPending()) return;
   // A break key pressed during the run ends it here, before the menu.
   textnum::CheckBreakKey();

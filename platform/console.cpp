@@ -23,6 +23,11 @@
 #include <cstring>
 
 namespace platform {
+
+namespace detail {
+volatile std::sig_atomic_t g_key_attention = 1;
+}  // namespace detail
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -102,7 +107,10 @@ void ReclaimForeground() {
 
 int g_notify_fd = -1;
 
-void OnInputSignal(int) { g_input_signalled = 1; }
+void OnInputSignal(int) {
+  g_input_signalled = 1;
+  detail::g_key_attention = 1;
+}
 
 void SetNotification(bool on) {
   if (g_notify_fd < 0) return;
@@ -131,12 +139,16 @@ void StartNotification() {
     g_notify_fd = -1;
   }
   g_input_signalled = 1;  // whatever was typed before start-up is looked at once
+  detail::g_key_attention = 1;
 }
 
 // ---------------------------------------------------------------------------
 // 4. Signal handlers and start-up.
 
-void OnInterrupt(int) { g_break = 1; }
+void OnInterrupt(int) {
+  g_break = 1;
+  detail::g_key_attention = 1;
+}
 
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the terminal as it was, then the default
 // action of the same signal (installed with SA_RESETHAND | SA_NODEFER).
@@ -224,6 +236,7 @@ int FillBytes(int timeout_ms) {
     ssize_t n = read(STDIN_FILENO, g_bytes, g_stdin_tty ? kByteCapacity : 1);
     if (n > 0) {
       g_byte_end = static_cast<int>(n);
+      detail::g_key_attention = 1;
       return 1;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -250,6 +263,7 @@ bool TakeArrivedBytes() {
   ssize_t n = read(STDIN_FILENO, g_bytes, available < kByteCapacity ? available : kByteCapacity);
   if (n <= 0) return false;
   g_byte_end = static_cast<int>(n);
+  detail::g_key_attention = 1;
   if (available > n) g_input_signalled = 1;  // more is waiting
   return true;
 }
@@ -457,6 +471,7 @@ void ConsoleResume() {
   SetProgramMode();
   SetNotification(true);
   g_input_signalled = 1;
+  detail::g_key_attention = 1;
 }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
@@ -492,7 +507,9 @@ void DiscardPendingKeys() {
   FlushTypedInput();
 }
 
-bool KeyPending() {
+namespace {
+
+bool KeyPendingNow() {
   // The break key is a key waiting too, as Ctrl-C was in the PC's keyboard
   // buffer: a loop that polls sees it and meets the break at its next
   // output or key read.
@@ -501,6 +518,18 @@ bool KeyPending() {
   if (g_notify_fd >= 0 && !g_input_signalled) return false;  // the cheap path
   g_input_signalled = 0;
   return TakeArrivedBytes();
+}
+
+}  // namespace
+
+bool KeyPending() {
+  // Cleared before the flags are looked at: a signal arriving from here on
+  // sets it again. It stays set while a key is waiting, and always on a
+  // terminal that gives no SIGIO (there only the kernel can tell).
+  detail::g_key_attention = 0;
+  const bool pending = KeyPendingNow();
+  if (pending || (g_stdin_tty && g_notify_fd < 0)) detail::g_key_attention = 1;
+  return pending;
 }
 
 int ReadKey() {
@@ -512,6 +541,7 @@ int ReadKey() {
   int key = NextKey();
   if (key >= kExtended) {
     g_owed_scan_code = key - kExtended;
+    detail::g_key_attention = 1;
     return 0;
   }
   return key;

@@ -7,6 +7,7 @@
 // from it as they come and no key is ever pending.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 namespace platform {
@@ -47,6 +48,15 @@ void DiscardPendingKeys();
 // Costs a few loads when nothing was typed: the kernel is asked only after
 // the terminal has signalled input (SIGIO).
 bool KeyPending();
+namespace detail {
+// Set by every event after which KeyPending may return true (a keystroke's
+// SIGIO, the break key, bytes or a scan code held back), cleared by
+// KeyPending when it finds nothing. Read it through KeyMayBePending.
+extern volatile std::sig_atomic_t g_key_attention;
+}  // namespace detail
+// False only when KeyPending would return false: one load, for loops that
+// look for a key before every line. True means "ask KeyPending".
+inline bool KeyMayBePending() { return detail::g_key_attention != 0; }
 // Blocks for one key code 0..255. Keys without a character give 0 and then
 // their PC scan code on the next call (Up 72, Down 80, Left 75, Right 77,
 // Home 71, End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68,

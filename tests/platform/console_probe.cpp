@@ -2,7 +2,8 @@
 // a pseudo-terminal or pipes. argv[1] names what it does:
 //   line     reads lines, writes each as [bytes] with control bytes as <n>
 //   keys     reads key codes, writes each as " n"; q ends it
-//   pending  waits (polling KeyPending) for a key, then reads it
+//   pending  waits for a key, polling as the copy loops do (the one-load
+//            KeyMayBePending, then KeyPending), then reads it
 //   idle     waits to be ended by a signal
 //   shell    runs the shell, writes "shell N", then reads one line
 // Each mode writes "ready" when it has started, "<end>" at the end of the
@@ -58,7 +59,7 @@ int Keys() {
 }
 
 int Pending() {
-  while (!platform::KeyPending()) {
+  while (!(platform::KeyMayBePending() && platform::KeyPending())) {
     if (platform::BreakPending()) End(255);
     Nap();
   }

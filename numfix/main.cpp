@@ -3,10 +3,12 @@
 // side ("  .5" -> "0.5", "7." -> "7.0"). Lines are written with CR LF.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "conkit/conkit.h"
 #include "numfix/fixline.h"
+#include "numfix/linerun.h"
 #include "platform/fileio.h"
 #include "textnum/params.h"
 #include "textnum/shorttext.h"
@@ -20,6 +22,7 @@ constexpr std::string_view kDefaultExtension = ".dat";
 // Bytes after the input buffer that the line repair may read (and ignore)
 // past the end of a line that it takes straight from the buffer.
 constexpr std::size_t kReadSlack = 64;
+static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 // The longest repaired line.
 constexpr std::uint32_t kLongestLine = textnum::ShortText::kMax;
 
@@ -95,12 +98,16 @@ int main(int argc, char** argv) {
   textnum::CheckIoError();
 
   // The first line is read and written before the end is tested, so an
-  // empty input gives one empty line. A line that lies wholly in the input
-  // buffer is repaired from there straight into the output buffer; the
-  // general calls take the lines across a block boundary and the writes
-  // that fill the output buffer. Both ways give the same bytes, the same
-  // blocks handed to the OS, and the same errors: the direct path touches
-  // only the buffers and can set no error, so it needs no check.
+  // empty input gives one empty line. After each line taken one by one,
+  // RepairLineRun takes as many lines as it can straight from the input
+  // buffer into the output buffer; it stops before the first line that
+  // needs more (a key, a long line, a Ctrl-Z, the end of a buffer). A line
+  // that lies wholly in the input buffer is otherwise still repaired from
+  // there into the output buffer; the general calls take the lines across
+  // a block boundary and the writes that fill the output buffer. All ways
+  // give the same bytes, the same blocks handed to the OS, and the same
+  // errors: the direct ones touch only the buffers and can set no error,
+  // so they need no check.
   textnum::ShortText line;
   for (;;) {
     // The break key is seen here too: a pending break counts as a waiting
@@ -133,6 +140,16 @@ int main(int argc, char** argv) {
     const bool at_end = textnum::AtEndOfText(input_file);
     textnum::CheckIoError();
     if (at_end) break;
+
+    const std::string_view input = textnum::BufferedInput(input_file);
+    const std::span<char> room = textnum::OutputRoom(output_file);
+    if (!input.empty() && !room.empty()) {
+      const numfix::LineRun run = numfix::RepairLineRun(input.data(), input.data() + input.size(), room.data(),
+                                                        room.data() + room.size());
+      textnum::TakeBufferedInput(input_file, static_cast<std::uint32_t>(run.in - input.data()));
+      textnum::CommitOutput(output_file, static_cast<std::uint32_t>(run.out - room.data()));
+      if (run.at_end) break;
+    }
   }
 
   textnum::CloseFile(input_file);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -207,6 +208,30 @@ inline void CommitLine(TextFile& file, std::uint32_t length) {
   end[1] = '\n';
   file.position += length + 2;
 }
+
+// Whole runs of lines, for a caller that walks the buffers itself: the
+// bytes read ahead and not yet taken, of a file open for reading (not the
+// console) with no error pending; empty in every other case. The view is
+// valid until the next operation on the file.
+//   after a refill of "1\r\n2\r\n", one line taken -> "2\r\n"
+inline std::string_view BufferedInput(const TextFile& file) {
+  if (pending_io_error != 0 || file.mode != FileMode::kInput || file.is_console) return {};
+  return std::string_view(file.buffer + file.position, file.end - file.position);
+}
+// Takes count bytes (at most BufferedInput's size) as read.
+inline void TakeBufferedInput(TextFile& file, std::uint32_t count) { file.position += count; }
+
+// The free room of the buffer of a disk file open for writing, with no
+// error pending; empty in every other case. A caller may use all of it as
+// scratch but must leave at least one byte free by CommitOutput: a buffer
+// that fills goes to the OS at once, which only the general calls do.
+inline std::span<char> OutputRoom(TextFile& file) {
+  if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device) return {};
+  return std::span<char>(file.buffer + file.position, file.buffer_size - file.position);
+}
+// Appends the count bytes written at the start of OutputRoom (fewer than
+// its size) as written.
+inline void CommitOutput(TextFile& file, std::uint32_t count) { file.position += count; }
 
 inline bool AtEndOfText(TextFile& file) {
   if (pending_io_error == 0 && file.mode == FileMode::kInput && file.position < file.end) {

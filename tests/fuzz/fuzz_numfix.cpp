@@ -3,8 +3,8 @@
 // ShortText FixNumberLine, WriteText, WriteLineEnd, AtEndOfText) and once by
 // numfix's own loop (a line wholly in the input buffer repaired from there
 // into the output buffer: TakeBufferedLine, LineRoom, the buffer
-// FixNumberLine reading into 64 bytes of slack, CommitLine; the steps
-// otherwise). The first byte chooses the buffers: bit 7 an input buffer of
+// FixNumberLine reading into 64 bytes of slack, CommitLine; after each line
+// a run of lines by RepairLineRun; the steps otherwise). The first byte chooses the buffers: bit 7 an input buffer of
 // numfix's 16384 bytes, else 1 to 64 (line ends fall across every block
 // boundary); bit 6 an output buffer of 16384 bytes, else 258 to 510 (where
 // the room for a line comes and goes). The rest is the file.
@@ -22,10 +22,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "numfix/fixline.h"
+#include "numfix/linerun.h"
+#include "platform/console.h"
 #include "textnum/shorttext.h"
 #include "textnum/textfile.h"
 
@@ -172,6 +175,15 @@ std::string CopyAsNumfix(const char* in_buffer_end, std::size_t file_size) {
     }
     CountLine(lines, file_size);
     if (textnum::AtEndOfText(g_file_in)) break;
+    const std::string_view input = textnum::BufferedInput(g_file_in);
+    const std::span<char> room = textnum::OutputRoom(g_file_out);
+    if (!input.empty() && !room.empty()) {
+      const numfix::LineRun run = numfix::RepairLineRun(input.data(), input.data() + input.size(), room.data(),
+                                                        room.data() + room.size());
+      textnum::TakeBufferedInput(g_file_in, static_cast<std::uint32_t>(run.in - input.data()));
+      textnum::CommitOutput(g_file_out, static_cast<std::uint32_t>(run.out - room.data()));
+      if (run.at_end) break;
+    }
   }
   return CloseFiles();
 }
@@ -191,6 +203,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_in = base + ".in";
   g_out = base + ".out";
   std::atexit(RemoveTempFiles);
+  platform::KeyPending();  // no terminal: clears the one-load key test, so that runs go on
   return 0;
 }
 

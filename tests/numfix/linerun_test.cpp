@@ -1,0 +1,231 @@
+// Runs of lines repaired straight from buffer to buffer (RepairLineRun):
+// where a run stops, what it writes, and that numfix's loop built around it
+// copies any text exactly as the literal steps do. Input and output end at
+// guard pages, so a read past the slack or a write past the room is a crash.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "numfix/linerun.h"
+#include "platform/console.h"
+#include "tests/numfix/fixline_reference.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// size bytes that end where a page the process may not touch begins.
+class Guarded {
+ public:
+  explicit Guarded(std::size_t size) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    pages_ = (size + page - 1) / page + 1;
+    void* map = mmap(nullptr, pages_ * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+    if (base_ == nullptr) return;
+    mprotect(base_ + (pages_ - 1) * page, page, PROT_NONE);
+    data_ = base_ + (pages_ - 1) * page - size;
+    std::memset(base_, '\r', (pages_ - 1) * page);  // junk that looks like line ends
+    page_ = page;
+  }
+  ~Guarded() {
+    if (base_ != nullptr) munmap(base_, pages_ * page_);
+  }
+  char* data() const { return data_; }
+
+ private:
+  std::size_t page_ = 0, pages_ = 0;
+  char* base_ = nullptr;
+  char* data_ = nullptr;
+};
+
+// The one-load key test starts set; KeyPending clears it (no terminal here).
+void ClearKeyAttention() { ASSERT_FALSE(platform::KeyPending()); }
+
+// Every test runs once for each vector width the run is built for (the
+// 32-byte one where the machine has it).
+class LineRun : public testing::TestWithParam<numfix::VectorWidth> {
+ protected:
+  void SetUp() override {
+    if (!numfix::UseVectorWidth(GetParam())) GTEST_SKIP() << "this machine lacks the width";
+  }
+};
+
+struct RunResult {
+  std::size_t taken;
+  std::string written;
+  bool at_end;
+};
+
+// One run over text (followed by exactly the read slack) into room bytes.
+RunResult RunOver(const std::string& text, std::size_t room = 4096) {
+  Guarded in(text.size() + numfix::kLineRunReadSlack);
+  Guarded out(room);
+  std::memcpy(in.data(), text.data(), text.size());
+  const numfix::LineRun run = numfix::RepairLineRun(in.data(), in.data() + text.size(), out.data(), out.data() + room);
+  return {static_cast<std::size_t>(run.in - in.data()), std::string(out.data(), static_cast<std::size_t>(run.out - out.data())),
+          run.at_end};
+}
+
+// What numfix writes for text: the data up to a Ctrl-Z, cut after each CR
+// and one LF right after it, each piece cut at 255 and repaired step by step.
+std::string ModelCopy(std::string data) {
+  data = data.substr(0, data.find(kCtrlZ));
+  std::string copy;
+  std::size_t at = 0;
+  do {
+    const std::size_t cr = data.find('\r', at);
+    const std::size_t end = cr == std::string::npos ? data.size() : cr;
+    copy += numfix_test::FixNumberLineStepByStep(textnum::ShortText(data.substr(at, end - at))).view();
+    copy += "\r\n";
+    if (cr == std::string::npos) break;
+    at = cr + 1 + (cr + 1 < data.size() && data[cr + 1] == '\n' ? 1 : 0);
+  } while (at < data.size());
+  return copy;
+}
+
+// What a run that took these whole lines writes (nothing for none).
+std::string RunModel(const std::string& taken) { return taken.empty() ? "" : ModelCopy(taken); }
+
+std::string Repeat(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+TEST_P(LineRun, RepairsEachLineAsTheStepsDo) {
+  ClearKeyAttention();
+  // Every shape of the repair, then filler so that the run reaches them all.
+  const std::string lines = "  .5\r\n-7.\r\n  - .25\r\n+ 3\r\n.\r\n-.\r\n-+5\r\n+-5\r\n--.5\r\n1.5 2.\r\n.5 .5\r\n5. \r\n"
+                            "   \r\n\t.5\r\n\r\n-\r\n - + .\r\n+\r\n 1.234567890123456E+02\r\n";
+  const std::string text = lines + Repeat("0\r\n", 40);
+  const RunResult run = RunOver(text);
+  ASSERT_GE(run.taken, lines.size());
+  EXPECT_FALSE(run.at_end);
+  EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)));
+  const std::string head = "0.5\r\n-7.0\r\n-0.25\r\n+3\r\n0.0\r\n-0.0\r\n+5\r\n+-5\r\n--.5\r\n1.5 2.0\r\n0.5 .5\r\n5. \r\n";
+  EXPECT_EQ(run.written.substr(0, head.size()), head);
+}
+
+TEST_P(LineRun, StopsBeforeTheLinesThatNeedTheGeneralCalls) {
+  ClearKeyAttention();
+  const std::string filler = Repeat("12\r\n", 30);  // 120 bytes
+  constexpr long kNearTheEnd = -1;  // the run goes on until the window ends
+  struct Case {
+    std::string text;
+    long taken;  // bytes the run takes, or kNearTheEnd
+    bool at_end;
+    const char* why;
+  };
+  const std::string line31(31, '7');
+  const std::string line32(32, '7');
+  const Case cases[] = {
+      {"1\r\n" + line31 + "\r\n" + filler, kNearTheEnd, false, "31 characters fit the window"},
+      {"1\r\n" + line32 + "\r\n" + filler, 3, false, "32 characters: the line is the general calls'"},
+      {"1\r\n2\r\n\x1a" + filler, 6, true, "a Ctrl-Z after a line end: the text ends, the Ctrl-Z stays"},
+      {"1\r\n2\x1a\r\n" + filler, 3, false, "a Ctrl-Z ends a line: the general calls take it"},
+      {"1\r\n2\n3\n4\r\n" + filler, kNearTheEnd, false, "an LF alone is a character of the line"},
+      {"1\r\r\r\n" + filler, kNearTheEnd, false, "CR CR: an empty line between"},
+      {"1\r\n" + filler.substr(0, 60), 0, false, "under 66 bytes: nothing is sure"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunOver(c.text);
+    EXPECT_EQ(run.at_end, c.at_end) << c.why;
+    if (c.taken == kNearTheEnd) {
+      // A chunk of 64 bytes is looked at while 66 bytes are left from its
+      // start: the run ends within the last 130 bytes, at a line start.
+      EXPECT_LT(c.text.size() - run.taken, 130u) << c.why;
+      EXPECT_EQ(c.text[run.taken - 1], '\n') << c.why;
+    } else {
+      EXPECT_EQ(run.taken, static_cast<std::size_t>(c.taken)) << c.why;
+    }
+    EXPECT_EQ(run.written, RunModel(c.text.substr(0, run.taken))) << c.why;
+  }
+}
+
+TEST_P(LineRun, ALineEndSplitAcrossChunksIsOneLineEnd) {
+  ClearKeyAttention();
+  // The CR as byte 63 of the first 64-byte chunk and its LF as byte 64.
+  const std::string first = std::string(28, ' ') + "1.\r\n" + std::string(28, ' ') + "-.5\r";
+  ASSERT_EQ(first.size(), 64u);
+  const std::string text = first + "\n.25\r\n" + Repeat("8\r\n", 40);
+  const RunResult run = RunOver(text);
+  EXPECT_EQ(run.written.substr(0, 18), "1.0\r\n-0.5\r\n0.25\r\n8");
+  EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)));
+}
+
+TEST_P(LineRun, NeverComesWithinOneByteOfTheEndOfTheRoom) {
+  ClearKeyAttention();
+  const std::string text = Repeat("  -.5\r\n", 40);  // each line writes "-0.5\r\n"
+  for (std::size_t room = 30; room <= 60; ++room) {
+    const RunResult run = RunOver(text, room);
+    EXPECT_LT(run.written.size(), room);
+    EXPECT_GE(run.written.size() + 36, room) << "the run stops only when a line might not fit";
+    EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)));
+  }
+}
+
+TEST_P(LineRun, TakesNothingWhileAKeyMayBePending) {
+  platform::detail::g_key_attention = 1;
+  const RunResult run = RunOver(Repeat("1\r\n", 100));
+  EXPECT_EQ(run.taken, 0u);
+  EXPECT_EQ(run.written, "");
+  ClearKeyAttention();
+  EXPECT_GT(RunOver(Repeat("1\r\n", 100)).taken, 0u);
+}
+
+// numfix's loop on a whole text: a run, else one line the general way, and
+// the end test; everything in one buffer here. Random texts of number-like
+// lines, with the rare bytes that end a run (long lines, Ctrl-Z, lone LF).
+TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
+  ClearKeyAttention();
+  std::mt19937 random(20261212);
+  const char alphabet[] = "   --++..0123456789E\t\r\n";
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int lines = 1 + static_cast<int>(random() % 200);
+    for (int i = 0; i < lines; ++i) {
+      const int length = random() % 20 == 0 ? static_cast<int>(random() % 300) : static_cast<int>(random() % 34);
+      for (int k = 0; k < length; ++k) text += alphabet[random() % (sizeof alphabet - 1)];
+      text += random() % 8 == 0 ? "\r" : "\r\n";
+    }
+    if (random() % 4 == 0) text.insert(random() % (text.size() + 1), 1, kCtrlZ);
+
+    Guarded in(text.size() + numfix::kLineRunReadSlack);
+    std::memcpy(in.data(), text.data(), text.size());
+    const char* const in_end = in.data() + text.size();
+    std::string written;
+    const char* at = in.data();
+    std::string out(1 << 16, '\0');
+    bool ended = false;
+    while (!ended) {
+      // One line the general way (from the model), then its end test.
+      const char* stop = at;
+      while (stop < in_end && *stop != '\r' && *stop != kCtrlZ) ++stop;
+      const std::string line(at, static_cast<std::size_t>(stop - at));
+      written += numfix_test::FixNumberLineStepByStep(textnum::ShortText(line)).view();
+      written += "\r\n";
+      at = stop;
+      if (at < in_end && *at == '\r') at += 1 + (at + 1 < in_end && at[1] == '\n' ? 1 : 0);
+      if (at >= in_end || *at == kCtrlZ) break;
+      const numfix::LineRun run = numfix::RepairLineRun(at, in_end, out.data(), out.data() + out.size());
+      ASSERT_GE(run.in, at);
+      written.append(out.data(), static_cast<std::size_t>(run.out - out.data()));
+      at = run.in;
+      ended = run.at_end;
+      if (!ended && at >= in_end) FAIL() << "a run took the last line without its end test";
+    }
+    ASSERT_EQ(written, ModelCopy(text)) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LineRun, testing::Values(numfix::VectorWidth::k16Bytes, numfix::VectorWidth::k32Bytes),
+                         [](const testing::TestParamInfo<numfix::VectorWidth>& info) {
+                           return std::string(info.param == numfix::VectorWidth::k16Bytes ? "Vectors16" : "Vectors32");
+                         });
+
+}  // namespace

@@ -60,7 +60,7 @@ using RunLinesCall = LineRun (*)(const char*, const char*, char*, char*, const v
 
 bool HasAvx2() {
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
   return false;
 #endif

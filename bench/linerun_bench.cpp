@@ -101,6 +101,7 @@ void RunsOfLines(benchmark::State& state, numfix::VectorWidth width) {
 }
 BENCHMARK_CAPTURE(RunsOfLines, vectors16, numfix::VectorWidth::k16Bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunsOfLines, vectors32, numfix::VectorWidth::k32Bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors64, numfix::VectorWidth::k64Bytes)->Unit(benchmark::kMillisecond);
 
 // The same lines one at a time, each found and repaired by the buffer
 // FixNumberLine, the way numfix went before runs.

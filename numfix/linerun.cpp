@@ -8,9 +8,12 @@
 namespace numfix {
 
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
-// In linerun_avx2.cpp, built for AVX2.
+// In linerun_avx2.cpp, built for AVX2, and linerun_avx512.cpp, built for
+// AVX-512 with VBMI2.
 LineRun RunLinesAvx2(const char* in, const char* in_end, char* out, char* out_end,
                      const volatile std::sig_atomic_t& key_attention);
+LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_end,
+                       const volatile std::sig_atomic_t& key_attention);
 #endif
 
 namespace {
@@ -53,7 +56,7 @@ struct Sse2 {
 
 LineRun RunLinesSse2(const char* in, const char* in_end, char* out, char* out_end,
                      const volatile std::sig_atomic_t& key_attention) {
-  return RunLines<Sse2>(in, in_end, out, out_end, key_attention);
+  return RunLines<Sse2>(in, in_end, out, out_end, key_attention, -1);
 }
 
 using RunLinesCall = LineRun (*)(const char*, const char*, char*, char*, const volatile std::sig_atomic_t&);
@@ -66,8 +69,18 @@ bool HasAvx2() {
 #endif
 }
 
+bool HasAvx512() {
+#if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
+  return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
 RunLinesCall Widest() {
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
+  if (HasAvx512()) return RunLinesAvx512;
   if (HasAvx2()) return RunLinesAvx2;
 #endif
   return RunLinesSse2;
@@ -87,8 +100,12 @@ bool UseVectorWidth(VectorWidth width) {
     return true;
   }
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
-  if (HasAvx2()) {
+  if (width == VectorWidth::k32Bytes && HasAvx2()) {
     g_run_lines = RunLinesAvx2;
+    return true;
+  }
+  if (width == VectorWidth::k64Bytes && HasAvx512()) {
+    g_run_lines = RunLinesAvx512;
     return true;
   }
 #endif

@@ -39,7 +39,7 @@ LineRun RepairLineRun(const char* in, const char* in_end, char* out, char* out_e
 // The vector widths the run is built for. RepairLineRun starts with the
 // widest the machine has; tests choose each in turn. Returns false (and
 // changes nothing) for a width the machine lacks.
-enum class VectorWidth { k16Bytes, k32Bytes };
+enum class VectorWidth { k16Bytes, k32Bytes, k64Bytes };
 bool UseVectorWidth(VectorWidth width);
 
 }  // namespace numfix

@@ -121,11 +121,15 @@ TEST_P(LineRun, StopsBeforeTheLinesThatNeedTheGeneralCalls) {
     bool at_end;
     const char* why;
   };
-  const std::string line31(31, '7');
-  const std::string line32(32, '7');
+  // The longest line a run takes: 31 characters (its CR in a 32-byte
+  // window), 61 with whole 64-byte windows (its LF and the next line's
+  // first byte in the window too).
+  const std::size_t longest = GetParam() == numfix::VectorWidth::k64Bytes ? 61 : 31;
+  const std::string line31(longest, '7');
+  const std::string line32(longest + 1, '7');
   const Case cases[] = {
-      {"1\r\n" + line31 + "\r\n" + filler, kNearTheEnd, false, "31 characters fit the window"},
-      {"1\r\n" + line32 + "\r\n" + filler, 3, false, "32 characters: the line is the general calls'"},
+      {"1\r\n" + line31 + "\r\n" + filler, kNearTheEnd, false, "the longest line fits the window"},
+      {"1\r\n" + line32 + "\r\n" + filler, 3, false, "one character more: the line is the general calls'"},
       {"1\r\n2\r\n\x1a" + filler, 6, true, "a Ctrl-Z after a line end: the text ends, the Ctrl-Z stays"},
       {"1\r\n2\x1a\r\n" + filler, 3, false, "a Ctrl-Z ends a line: the general calls take it"},
       {"1\r\n2\n3\n4\r\n" + filler, kNearTheEnd, false, "an LF alone is a character of the line"},
@@ -223,9 +227,13 @@ TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, LineRun, testing::Values(numfix::VectorWidth::k16Bytes, numfix::VectorWidth::k32Bytes),
+INSTANTIATE_TEST_SUITE_P(Widths, LineRun,
+                         testing::Values(numfix::VectorWidth::k16Bytes, numfix::VectorWidth::k32Bytes,
+                                         numfix::VectorWidth::k64Bytes),
                          [](const testing::TestParamInfo<numfix::VectorWidth>& info) {
-                           return std::string(info.param == numfix::VectorWidth::k16Bytes ? "Vectors16" : "Vectors32");
+                           return std::string(info.param == numfix::VectorWidth::k16Bytes   ? "Vectors16"
+                                              : info.param == numfix::VectorWidth::k32Bytes ? "Vectors32"
+                                                                                            : "Vectors64");
                          });
 
 }  // namespace

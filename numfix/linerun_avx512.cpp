@@ -30,13 +30,13 @@ int Count(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
 // marks has a bit; returns the end of what was written (64 bytes are stored).
 // Each byte takes two places of a 64-bit pattern, a "0" and itself; the
 // places used give where the bytes and the "0"s land.
-char* Place(char* to, __m512i from, std::uint64_t marks, int count) {
+char* Place(char* to, __m512i from, std::uint64_t marks, int count, __m512i zeros) {
   const std::uint64_t bytes = count == 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << count) - 1;
   const std::uint64_t used = _pdep_u64(marks, kEvenBits) | _pdep_u64(bytes, kOddBits);
   const __mmask64 byte_places = _pext_u64(kOddBits, used);
   const __mmask64 zero_places = _pext_u64(kEvenBits, used);
   __m512i placed = _mm512_maskz_expand_epi8(byte_places, from);
-  placed = _mm512_mask_mov_epi8(placed, zero_places, _mm512_set1_epi8('0'));
+  placed = _mm512_mask_mov_epi8(placed, zero_places, zeros);
   _mm512_storeu_si512(to, placed);
   return to + Count(used);
 }
@@ -47,20 +47,27 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
                        const volatile std::sig_atomic_t& key_attention) {
   const char* base = in;
   char* o = out;
+  // The byte patterns stay in registers (the compiler would otherwise build
+  // them again in every window, on the port the compares need).
+  __m512i cr = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
+  __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
+  __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
+  asm("" : "+v"(cr), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
+      "+v"(point_char), "+v"(zeros));
   // The break and interrupt test is made before each window (about five
   // lines), as if a key came those few nanoseconds later.
   while (in_end - base >= 64 && out_end - o >= kWindowRoom && key_attention == 0) {
     const __m512i w = _mm512_loadu_si512(base);
-    const auto mask = [&w](char c) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(c)); };
-    const std::uint64_t ctrl_z = mask(kEndOfTextMark);
-    const std::uint64_t lf = mask('\n');
-    std::uint64_t stops = mask('\r') & kWindowStops;
+    const auto mask = [&w](__m512i pattern) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, pattern); };
+    const std::uint64_t ctrl_z = mask(ctrl_z_char);
+    const std::uint64_t lf = mask(lf_char);
+    std::uint64_t stops = mask(cr) & kWindowStops;
     if (ctrl_z != 0) stops &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
     if (stops == 0) break;  // a long line, or a Ctrl-Z in the first
-    const std::uint64_t blank = mask(' ');
-    const std::uint64_t minus = mask('-');
-    const std::uint64_t plus = mask('+');
-    const std::uint64_t point = mask('.');
+    const std::uint64_t blank = mask(blank_char);
+    const std::uint64_t minus = mask(minus_char);
+    const std::uint64_t plus = mask(plus_char);
+    const std::uint64_t point = mask(point_char);
 
     const int last = 63 - __builtin_clzll(stops);
     const int end = last + 1 + static_cast<int>((lf >> (last + 1)) & 1);  // at most 63
@@ -93,8 +100,8 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     const __m512i packed = _mm512_maskz_compress_epi8(keep, w);
     const int kept = Count(keep);
     const std::uint64_t marks = _pext_u64(zero_before, keep);
-    o = Place(o, packed, marks & 0xFFFFFFFFu, kept < 32 ? kept : 32);
-    if (kept > 32) o = Place(o, _mm512_alignr_epi64(packed, packed, 4), marks >> 32, kept - 32);
+    o = Place(o, packed, marks & 0xFFFFFFFFu, kept < 32 ? kept : 32, zeros);
+    if (kept > 32) o = Place(o, _mm512_alignr_epi64(packed, packed, 4), marks >> 32, kept - 32, zeros);
     base += end;
     if (((ctrl_z >> end) & 1) != 0) return {base, o, true};
   }

@@ -26,11 +26,12 @@ static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 // The longest repaired line.
 constexpr std::uint32_t kLongestLine = textnum::ShortText::kMax;
 
-// Both files and their buffers live for the whole run.
+// Both files and their buffers live for the whole run. The buffers start
+// on page boundaries, where the kernel copies blocks fastest.
 textnum::TextFile input_file;
 textnum::TextFile output_file;
-alignas(64) char input_buffer[kFileBufferSize + kReadSlack];
-alignas(64) char output_buffer[kFileBufferSize];
+alignas(4096) char input_buffer[kFileBufferSize + kReadSlack];
+alignas(4096) char output_buffer[kFileBufferSize];
 
 void WriteConsoleLine(std::string_view text) {
   textnum::WriteText(textnum::ConsoleOutput(), text);

@@ -4,7 +4,8 @@
 // numfix's own loop (a line wholly in the input buffer repaired from there
 // into the output buffer: TakeBufferedLine, LineRoom, the buffer
 // FixNumberLine reading into 64 bytes of slack, CommitLine; after each line
-// a run of lines by RepairLineRun; the steps otherwise). The first byte chooses the buffers: bit 7 an input buffer of
+// a run of lines by RepairLineRun, once with each vector width the machine
+// has; the steps otherwise). The first byte chooses the buffers: bit 7 an input buffer of
 // numfix's 16384 bytes, else 1 to 64 (line ends fall across every block
 // boundary); bit 6 an output buffer of 16384 bytes, else 258 to 510 (where
 // the room for a line comes and goes). The rest is the file.
@@ -223,8 +224,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (by_steps != expected) Fail("the steps' copy differs from the line model");
   CheckLines(by_steps);
 
-  OpenFiles(in_buffer.get(), in_size, out_buffer.get(), out_size);
-  const std::string as_numfix = CopyAsNumfix(in_buffer.get() + in_size + kReadSlack, file.size());
-  if (as_numfix != expected) Fail("numfix's copy differs from the line model");
+  // numfix's loop once with each vector width the runs of lines have here.
+  for (const numfix::VectorWidth width :
+       {numfix::VectorWidth::k16Bytes, numfix::VectorWidth::k32Bytes, numfix::VectorWidth::k64Bytes}) {
+    if (!numfix::UseVectorWidth(width)) continue;
+    OpenFiles(in_buffer.get(), in_size, out_buffer.get(), out_size);
+    const std::string as_numfix = CopyAsNumfix(in_buffer.get() + in_size + kReadSlack, file.size());
+    if (as_numfix != expected) Fail("numfix's copy differs from the line model");
+  }
   return 0;
 }

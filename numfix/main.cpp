@@ -27,7 +27,7 @@ static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 constexpr std::uint32_t kLongestLine = textnum::ShortText::kMax;
 
 // Both files and their buffers live for the whole run. The buffers start
-// on page boundaries, where the kernel copies blocks fastest.
+// on page boundaries, as dd's do, for the kernel's block copies.
 textnum::TextFile input_file;
 textnum::TextFile output_file;
 alignas(4096) char input_buffer[kFileBufferSize + kReadSlack];

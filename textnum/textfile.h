@@ -156,59 +156,6 @@ inline std::uint32_t FindLineStop(const char* p, std::uint32_t n) {
   return n;
 }
 
-// ReadText(file, text, max) followed by SkipLine(file), when the line and
-// what ends it lie in the buffer of a file open for reading (not the
-// console) and no error is pending: gives the characters that ReadText
-// would give as a view into the buffer (valid until the next operation on
-// the file), consumes what the two calls consume, and returns true.
-// Otherwise it returns false and nothing has changed.
-//   buffered "  .5\r\n7." -> "  .5", the next line starts at "7."
-//   buffered "ab\x1a..."   -> "ab", the Ctrl-Z stays next
-//   buffered "ab\r" (the CR last) or "ab" -> false: a refill decides
-// A line longer than max gives its first max characters and the rest of
-// it is skipped, as SkipLine skips it.
-inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = ShortText::kMax) {
-  if (pending_io_error != 0 || file.mode != FileMode::kInput || file.is_console) return false;
-  const char* p = file.buffer + file.position;
-  const std::uint32_t available = file.end - file.position;
-  const std::uint32_t stop = FindLineStop(p, available);
-  std::uint32_t next;
-  if (stop == available) return false;  // no line end in the buffer
-  if (p[stop] == kCtrlZ) {
-    next = stop;  // the text ends here and the Ctrl-Z stays
-  } else {
-    if (stop + 1 == available) return false;  // is a line feed next?
-    next = stop + 1 + (p[stop + 1] == '\n' ? 1 : 0);
-  }
-  std::uint32_t limit = max < 0 ? 0 : max > ShortText::kMax ? ShortText::kMax : static_cast<std::uint32_t>(max);
-  line = std::string_view(p, stop < limit ? stop : limit);
-  file.position += next;
-  return true;
-}
-
-// Room to write a line of at most max_length characters and its line end
-// straight into the buffer of a disk file open for writing, with no error
-// pending: the next free place in the buffer, or nullptr when the buffer
-// has not more than max_length + 2 bytes free (the line could fill it, and
-// a full buffer must go to the OS at once) or the file is not such a file.
-// The caller then uses WriteText and WriteLineEnd. All the room may be used
-// as scratch; only what CommitLine takes counts.
-inline char* LineRoom(TextFile& file, std::uint32_t max_length) {
-  if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device) return nullptr;
-  if (file.buffer_size - file.position <= max_length + 2) return nullptr;
-  return file.buffer + file.position;
-}
-
-// After LineRoom: appends the length characters written at the room and a
-// CR LF, as WriteText of them and WriteLineEnd would (length at most the
-// max_length given to LineRoom).
-inline void CommitLine(TextFile& file, std::uint32_t length) {
-  char* end = file.buffer + file.position + length;
-  end[0] = '\r';
-  end[1] = '\n';
-  file.position += length + 2;
-}
-
 // Whole runs of lines, for a caller that walks the buffers itself: the
 // bytes read ahead and not yet taken, of a file open for reading (not the
 // console) with no error pending; empty in every other case. The view is
@@ -232,6 +179,58 @@ inline std::span<char> OutputRoom(TextFile& file) {
 // Appends the count bytes written at the start of OutputRoom (fewer than
 // its size) as written.
 inline void CommitOutput(TextFile& file, std::uint32_t count) { file.position += count; }
+
+// ReadText(file, text, max) followed by SkipLine(file), when the line and
+// what ends it lie in the buffer of a file open for reading (not the
+// console) and no error is pending: gives the characters that ReadText
+// would give as a view into the buffer (valid until the next operation on
+// the file), consumes what the two calls consume, and returns true.
+// Otherwise it returns false and nothing has changed.
+//   buffered "  .5\r\n7." -> "  .5", the next line starts at "7."
+//   buffered "ab\x1a..."   -> "ab", the Ctrl-Z stays next
+//   buffered "ab\r" (the CR last) or "ab" -> false: a refill decides
+// A line longer than max gives its first max characters and the rest of
+// it is skipped, as SkipLine skips it.
+inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = ShortText::kMax) {
+  const std::string_view buffered = BufferedInput(file);
+  const char* p = buffered.data();
+  const auto available = static_cast<std::uint32_t>(buffered.size());
+  const std::uint32_t stop = FindLineStop(p, available);
+  std::uint32_t next;
+  if (stop == available) return false;  // no line end in the buffer
+  if (p[stop] == kCtrlZ) {
+    next = stop;  // the text ends here and the Ctrl-Z stays
+  } else {
+    if (stop + 1 == available) return false;  // is a line feed next?
+    next = stop + 1 + (p[stop + 1] == '\n' ? 1 : 0);
+  }
+  std::uint32_t limit = max < 0 ? 0 : max > ShortText::kMax ? ShortText::kMax : static_cast<std::uint32_t>(max);
+  line = std::string_view(p, stop < limit ? stop : limit);
+  file.position += next;
+  return true;
+}
+
+// Room to write a line of at most max_length characters and its line end
+// straight into the buffer of a disk file open for writing, with no error
+// pending: the next free place in the buffer, or nullptr when the buffer
+// has not more than max_length + 2 bytes free (the line could fill it, and
+// a full buffer must go to the OS at once) or the file is not such a file.
+// The caller then uses WriteText and WriteLineEnd. All the room may be used
+// as scratch; only what CommitLine takes counts.
+inline char* LineRoom(TextFile& file, std::uint32_t max_length) {
+  const std::span<char> room = OutputRoom(file);
+  return room.size() > max_length + 2 ? room.data() : nullptr;
+}
+
+// After LineRoom: appends the length characters written at the room and a
+// CR LF, as WriteText of them and WriteLineEnd would (length at most the
+// max_length given to LineRoom).
+inline void CommitLine(TextFile& file, std::uint32_t length) {
+  char* end = file.buffer + file.position + length;
+  end[0] = '\r';
+  end[1] = '\n';
+  file.position += length + 2;
+}
 
 inline bool AtEndOfText(TextFile& file) {
   if (pending_io_error == 0 && file.mode == FileMode::kInput && file.position < file.end) {

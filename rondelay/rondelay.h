@@ -106,7 +106,10 @@ double ScaleValue(double v, const RunSettings& settings);
 
 // All data curves: head lines, values, scaling, shift, clamp, points, and the
 // closing point of a full turn. header_point_count is the adjusted header's
-// point count, written as the count line of curves 2 and up.
+// point count, written as the count line of curves 2 and up. Ends the run
+// with exit code 1 at a data line without a number, and at the end of the
+// input (or a Ctrl-Z) before all values are read:
+//   2 curves of 361 values, 700 given -> "Error: the data file ends after 700 of 722 values."
 void ConvertCurves(textnum::TextFile& in, textnum::TextFile& out, const RunSettings& settings,
                    std::int32_t header_point_count);
 

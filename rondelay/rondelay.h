@@ -55,8 +55,9 @@ struct RunSettings {
 // 25-28. With pause false all 28 lines are written at once.
 void WriteHelpScreen(bool pause);
 
-// Gathers parameters 1-8 (command line or prompts), scans the ninth and later
-// ones for "a"/"A" (alt), validates the output type and the circle count,
+// Gathers parameters 1-8 (command line or prompts), refusing a file name
+// that does not fit in 255 characters as it is taken, scans the ninth and
+// later ones for "a"/"A" (alt), validates the output type and the circle count,
 // makes the full-turn test and turns the angles into radians.
 void GatherSettings(RunSettings& settings);
 

@@ -79,10 +79,11 @@ struct DataProgress {
   std::int32_t announced;
 };
 
-// The input ended where a line was still needed: "Error: the data file ends
-// after N of M values." and exit code 1, with the output left as the halt
-// leaves it (as after an invalid data line). A read that failed is no end:
-// its run-time error is reported instead.
+// The input ended where a line was still needed: the line
+//   "Error: the data file ends after N of M values."
+// and exit code 1, with the output left as the halt leaves it (as after an
+// invalid data line). A read that failed is no end: its run-time error is
+// reported instead.
 [[noreturn]] void HaltAtEndOfData(const DataProgress& progress) {
   textnum::CheckIoError();
   TextFile& con = textnum::ConsoleOutput();

@@ -32,6 +32,21 @@ void ReadRealParam(int position, std::string_view prompt, double& value);
 // dot as the last character. The result is cut at 255 characters.
 void AddDefaultExtension(textnum::ShortText& name, std::string_view extension);
 
+// A file name by ReadStringParam, refused when it does not fit in 255
+// characters as given, or once AddDefaultExtension(name, extension) would
+// add the extension, with the line
+//   "Error: the file name is longer than 255 characters.  Program halted."
+// and exit code 1, before the caller looks at any file. The name is given
+// back without the extension, for the caller to add it where it always
+// did. A parameter counts whole (not as cut at 255). A typed or piped
+// answer counts with the characters that the console's line input dropped
+// beyond its 126; the name keeps those 126, with room for the extension.
+//   parameter "x.txt" of 255 characters -> kept      of 256 -> refused
+//   parameter of 251 letters -> kept (255 with .dat)  of 252 letters -> refused
+//   a piped line of 256 letters -> refused;  of 255 -> its first 126 letters
+void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                       textnum::ShortText& value);
+
 // The converter's form: a directory search that is false only for "no more
 // files" (a name in a missing directory is true). The fixer's form: a trial
 // open for reading.

@@ -1,10 +1,13 @@
 // File-name helpers and the help screen's "--more--" pause.
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "conkit/conkit.h"
 #include "platform/console.h"
 #include "platform/dirsearch.h"
 #include "platform/fileio.h"
+#include "textnum/params.h"
 #include "textnum/termination.h"
 #include "textnum/textfile.h"
 
@@ -17,6 +20,19 @@ void ToCString(const textnum::ShortText& name, char (&out)[textnum::ShortText::k
   out[name.size()] = '\0';
 }
 
+// An extension: a dot not followed by a dot among all but the last
+// character, or a dot as the last character.
+bool HasExtension(const textnum::ShortText& name) {
+  const int length = name.size();
+  bool has_extension = length > 0 && name[length - 1] == '.';
+  for (int i = 0; i + 1 < length && !has_extension; ++i)
+    has_extension = name[i] == '.' && name[i + 1] != '.';
+  return has_extension;
+}
+
+// An extension given without its dot ("dat") gets one.
+bool NeedsDot(std::string_view extension) { return extension.empty() || extension.front() != '.'; }
+
 }  // namespace
 
 // The whole name counts, directories included, so a dot in a directory
@@ -24,13 +40,28 @@ void ToCString(const textnum::ShortText& name, char (&out)[textnum::ShortText::k
 //   "data" -> "data.dat"   "data.txt", "data.", "a..b", "a..", "../data" unchanged
 //   "" -> ".dat"           with extension "dat" (no dot): "data" -> "data.dat"
 void AddDefaultExtension(textnum::ShortText& name, std::string_view extension) {
-  int length = name.size();
-  bool has_extension = length > 0 && name[length - 1] == '.';
-  for (int i = 0; i + 1 < length && !has_extension; ++i)
-    has_extension = name[i] == '.' && name[i + 1] != '.';
-  if (has_extension) return;
-  if (extension.empty() || extension.front() != '.') name.Append('.');
+  if (HasExtension(name)) return;
+  if (NeedsDot(extension)) name.Append('.');
   name.Append(extension);
+}
+
+void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                       textnum::ShortText& value) {
+  ReadStringParam(position, prompt, value);
+  // As given: the whole parameter, or the typed line with what the line
+  // input dropped beyond its 126 characters (a prompt reads a line of its
+  // own: the entry before it consumed its line).
+  const std::size_t given = textnum::ParameterCount() >= position
+                                ? textnum::ParameterLength(position)
+                                : static_cast<std::size_t>(value.size() + platform::ConsoleLineOverflow());
+  // As used: the name kept, with the extension it will get.
+  std::size_t used = static_cast<std::size_t>(value.size());
+  if (!HasExtension(value)) used += extension.size() + (NeedsDot(extension) ? 1 : 0);
+  if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return;
+  textnum::TextFile& out = textnum::ConsoleOutput();
+  textnum::WriteText(out, "Error: the file name is longer than 255 characters.  Program halted.");
+  textnum::WriteLineEnd(out);
+  textnum::HaltProgram(1);
 }
 
 bool FileExists(const textnum::ShortText& name) {

@@ -69,8 +69,10 @@ int main(int argc, char** argv) {
 
   textnum::ShortText input_name;
   textnum::ShortText output_name;
-  conkit::ReadStringParam(1, "Enter the name of the file to fix: ", input_name);
-  conkit::ReadStringParam(2, "Enter the name for the fixed file: ", output_name);
+  // A name too long to be used whole (with the extension it will get) is
+  // refused as it is taken, before either file is looked at.
+  conkit::ReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension, input_name);
+  conkit::ReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension, output_name);
 
   conkit::AddDefaultExtension(input_name, kDefaultExtension);
   if (!conkit::FileExists(input_name)) {

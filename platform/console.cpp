@@ -430,6 +430,8 @@ constexpr int kLineMax = 126;
 char g_previous[kLineMax];      // the previous line, for Ctrl-D and Ctrl-F
 int g_previous_length = 0;
 bool g_line_ended_by_cr = false;
+int g_overflow = 0;             // characters given beyond the 126th on this line
+constexpr int kOverflowCountMax = 1 << 30;  // counted up to here, whatever the line's length
 
 // The program echoes only while its own mode is set (a terminal that
 // refused it still echoes by itself).
@@ -556,6 +558,7 @@ int WaitForKey() {
 int ReadConsoleLine(char* buffer) {
   static const char kErase[] = "\b \b";
   int count = 0;
+  g_overflow = 0;
   for (;;) {
     int key = NextKey();
     if (key == kBreak) return kBreak;
@@ -587,6 +590,7 @@ int ReadConsoleLine(char* buffer) {
         int n = 0;
         for (; count > 0; --count, n += 3) std::memcpy(erase + n, kErase, 3);
         Echo(erase, static_cast<std::size_t>(n));
+        g_overflow = 0;
         break;
       }
       case 4:  // Ctrl-D: the previous line's character at this place
@@ -611,6 +615,8 @@ int ReadConsoleLine(char* buffer) {
           buffer[count] = static_cast<char>(key);
           Echo(buffer + count, 1);
           ++count;
+        } else if (key >= 32 && key < kExtended && g_overflow < kOverflowCountMax) {
+          ++g_overflow;  // beyond the 126th: not stored, only counted
         }
         // other control codes, Ctrl-Z, keys without a character, and
         // characters beyond the 126th are ignored
@@ -618,5 +624,7 @@ int ReadConsoleLine(char* buffer) {
     }
   }
 }
+
+int ConsoleLineOverflow() { return g_overflow; }
 
 }  // namespace platform

@@ -82,5 +82,10 @@ int WaitForKey();
 // input ended before a character was stored (a line cut short by the end of
 // the input is ended as by Enter), or kBreak.
 int ReadConsoleLine(char* buffer);
+// The characters (codes >= 32) given on the line last read by
+// ReadConsoleLine beyond the 126 it stores, so that a caller can tell how
+// long the line was as typed or piped; Esc and Ctrl-A start the count anew.
+//   a piped line of 300 letters -> 126 stored, 174 here     "abc" -> 0
+int ConsoleLineOverflow();
 
 }  // namespace platform

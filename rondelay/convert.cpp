@@ -71,15 +71,51 @@ void ReadDataLine(TextFile& in, ShortText& line) {
   textnum::SkipLine(in);
 }
 
+// How far the data have come: values read so far of all the curves, and the
+// values the header announces (its curve count times its points per curve,
+// before the grid).
+struct DataProgress {
+  std::int32_t read;
+  std::int32_t announced;
+};
+
+// The input ended where a line was still needed: the line
+//   "Error: the data file ends after N of M values."
+// and exit code 1, with the output left as the halt leaves it (as after an
+// invalid data line). A read that failed is no end: its run-time error is
+// reported instead.
+[[noreturn]] void HaltAtEndOfData(const DataProgress& progress) {
+  textnum::CheckIoError();
+  TextFile& con = textnum::ConsoleOutput();
+  textnum::WriteText(con, "Error: the data file ends after ");
+  textnum::WriteInteger(con, progress.read);
+  textnum::WriteText(con, " of ");
+  textnum::WriteInteger(con, progress.announced);
+  WriteLine(con, " values.");
+  textnum::HaltProgram(1);
+}
+
+// A line that may hold the next value (or be a marker before it). The end
+// of the input is its physical end or a Ctrl-Z; a line that stands in the
+// file, even an empty one or a last one without its line end, is read.
+// After the last line's end (or after a last line without one) the input
+// is at its end: no further empty line is made up there.
+void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) {
+  if (textnum::AtEndOfText(in)) HaltAtEndOfData(progress);
+  ReadDataLine(in, line);
+}
+
 // Reads the curve's values into points[0 .. count-1]. At most two marker
 // lines are passed over before a value; a third goes to ExtractNumber.
-void ReadCurveValues(TextFile& in, int count) {
+// progress.read counts the values of the earlier curves; markers are not
+// values, so an input ending after them counts only the values before.
+void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
   ShortText line;
-  for (int j = 0; j < count; ++j) {
-    ReadDataLine(in, line);
+  for (int j = 0; j < count; ++j, ++progress.read) {
+    ReadValueLine(in, line, progress);
     if (IsMarkerLine(line)) {
-      ReadDataLine(in, line);
-      if (IsMarkerLine(line)) ReadDataLine(in, line);
+      ReadValueLine(in, line, progress);
+      if (IsMarkerLine(line)) ReadValueLine(in, line, progress);
     }
     std::int16_t error = 0;
     double value = plotfile::ExtractNumber(line, error);
@@ -158,7 +194,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
       textnum::WriteLineEnd(out);
     }
 
-    ReadCurveValues(in, n);
+    ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
 
     if (settings.scaled) {
       for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);

@@ -55,8 +55,9 @@ struct RunSettings {
 // 25-28. With pause false all 28 lines are written at once.
 void WriteHelpScreen(bool pause);
 
-// Gathers parameters 1-8 (command line or prompts), scans the ninth and later
-// ones for "a"/"A" (alt), validates the output type and the circle count,
+// Gathers parameters 1-8 (command line or prompts), refusing a file name
+// that does not fit in 255 characters as it is taken, scans the ninth and
+// later ones for "a"/"A" (alt), validates the output type and the circle count,
 // makes the full-turn test and turns the angles into radians.
 void GatherSettings(RunSettings& settings);
 
@@ -106,7 +107,10 @@ double ScaleValue(double v, const RunSettings& settings);
 
 // All data curves: head lines, values, scaling, shift, clamp, points, and the
 // closing point of a full turn. header_point_count is the adjusted header's
-// point count, written as the count line of curves 2 and up.
+// point count, written as the count line of curves 2 and up. Ends the run
+// with exit code 1 at a data line without a number, and at the end of the
+// input (or a Ctrl-Z) before all values are read:
+//   2 curves of 361 values, 700 given -> "Error: the data file ends after 700 of 722 values."
 void ConvertCurves(textnum::TextFile& in, textnum::TextFile& out, const RunSettings& settings,
                    std::int32_t header_point_count);
 

@@ -130,9 +130,11 @@ double DegreesToRadians(double degrees) {
 }
 
 void GatherSettings(RunSettings& s) {
-  conkit::ReadStringParam(1, "Enter the input file name: ", s.infile);
+  // A name too long to be used whole is refused as it is taken: both names
+  // come before any file is looked at.
+  conkit::ReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile);
   conkit::AddDefaultExtension(s.infile, ".dat");
-  conkit::ReadStringParam(2, "Enter the output file name: ", s.outfile);
+  conkit::ReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile);
   conkit::AddDefaultExtension(s.outfile, ".dat");
   conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type);
   conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min);

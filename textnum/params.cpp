@@ -4,6 +4,7 @@
 #include "textnum/params.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace textnum {
 namespace {
@@ -31,6 +32,11 @@ ShortText ParameterText(int n) {
   while (length < ShortText::kMax && value[length] != '\0') ++length;
   text.Assign(std::string_view(value, length));
   return text;
+}
+
+std::size_t ParameterLength(int n) {
+  if (n < 1 || n > g_count || g_values[n] == nullptr) return 0;
+  return std::strlen(g_values[n]);
 }
 
 }  // namespace textnum

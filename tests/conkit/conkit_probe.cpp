@@ -3,7 +3,7 @@
 // programs use them. The command line is the program's parameters; the
 // environment says what to do:
 //   PROBE_STYLE     "numfix" for the fixer's behaviour, else the converter's
-//   PROBE_SCENARIO  string | integer | real | more | interrupt | shellmsg
+//   PROBE_SCENARIO  string | filename | integer | real | more | interrupt | shellmsg
 //   PROBE_POSITIONS the parameter positions to read (default "1,2")
 #include <time.h>
 
@@ -66,6 +66,12 @@ int main(int argc, char** argv) {
       textnum::ShortText with_extension = name;
       conkit::AddDefaultExtension(with_extension, ".dat");
       Line("[" + std::string(name.view()) + "] [" + std::string(with_extension.view()) + "]");
+    }
+  } else if (scenario == "filename") {
+    for (int position : Positions()) {
+      textnum::ShortText name;
+      conkit::ReadFileNameParam(position, "Name: ", ".dat", name);
+      Line("[" + std::string(name.view()) + "]");
     }
   } else if (scenario == "integer") {
     for (int position : Positions()) {

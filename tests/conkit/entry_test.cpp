@@ -1,6 +1,7 @@
 // Parameter-or-prompt entry, as the programs see it: on a terminal (what is
 // shown, what is asked again) and on pipes (exact output, exit codes).
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,48 @@ TEST(StringEntry, ALongAnswerKeepsWhatTheLineInputTook) {
   ptydriver::PipedResult p =
       Piped(Probe("string").Env("PROBE_POSITIONS", "1").Args({std::string(300, 'p')}), "");
   EXPECT_EQ(p.output, "[" + std::string(255, 'p') + "] [" + std::string(255, 'p') + "]\n");
+}
+
+// A file name is judged as the extension rule of AddDefaultExtension sees it,
+// and whole: the parameter uncut, the typed line with what the line input
+// dropped. (Both programs' uses are in the hardening tests.)
+TEST(FileNameEntry, TheWholeNameWithItsExtensionMustFitIn255) {
+  const std::string refused = "Error: the file name is longer than 255 characters.  Program halted.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string typed;
+    std::string output;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{std::string(254, 'n') + "."}, "", "[" + std::string(254, 'n') + ".]\n", "a final dot is an extension"},
+      {{"d.x/" + std::string(251, 'n')}, "", "[d.x/" + std::string(251, 'n') + "]\n",
+       "a dot in a folder name is one too: nothing is added"},
+      {{"d/" + std::string(250, 'n')}, "", refused, "252 + .dat"},
+      {{std::string(300, 'n') + ".txt"}, "", refused, "counted whole, not as cut to 255"},
+      {{}, std::string(300, 't') + "\n", "Name: " + refused, "a piped line counts whole"},
+      {{}, std::string(255, 't') + "\n", "Name: [" + std::string(126, 't') + "]\n",
+       "a piped line of 255 keeps what the line input took"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ptydriver::PipedResult r = Piped(Probe("filename").Env("PROBE_POSITIONS", "1").Args(c.args), c.typed);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.status.code, c.output == refused || c.output == "Name: " + refused ? 1 : 0);
+  }
+}
+
+TEST(FileNameEntry, OnATerminalTheCharactersTypedBeyond126CountUntilTheLineIsCleared) {
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(CONKIT_PROBE, Probe("filename")));
+  ASSERT_TRUE(p.WaitFor("Name: "));
+  p.Type(std::string(400, 'a') + "\x01" + "ab\r");  // Ctrl-A: the 274 dropped no longer count
+  EXPECT_TRUE(p.WaitFor("[ab]\r\nName: ")) << p.Unmatched();
+  p.Type(std::string(256, 'b') + "\r");
+  EXPECT_TRUE(p.WaitFor("Error: the file name is longer than 255 characters.  Program halted.\r\n"))
+      << p.Unmatched();
+  EXPECT_EQ(p.Wait().code, 1);
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
 }
 
 // What the screen shows for typed answers at the integer prompts of the

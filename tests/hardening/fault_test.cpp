@@ -88,11 +88,10 @@ TEST(FailingFiles, EachEndsWithItsMessageAndChangesNoOtherFile) {
 
 // The input is a FIFO whose writer sends part of the file and closes it while
 // the program waits for more: the program sees the end of its input and
-// ends as it does for a file of that length. For the converter that is the
-// reading rule for every value line: at the end of the text a line reads as
-// empty and an empty line is the value 0, so the missing values are zeros
-// and the run completes (exit 0, a whole output).
-TEST(InputCutShort, RondelayTakesTheMissingValuesAsZeros) {
+// ends as it does for a file of that length. For the converter that is a
+// stop at the first missing value, with the output cut as an invalid data
+// line in its place cuts it.
+TEST(InputCutShort, RondelayStopsAtTheFirstMissingValue) {
   signal(SIGPIPE, SIG_IGN);
   ptydriver::TempDir dir;
   hardening::FifoWriter writer(dir.path() + "/in.dat", "2\r\n3\r\n1\r\n2\r\n");  // two values of six
@@ -101,15 +100,15 @@ TEST(InputCutShort, RondelayTakesTheMissingValuesAsZeros) {
       RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(dir.path()), "");
   writer.Join();
   EXPECT_FALSE(r.status.timed_out);
-  EXPECT_EQ(r.status.code, 0);
-  EXPECT_EQ(r.output, "");
-  // The same conversion of the file with its zeros written out.
-  ptydriver::TempDir whole;
-  whole.WriteFile("in.dat", "2\r\n3\r\n1\r\n2\r\n0\r\n0\r\n0\r\n0\r\n");
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.output, "Error: the data file ends after 2 of 6 values.\n");
+  // The same run with a line without a number where the third value is due.
+  ptydriver::TempDir invalid;
+  invalid.WriteFile("in.dat", "2\r\n3\r\n1\r\n2\r\nabc\r\n");
   ptydriver::PipedResult w = ptydriver::RunPiped(
-      RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(whole.path()), "");
-  ASSERT_EQ(w.status.code, 0);
-  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), hardening::ReadFile(whole.path() + "/out.dat"));
+      RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(invalid.path()), "");
+  ASSERT_EQ(w.status.code, 1);
+  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), hardening::ReadFile(invalid.path() + "/out.dat"));
 }
 
 // numfix opens its input twice: the trial opening of the existence test,

@@ -2,6 +2,8 @@
 // markers, the four output types, the closing point, bad data lines).
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,14 +146,101 @@ TEST(DataLines, MarkersEmptyLinesAndTextAroundNumbers) {
   for (int j = 0; j < 5; ++j) EXPECT_EQ(c.lines[5 + 2 * j], radii[j]) << "point " << j + 1;
 }
 
-TEST(DataLines, InputEndingEarlyGivesZeros) {
-  EXPECT_EQ(RadiiOfFirstCurve({"4", "2"}, "0", "0"),
-            (std::vector<std::string>{" 4.00000000000000E+0000", " 2.00000000000000E+0000"}));
-  Converted c = Convert({"1", "4", "1", "2"}, {"0", "0", "0", "1", "0", "0", "/alt"});
-  EXPECT_EQ(c.run.exit_code, 0);
-  EXPECT_EQ(c.run.output, "");
-  EXPECT_EQ(c.lines[9], kZero);
-  EXPECT_EQ(c.lines[11], kZero);
+// Input that ends before the header's values are all read stops at the first
+// missing value: the message, exit code 1, and the output cut exactly where
+// an invalid data line in place of that value cuts it. Two curves of three
+// values, 0 to 180 degrees.
+TEST(DataLines, InputEndingEarlyStopsAtTheFirstMissingValue) {
+  const std::string head = "2\r\n3\r\n";
+  struct Case {
+    std::string data;        // after the header
+    std::string as_invalid;  // the same run with an invalid line in place of the missing value
+    const char* message;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n3\r\n4\r\nabc\r\n", "4 of 6", "mid-curve"},
+      {"1\r\n2\r\n3\r\n", "1\r\n2\r\n3\r\nabc\r\n", "3 of 6", "at the curve boundary"},
+      {"1\r\n2\r\n\x1a" "3\r\n4\r\n5\r\n6\r\n", "1\r\n2\r\nabc\r\n", "2 of 6", "a Ctrl-Z ends the data"},
+      {"1\r\n2\r\n7\x1a\r\n", "1\r\n2\r\n7\r\nabc\r\n", "3 of 6", "a Ctrl-Z right after a value"},
+      {"1\r\n2\r\n3\r\nB\r\nD\r\n", "1\r\n2\r\n3\r\nB\r\nD\r\nabc\r\n", "3 of 6", "two markers are no values"},
+      {"1\r\nb\r\n", "1\r\nb\r\nabc\r\n", "1 of 6", "one marker, then the end"},
+      {"1\r\n2\r\nD", "1\r\n2\r\nD\r\nabc\r\n", "2 of 6", "a last marker without its line end"},
+      {"1\r\n\r\n", "1\r\n\r\nabc\r\n", "2 of 6", "an empty line in the file is a value read"},
+      {"", "abc\r\n", "0 of 6", "the header alone"},
+  };
+  const std::vector<std::string> params{"in", "out", "0", "0", "1", "1", "0", "180"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempFolder cut;
+    cut.Write("in.dat", head + c.data);
+    RunResult r = RunRondelay(cut, params);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, std::string("Error: the data file ends after ") + c.message + " values.\n");
+    TempFolder invalid;
+    invalid.Write("in.dat", head + c.as_invalid);
+    RunResult v = RunRondelay(invalid, params);
+    ASSERT_EQ(v.exit_code, 1) << v.output;
+    EXPECT_EQ(cut.Read("out.dat"), invalid.Read("out.dat"));
+  }
+}
+
+// The data that do reach the count: a last value without its line end, an
+// empty last line, a Ctrl-Z right after the last value. Each converts as
+// the whole file "1" ... "5", "6" (or "0" for the empty line).
+TEST(DataLines, TheLastValueMayLackItsLineEnd) {
+  const std::vector<std::string> params{"in", "out", "0", "0", "1", "1", "0", "180"};
+  struct Case {
+    const char* data;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6", "6"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n\r\n", "0"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\x1a", "6"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\nB\r\n6", "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    TempFolder folder;
+    folder.Write("in.dat", std::string("2\r\n3\r\n") + c.data);
+    RunResult r = RunRondelay(folder, params);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "");
+    TempFolder whole;
+    whole.Write("in.dat", PlotFile({"2", "3", "1", "2", "3", "4", "5", c.last}));
+    ASSERT_EQ(RunRondelay(whole, params).exit_code, 0);
+    EXPECT_EQ(folder.Read("out.dat"), whole.Read("out.dat"));
+  }
+}
+
+// The counts of the message are the header's as read, before the grid and
+// the closing point: the example cut after 700 of its 2 x 361 values, and
+// a header of the largest counts with no data at all, which stops at once.
+TEST(DataLines, TheMessageCountsTheHeadersValues) {
+  std::string example;
+  {
+    std::ifstream file(RONDELAY_EXAMPLE, std::ios::binary);
+    example.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(example.empty());
+  std::size_t cut = 0;
+  for (int line = 0; line < 5 + 700; ++line) cut = example.find("\r\n", cut) + 2;
+  struct Case {
+    std::string input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {example.substr(0, cut), "Error: the data file ends after 700 of 722 values.\n"},
+      {"32767\r\n4096\r\n", "Error: the data file ends after 0 of 134213632 values.\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", c.input);
+    RunResult r = RunRondelay(folder, {"in", "out", "0", "-40", "4", "10", "0", "360"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, c.output);
+  }
 }
 
 TEST(DataLines, ALineWithoutANumberEndsTheRun) {

@@ -247,6 +247,35 @@ TEST_F(FullDisk, GridPassEndsWithRuntimeError101) {
   EXPECT_EQ(r.output.rfind("Runtime error 101 at ", 0), 0u) << r.output;
 }
 
+// The end of the data and a failed read both stop the reading; only the end
+// is reported as data that end early. Here the input's descriptor is closed
+// behind the file's back, so its first read fails (EBADF: error 162).
+TEST(DataEndingEarly, AFailedReadIsReportedAsItsRuntimeErrorNotAsAnEnd) {
+  std::string input = TempFileWith("1\r\n2\r\n3\r\n");
+  for (bool fail : {false, true}) {
+    ChildResult r = RunInChild([&] {
+      static textnum::TextFile in, out;
+      textnum::AssignFile(in, input);
+      textnum::OpenForReading(in);
+      if (fail) close(in.handle);
+      textnum::AssignFile(out, "/dev/null");
+      textnum::OpenForWriting(out);
+      RunSettings s;
+      s.curve_count = 2;
+      s.points_per_curve = 3;
+      rondelay::ConvertCurves(in, out, s, 3);
+    });
+    if (fail) {
+      EXPECT_EQ(r.exit_code, 162);
+      EXPECT_EQ(r.output.rfind("Runtime error 162 at ", 0), 0u) << r.output;
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.output, "Error: the data file ends after 3 of 6 values.\n");
+    }
+  }
+  unlink(input.c_str());
+}
+
 TEST(OneValueCurve, EndsWithRuntimeError207AfterItsHeadLines) {
   std::string input = TempFileWith("5\r\n");
   std::string output = TempFileWith("");

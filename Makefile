@@ -33,8 +33,8 @@ configure: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The main job: convert the bundled antenna pattern to a polar scatter plot.
-demo: configure
-	cmake --build build -j $(JOBS) --target rondelay plotsvg
+# Only the programs are built (not the tests): well within a minute.
+demo: all
 	@mkdir -p out
 	@rm -f out/antenna_polar.dat
 	build/bin/rondelay examples/antenna.dat out/antenna_polar.dat 0 -40 4 10 0 360

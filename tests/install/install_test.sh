@@ -43,8 +43,19 @@ cmp -s "$root/share/doc/polarsuite/examples/antenna.dat" "$(dirname "$0")/../../
   fail "examples/antenna.dat differs"
 
 DESTDIR="$dest" cmake -DMANIFEST="$build/install_manifest_polarsuite.txt" -P "$build/uninstall.cmake" > /dev/null
-left=$(find "$dest" -type f -o -type l)
-[ -z "$left" ] || fail "left behind:"$'\n'"$left"
-[ ! -e "$root/share/doc/polarsuite" ] || fail "the package's doc folder is left"
+left=$(find "$dest" -mindepth 1)
+[ -z "$left" ] || fail "left behind in the DESTDIR:"$'\n'"$left"
 [ ! -e "$build/install_manifest_polarsuite.txt" ] || fail "the list is left"
-echo "installed 11 files into a DESTDIR and removed them all"
+echo "installed 11 files into a DESTDIR and removed them and their folders"
+
+# Without a DESTDIR the folders that other software shares stay; the
+# package's own folder goes. (A prefix in a temporary folder stands for it.)
+prefix=$dest/prefix
+mkdir -p "$prefix/bin"
+touch "$prefix/bin/other-program"
+cmake --install "$build" --prefix "$prefix" --component polarsuite > /dev/null
+cmake -DMANIFEST="$build/install_manifest_polarsuite.txt" -P "$build/uninstall.cmake" > /dev/null
+left=$(cd "$prefix" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+[ "$left" = "./bin ./bin/other-program ./share ./share/doc ./share/man ./share/man/man1 " ] ||
+  fail "without DESTDIR, left: $left"
+echo "and without DESTDIR only the package's own folder"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# An installation into a DESTDIR with the commands of `make install` and
+# The build folder's bin/, and an installation into a DESTDIR with the commands of `make install` and
 # `make uninstall`: every file in its place, the installed programs and
 # pages work from there, and the uninstallation leaves no file and no folder
 # of the package behind. The component polarsuite is installed, whose list
@@ -11,6 +11,9 @@ build=$(cd "$1" && pwd)
 dest=$(mktemp -d "${TMPDIR:-/tmp}/install-test-XXXXXX")
 trap 'rm -rf "$dest"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The build folder's bin/ holds the three programs and nothing else.
+[ "$(ls "$build/bin" | tr '\n' ' ')" = "numfix plotsvg rondelay " ] || fail "bin/ holds: $(ls "$build/bin")"
 
 DESTDIR="$dest" cmake --install "$build" --prefix /usr/local --component polarsuite > /dev/null
 root=$dest/usr/local

@@ -4,9 +4,10 @@
 # dpkg-deb -x, each program runs --version and each page renders with
 # man -l from there; lintian finds no error and no warning (its notes,
 # and its remark on running as root, are printed only).
-#   usage: package_test.sh BUILD_DIR
+#   usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
+version=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/package-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -14,14 +15,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > cpack.log 2>&1) ||
   fail "cpack: $(cat "$work/cpack.log")"
 arch=$(dpkg --print-architecture)
-deb=$work/out/polarsuite_1.0.0_$arch.deb
+deb=$work/out/polarsuite_${version}_$arch.deb
 [ -f "$deb" ] || fail "no $deb: $(ls "$work/out")"
 
 # The control data.
 info=$(dpkg-deb --info "$deb")
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = polarsuite ] || fail "Package: $(field Package)"
-[ "$(field Version)" = 1.0.0 ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 field Maintainer | grep -q '^The rondelay and numfix authors <.*@.*>$' || fail "Maintainer: $(field Maintainer)"
 field Depends | grep -q 'libc6 (>= ' || fail "Depends (from dpkg-shlibdeps): $(field Depends)"
@@ -34,7 +35,7 @@ for f in Section Priority Installed-Size; do [ -n "$(field $f)" ] || fail "no $f
 # The contents, unpacked.
 dpkg-deb -x "$deb" "$work/root"
 for program in rondelay numfix plotsvg; do
-  "$work/root/usr/bin/$program" --version | grep -qx "$program 1.0.0" || fail "$program --version"
+  "$work/root/usr/bin/$program" --version | grep -qx "$program $version" || fail "$program --version"
   text=$(MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$program.1.gz" 2>&1) || fail "man -l $program.1.gz"
   grep -q "^SYNOPSIS" <<< "$text" || fail "$program.1.gz renders no SYNOPSIS"
 done

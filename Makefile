@@ -1,26 +1,39 @@
-# Top-level entry points. Everything is built with CMake into build/ (tests),
-# build-asan/ (sanitizer run) and build-bench/ (benchmarks).
-.PHONY: all deps demo test test-sanitize bench fuzz clean
+# Top-level entry points. Everything is built with CMake into build/ (the
+# programs and the tests), build-asan/ (sanitizer run), build-bench/
+# (benchmarks) and build-fuzz/ (fuzz targets).
+.PHONY: all deps configure demo test test-sanitize bench fuzz install uninstall package clean
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+# The three programs and their manual pages: what `make`, `make install` and
+# `make package` need (the tests are built by `make test`).
+PROGRAM_TARGETS := rondelay numfix plotsvg polar_docs
 
 # Debian packages the build and the tests need; installed only when missing.
 DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
                 clang libxml2-utils librsvg2-bin mawk python3
+# The package and manual page checks: dpkg-shlibdeps, man, mandoc, lintian, file.
+DEB_PACKAGE_TOOLS := dpkg-dev man-db mandoc lintian file
+
+all: configure
+	cmake --build build -j $(JOBS) --target $(PROGRAM_TARGETS)
+
 deps:
-	@missing=$$(for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$$(for p in $(DEB_PACKAGES) $(DEB_PACKAGE_TOOLS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
 
-all: deps
+configure: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS)
 
 # The main job: convert the bundled antenna pattern to a polar scatter plot.
+# Only the programs are built (not the tests): well within a minute.
 demo: all
 	@mkdir -p out
 	@rm -f out/antenna_polar.dat
@@ -30,7 +43,8 @@ demo: all
 	@echo "Its SVG preview written to out/antenna_polar.svg"
 
 # All tests (the soak test is left to CI: label "soak").
-test: all
+test: configure
+	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS) -LE soak
 
 # The whole suite once more under AddressSanitizer and UBSan, soak included.
@@ -43,7 +57,7 @@ test-sanitize: deps
 bench:
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPOLAR_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b; done
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
 	@for s in bench/*.sh; do [ -f $$s ] && { echo "== $$s"; bash $$s build-bench/bin; }; done; true
 
 # Each fuzz target briefly (FUZZ_SECONDS each) on a copy of its seed corpus.
@@ -51,13 +65,26 @@ FUZZ_SECONDS ?= 30
 fuzz:
 	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPOLAR_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	@set -e; for b in build-fuzz/bin/fuzz_*; do \
+	@set -e; for b in build-fuzz/tests/fuzz/fuzz_*; do \
 	  name=$$(basename $$b); corpus=tests/fuzz/$${name#fuzz_}_corpus; \
 	  work=build-fuzz/corpus/$$name; mkdir -p $$work; \
 	  [ -d $$corpus ] && cp -r $$corpus/. $$work/ || true; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
 	  $$b -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$work; \
 	done
+
+# Into $(DESTDIR)$(PREFIX); what was installed is listed in
+# build/install_manifest.txt, and `make uninstall` (with the same DESTDIR)
+# removes exactly that.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -P build/uninstall.cmake
+
+# The Debian package, into build/package/.
+package: all
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz out

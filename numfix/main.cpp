@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conkit/conkit.h"
+#include "conkit/information.h"
 #include "numfix/fixline.h"
 #include "numfix/linerun.h"
 #include "platform/fileio.h"
@@ -38,34 +39,34 @@ void WriteConsoleLine(std::string_view text) {
   textnum::WriteLineEnd(textnum::ConsoleOutput());
 }
 
-// "--help" or "-h" as the only parameter shows how to call the program,
-// "--version" its version; both end with exit code 0. Any other use of these
-// texts names a file (as "./--help" always does).
-void HandleInformationRequest() {
-  if (textnum::ParameterCount() != 1) return;
-  const textnum::ShortText parameter = textnum::ParameterText(1);
-  if (parameter == "--help" || parameter == "-h") {
-    WriteConsoleLine("Usage: numfix [INPUT [OUTPUT]]");
-    WriteConsoleLine("Copies the text file INPUT to OUTPUT line by line, removing leading blanks");
-    WriteConsoleLine("and completing numbers with a bare decimal point (.5 -> 0.5, 7. -> 7.0).");
-    WriteConsoleLine("Names without an extension get .dat; missing names are asked for.");
-    WriteConsoleLine("Output lines end with CR LF. An existing OUTPUT is replaced.");
-    WriteConsoleLine("Exit codes: 0 copied; 1 input missing, same file, or halted from the menu;");
-    WriteConsoleLine("a run-time error number when a file operation fails; 255 Ctrl-C.");
-    textnum::HaltProgram(0);
-  }
-  if (parameter == "--version") {
-    WriteConsoleLine("numfix 1.0.0");
-    textnum::HaltProgram(0);
-  }
-}
+// The --help text.
+constexpr std::string_view kUsageText =
+    "Usage: numfix [INPUT [OUTPUT]]\n"
+    "Copies the text file INPUT to OUTPUT line by line, removing leading blanks\n"
+    "and completing numbers with a bare decimal point (.5 -> 0.5, 7. -> 7.0).\n"
+    "\n"
+    "  INPUT   the file to fix (.dat is added to a name without an extension)\n"
+    "  OUTPUT  the fixed file to write (.dat likewise); an existing one is replaced\n"
+    "\n"
+    "Names missing from the command line are asked for. Output lines end with\n"
+    "CR LF. A key pressed during the copy opens a menu: C continue, D shell,\n"
+    "H halt.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 the file was copied; 1 the input is missing, input and output\n"
+    "are the same file, or the copy was halted; 2 to 162 a file error (Runtime\n"
+    "error NNN); 255 Ctrl-C.\n"
+    "\n"
+    "See numfix(1).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   textnum::StartProgram(argc, argv, false);
   conkit::SelectProgramStyle(conkit::ProgramStyle::kNumfix);
-  HandleInformationRequest();
+  conkit::HandleInformationOptions("numfix", kUsageText);
 
   textnum::ShortText input_name;
   textnum::ShortText output_name;

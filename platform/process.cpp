@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 // The linker's symbol for the first byte of the program image: code
@@ -14,5 +15,12 @@ std::uint32_t CodeOffset(std::uintptr_t address) {
 }
 
 void ExitProcess(int code) { _exit(code & 0xFF); }
+
+void IgnoreBrokenPipe() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
 
 }  // namespace platform

@@ -12,4 +12,8 @@ std::uint32_t CodeOffset(std::uintptr_t address);
 // Ends the process at once with code & 0xFF: no exit hooks, no stdio flush.
 [[noreturn]] void ExitProcess(int code);
 
+// From now on a write to a pipe that no one reads fails with EPIPE instead
+// of ending the process by SIGPIPE, so that the writer can report it.
+void IgnoreBrokenPipe();
+
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "conkit/information.h"
 #include "platform/console.h"
 #include "plotsvg/model.h"
 #include "plotsvg/reader.h"
@@ -26,23 +27,28 @@
 
 namespace {
 
-constexpr std::string_view kVersionText = "plotsvg 1.0.0\n";
-
+// The --help text, also shown (with exit code 1) without parameters.
 constexpr std::string_view kHelpText =
-    "plotsvg 1.0.0: draws a scatter plot file, as rondelay writes it, or a plot\n"
-    "file as an SVG picture.\n"
-    "\n"
     "Usage: plotsvg INFILE [OUTFILE]\n"
+    "Draws a scatter plot file, as rondelay writes it, or a plot file as an SVG\n"
+    "picture.\n"
     "\n"
-    "  INFILE     a scatter plot file or a plot file\n"
-    "  OUTFILE    the picture to write; by default INFILE with its extension\n"
-    "             replaced by .svg\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  INFILE   a scatter plot file or a plot file\n"
+    "  OUTFILE  the picture to write; by default INFILE with its extension\n"
+    "           replaced by .svg\n"
     "\n"
-    "Data curves are drawn in colour, the polar grid in grey. A plot file's\n"
-    "curves are drawn against the index of their values. Nothing is printed\n"
-    "on success; a failure prints one line and ends with exit code 1.\n";
+    "Data curves are drawn in colour, the polar grid in grey; a plot file's curves\n"
+    "are drawn against the index of their values. Nothing is asked for: without\n"
+    "parameters this help is shown. Nothing is printed on success.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 the picture was written; 1 the input could not be read or\n"
+    "drawn, or the picture not written (one line on standard error says why);\n"
+    "255 Ctrl-C.\n"
+    "\n"
+    "See plotsvg(1).\n";
 
 constexpr std::size_t kMaxName = 255;
 constexpr std::uint32_t kWriteBufferSize = 1u << 18;
@@ -182,17 +188,7 @@ int main(int argc, char** argv) {
   const int count = argc - 1;
   // As in the other programs, --help (or -h) and --version are options only
   // as the lone parameter; elsewhere they name files (./--help always does).
-  if (count == 1) {
-    std::string_view arg = argv[1];
-    if (arg == "--help" || arg == "-h") {
-      WriteConsole(kHelpText);
-      textnum::HaltProgram(0);
-    }
-    if (arg == "--version") {
-      WriteConsole(kVersionText);
-      textnum::HaltProgram(0);
-    }
-  }
+  conkit::HandleInformationOptions("plotsvg", kHelpText);
   if (count == 0) {
     // Like rondelay: no parameters show the help, with exit code 1.
     WriteConsole(kHelpText);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conkit/conkit.h"
+#include "conkit/information.h"
 #include "platform/fileio.h"
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
@@ -18,7 +19,38 @@ namespace {
 using textnum::ShortText;
 using textnum::TextFile;
 
-constexpr std::string_view kVersionLine = "rondelay 1.0.0";
+// The --help text; the screen below is the one shown without parameters.
+constexpr std::string_view kUsageText =
+    "Usage: rondelay infile outfile output_type min num_circles step\n"
+    "                min_angle max_angle [/alt]\n"
+    "Converts a plot file into a scatter plot file that draws its curves as a\n"
+    "polar plot, with a polar grid of spokes and labelled circles.\n"
+    "\n"
+    "  infile       the plot file to read (.dat is added to a name without one)\n"
+    "  outfile      the scatter plot file to write (.dat likewise); an existing\n"
+    "               file is replaced only after you answer y\n"
+    "  output_type  how a value v becomes a radius: 0 v itself (linear),\n"
+    "               1 10*log10(v), 2 20*log10(|v|), 3 log10(v)\n"
+    "  min          the value at the centre of the plot\n"
+    "  num_circles  the number of grid circles (0 or more)\n"
+    "  step         the radial distance from one circle to the next\n"
+    "  min_angle    the angle of each curve's first point, in degrees\n"
+    "  max_angle    the angle of each curve's last point, in degrees\n"
+    "  /alt         the alternate orientation (any further parameter with an a)\n"
+    "\n"
+    "0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n"
+    "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n"
+    "Parameters missing from the command line are asked for, in the order above.\n"
+    "Without any parameter the program shows its help screen, page by page.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 the output was written; 1 a parameter or the input was\n"
+    "refused, the run was halted, or the help screen was shown; 2 to 162 a file\n"
+    "error (Runtime error NNN); 200, 205, 207 an arithmetic error; 255 Ctrl-C.\n"
+    "\n"
+    "See rondelay(1).\n";
 
 constexpr std::string_view kHelpBeforePause[] = {
     "",
@@ -70,21 +102,6 @@ void WriteConsoleLine(std::string_view text) {
   textnum::HaltProgram(1);
 }
 
-// The options a lone parameter may be: --help or -h (the whole help screen
-// without the pause, exit code 0) and --version. A file of such a name is
-// still reachable as ./--help.
-void HandleLoneOption() {
-  if (textnum::ParameterCount() != 1) return;
-  ShortText first = textnum::ParameterText(1);
-  if (first == "--help" || first == "-h") {
-    WriteHelpScreen(false);
-    textnum::HaltProgram(0);
-  }
-  if (first == "--version") {
-    WriteConsoleLine(kVersionLine);
-    textnum::HaltProgram(0);
-  }
-}
 
 // Asks until the answer starts with y or n (either case); n ends the run.
 void ConfirmOverwrite(const ShortText& outfile) {
@@ -214,7 +231,7 @@ void RunConverter() {
     WriteHelpScreen(true);
     textnum::HaltProgram(1);
   }
-  HandleLoneOption();
+  conkit::HandleInformationOptions("rondelay", kUsageText);
 
   RunSettings s;
   GatherSettings(s);

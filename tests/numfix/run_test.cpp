@@ -225,13 +225,13 @@ TEST(NumfixInformation, HelpAndVersionAsTheOnlyParameter) {
   TempFolder folder;
   const auto version = RunNumfix(folder, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.output, "numfix 1.0.0\n");
+  EXPECT_EQ(version.output, "numfix 1.0.0\nCopyright (c) 2026 The rondelay and numfix authors. MIT License.\n");
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     const auto help = RunNumfix(folder, {option});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.output.rfind("Usage: numfix [INPUT [OUTPUT]]\n", 0), 0u) << help.output;
-    EXPECT_NE(help.output.find("Exit codes:"), std::string::npos);
+    EXPECT_NE(help.output.find("\nExit status: 0 the file was copied;"), std::string::npos);
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path)) << "no file is touched";
 }

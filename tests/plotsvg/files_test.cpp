@@ -17,12 +17,11 @@ TEST(CommandLine, HelpVersionAndUsage) {
   TempFolder folder;
   RunResult r = RunPlotsvg(folder, {"--version"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, "plotsvg 1.0.0\n");
+  EXPECT_EQ(r.output, "plotsvg 1.0.0\nCopyright (c) 2026 The rondelay and numfix authors. MIT License.\n");
   for (const char* help : {"--help", "-h"}) {
     r = RunPlotsvg(folder, {help});
     EXPECT_EQ(r.exit_code, 0) << help;
-    EXPECT_EQ(r.output.rfind("plotsvg 1.0.0: ", 0), 0u) << help;
-    EXPECT_NE(r.output.find("Usage: plotsvg INFILE [OUTFILE]\n"), std::string::npos) << help;
+    EXPECT_EQ(r.output.rfind("Usage: plotsvg INFILE [OUTFILE]\n", 0), 0u) << help;
   }
   r = RunPlotsvg(folder, {});
   EXPECT_EQ(r.exit_code, 1) << "no parameters: the help, as rondelay does";

@@ -66,12 +66,20 @@ TEST(HelpScreen, EscAtThePauseEndsWithZeroAfterTwentyFourLines) {
   EXPECT_EQ(ConsoleLines(kHelpHead).size(), 24u);
 }
 
-TEST(HelpScreen, HelpOptionWritesItWholeWithoutThePause) {
+// --help is the usage in the style of the other programs, at once and
+// without the pause; the screen above stays the one without parameters.
+TEST(HelpScreen, HelpOptionGivesTheUsageWithoutThePause) {
   for (const char* option : {"--help", "-h"}) {
     TempFolder folder;
     RunResult r = RunRondelay(folder, {option});
     EXPECT_EQ(r.exit_code, 0) << option;
-    EXPECT_EQ(r.output, std::string(kHelpHead) + kHelpTail) << option;
+    EXPECT_EQ(r.output.rfind("Usage: rondelay infile outfile output_type min num_circles step\n", 0), 0u)
+        << r.output;
+    EXPECT_NE(r.output.find("0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n"
+                            "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n"),
+              std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--more--"), std::string::npos) << option;
+    EXPECT_EQ(r.output.find("to the left"), std::string::npos) << option;
   }
 }
 
@@ -79,7 +87,7 @@ TEST(HelpScreen, VersionOption) {
   TempFolder folder;
   RunResult r = RunRondelay(folder, {"--version"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, "rondelay 1.0.0\n");
+  EXPECT_EQ(r.output, "rondelay 1.0.0\nCopyright (c) 2026 The rondelay and numfix authors. MIT License.\n");
 }
 
 TEST(HelpScreen, OptionsCountOnlyAsTheOnlyParameter) {

@@ -1,0 +1,61 @@
+// --help and --version, shared by the programs (see information.h).
+#include "conkit/information.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "textnum/params.h"
+#include "textnum/shorttext.h"
+#include "textnum/termination.h"
+
+#ifndef POLAR_VERSION
+#error "POLAR_VERSION (the project's version) is set by the build"
+#endif
+
+namespace conkit {
+namespace {
+
+constexpr std::string_view kVersion = POLAR_VERSION;
+constexpr std::string_view kLicenceLine =
+    "Copyright (c) 2026 The rondelay and numfix authors. MIT License.\n";
+
+// Writes the text in one write (so that a reader which stops at its first
+// line, as grep -q does, still gets all of it) and ends the program: 0 when
+// it reached standard output, else 1 after the reason on standard error.
+[[noreturn]] void WriteAndEnd(std::string_view program_name, std::string_view text) {
+  // A reader that has gone away must give an error to report, not SIGPIPE.
+  platform::IgnoreBrokenPipe();
+  if (const int error = platform::ConsoleWrite(text.data(), text.size()); error != 0) {
+    std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program_name.size()),
+                 program_name.data(), std::strerror(error));
+    std::fflush(stderr);
+    textnum::HaltProgram(1);
+  }
+  textnum::HaltProgram(0);
+}
+
+// "rondelay 1.0.0\n" and the licence line; a name is cut to fit.
+std::string_view VersionText(std::string_view program_name, char (&out)[160]) {
+  const int length = std::snprintf(out, sizeof out, "%.*s %.*s\n%.*s", static_cast<int>(program_name.size()),
+                                   program_name.data(), static_cast<int>(kVersion.size()), kVersion.data(),
+                                   static_cast<int>(kLicenceLine.size()), kLicenceLine.data());
+  return std::string_view(out, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof out - 1));
+}
+
+}  // namespace
+
+void HandleInformationOptions(std::string_view program_name, std::string_view help_text) {
+  if (textnum::ParameterCount() != 1) return;
+  const textnum::ShortText parameter = textnum::ParameterText(1);
+  if (parameter == "--help" || parameter == "-h") WriteAndEnd(program_name, help_text);
+  if (parameter == "--version") {
+    char buffer[160];
+    WriteAndEnd(program_name, VersionText(program_name, buffer));
+  }
+}
+
+}  // namespace conkit

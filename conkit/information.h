@@ -1,0 +1,21 @@
+// --help and --version, the same way in every program: written at once to
+// standard output, exit code 0; a failed write (a full disk, a pipe that no
+// one reads) gives one line on standard error and exit code 1.
+#pragma once
+
+#include <string_view>
+
+namespace conkit {
+
+// When the only parameter is "--help" or "-h", writes help_text; when it is
+// "--version", writes the version text:
+//   "rondelay 1.0.0"
+//   "Copyright (c) 2026 The rondelay and numfix authors. MIT License."
+// (program_name, a blank, the project's version; then the licence line).
+// Either ends the program. Otherwise, and beside any other parameter (where
+// such a text names a file, as "./--help" always does), returns at once.
+// A failed write ends with 1 after, on standard error,
+//   "rondelay: write error: No space left on device"
+void HandleInformationOptions(std::string_view program_name, std::string_view help_text);
+
+}  // namespace conkit

@@ -52,6 +52,7 @@ volatile sig_atomic_t g_typed_length = 0;
 
 bool g_started = false;
 bool g_stdin_tty = false;
+bool g_redraw = false;   // standard output is a terminal: a resumed program redraws
 
 // ---------------------------------------------------------------------------
 // 2. The terminal mode. All termios code of the project is in this section.
@@ -548,7 +549,10 @@ int EditLine(char* buffer, int count, int key) {
   }
 }
 
-// The keys of one line up to Enter; see ReadConsoleLine.
+// The keys of one line up to Enter; see ReadConsoleLine. The break key ends
+// it at once: every fill of the byte buffer looks at it first
+// (WaitReadable), so input that never ends a line (NUL bytes from
+// /dev/zero) is broken off as well.
 int ReadLineKeys(char* buffer) {
   int count = 0;
   for (;;) {
@@ -581,7 +585,8 @@ int ReadLineKeys(char* buffer) {
 // and stops the process as the default action would. On SIGCONT the program
 // takes the terminal again, if it is in the foreground (after `bg` it leaves
 // the terminal alone; the `fg` that follows sends SIGCONT again), and shows
-// the open line as it was: a carriage return, the prompt, the typed text.
+// the open line as it was: a carriage return, the prompt, the typed text
+// (only when standard output is a terminal: a log file gets no copies).
 // That also mends a `kill -STOP` after which the shell changed the mode.
 // Everything here is async-signal-safe.
 
@@ -590,7 +595,7 @@ void TakeTerminalAgain() {
   SetProgramMode();
   g_input_signalled = 1;  // keys may have come while it was stopped
   detail::g_key_attention = 1;
-  if (g_open_length == 0 && g_typed == nullptr) return;
+  if (!g_redraw || (g_open_length == 0 && g_typed == nullptr)) return;
   WriteAll("\r", 1);
   WriteAll(g_open_line, static_cast<std::size_t>(g_open_length));
   char* typed = g_typed;
@@ -642,6 +647,7 @@ void ConsoleStart() {
   g_stdin_tty = isatty(STDIN_FILENO) == 1;
   if (g_stdin_tty) {
     SaveTerminalMode();
+    g_redraw = isatty(STDOUT_FILENO) == 1;
     g_mode_wanted = 1;
     SetProgramMode();
     StartNotification();

@@ -2,6 +2,7 @@
 // the terminal's mode and its restoration; and the same input through pipes.
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -349,6 +350,46 @@ TEST(ConsoleJobControl, StopAtAPromptThenContinue) {
     EXPECT_EQ(p.Wait().code, 255) << c.why;
     EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios())) << c.why;
   }
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits up to ten seconds for path to hold text.
+bool FileShows(const std::string& path, const std::string& text) {
+  for (int i = 0; i < 1000; ++i) {
+    if (FileText(path).find(text) != std::string::npos) return true;
+    timespec ts{0, 10000000};
+    nanosleep(&ts, nullptr);
+  }
+  return false;
+}
+
+// Keys from the terminal, output into a file: the resumed program takes the
+// terminal again, but a file gets no second copy of the prompt line.
+TEST(ConsoleJobControl, NoRedrawIntoAFile) {
+  ptydriver::TempDir dir;
+  const std::string log = dir.path() + "/log.txt";
+  PtyProcess p;
+  const std::string command = std::string("exec ") + CONSOLE_PROBE + " ask >" + log;
+  ASSERT_TRUE(p.Start("/bin/sh", ptydriver::LaunchOptions().Args({"-c", command}).AsJob()));
+  ASSERT_TRUE(FileShows(log, "Name? "));
+  p.Type("ab");
+  ASSERT_TRUE(FileShows(log, "Name? ab"));
+  p.Type("\x1a");
+  ASSERT_TRUE(p.WaitStopped());
+  p.Signal(SIGCONT);
+  ASSERT_TRUE(p.WaitContinued());
+  p.Type("c\r");
+  ASSERT_TRUE(FileShows(log, "[abc<13><10>]\nName? "));
+  EXPECT_EQ(FileText(log), "ready\nName? abc\n[abc<13><10>]\nName? ");
+  EXPECT_EQ(p.CurrentTermios().c_lflag & (ICANON | ECHO), 0u) << "the terminal is taken again";
+  p.Type("\x03");
+  EXPECT_EQ(p.Wait().code, 255);
 }
 
 // Started by a session leader that is no shell (its own process group is

@@ -79,7 +79,7 @@ void SetProgramMode() {
       | ECHONL   // no echo of LF either
       | IEXTEN); // Ctrl-V and Ctrl-O arrive as bytes
   mode.c_lflag |= ISIG;   // the signal keys as the terminal has them: Ctrl-C raises
-                          // SIGINT (the break key), Ctrl-Z SIGTSTP (a stop, section 8),
+                          // SIGINT (the break key), Ctrl-Z SIGTSTP (a stop, section 9),
                           // Ctrl-\ SIGQUIT (the end, terminal restored)
   mode.c_cc[VMIN] = 1;    // a read returns as soon as one byte is there
   mode.c_cc[VTIME] = 0;   // with no inter-byte timer
@@ -648,11 +648,11 @@ void ConsoleStart() {
   if (g_stdin_tty) {
     SaveTerminalMode();
     g_redraw = isatty(STDOUT_FILENO) == 1;
+    TakeSignal(SIGTSTP, OnStop, SA_RESTART);  // ignored at start: Ctrl-Z does nothing
+    TakeSignal(SIGCONT, OnContinue, SA_RESTART);
     g_mode_wanted = 1;
     SetProgramMode();
     StartNotification();
-    TakeSignal(SIGTSTP, OnStop, SA_RESTART);  // ignored at start: Ctrl-Z does nothing
-    TakeSignal(SIGCONT, OnContinue, SA_RESTART);
   }
   std::atexit(ConsoleRestore);
 }

@@ -9,6 +9,10 @@
 //   EXPECT_EQ(s.code, 0);
 //   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
 //
+// Job control needs the program in a foreground job of its own:
+//   p.Start(kProbe, LaunchOptions().AsJob()); p.Type("\x1a");  // Ctrl-Z
+//   ASSERT_TRUE(p.WaitStopped()); p.Signal(SIGCONT); ASSERT_TRUE(p.WaitContinued());
+//
 // Nothing here can hang a test: every wait has a timeout (kDefaultTimeoutMs
 // unless given), and a child still running when its PtyProcess goes out of
 // scope is killed. The test process keeps the terminal's slave side open,

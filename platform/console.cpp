@@ -6,9 +6,11 @@
 //   2. the terminal mode: every termios call of the project, in one section;
 //   3. input notification (SIGIO), so that KeyPending costs a few loads;
 //   4. signal handlers and start-up;
-//   5. bytes from standard input, with the wait that the break key cuts short;
-//   6. keys: escape sequences decoded to the PC's two-code keys;
-//   7. the line input.
+//   5. output, and the open line that a resumed program shows again;
+//   6. bytes from standard input, with the wait that the break key cuts short;
+//   7. keys: escape sequences decoded to the PC's two-code keys;
+//   8. the line input;
+//   9. job control: Ctrl-Z and SIGCONT.
 #include "platform/console.h"
 
 #include <fcntl.h>
@@ -36,9 +38,21 @@ namespace {
 volatile sig_atomic_t g_break = 0;             // SIGINT arrived (stays set)
 volatile sig_atomic_t g_input_signalled = 1;   // SIGIO: input may be waiting
 volatile sig_atomic_t g_mode_active = 0;       // the program's terminal mode is set
+volatile sig_atomic_t g_mode_wanted = 0;       // ... and is to be taken again after a stop
+volatile sig_atomic_t g_stopping = 0;          // inside the SIGTSTP handler
+
+// What the console shows since its last line end, for the redraw after a
+// stop: the program's own output (a prompt) and the characters of the line
+// being typed. Longer open lines keep their first kOpenLineMax bytes.
+constexpr int kOpenLineMax = 512;
+char g_open_line[kOpenLineMax];
+volatile sig_atomic_t g_open_length = 0;
+char* volatile g_typed = nullptr;           // the line input's buffer, while it runs
+volatile sig_atomic_t g_typed_length = 0;
 
 bool g_started = false;
 bool g_stdin_tty = false;
+bool g_redraw = false;   // standard output is a terminal: a resumed program redraws
 
 // ---------------------------------------------------------------------------
 // 2. The terminal mode. All termios code of the project is in this section.
@@ -64,11 +78,11 @@ void SetProgramMode() {
       | ECHO     // the program echoes what it stores
       | ECHONL   // no echo of LF either
       | IEXTEN); // Ctrl-V and Ctrl-O arrive as bytes
-  mode.c_lflag |= ISIG;                // Ctrl-C still raises SIGINT: the break key
-  mode.c_cc[VMIN] = 1;                 // a read returns as soon as one byte is there
-  mode.c_cc[VTIME] = 0;                // with no inter-byte timer
-  mode.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the byte 26 (ignored), not a stop
-  mode.c_cc[VQUIT] = _POSIX_VDISABLE;  // Ctrl-\ is a byte, not a SIGQUIT
+  mode.c_lflag |= ISIG;   // the signal keys as the terminal has them: Ctrl-C raises
+                          // SIGINT (the break key), Ctrl-Z SIGTSTP (a stop, section 9),
+                          // Ctrl-\ SIGQUIT (the end, terminal restored)
+  mode.c_cc[VMIN] = 1;    // a read returns as soon as one byte is there
+  mode.c_cc[VTIME] = 0;   // with no inter-byte timer
   // Output flags (OPOST, ONLCR) stay as found: "\n" shows as CR LF.
   g_mode_active = 1;  // set first: a signal arriving meanwhile restores
   if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) g_mode_active = 0;
@@ -169,7 +183,47 @@ void TakeSignal(int sig, void (*handler)(int), int flags) {
 }
 
 // ---------------------------------------------------------------------------
-// 5. Bytes from standard input.
+// 5. Output. Async-signal-safe: write and plain stores only.
+
+int WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking stdout
+        struct pollfd p {};
+        p.fd = STDOUT_FILENO;
+        p.events = POLLOUT;
+        poll(&p, 1, -1);
+        continue;
+      }
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Keeps what the program has shown after its last line end:
+//   "Enter the step size: " -> open line "Enter the step size: "
+//   "abc\nde" -> "de"      "\n" -> ""
+void NoteShown(const char* data, std::size_t size) {
+  const char* end = data + size;
+  for (const char* p = end; p > data; --p) {
+    if (p[-1] == '\n') {
+      g_open_length = 0;
+      data = p;
+      break;
+    }
+  }
+  int length = g_open_length;
+  for (; data < end && length < kOpenLineMax; ++data) g_open_line[length++] = *data;
+  g_open_length = length;
+}
+
+// ---------------------------------------------------------------------------
+// 6. Bytes from standard input.
 
 constexpr int kTimedOut = -3;  // internal: no byte within the wait
 constexpr int kNoKey = -4;     // internal: a dropped escape sequence
@@ -269,7 +323,7 @@ bool TakeArrivedBytes() {
 }
 
 // ---------------------------------------------------------------------------
-// 6. Keys. Internally a key without a character is kExtended + its scan code.
+// 7. Keys. Internally a key without a character is kExtended + its scan code.
 
 constexpr int kExtended = 256;
 constexpr int kEscapeWaitMs = 100;   // how long an Esc waits for the rest of a sequence
@@ -424,7 +478,7 @@ int NextKey(int wait_ms = -1) {
 }
 
 // ---------------------------------------------------------------------------
-// 7. The line input.
+// 8. The line input.
 
 constexpr int kLineMax = 126;
 char g_previous[kLineMax];      // the previous line, for Ctrl-D and Ctrl-F
@@ -436,7 +490,152 @@ constexpr int kOverflowCountMax = 1 << 30;  // counted up to here, whatever the 
 // The program echoes only while its own mode is set (a terminal that
 // refused it still echoes by itself).
 void Echo(const char* text, std::size_t size) {
-  if (g_mode_active) ConsoleWrite(text, size);
+  if (g_mode_active) WriteAll(text, size);
+}
+
+// Keys that Linux users reach for play the line input's roles: Right arrow
+// that of Ctrl-D, Up arrow that of Ctrl-F and, on a terminal, Ctrl-U that of
+// Esc (off a terminal the byte 21 stays an ignored control code).
+//   Right -> 4     Up -> 6     21 -> 27 on a terminal     others unchanged
+int LineRole(int key) {
+  if (key == kExtended + kRight) return 4;
+  if (key == kExtended + kUp) return 6;
+  if (key == 21 && g_stdin_tty) return 27;
+  return key;
+}
+
+// Shows an edit of the typed line, count characters long after it: the
+// length is noted first, so that a stop after the echo shows the line whole.
+void ShowEdit(int count, const char* echo, std::size_t size) {
+  g_typed_length = count;
+  Echo(echo, size);
+}
+
+// Applies one key other than Enter to the count characters typed so far;
+// returns the new count.
+int EditLine(char* buffer, int count, int key) {
+  static const char kErase[] = "\b \b";
+  switch (key) {
+    case 8: case 127: case 19:  // Backspace, Del (the Linux Backspace), Ctrl-S
+      if (count > 0) ShowEdit(--count, kErase, 3);
+      return count;
+    case 27: case 1: {  // Esc, Ctrl-A (and Ctrl-U): the whole line
+      char erase[3 * kLineMax];
+      int n = 0;
+      for (; count > 0; --count, n += 3) std::memcpy(erase + n, kErase, 3);
+      ShowEdit(0, erase, static_cast<std::size_t>(n));
+      g_overflow = 0;
+      return 0;
+    }
+    case 4:  // Ctrl-D: the previous line's character at this place
+      if (count < g_previous_length) {
+        buffer[count] = g_previous[count];
+        ShowEdit(count + 1, buffer + count, 1);
+        ++count;
+      }
+      return count;
+    case 6: {  // Ctrl-F: the rest of the previous line
+      int from = count;
+      for (; count < g_previous_length; ++count) buffer[count] = g_previous[count];
+      if (count > from) ShowEdit(count, buffer + from, static_cast<std::size_t>(count - from));
+      return count;
+    }
+    default:
+      if (key >= 32 && key < kExtended && count < kLineMax) {
+        buffer[count] = static_cast<char>(key);
+        ShowEdit(count + 1, buffer + count, 1);
+        ++count;
+      } else if (key >= 32 && key < kExtended && g_overflow < kOverflowCountMax) {
+        ++g_overflow;  // beyond the 126th: not stored, only counted
+      }
+      // other control codes, Ctrl-Z, keys without a character, and
+      // characters beyond the 126th are ignored
+      return count;
+  }
+}
+
+// The keys of one line up to Enter; see ReadConsoleLine. The break key ends
+// it at once: every fill of the byte buffer looks at it first
+// (WaitReadable), so input that never ends a line (NUL bytes from
+// /dev/zero) is broken off as well.
+int ReadLineKeys(char* buffer) {
+  int count = 0;
+  g_overflow = 0;
+  for (;;) {
+    int key = NextKey();
+    if (key == kBreak) return kBreak;
+    if (key == kEndOfInput) {
+      if (count == 0) return kEndOfInput;
+      key = '\r';  // a last line without its line end
+    }
+    bool after_cr = g_line_ended_by_cr;
+    g_line_ended_by_cr = false;
+    if (key == '\n' && after_cr && count == 0) continue;  // the LF of a CR LF
+    if (key == '\r' || key == '\n') {
+      g_typed = nullptr;
+      g_open_length = 0;
+      Echo("\n", 1);
+      std::memcpy(g_previous, buffer, static_cast<std::size_t>(count));
+      g_previous_length = count;
+      g_line_ended_by_cr = key == '\r';
+      buffer[count++] = '\r';
+      buffer[count++] = '\n';
+      return count;
+    }
+    count = EditLine(buffer, count, LineRole(key));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 9. Job control. Ctrl-Z (SIGTSTP) puts the terminal back in its normal mode
+// and stops the process as the default action would. On SIGCONT the program
+// takes the terminal again, if it is in the foreground (after `bg` it leaves
+// the terminal alone; the `fg` that follows sends SIGCONT again), and shows
+// the open line as it was: a carriage return, the prompt, the typed text
+// (only when standard output is a terminal: a log file gets no copies).
+// That also mends a `kill -STOP` after which the shell changed the mode.
+// Everything here is async-signal-safe.
+
+void TakeTerminalAgain() {
+  if (!g_mode_wanted || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+  SetProgramMode();
+  g_input_signalled = 1;  // keys may have come while it was stopped
+  detail::g_key_attention = 1;
+  if (!g_redraw || (g_open_length == 0 && g_typed == nullptr)) return;
+  WriteAll("\r", 1);
+  WriteAll(g_open_line, static_cast<std::size_t>(g_open_length));
+  char* typed = g_typed;
+  if (typed != nullptr) WriteAll(typed, static_cast<std::size_t>(g_typed_length));
+}
+
+void OnContinue(int) {
+  if (g_stopping) return;  // the stop handler takes the terminal itself
+  int saved_errno = errno;
+  TakeTerminalAgain();
+  errno = saved_errno;
+}
+
+// The stop: the default action of SIGTSTP, raised while it is blocked and
+// delivered when the mask is lifted; the process sleeps inside the unblock.
+// A stop that the kernel discards (an orphaned process group) simply returns.
+void OnStop(int sig) {
+  int saved_errno = errno;
+  g_stopping = 1;
+  RestoreTerminalMode();
+  struct sigaction stop {}, mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, &mine);
+  sigset_t just_this, old;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &just_this, &old);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(sig, &mine, nullptr);
+  g_stopping = 0;
+  TakeTerminalAgain();
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -454,15 +653,23 @@ void ConsoleStart() {
   g_stdin_tty = isatty(STDIN_FILENO) == 1;
   if (g_stdin_tty) {
     SaveTerminalMode();
+    g_redraw = isatty(STDOUT_FILENO) == 1;
+    TakeSignal(SIGTSTP, OnStop, SA_RESTART);  // ignored at start: Ctrl-Z does nothing
+    TakeSignal(SIGCONT, OnContinue, SA_RESTART);
+    g_mode_wanted = 1;
     SetProgramMode();
     StartNotification();
   }
   std::atexit(ConsoleRestore);
 }
 
-void ConsoleRestore() { RestoreTerminalMode(); }
+void ConsoleRestore() {
+  g_mode_wanted = 0;
+  RestoreTerminalMode();
+}
 
 void ConsoleSuspend() {
+  g_mode_wanted = 0;
   SetNotification(false);
   RestoreTerminalMode();
 }
@@ -470,6 +677,7 @@ void ConsoleSuspend() {
 void ConsoleResume() {
   if (!g_stdin_tty) return;
   ReclaimForeground();
+  g_mode_wanted = 1;
   SetProgramMode();
   SetNotification(true);
   g_input_signalled = 1;
@@ -480,23 +688,8 @@ bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int ConsoleWrite(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking stdout
-        struct pollfd p {};
-        p.fd = STDOUT_FILENO;
-        p.events = POLLOUT;
-        poll(&p, 1, -1);
-        continue;
-      }
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
+  NoteShown(data, size);
+  return WriteAll(data, size);
 }
 
 bool BreakPending() { return g_break != 0; }
@@ -556,73 +749,12 @@ int WaitForKey() {
 }
 
 int ReadConsoleLine(char* buffer) {
-  static const char kErase[] = "\b \b";
-  int count = 0;
-  g_overflow = 0;
-  for (;;) {
-    int key = NextKey();
-    if (key == kBreak) return kBreak;
-    if (key == kEndOfInput) {
-      if (count == 0) return kEndOfInput;
-      key = '\r';  // a last line without its line end
-    }
-    bool after_cr = g_line_ended_by_cr;
-    g_line_ended_by_cr = false;
-    if (key == '\n' && after_cr && count == 0) continue;  // the LF of a CR LF
-    if (key == '\r' || key == '\n') {
-      Echo("\n", 1);
-      std::memcpy(g_previous, buffer, static_cast<std::size_t>(count));
-      g_previous_length = count;
-      g_line_ended_by_cr = key == '\r';
-      buffer[count++] = '\r';
-      buffer[count++] = '\n';
-      return count;
-    }
-    switch (key) {
-      case 8: case 127: case 19:  // Backspace, Del (the Linux Backspace), Ctrl-S
-        if (count > 0) {
-          --count;
-          Echo(kErase, 3);
-        }
-        break;
-      case 27: case 1: {  // Esc, Ctrl-A: the whole line
-        char erase[3 * kLineMax];
-        int n = 0;
-        for (; count > 0; --count, n += 3) std::memcpy(erase + n, kErase, 3);
-        Echo(erase, static_cast<std::size_t>(n));
-        g_overflow = 0;
-        break;
-      }
-      case 4:  // Ctrl-D: the previous line's character at this place
-        if (count < g_previous_length) {
-          buffer[count] = g_previous[count];
-          Echo(buffer + count, 1);
-          ++count;
-        }
-        break;
-      case 6:  // Ctrl-F: the rest of the previous line
-        if (count < g_previous_length) {
-          int from = count;
-          while (count < g_previous_length) {
-            buffer[count] = g_previous[count];
-            ++count;
-          }
-          Echo(buffer + from, static_cast<std::size_t>(count - from));
-        }
-        break;
-      default:
-        if (key >= 32 && key < kExtended && count < kLineMax) {
-          buffer[count] = static_cast<char>(key);
-          Echo(buffer + count, 1);
-          ++count;
-        } else if (key >= 32 && key < kExtended && g_overflow < kOverflowCountMax) {
-          ++g_overflow;  // beyond the 126th: not stored, only counted
-        }
-        // other control codes, Ctrl-Z, keys without a character, and
-        // characters beyond the 126th are ignored
-        break;
-    }
-  }
+  g_typed_length = 0;
+  g_typed = buffer;  // shown again, with the prompt, after a stop
+  int result = ReadLineKeys(buffer);
+  g_typed = nullptr;
+  g_typed_length = 0;
+  return result;
 }
 
 int ConsoleLineOverflow() { return g_overflow; }

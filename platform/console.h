@@ -17,9 +17,13 @@ inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted t
 
 // Start-up: SIGINT sets the break flag, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
 // restore the terminal and end the process by the same signal, and a
-// terminal on standard input is put into the program's mode. A signal that
-// was ignored when the program started stays ignored (a job started with
-// nohup or in the background keeps what its shell gave it). Call once;
+// terminal on standard input is put into the program's mode. On a terminal
+// the job-control keys work as usual: Ctrl-Z (SIGTSTP) restores the terminal
+// and stops the process; on SIGCONT the program, when in the foreground,
+// takes the terminal again and shows the open line again ("\r", what it
+// wrote since its last line end, the characters typed so far). A signal
+// that was ignored when the program started stays ignored (a job started
+// with nohup or in the background keeps what its shell gave it). Call once;
 // later calls do nothing.
 void ConsoleStart();
 // Puts the terminal back as it was found. Async-signal-safe and idempotent.
@@ -73,10 +77,11 @@ int WaitForKey();
 
 // One line of the console's line input, edited as typed (echoed only on a
 // terminal): codes >= 32 stored, at most 126; Backspace (8 and 127) and
-// Ctrl-S erase one, Esc and Ctrl-A the whole line (each erased character
-// shown as backspace, blank, backspace); Ctrl-D and Ctrl-F recall from the
-// previous line; Ctrl-Z, other control codes and keys without a character
-// ignored; Enter (CR, or LF) stores CR LF. A LF that comes right after the
+// Ctrl-S erase one, Esc and Ctrl-A (and Ctrl-U on a terminal) the whole line
+// (each erased character shown as backspace, blank, backspace); Ctrl-D or
+// Right arrow and Ctrl-F or Up arrow recall from the previous line; Ctrl-Z
+// (the byte 26 from a pipe or file), other control codes and other keys
+// without a character ignored; Enter (CR, or LF) stores CR LF. A LF that comes right after the
 // CR that ended a line belongs to that line end. buffer must hold 128
 // bytes. Returns the bytes stored (CR LF included), or kEndOfInput when the
 // input ended before a character was stored (a line cut short by the end of
@@ -84,7 +89,7 @@ int WaitForKey();
 int ReadConsoleLine(char* buffer);
 // The characters (codes >= 32) given on the line last read by
 // ReadConsoleLine beyond the 126 it stores, so that a caller can tell how
-// long the line was as typed or piped; Esc and Ctrl-A start the count anew.
+// long the line was as typed or piped; Esc, Ctrl-A and Ctrl-U start the count anew.
 //   a piped line of 300 letters -> 126 stored, 174 here     "abc" -> 0
 int ConsoleLineOverflow();
 

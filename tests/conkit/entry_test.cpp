@@ -199,7 +199,8 @@ TEST(EntryOnATerminal, RandomBytesAndCutSequencesAtAPrompt) {
   for (int i = 0; i < 3000; ++i) {
     state = state * 1664525u + 1013904223u;
     char c = static_cast<char>(state >> 24);
-    if (c == '\x03' || c == '\r' || c == '\n') c = '\x1b';
+    // neither a signal key (Ctrl-C, Ctrl-Z, Ctrl-\) nor a line end
+    if (c == '\x03' || c == '\x1a' || c == '\x1c' || c == '\r' || c == '\n') c = '\x1b';
     junk += c;
   }
   p.Type(junk + "\x1b[1;");  // ends with a sequence cut short

@@ -1,5 +1,8 @@
 // numfix on a terminal: a key pressed during a copy opens the interrupt menu.
 // numfix drops the key that opened the menu, so the answer is the next key.
+// Ctrl-Z stops a copy, and SIGCONT lets it go on.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,9 +35,11 @@ std::string Repeat(const char* line, int count) {
 
 // Starts numfix on big.dat and waits until it has created its output (the
 // copy loop is next).
-void StartCopy(ptydriver::PtyProcess& process, const ptydriver::TempDir& dir) {
+void StartCopy(ptydriver::PtyProcess& process, const ptydriver::TempDir& dir, bool as_job = false) {
   dir.WriteFile("big.dat", Repeat(kLine, kLines));
-  ASSERT_TRUE(process.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"big", "out"}).Cwd(dir.path())));
+  ptydriver::LaunchOptions options = ptydriver::LaunchOptions().Args({"big", "out"}).Cwd(dir.path());
+  options.as_job = as_job;
+  ASSERT_TRUE(process.Start(NUMFIX_PATH, options));
   const auto output = std::filesystem::path(dir.path()) / "out.dat";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!std::filesystem::exists(output)) {
@@ -102,6 +107,29 @@ TEST(NumfixInterrupt, CtrlCEndsTheCopyWith255) {
   const std::uintmax_t size = OutputSize(dir);
   EXPECT_EQ(size % 16384, 0u) << size;
   EXPECT_LT(size, static_cast<std::uintmax_t>(kLines) * 5) << "the copy did not run to its end";
+}
+
+// Ctrl-Z during the copy: it stops where it is with the terminal normal,
+// and after SIGCONT it goes on to the whole repaired copy.
+TEST(NumfixJobControl, CtrlZStopsTheCopyAndSigcontFinishesIt) {
+  ptydriver::TempDir dir;
+  ptydriver::PtyProcess process;
+  StartCopy(process, dir, true);
+  process.Type("\x1a");
+  ASSERT_TRUE(process.WaitStopped()) << process.Output();
+  EXPECT_TRUE(ptydriver::SameMode(process.InitialTermios(), process.CurrentTermios()));
+  const std::uintmax_t stopped_at = OutputSize(dir);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(OutputSize(dir), stopped_at) << "nothing written while stopped";
+  process.Signal(SIGCONT);
+  const ptydriver::ExitStatus status = process.Wait(60000);
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(process.Output(), "") << "no menu: Ctrl-Z is no key";
+  EXPECT_TRUE(ptydriver::SameMode(process.InitialTermios(), process.CurrentTermios()));
+  std::ifstream file(std::filesystem::path(dir.path()) / "out.dat", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(written == Repeat(kFixedLine, kLines)) << written.size();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A small program around the console layer, driven by console_test through
 // a pseudo-terminal or pipes. argv[1] names what it does:
 //   line     reads lines, writes each as [bytes] with control bytes as <n>
+//   ask      the same, with the prompt "Name? " before each line
 //   keys     reads key codes, writes each as " n"; q ends it
 //   pending  waits for a key, polling as the copy loops do (the one-load
 //            KeyMayBePending, then KeyPending), then reads it
@@ -32,9 +33,10 @@ void Nap() {
   nanosleep(&ts, nullptr);
 }
 
-int Lines() {
+int Lines(const std::string& prompt = "") {
   char buffer[128];
   for (;;) {
+    if (!prompt.empty()) Say(prompt);
     int n = platform::ReadConsoleLine(buffer);
     if (n == platform::kBreak) End(255);
     if (n == platform::kEndOfInput) End(0);
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
   Say("ready\n");
   std::string mode = argv[1];
   if (mode == "line") return Lines();
+  if (mode == "ask") return Lines("Name? ");
   if (mode == "keys") return Keys();
   if (mode == "pending") return Pending();
   if (mode == "idle") return Idle();

@@ -2,6 +2,7 @@
 // the terminal's mode and its restoration; and the same input through pipes.
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -82,7 +83,7 @@ TEST(ConsoleKeys, EscapeSequencesBecomeTwoCodeKeys) {
       {"\x1b\x1b[A", Codes({27, 0, 72}), "Esc before a sequence"},
       {"a\r\x7f\x08\x13", Codes({97, 13, 127, 8, 19}), "plain bytes, Enter as CR"},
       {"\x03", "", "(not typed: Ctrl-C is the break key)"},
-      {"\x1a\x1c\x11", Codes({26, 28, 17}), "Ctrl-Z, Ctrl-\\ and Ctrl-Q arrive as bytes"},
+      {"\x11", Codes({17}), "Ctrl-Q arrives as a byte (Ctrl-Z and Ctrl-\\ are signals)"},
       {"\xe9\xff", Codes({233, 255}), "eight-bit bytes"},
   };
   PtyProcess p;
@@ -119,7 +120,8 @@ TEST(ConsoleKeys, RandomBytesNeitherCrashNorHang) {
   for (int i = 0; i < 4000; ++i) {
     state = state * 1103515245u + 12345u;
     char c = static_cast<char>((state >> 16) & 0xFF);
-    if (c == '\x03' || c == 'q') c = '\x1b';  // neither the break key nor the end
+    // neither the break key, the stop, the quit key nor the end
+    if (c == '\x03' || c == '\x1a' || c == '\x1c' || c == 'q') c = '\x1b';
     junk += c;
   }
   p.Type(junk);
@@ -136,6 +138,9 @@ TEST(ConsoleLineInput, EditingKeys) {
     const char* why;
   } cases[] = {
       {"abc\r", "[abc<13><10>]", "Enter stores CR LF"},
+      {"\x1b[C\x1b[C\r", "[ab<13><10>]", "Right arrow recalls one character of the line before, as Ctrl-D"},
+      {"x\x1b[A\r", "[xb<13><10>]", "Up arrow recalls the rest of the line before, as Ctrl-F"},
+      {"abc\x15xy\r", "[xy<13><10>]", "Ctrl-U erases the line, as Esc"},
       {"\r", "[<13><10>]", "an empty line"},
       {"abc\bd\r", "[abd<13><10>]", "Backspace"},
       {"ab\x7f\r", "[a<13><10>]", "Del, the Backspace key of a Linux terminal"},
@@ -143,8 +148,8 @@ TEST(ConsoleLineInput, EditingKeys) {
       {"\b\ba\r", "[a<13><10>]", "Backspace on an empty line does nothing"},
       {"abc\x1bxy\r", "[xy<13><10>]", "Esc erases the line"},
       {"abc\x01" "d\r", "[d<13><10>]", "Ctrl-A erases the line"},
-      {"a\x1a\x02\x1c\x0f" "b\r", "[ab<13><10>]", "Ctrl-Z and other control codes are ignored"},
-      {"a\x1b[Ab\x1b[15~\r", "[ab<13><10>]", "keys without a character are ignored"},
+      {"a\x02\x0f\x1b[B\x1b[D" "b\r", "[ab<13><10>]", "other control codes, Down and Left are ignored"},
+      {"a\x1b[Bb\x1b[15~\r", "[ab<13><10>]", "other keys without a character are ignored"},
       {std::string("a\0b\r", 4), "[ab<13><10>]", "so is Ctrl-Space"},
       {"ab\n", "[ab<13><10>]", "LF ends a line too"},
       {"\xe9t\xe9\r", "[\xe9t\xe9<13><10>]", "eight-bit characters are stored"},
@@ -186,7 +191,7 @@ TEST(ConsoleLineInput, EchoShowsWhatIsStoredAndErasesWithBackspaceBlank) {
   EXPECT_TRUE(p.WaitFor("ab\b \bc"));
   p.Type("\x1b\x1b");
   EXPECT_TRUE(p.WaitFor("\b \b\b \b"));
-  p.Type("\x1b[Az\r");
+  p.Type("\x1b[Bz\r");
   EXPECT_TRUE(p.WaitFor("z\r\n[z<13><10>]")) << "no echo for a cursor key; Enter shows a line end";
   EXPECT_EQ(p.Output().find("ab\b \bc\b \b\b \bz"), p.Output().find("ab\b \bc"));
   p.Type("\x03");
@@ -213,6 +218,13 @@ TEST(ConsolePipes, KeysAreBytesAndNoneIsEverPending) {
   EXPECT_EQ(pending.output, "ready\n");
   ptydriver::PipedResult empty = ptydriver::RunPiped(CONSOLE_PROBE, ptydriver::LaunchOptions().Args({"line"}), "");
   EXPECT_EQ(empty.output, "ready\n<end>\n");
+}
+
+TEST(ConsolePipes, CtrlUAndCtrlZAreIgnoredControlCodes) {
+  ptydriver::PipedResult r =
+      ptydriver::RunPiped(CONSOLE_PROBE, ptydriver::LaunchOptions().Args({"line"}), "ab\x15" "c\x1a" "d\n");
+  EXPECT_EQ(r.output, "ready\n[abcd<13><10>]\n<end>\n") << "Ctrl-U clears a line only on a terminal";
+  EXPECT_EQ(r.status.code, 0);
 }
 
 TEST(ConsoleKeyPoll, AKeyIsSeenWithoutBeingConsumed) {
@@ -271,6 +283,18 @@ TEST(ConsoleMode, SignalsThatEndTheProgramRestoreFirst) {
   }
 }
 
+TEST(ConsoleMode, CtrlBackslashQuitsWithTheTerminalRestored) {
+  PtyProcess p;
+  StartProbe(p, "line");
+  p.Type("ab");
+  ASSERT_TRUE(p.WaitFor("ab"));
+  p.Type("\x1c");
+  ptydriver::ExitStatus s = p.Wait();
+  EXPECT_EQ(s.signal, SIGQUIT);
+  EXPECT_EQ(p.Unmatched(), "") << "nothing is stored or shown for it";
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+}
+
 TEST(ConsoleMode, SignalsIgnoredAtStartStayIgnored) {
   // As under nohup: SIGHUP ignored before the program starts.
   PtyProcess p;
@@ -281,6 +305,109 @@ TEST(ConsoleMode, SignalsIgnoredAtStartStayIgnored) {
   p.ReadFor(200);  // time for a SIGHUP that was not ignored to end it
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Wait().signal, SIGTERM);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Stopped at a prompt with "ab" typed, then continued: the terminal is in
+// its normal mode while the program is stopped, and the program's mode and
+// its prompt line with the typed text are back after SIGCONT. A kill -STOP
+// cannot be caught: there the shell's mode, set meanwhile, must give way.
+TEST(ConsoleJobControl, StopAtAPromptThenContinue) {
+  enum How { kCtrlZ, kKillTstp, kKillStop };
+  struct Case {
+    How how;
+    const char* why;
+  } cases[] = {
+      {kCtrlZ, "Ctrl-Z typed"},
+      {kKillTstp, "kill -TSTP"},
+      {kKillStop, "kill -STOP, the shell setting its normal mode meanwhile"},
+  };
+  for (const Case& c : cases) {
+    PtyProcess p;
+    StartProbe(p, "ask", ptydriver::LaunchOptions().AsJob());
+    ASSERT_TRUE(p.WaitFor("Name? ")) << c.why;
+    p.Type("ab");
+    ASSERT_TRUE(p.WaitFor("ab")) << c.why;
+    if (c.how == kCtrlZ) p.Type("\x1a");
+    else p.Signal(c.how == kKillTstp ? SIGTSTP : SIGSTOP);
+    ASSERT_TRUE(p.WaitStopped()) << c.why;
+    if (c.how == kKillStop) p.SetTermios(p.InitialTermios());
+    EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios())) << c.why;
+    p.Signal(SIGCONT);
+    ASSERT_TRUE(p.WaitContinued()) << c.why;
+    EXPECT_TRUE(p.WaitFor("\rName? ab")) << c.why << "\n" << p.Output();
+    termios now = p.CurrentTermios();
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << c.why;
+    p.Type("c\r");
+    EXPECT_TRUE(p.WaitFor("c\r\n[abc<13><10>]\r\nName? ")) << c.why << "\n" << p.Output();
+    EXPECT_EQ(Count(p.Output(), "Name? ab"), 2u) << "shown once more, not twice: " << p.Output();
+    p.Type("\x03");
+    EXPECT_EQ(p.Wait().code, 255) << c.why;
+    EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios())) << c.why;
+  }
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits up to ten seconds for path to hold text.
+bool FileShows(const std::string& path, const std::string& text) {
+  for (int i = 0; i < 1000; ++i) {
+    if (FileText(path).find(text) != std::string::npos) return true;
+    timespec ts{0, 10000000};
+    nanosleep(&ts, nullptr);
+  }
+  return false;
+}
+
+// Keys from the terminal, output into a file: the resumed program takes the
+// terminal again, but a file gets no second copy of the prompt line.
+TEST(ConsoleJobControl, NoRedrawIntoAFile) {
+  ptydriver::TempDir dir;
+  const std::string log = dir.path() + "/log.txt";
+  PtyProcess p;
+  const std::string command = std::string("exec ") + CONSOLE_PROBE + " ask >" + log;
+  ASSERT_TRUE(p.Start("/bin/sh", ptydriver::LaunchOptions().Args({"-c", command}).AsJob()));
+  ASSERT_TRUE(FileShows(log, "Name? "));
+  p.Type("ab");
+  ASSERT_TRUE(FileShows(log, "Name? ab"));
+  p.Type("\x1a");
+  ASSERT_TRUE(p.WaitStopped());
+  p.Signal(SIGCONT);
+  ASSERT_TRUE(p.WaitContinued());
+  p.Type("c\r");
+  ASSERT_TRUE(FileShows(log, "[abc<13><10>]\nName? "));
+  EXPECT_EQ(FileText(log), "ready\nName? abc\n[abc<13><10>]\nName? ");
+  EXPECT_EQ(p.CurrentTermios().c_lflag & (ICANON | ECHO), 0u) << "the terminal is taken again";
+  p.Type("\x03");
+  EXPECT_EQ(p.Wait().code, 255);
+}
+
+// Started by a session leader that is no shell (its own process group is
+// orphaned), the stop is dropped by the kernel: the program goes on in its
+// mode, the line shown again.
+TEST(ConsoleJobControl, CtrlZWhereNoStopIsPossibleGoesOn) {
+  PtyProcess p;
+  StartProbe(p, "ask");
+  ASSERT_TRUE(p.WaitFor("Name? "));
+  p.Type("ab");
+  ASSERT_TRUE(p.WaitFor("ab"));  // read: the signal key drops what is typed ahead
+  p.Type("\x1a");
+  EXPECT_TRUE(p.WaitFor("\rName? ab")) << p.Output();
+  p.Type("c\r");
+  EXPECT_TRUE(p.WaitFor("c\r\n[abc<13><10>]")) << p.Output();
+  p.Type("\x03");
+  EXPECT_EQ(p.Wait().code, 255);
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
 }
 
 // A shell script as the user's shell: it notes the terminal's mode and

@@ -1,10 +1,14 @@
 // Runs on a pseudo-terminal, as a user at a terminal meets the program: the
-// prompts, the overwrite question, the help screen's pause, the break key
-// and the interrupt menu. Every run must leave the terminal as it found it.
+// prompts, the overwrite question, the help screen's pause, the break key,
+// the interrupt menu and job control. Every run must leave the terminal as
+// it found it.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -135,6 +139,33 @@ TEST(Terminal, BreakKeyAtAPromptEndsWith255) {
   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
 }
 
+// Ctrl-Z at a prompt with an answer half typed: stopped with the terminal in
+// its normal mode; after SIGCONT (as from fg) the prompt and the typed part
+// are shown again, the keys are read raw again, and the answer goes on.
+TEST(Terminal, CtrlZAtAPromptThenContinue) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("in.dat", kSmallPlot);
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in"}).AsJob()));
+  ASSERT_TRUE(p.WaitFor("Enter the output file name: ")) << p.Output();
+  p.Type("ou");
+  ASSERT_TRUE(p.WaitFor("ou"));
+  p.Type("\x1a");
+  ASSERT_TRUE(p.WaitStopped()) << p.Output();
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios())) << "normal while stopped";
+  p.Signal(SIGCONT);
+  EXPECT_TRUE(p.WaitFor("\rEnter the output file name: ou")) << p.Output();
+  EXPECT_EQ(p.CurrentTermios().c_lflag & (ICANON | ECHO), 0u) << "raw again";
+  p.Type("t\r");
+  ASSERT_TRUE(p.WaitFor("t\r\nEnter the output type: ")) << p.Output();
+  for (const char* answer : {"0\r", "0\r", "1\r", "1\r", "0\r", "180\r"}) p.Type(answer);
+  ExitStatus s = p.Wait();
+  EXPECT_EQ(s.code, 0) << p.Output();
+  // 1 curve, 36 spokes, 1 circle, into the file named by the answer
+  EXPECT_EQ(ReadFile(dir.path() + "/out.dat").substr(0, 7), "38\r\n3\r\n");
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+}
+
 // A key pressed during the conversion opens the menu at the next curve; the
 // key itself is the first answer, so h halts at once with exit code 1. The
 // input is a FIFO fed by the test, so the key is known to be waiting before
@@ -191,6 +222,59 @@ TEST(Terminal, BreakKeyDuringTheConversion) {
   // Ended within a curve or so of the key, far from the whole 50 MB.
   ASSERT_EQ(stat((dir.path() + "/out.dat").c_str(), &info), 0);
   EXPECT_LT(info.st_size, 5000000);
+}
+
+// Ctrl-Z during a conversion: the run stops where it is (the output stops
+// growing), the terminal is normal meanwhile, and after SIGCONT the run goes
+// on to the same output as a run never stopped.
+TEST(Terminal, CtrlZDuringTheConversionThenContinue) {
+  ptydriver::TempDir dir;
+  std::string plot = "500\r\n1000\r\n";
+  for (int i = 0; i < 500 * 1000; ++i) plot += std::to_string(i % 97) + "\r\n";
+  dir.WriteFile("in.dat", plot);
+  const std::vector<std::string> args = {"in", "out", "0", "0", "1", "1", "0", "180"};
+  PtyProcess p;
+  ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), args).AsJob()));
+  const std::string out = dir.path() + "/out.dat";
+  struct stat info {};
+  for (int i = 0; i < 2000; ++i) {
+    if (stat(out.c_str(), &info) == 0 && info.st_size > 100000) break;
+    p.ReadFor(5);
+  }
+  ASSERT_GT(info.st_size, 100000);
+  p.Type("\x1a");
+  ASSERT_TRUE(p.WaitStopped()) << p.Output();
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+  ASSERT_EQ(stat(out.c_str(), &info), 0);
+  const off_t stopped_at = info.st_size;
+  p.ReadFor(300);
+  ASSERT_EQ(stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, stopped_at) << "nothing written while stopped";
+  p.Signal(SIGCONT);
+  ExitStatus s = p.Wait(60000);
+  EXPECT_EQ(s.code, 0) << p.Output();
+  EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+  const std::string stopped_output = ReadFile(out);
+  std::remove(out.c_str());
+  ptydriver::PipedResult whole = ptydriver::RunPiped(RONDELAY_PATH, Options(dir.path(), args), "", 60000);
+  ASSERT_EQ(whole.status.code, 0) << whole.output;
+  EXPECT_TRUE(stopped_output == ReadFile(out)) << "the stopped run wrote what an unbroken run writes";
+}
+
+// Standard input that never ends a line (NUL bytes are ignored control
+// codes) at a prompt: Ctrl-C's signal still ends the run, with ^C and 255.
+TEST(Terminal, BreakKeyWhileAPromptReadsEndlessInput) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("in.dat", kSmallPlot);
+  PtyProcess p;
+  const std::string command = std::string("exec ") + RONDELAY_PATH + " in </dev/zero";
+  ASSERT_TRUE(p.Start("/bin/sh", Options(dir.path(), {"-c", command})));
+  ASSERT_TRUE(p.WaitFor("Enter the output file name: ")) << p.Output();
+  p.ReadFor(300);  // reading NUL bytes meanwhile
+  p.Signal(SIGINT);
+  ExitStatus s = p.Wait(30000);
+  EXPECT_EQ(s.code, 255) << "timed out: " << s.timed_out;
+  EXPECT_EQ(p.Unmatched(), "^C\r\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -71,6 +72,44 @@ struct ExecImage {
   _exit(127);
 }
 
+// The session leader of a job (LaunchOptions::as_job), a shell in small:
+// it forks the program into a process group of its own, makes that the
+// terminal's foreground (the program does so too, so that neither waits for
+// the other), sends the program's pid on report and then 'S' for each stop
+// and 'C' for each continue, and ends as the program ended.
+[[noreturn]] void RunLeader(const ExecImage& image, const LaunchOptions& options, int report) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_IGN);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);  // it may end by SIGQUIT as the program did
+  pid_t job = fork();
+  if (job < 0) _exit(125);
+  if (job == 0) {
+    close(report);
+    setpgid(0, 0);
+    tcsetpgrp(0, getpid());  // SIGTTOU is still ignored here
+    ExecChild(image, options);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  ssize_t ignored = write(report, &job, sizeof job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED | WCONTINUED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(125);
+    }
+    if (WIFSTOPPED(status)) ignored = write(report, "S", 1);
+    if (WIFCONTINUED(status)) ignored = write(report, "C", 1);
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+      signal(WTERMSIG(status), SIG_DFL);
+      kill(getpid(), WTERMSIG(status));
+      _exit(125);
+    }
+  }
+  (void)ignored;
+}
+
 ExitStatus Decode(int status) {
   ExitStatus s;
   if (WIFEXITED(status)) {
@@ -106,6 +145,8 @@ ExitStatus WaitChild(pid_t pid, long long deadline, Pump pump) {
 }  // namespace
 
 PtyProcess::~PtyProcess() {
+  if (job_ > 0 && pid_ > 0) kill(job_, SIGKILL);
+  if (reports_ >= 0) close(reports_);
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     int status;
@@ -126,6 +167,8 @@ bool PtyProcess::Start(const std::string& program, const LaunchOptions& options)
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   tcgetattr(slave_, &initial_);
   ExecImage image(program, options);
+  int report[2] = {-1, -1};
+  if (options.as_job && pipe2(report, O_CLOEXEC) != 0) return false;
   pid_ = fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
@@ -134,9 +177,35 @@ bool PtyProcess::Start(const std::string& program, const LaunchOptions& options)
     dup2(slave_, 0);
     dup2(slave_, 1);
     dup2(slave_, 2);
+    if (options.as_job) RunLeader(image, options, report[1]);
     ExecChild(image, options);
   }
+  if (!options.as_job) return true;
+  close(report[1]);
+  reports_ = report[0];
+  pollfd p{reports_, POLLIN, 0};
+  if (poll(&p, 1, kDefaultTimeoutMs) <= 0 || read(reports_, &job_, sizeof job_) != sizeof job_) {
+    job_ = -1;
+    return false;
+  }
+  fcntl(reports_, F_SETFL, fcntl(reports_, F_GETFL) | O_NONBLOCK);
   return true;
+}
+
+bool PtyProcess::WaitReport(char kind, int timeout_ms) {
+  if (reports_ < 0) return false;
+  long long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    char report = 0;
+    while (read(reports_, &report, 1) == 1) {
+      if (report == kind) return true;
+    }
+    if (Remaining(deadline) == 0) return false;
+    pollfd p[2] = {{reports_, POLLIN, 0}, {master_, POLLIN, 0}};
+    if (poll(p, 2, Remaining(deadline) < 10 ? Remaining(deadline) : 10) > 0 && p[1].revents != 0) {
+      ReadSome(0);  // the screen is read meanwhile, so a busy child cannot block
+    }
+  }
 }
 
 bool PtyProcess::ReadSome(int timeout_ms) {
@@ -204,7 +273,7 @@ std::string PtyProcess::ReadFor(int ms) {
 }
 
 void PtyProcess::Signal(int sig) {
-  if (pid_ > 0) kill(pid_, sig);
+  if (pid_ > 0) kill(pid(), sig);
 }
 
 void PtyProcess::HangUp() {
@@ -226,6 +295,8 @@ termios PtyProcess::CurrentTermios() const {
   tcgetattr(slave_, &t);
   return t;
 }
+
+void PtyProcess::SetTermios(const termios& mode) { tcsetattr(slave_, TCSANOW, &mode); }
 
 bool SameMode(const termios& a, const termios& b) {
   if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||

@@ -9,6 +9,10 @@
 //   EXPECT_EQ(s.code, 0);
 //   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
 //
+// Job control needs the program in a foreground job of its own:
+//   p.Start(kProbe, LaunchOptions().AsJob()); p.Type("\x1a");  // Ctrl-Z
+//   ASSERT_TRUE(p.WaitStopped()); p.Signal(SIGCONT); ASSERT_TRUE(p.WaitContinued());
+//
 // Nothing here can hang a test: every wait has a timeout (kDefaultTimeoutMs
 // unless given), and a child still running when its PtyProcess goes out of
 // scope is killed. The test process keeps the terminal's slave side open,
@@ -34,6 +38,12 @@ struct LaunchOptions {
   std::vector<std::string> unset_env;
   std::string cwd;  // the child's working directory; empty: the test's own
   unsigned short rows = 25, cols = 80;
+  // Run the program as a shell runs a foreground job: a small session
+  // leader forks it into a process group of its own, makes that group the
+  // terminal's foreground, and reports each stop and continue of it. Needed
+  // for job-control stops: the kernel drops SIGTSTP's stop for a session
+  // leader's own group (it is orphaned: no parent in the session).
+  bool as_job = false;
 
   // Chainable setters: LaunchOptions().Args({"a", "b"}).Env("SHELL", "/nope")
   LaunchOptions& Args(std::vector<std::string> list) {
@@ -50,6 +60,10 @@ struct LaunchOptions {
   }
   LaunchOptions& Cwd(std::string dir) {
     cwd = std::move(dir);
+    return *this;
+  }
+  LaunchOptions& AsJob() {
+    as_job = true;
     return *this;
   }
 };
@@ -73,8 +87,11 @@ class PtyProcess {
   // Starts program (a path) as the session leader of a new terminal, which
   // is its standard input, output and error. False if the terminal or the
   // fork could not be made (a failed exec shows as exit code 127).
+  // With options.as_job the session leader stays between the test and the
+  // program: pid(), Signal() and the stops are the program's, Wait() gives
+  // the program's exit code or signal, and the leader ignores SIGHUP.
   bool Start(const std::string& program, const LaunchOptions& options = {});
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return job_ > 0 ? job_ : pid_; }
 
   // Types bytes at the terminal ("\r" is Enter, "\x03" Ctrl-C, "\x1b[A" Up),
   // reading the screen meanwhile so a busy child cannot deadlock the test.
@@ -103,14 +120,25 @@ class PtyProcess {
   ExitStatus Wait(int timeout_ms = kDefaultTimeoutMs);
   bool Running() const { return pid_ > 0; }
 
+  // A program started with as_job: true once it has stopped (its leader's
+  // waitpid saw WUNTRACED), or continued (WCONTINUED), within the time.
+  // Each report is taken once, in order.
+  bool WaitStopped(int timeout_ms = kDefaultTimeoutMs) { return WaitReport('S', timeout_ms); }
+  bool WaitContinued(int timeout_ms = kDefaultTimeoutMs) { return WaitReport('C', timeout_ms); }
+
   // The terminal's settings when it was made, and now.
   const termios& InitialTermios() const { return initial_; }
   termios CurrentTermios() const;
+  // Sets the terminal's settings, as a shell does while its job is stopped.
+  void SetTermios(const termios& mode);
 
  private:
   bool ReadSome(int timeout_ms);  // false on timeout or when nothing more comes
+  bool WaitReport(char kind, int timeout_ms);
 
   pid_t pid_ = -1;
+  pid_t job_ = -1;      // the program under the session leader (as_job)
+  int reports_ = -1;    // the leader's reports: the job's pid, then 'S' and 'C'
   int master_ = -1;
   int slave_ = -1;
   termios initial_{};

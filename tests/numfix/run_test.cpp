@@ -133,9 +133,10 @@ TEST_P(NumfixGolden, CopiesTheInputToTheExpectedBytes) {
 // empty: the first line is written before the end is tested
 // no_final_line_end: the last line still gets CR LF
 // ctrl_z, ctrl_z_line_start: nothing after a Ctrl-Z is copied, even mid-line
-// long_lines: 300-character lines keep 255 characters; the rest is skipped
-// lf_only: lines ended by LF alone are one line of 255 characters
-// cr_only, cr_cr_lf, lf_before_cr: only CR ends a line; an LF goes only right after it
+// long_lines: 300-character lines are copied whole, a bare point at either end completed
+// lf_only: lines ended by LF alone are lines like any other
+// cr_only, cr_cr_lf, lf_before_cr: a CR ends a line with one LF right after
+//   it; another LF ends a line of its own
 // blank_lines: blank and empty lines stay as empty lines
 // other_bytes: NUL, DEL and bytes above 127 pass through
 INSTANTIATE_TEST_SUITE_P(Pairs, NumfixGolden,
@@ -163,9 +164,7 @@ TEST(NumfixCopy, LinesAcrossBufferBoundariesAreRepairedOneByOne) {
                        std::to_string(random() % 100000); break;
     }
     input += line + "\r\n";
-    textnum::ShortText fixed;
-    numfix::FixNumberLine(textnum::ShortText(line), fixed);
-    expected += std::string(fixed.view()) + "\r\n";
+    expected += numfix::FixNumberLine(line) + "\r\n";
   }
   TempFolder folder;
   folder.Write("big.dat", input);

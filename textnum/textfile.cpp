@@ -3,11 +3,11 @@
 //
 // Reading works on the buffer with FindLineStop and plain loops; the buffer
 // is refilled only when it is used up, and every refill acts on the break
-// key first. Writing appends with memcpy; a buffer
-// that becomes full is handed to the OS at once, the rest of a disk file's
-// buffer only on close, a device's at the end of every write call. The
-// console files never touch their buffer on output: every write call goes
-// straight to the screen, which is the same bytes at the same moments.
+// key first. Writing appends with memcpy; a buffer that becomes full is
+// handed to the OS at once, the rest of a disk file's buffer only on close,
+// a device's at the end of every write call. The console files never touch
+// their buffer on output: every write call goes straight to the screen,
+// which is the same bytes at the same moments.
 #include "textnum/textfile.h"
 
 #include <cstring>

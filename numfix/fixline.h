@@ -5,7 +5,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "textnum/shorttext.h"
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace numfix {
 
@@ -19,31 +21,91 @@ namespace numfix {
 //   5. a line that now ends with "." gets "0" behind (looking at the line as
 //      step 4 left it);
 //   6. the result is the sign prefix followed by the line.
-// Steps 4, 5 and 6 each cut their result at 255 characters, so a cut in an
-// early step can hide the "." that a later step looks for. Only the first
-// and the last character are looked at: a bare point inside the line or a
-// second number on it is left as it is.
+// No step cuts anything: a line of any length keeps all its characters.
+// Only the first and the last character are looked at: a bare point inside
+// the line or a second number on it is left as it is.
 //
 //   "   .25"  -> "0.25"       "-7."   -> "-7.0"      "  - .5" -> "-0.5"
 //   "+ 3"     -> "+3"         "."     -> "0.0"       "-."     -> "-0.0"
 //   "-+5"     -> "+5"         "+-5"   -> "+-5"       "--.5"   -> "--.5"
 //   "1.5 2."  -> "1.5 2.0"    ".5 .5" -> "0.5 .5"    "5. "    -> "5. "
 //   "   "     -> ""           "\t.5"  -> "\t.5"
-// Longest result: 255 characters. line and fixed may be the same object.
-void FixNumberLine(const textnum::ShortText& line, textnum::ShortText& fixed);
+//   "." followed by 299 "1"s and "." (301 characters) -> "0." ... ".0" (303)
+// Longest result: the line's length + 2.
+std::string FixNumberLine(std::string_view line);
 
-// The same repair of the length (0 to 255) characters at text, written to
-// out; returns the length of the result (0 to 255). out needs room for 255
-// characters, all of which may be used as scratch. text and out are either
-// the same place or do not overlap. readable is how many bytes from text
-// on may be read (at least length): with 48 or more, a line whose blanks
-// and sign end within its first 16 characters and whose rest is at most 32
-// long (nearly every number line) is repaired without a loop, inline.
+// The room FixNumberLine below needs at out for a line of length characters:
+// the result, and scratch for its block moves.
+inline constexpr int FixedLineRoom(int length) { return length + 2 > 35 ? length + 2 : 35; }
+
+// The same repair of the length characters at text, written to out;
+// returns the length of the result. out needs FixedLineRoom(length) bytes,
+// all of which may be used as scratch. text and out are either the same
+// place or do not overlap. readable is how many bytes from text on may be
+// read (at least length): with 48 or more, a line whose blanks and sign end
+// within its first 16 characters and whose rest is at most 32 long (nearly
+// every number line) is repaired without a loop, inline.
 //   (".5", 2, 64, out) -> 3, "0.5"       ("  - 7.", 6, 255, out) -> 4, "-7.0"
 inline int FixNumberLine(const char* text, int length, int readable, char* out);
 
 // The general path of the call above, for any line.
 int FixAnyLine(const char* text, int length, int readable, char* out);
+
+// The same repair of a line that comes in pieces (a line longer than any
+// buffer): Feed each piece in turn, then Finish once at the line's end. The
+// result goes out through write(std::string_view) as soon as it is sure;
+// only the sign, the stage and the last character are kept, so memory stays
+// the same for a line of any length. Blanks and signs may run across pieces.
+//   Feed("  "), Feed("- .5"), Feed("7."), Finish() -> "-0.5", "7.", "0"
+//   Feed("-"), Feed("   "), Finish()               -> "-"
+class LineRepair {
+ public:
+  template <class Write>
+  void Feed(std::string_view piece, Write&& write) {
+    std::size_t i = 0;
+    while (stage_ != Stage::kBody && i < piece.size()) {
+      const char c = piece[i];
+      if (c == ' ') {
+        ++i;
+      } else if (c == '-' && stage_ == Stage::kBlanks) {
+        sign_ = '-';
+        stage_ = Stage::kAfterMinus;
+        ++i;
+      } else if (c == '+' && stage_ != Stage::kAfterPlus) {
+        sign_ = '+';
+        stage_ = Stage::kAfterPlus;
+        ++i;
+      } else {
+        // The body starts: the sign and a front "0" go before it.
+        stage_ = Stage::kBody;
+        char head[2];
+        std::size_t head_length = 0;
+        if (sign_ != 0) head[head_length++] = sign_;
+        if (c == '.') head[head_length++] = '0';
+        if (head_length != 0) write(std::string_view(head, head_length));
+      }
+    }
+    if (i < piece.size()) {
+      write(piece.substr(i));
+      last_ = piece.back();
+    }
+  }
+
+  // Writes what the line's end decides: a sign without a body, or the "0"
+  // after a last "."; then the repair is ready for the next line.
+  template <class Write>
+  void Finish(Write&& write) {
+    if (stage_ != Stage::kBody && sign_ != 0) write(std::string_view(&sign_, 1));
+    if (stage_ == Stage::kBody && last_ == '.') write(std::string_view("0", 1));
+    *this = LineRepair();
+  }
+
+ private:
+  enum class Stage : unsigned char { kBlanks, kAfterMinus, kAfterPlus, kBody };
+  Stage stage_ = Stage::kBlanks;
+  char sign_ = 0;
+  char last_ = 0;
+};
 
 #if defined(__SSE2__)
 inline constexpr int kShortLineHead = 16;  // blanks and sign end within these

@@ -20,10 +20,9 @@ inline constexpr int kLineRunReadSlack = 64;
 // Takes lines from in, each one as the copy loop would: the break-key and
 // interrupt test before it (here: stop while a key may be pending; with
 // 64-byte vectors the test is made before each window of about five lines,
-// as if a key came those nanoseconds later), the
-// line read up to its CR (an LF after the CR is skipped too), repaired as
-// FixNumberLine repairs it, written with CR LF, and the end-of-text test
-// after it. It stops before the first line that needs the general calls:
+// as if a key came those nanoseconds later), the line read up to its CR
+// or LF (an LF right after a CR is skipped too), repaired as FixNumberLine
+// repairs it, written with CR LF, and the end-of-text test after it. It stops before the first line that needs the general calls:
 //   - a key may be pending;
 //   - the line is 32 characters or longer (62 with 64-byte vectors), or
 //     ends at a Ctrl-Z;
@@ -37,6 +36,7 @@ inline constexpr int kLineRunReadSlack = 64;
 // from out to out_end may be used as scratch.
 //   "  .5\r\n-7.\r\n3\r\n..." -> "0.5\r\n-7.0\r\n3\r\n..."
 //   "1\r\n2\r\x1a" -> "1\r\n2\r\n", at_end
+//   "1\n\n.5\n\r7.\r..." -> "1\r\n\r\n0.5\r\n\r\n7.0\r\n..."
 LineRun RepairLineRun(const char* in, const char* in_end, char* out, char* out_end);
 
 // The vector widths the run is built for. RepairLineRun starts with the

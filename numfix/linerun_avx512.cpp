@@ -8,8 +8,9 @@
 // whose carries run along the blanks, where each line's characters start,
 // which sign stays and where a "0" goes in; the bytes that go are squeezed
 // out (compress), and the "0"s are let in (expand). A window with a line
-// that this cannot do (a CR without an LF after it, a "-" with a "+" after
-// it) goes line by line through the 32-byte kernel.
+// that this cannot do (a CR without an LF after it, a line ended by an LF
+// alone, a "-" with a "+" after it) goes line by line through the 32-byte
+// kernel.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 
@@ -61,15 +62,25 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     const auto mask = [&w](__m512i pattern) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, pattern); };
     const std::uint64_t ctrl_z = mask(ctrl_z_char);
     const std::uint64_t lf = mask(lf_char);
-    std::uint64_t stops = mask(cr) & kWindowStops;
-    if (ctrl_z != 0) stops &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
-    if (stops == 0) break;  // a long line, or a Ctrl-Z in the first
+    const std::uint64_t cr_bits = mask(cr);
+    std::uint64_t stops = cr_bits & kWindowStops;
+    // Every line end: the CRs and the LFs that follow no CR (the window
+    // starts at a line start, so an LF first is a line end of its own).
+    std::uint64_t ends = stops | (lf & ~(cr_bits << 1) & kWindowStops);
+    if (ctrl_z != 0) {  // lines before a Ctrl-Z only
+      const std::uint64_t before_ctrl_z = (ctrl_z & (~ctrl_z + 1)) - 1;
+      stops &= before_ctrl_z;
+      ends &= before_ctrl_z;
+    }
+    if (ends == 0) break;  // a long line, or a Ctrl-Z in the first
     const std::uint64_t blank = mask(blank_char);
     const std::uint64_t minus = mask(minus_char);
     const std::uint64_t plus = mask(plus_char);
     const std::uint64_t point = mask(point_char);
 
-    const int last = 63 - __builtin_clzll(stops);
+    // (Without a CR the window goes line by line below; the "| 1" only
+    // keeps the count of leading zeros defined until then.)
+    const int last = 63 - __builtin_clzll(stops | 1);
     const int end = last + 1 + static_cast<int>((lf >> (last + 1)) & 1);  // at most 63
     const std::uint64_t after_cr = stops << 1;
     // Line starts: byte 0, and after each CR (and its LF).
@@ -80,9 +91,9 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     const std::uint64_t first = (blank + starts) & ~blank;
     const std::uint64_t at_minus = first & minus;
     const std::uint64_t after_minus = (blank + (at_minus << 1)) & ~blank;
-    if ((stops & ~(lf >> 1)) != 0 || (after_minus & plus) != 0) {
-      // A CR alone, or a "-" that a "+" replaces: line by line.
-      const LineRun r = RunLines<Avx2>(base, in_end, o, out_end, key_attention, Count(stops));
+    if (ends != stops || (stops & ~(lf >> 1)) != 0 || (after_minus & plus) != 0) {
+      // An LF alone, a CR alone, or a "-" that a "+" replaces: line by line.
+      const LineRun r = RunLines<Avx2>(base, in_end, o, out_end, key_attention, Count(ends));
       if (r.at_end || r.in == base) return r;
       base = r.in;
       o = r.out;

@@ -24,8 +24,6 @@ constexpr std::string_view kDefaultExtension = ".dat";
 // past the end of a line that it takes straight from the buffer.
 constexpr std::size_t kReadSlack = 64;
 static_assert(kReadSlack >= numfix::kLineRunReadSlack);
-// The longest repaired line.
-constexpr std::uint32_t kLongestLine = textnum::ShortText::kMax;
 
 // Both files and their buffers live for the whole run. The buffers start
 // on page boundaries, as dd's do, for the kernel's block copies.
@@ -60,6 +58,53 @@ constexpr std::string_view kUsageText =
     "error NNN); 255 Ctrl-C.\n"
     "\n"
     "See numfix(1).\n";
+
+// Writes part of the repaired line the general way.
+void WriteRepaired(std::string_view text) {
+  textnum::WriteText(output_file, text);
+  textnum::CheckIoError();
+}
+
+// A line that lies whole in the input buffer, with readable bytes from its
+// start on: repaired straight into the output buffer where it fits there,
+// else written the general way.
+void CopyBufferedLine(std::string_view text, int readable) {
+  const int length = static_cast<int>(text.size());
+  // At least a short line's room: the room asked for decides only which way
+  // the bytes go, never which bytes.
+  const int room_needed = numfix::FixedLineRoom(length) > textnum::ShortText::kMax
+                              ? numfix::FixedLineRoom(length)
+                              : textnum::ShortText::kMax;
+  if (char* room = textnum::LineRoom(output_file, static_cast<std::uint32_t>(room_needed))) {
+    const int fixed_length = numfix::FixNumberLine(text.data(), length, readable, room);
+    textnum::CommitLine(output_file, static_cast<std::uint32_t>(fixed_length));
+    return;
+  }
+  numfix::LineRepair repair;
+  repair.Feed(text, WriteRepaired);
+  repair.Finish(WriteRepaired);
+  textnum::WriteLineEnd(output_file);
+  textnum::CheckIoError();
+}
+
+// A line that does not lie whole in the input buffer (it crosses a refill,
+// or is longer than the buffer: lines have no length limit): read in pieces
+// of up to 255 characters and repaired as it streams through, so that
+// memory stays the same for a line of any length.
+void CopyLineInPieces() {
+  numfix::LineRepair repair;
+  textnum::ShortText piece;
+  do {
+    textnum::ReadText(input_file, piece);
+    textnum::CheckIoError();
+    repair.Feed(piece.view(), WriteRepaired);
+  } while (piece.size() == textnum::ShortText::kMax);
+  textnum::SkipLine(input_file);
+  textnum::CheckIoError();
+  repair.Finish(WriteRepaired);
+  textnum::WriteLineEnd(output_file);
+  textnum::CheckIoError();
+}
 
 }  // namespace
 
@@ -112,34 +157,15 @@ int main(int argc, char** argv) {
   // give the same bytes, the same blocks handed to the OS, and the same
   // errors: the direct ones touch only the buffers and can set no error,
   // so they need no check.
-  textnum::ShortText line;
   for (;;) {
     // The break key is seen here too: a pending break counts as a waiting
     // key, and the interrupt check acts on it before its menu.
     conkit::CheckUserInterrupt();
     std::string_view text;
-    int readable;
-    if (textnum::TakeBufferedLine(input_file, text)) {
-      readable = static_cast<int>(input_buffer + sizeof input_buffer - text.data());
+    if (textnum::TakeBufferedWholeLine(input_file, text)) {
+      CopyBufferedLine(text, static_cast<int>(input_buffer + sizeof input_buffer - text.data()));
     } else {
-      textnum::ReadText(input_file, line);
-      textnum::CheckIoError();
-      textnum::SkipLine(input_file);
-      textnum::CheckIoError();
-      text = line.view();
-      readable = textnum::ShortText::kMax;
-    }
-    const int length = static_cast<int>(text.size());
-    if (char* room = textnum::LineRoom(output_file, kLongestLine)) {
-      const int fixed_length = numfix::FixNumberLine(text.data(), length, readable, room);
-      textnum::CommitLine(output_file, static_cast<std::uint32_t>(fixed_length));
-    } else {
-      textnum::ShortText fixed;
-      fixed.length = static_cast<std::uint8_t>(numfix::FixNumberLine(text.data(), length, readable, fixed.chars));
-      textnum::WriteText(output_file, fixed.view());
-      textnum::CheckIoError();
-      textnum::WriteLineEnd(output_file);
-      textnum::CheckIoError();
+      CopyLineInPieces();
     }
     const bool at_end = textnum::AtEndOfText(input_file);
     textnum::CheckIoError();

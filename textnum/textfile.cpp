@@ -1,12 +1,13 @@
 // Text files over the platform's file services, with one pending I/O error
 // for the whole program.
 //
-// Reading works on the buffer with memchr and plain loops; the buffer is
-// refilled only when it is used up. Writing appends with memcpy; a buffer
-// that becomes full is handed to the OS at once, the rest of a disk file's
-// buffer only on close, a device's at the end of every write call. The
-// console files never touch their buffer on output: every write call goes
-// straight to the screen, which is the same bytes at the same moments.
+// Reading works on the buffer with FindLineStop and plain loops; the buffer
+// is refilled only when it is used up, and every refill acts on the break
+// key first. Writing appends with memcpy; a buffer that becomes full is
+// handed to the OS at once, the rest of a disk file's buffer only on close,
+// a device's at the end of every write call. The console files never touch
+// their buffer on output: every write call goes straight to the screen,
+// which is the same bytes at the same moments.
 #include "textnum/textfile.h"
 
 #include <cstring>
@@ -92,6 +93,9 @@ bool Fill(TextFile& file) {
     FillConsole(file);
     return true;
   }
+  // Each buffer of a file is a step of a read that may never end (a line
+  // or a run of blanks from /dev/zero): the break key is acted on here.
+  CheckBreakKey();
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
@@ -370,21 +374,13 @@ void ReadText(TextFile& file, ShortText& text, int max) {
   while (count < limit) {
     if (file.position >= file.end && !Fill(file)) break;
     const char* p = file.buffer + file.position;
-    std::size_t take = file.end - file.position;
-    if (take > limit - count) take = limit - count;
-    bool stop = false;
-    if (const void* cr = std::memchr(p, kCR, take)) {
-      take = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
-      stop = true;
-    }
-    if (const void* z = take != 0 ? std::memchr(p, kCtrlZ, take) : nullptr) {
-      take = static_cast<std::size_t>(static_cast<const char*>(z) - p);
-      stop = true;
-    }
-    std::memcpy(text.chars + count, p, take);
-    count += take;
-    file.position += static_cast<std::uint32_t>(take);
-    if (stop) break;
+    std::uint32_t take = file.end - file.position;
+    if (take > limit - count) take = static_cast<std::uint32_t>(limit - count);
+    const std::uint32_t stop = FindLineStop(p, take);
+    std::memcpy(text.chars + count, p, stop);
+    count += stop;
+    file.position += stop;
+    if (stop < take) break;  // a CR, LF or Ctrl-Z: it stays
   }
   text.length = static_cast<std::uint8_t>(count);
 }
@@ -402,19 +398,17 @@ void SkipLine(TextFile& file) {
   for (;;) {
     if (file.position >= file.end && !Fill(file)) return;
     const char* p = file.buffer + file.position;
-    std::size_t available = file.end - file.position;
-    // After ReadText the CR is usually the next character.
-    const void* cr = *p == kCR ? p : std::memchr(p, kCR, available);
-    std::size_t span = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : available;
-    if (const void* z = span != 0 ? std::memchr(p, kCtrlZ, span) : nullptr) {
-      file.position += static_cast<std::uint32_t>(static_cast<const char*>(z) - p);
-      return;
-    }
-    if (cr == nullptr) {
+    const std::uint32_t available = file.end - file.position;
+    // After ReadText the line end is usually the next character.
+    const std::uint32_t stop = *p == kCR || *p == kLF ? 0 : FindLineStop(p, available);
+    if (stop == available) {
       file.position = file.end;
       continue;
     }
-    file.position += static_cast<std::uint32_t>(span + 1);
+    file.position += stop;
+    if (p[stop] == kCtrlZ) return;  // the text ends: the Ctrl-Z stays
+    ++file.position;
+    if (p[stop] == kLF) return;
     // One line feed directly after the carriage return. A typed line always
     // holds its CR LF together, so the console never waits for another line
     // just to look for it.

@@ -6,7 +6,12 @@
 // still work, and closing an output file still writes out its buffer.
 // Disk files hand their buffer to the OS only when it is full or the file is
 // closed; devices (the console, character devices) after every write call.
-// Line ends are CR LF in files and "\n" on the console.
+// Line ends are written CR LF in files and "\n" on the console; when a
+// file is read, CR LF, CR alone and LF alone each end a line.
+//
+// Every refill of a file's buffer first acts on the break key (Ctrl-C):
+// "^C" and exit code 255, so that a read that never ends (a line or run
+// of blanks from /dev/zero) can be broken off like any other run.
 //
 // The console input is filled a typed line at a time (128 bytes, CR LF
 // stored at the end). When standard input has ended, a read that needs a
@@ -95,11 +100,15 @@ void WriteLineEnd(TextFile& file);
 //   "\r\n\r\n 7" -> 7 (line ends are blanks)   "\x1a 7" -> 0, no error, Ctrl-Z stays
 std::int32_t ReadInteger(TextFile& file);
 long double ReadReal(TextFile& file);
-// Up to the next CR or Ctrl-Z, at most max characters; the CR stays.
+// Up to the next CR, LF or Ctrl-Z, at most max characters; the stop stays.
+//   "ab\r\ncd" -> "ab", "\r\ncd" left      "ab\ncd" -> "ab", "\ncd" left
 void ReadText(TextFile& file, ShortText& text, int max = ShortText::kMax);
 // The next character, consumed; Ctrl-Z (not consumed) at the end.
 char ReadChar(TextFile& file);
-// Consumes through the next CR and one LF directly after it.
+// Consumes through the next CR or LF, whichever comes first, and after a
+// CR one LF directly after it; stops before a Ctrl-Z. So CR LF, CR and LF
+// each end one line, and LF CR is two line ends.
+//   "ab\r\ncd" -> "cd" left   "ab\rcd" -> "cd"   "ab\n\rcd" -> "\rcd"
 void SkipLine(TextFile& file);
 // True when the next character is Ctrl-Z or no more data comes. Inline
 // below: a test of the next buffered character, else AtEndOfTextFill.
@@ -126,19 +135,20 @@ void CheckIoError();
 // (changing nothing) in every other case, for the caller to take the
 // general path.
 
-// The position of the first CR or Ctrl-Z among the n bytes at p, else n.
-//   "12.5\r\n" -> 4     "\x1a7" -> 0     "7." -> 2 (n = 2)
+// The position of the first CR, LF or Ctrl-Z among the n bytes at p, else n.
+//   "12.5\r\n" -> 4     "7\n8" -> 1     "\x1a7" -> 0     "7." -> 2 (n = 2)
 inline std::uint32_t FindLineStop(const char* p, std::uint32_t n) {
   std::uint32_t i = 0;
 #if defined(__SSE2__)
   // 32 bytes a step (most lines end within the first), then 16; never reads
   // past p + n.
   const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   const auto stops_in = [&](const char* at) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, ctrl_z))));
+    const __m128i line_end = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(line_end, _mm_cmpeq_epi8(chunk, ctrl_z))));
   };
   for (; n - i >= 32; i += 32) {
     const unsigned hits = stops_in(p + i) | stops_in(p + i + 16) << 16;
@@ -151,7 +161,7 @@ inline std::uint32_t FindLineStop(const char* p, std::uint32_t n) {
   }
 #endif
   for (; i < n; ++i) {
-    if (p[i] == '\r' || p[i] == kCtrlZ) return i;
+    if (p[i] == '\r' || p[i] == '\n' || p[i] == kCtrlZ) return i;
   }
   return n;
 }
@@ -180,18 +190,17 @@ inline std::span<char> OutputRoom(TextFile& file) {
 // its size) as written.
 inline void CommitOutput(TextFile& file, std::uint32_t count) { file.position += count; }
 
-// ReadText(file, text, max) followed by SkipLine(file), when the line and
-// what ends it lie in the buffer of a file open for reading (not the
-// console) and no error is pending: gives the characters that ReadText
-// would give as a view into the buffer (valid until the next operation on
-// the file), consumes what the two calls consume, and returns true.
-// Otherwise it returns false and nothing has changed.
+// ReadText followed by SkipLine for a line of any length, when the line
+// and what ends it lie in the buffer of a file open for reading (not the
+// console) and no error is pending: gives the whole line as a view into the
+// buffer (valid until the next operation on the file), consumes what the
+// two calls consume, and returns true. Otherwise it returns false and
+// nothing has changed.
 //   buffered "  .5\r\n7." -> "  .5", the next line starts at "7."
+//   buffered "7\n\r8"      -> "7", the next line is the empty one before "8"
 //   buffered "ab\x1a..."   -> "ab", the Ctrl-Z stays next
 //   buffered "ab\r" (the CR last) or "ab" -> false: a refill decides
-// A line longer than max gives its first max characters and the rest of
-// it is skipped, as SkipLine skips it.
-inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = ShortText::kMax) {
+inline bool TakeBufferedWholeLine(TextFile& file, std::string_view& line) {
   const std::string_view buffered = BufferedInput(file);
   const char* p = buffered.data();
   const auto available = static_cast<std::uint32_t>(buffered.size());
@@ -200,13 +209,24 @@ inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = S
   if (stop == available) return false;  // no line end in the buffer
   if (p[stop] == kCtrlZ) {
     next = stop;  // the text ends here and the Ctrl-Z stays
+  } else if (p[stop] == '\n') {
+    next = stop + 1;
   } else {
     if (stop + 1 == available) return false;  // is a line feed next?
     next = stop + 1 + (p[stop + 1] == '\n' ? 1 : 0);
   }
-  std::uint32_t limit = max < 0 ? 0 : max > ShortText::kMax ? ShortText::kMax : static_cast<std::uint32_t>(max);
-  line = std::string_view(p, stop < limit ? stop : limit);
+  line = std::string_view(p, stop);
   file.position += next;
+  return true;
+}
+
+// ReadText(file, text, max) followed by SkipLine(file), in the same cases
+// as TakeBufferedWholeLine: the line's first max characters (at most 255),
+// the rest of it skipped as SkipLine skips it.
+inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = ShortText::kMax) {
+  if (!TakeBufferedWholeLine(file, line)) return false;
+  const std::size_t limit = max < 0 ? 0 : max > ShortText::kMax ? ShortText::kMax : static_cast<std::size_t>(max);
+  if (line.size() > limit) line = line.substr(0, limit);
   return true;
 }
 

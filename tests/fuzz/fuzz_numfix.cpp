@@ -1,22 +1,25 @@
 // Fuzz target: any bytes as the file numfix copies, copied twice between
-// files in /dev/shm: once by the literal steps (ReadText, SkipLine, the
-// ShortText FixNumberLine, WriteText, WriteLineEnd, AtEndOfText) and once by
-// numfix's own loop (a line wholly in the input buffer repaired from there
-// into the output buffer: TakeBufferedLine, LineRoom, the buffer
-// FixNumberLine reading into 64 bytes of slack, CommitLine; after each line
-// a run of lines by RepairLineRun, once with each vector width the machine
-// has; the steps otherwise). The first byte chooses the buffers: bit 7 an input buffer of
-// numfix's 16384 bytes, else 1 to 64 (line ends fall across every block
-// boundary); bit 6 an output buffer of 16384 bytes, else 258 to 510 (where
-// the room for a line comes and goes). The rest is the file.
+// files in /dev/shm: once by the literal steps (whole lines read in pieces
+// by ReadText, SkipLine, the string FixNumberLine, WriteText, WriteLineEnd,
+// AtEndOfText) and once by numfix's own loop (a line wholly in the input
+// buffer repaired from there into the output buffer: TakeBufferedWholeLine,
+// LineRoom, the buffer FixNumberLine reading into 64 bytes of slack,
+// CommitLine, else LineRepair and the general writes; other lines streamed
+// through LineRepair in pieces of 255; after each line a run of lines by
+// RepairLineRun, once with each vector width the machine has). The first
+// byte chooses the buffers: bit 7 an input buffer of numfix's 16384 bytes,
+// else 1 to 64 (line ends fall across every block boundary); bit 6 an
+// output buffer of 16384 bytes, else 258 to 510 (where the room for a line
+// comes and goes). The rest is the file.
 // Both copies must equal the model: the data up to the first Ctrl-Z, cut
-// after each CR and the one LF directly after it, each piece (at least one,
-// and one per CR) cut at 255 characters before the CR, repaired, and written
-// with CR LF. Repairing a repaired line again changes nothing, and the
-// buffer repair of a line held in exactly its own bytes gives the same text.
+// after each CR (and the one LF directly after it) and after each other LF,
+// each piece (at least one) repaired whole and written with CR LF.
+// Repairing a repaired line again changes nothing, and the buffer repair
+// of a line held in exactly its own bytes gives the same text.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include "numfix/fixline.h"
 #include "numfix/linerun.h"
 #include "platform/console.h"
+#include "tests/numfix/fixline_reference.h"
 #include "textnum/shorttext.h"
 #include "textnum/textfile.h"
 
@@ -75,19 +79,18 @@ void RemoveTempFiles() {
 }
 
 // The repaired line, with its own properties checked on the way.
-std::string_view Repair(const textnum::ShortText& line, textnum::ShortText& fixed) {
-  numfix::FixNumberLine(line, fixed);  // a ShortText: 255 characters at most
+std::string Repair(std::string_view line) {
+  const std::string fixed = numfix::FixNumberLine(line);
   // The buffer repair of the line in a heap block of exactly its length, so
   // that any read past it is seen; it takes its general path there.
+  const int length = static_cast<int>(line.size());
   std::unique_ptr<char[]> exact(new char[line.size() + 1]);
-  std::memcpy(exact.get(), line.chars, static_cast<std::size_t>(line.size()));
-  char out[textnum::ShortText::kMax];
-  const int n = numfix::FixNumberLine(exact.get(), line.size(), line.size(), out);
-  if (std::string_view(out, static_cast<std::size_t>(n)) != fixed.view()) Fail("buffer repair differs");
-  textnum::ShortText again;
-  numfix::FixNumberLine(fixed, again);
-  if (again.view() != fixed.view()) Fail("repairing a repaired line changed it");
-  return fixed.view();
+  std::memcpy(exact.get(), line.data(), line.size());
+  std::unique_ptr<char[]> out(new char[static_cast<std::size_t>(numfix::FixedLineRoom(length))]);
+  const int n = numfix::FixNumberLine(exact.get(), length, length, out.get());
+  if (std::string_view(out.get(), static_cast<std::size_t>(n)) != fixed) Fail("buffer repair differs");
+  if (numfix::FixNumberLine(fixed) != fixed) Fail("repairing a repaired line changed it");
+  return fixed;
 }
 
 // What the copy must write, worked out from the bytes alone.
@@ -97,15 +100,13 @@ std::string ExpectedCopy(std::string_view data) {
   std::string copy;
   std::size_t at = 0;
   do {
-    std::size_t cr = data.find('\r', at);
-    std::size_t line_end = cr == std::string_view::npos ? data.size() : cr;
-    textnum::ShortText line(data.substr(at, line_end - at));  // cut at 255
-    textnum::ShortText fixed;
-    copy += Repair(line, fixed);
+    const std::size_t stop = data.find_first_of("\r\n", at);
+    const std::size_t line_end = stop == std::string_view::npos ? data.size() : stop;
+    copy += Repair(data.substr(at, line_end - at));
     copy += "\r\n";
-    if (cr == std::string_view::npos) break;
-    at = cr + 1;
-    if (at < data.size() && data[at] == '\n') ++at;
+    if (stop == std::string_view::npos) break;
+    at = stop + 1;
+    if (data[stop] == '\r' && at < data.size() && data[at] == '\n') ++at;
   } while (at < data.size());
   return copy;
 }
@@ -136,13 +137,16 @@ void CountLine(std::size_t& lines, std::size_t file_size) {
 
 // The literal steps of the copy.
 std::string CopyByTheSteps(std::size_t file_size) {
-  textnum::ShortText line;
-  textnum::ShortText fixed;
+  textnum::ShortText piece;
   std::size_t lines = 0;
   for (;;) {
-    textnum::ReadText(g_file_in, line);
+    std::string line;
+    do {
+      textnum::ReadText(g_file_in, piece);
+      line += piece.view();
+    } while (piece.size() == textnum::ShortText::kMax);
     textnum::SkipLine(g_file_in);
-    textnum::WriteText(g_file_out, Repair(line, fixed));
+    textnum::WriteText(g_file_out, numfix_test::FixNumberLineStepByStep(line));
     textnum::WriteLineEnd(g_file_out);
     CountLine(lines, file_size);
     if (textnum::AtEndOfText(g_file_in)) break;
@@ -150,28 +154,33 @@ std::string CopyByTheSteps(std::size_t file_size) {
   return CloseFiles();
 }
 
+void WriteOut(std::string_view text) { textnum::WriteText(g_file_out, text); }
+
 // numfix's own loop: lines straight from buffer to buffer where they can.
 std::string CopyAsNumfix(const char* in_buffer_end, std::size_t file_size) {
-  textnum::ShortText line;
   std::size_t lines = 0;
   for (;;) {
     std::string_view text;
-    int readable;
-    if (textnum::TakeBufferedLine(g_file_in, text)) {
-      readable = static_cast<int>(in_buffer_end - text.data());
+    numfix::LineRepair repair;
+    if (textnum::TakeBufferedWholeLine(g_file_in, text)) {
+      const int length = static_cast<int>(text.size());
+      const int needed = std::max(numfix::FixedLineRoom(length), int{textnum::ShortText::kMax});
+      if (char* room = textnum::LineRoom(g_file_out, static_cast<std::uint32_t>(needed))) {
+        const int readable = static_cast<int>(in_buffer_end - text.data());
+        textnum::CommitLine(g_file_out, static_cast<std::uint32_t>(numfix::FixNumberLine(text.data(), length, readable, room)));
+      } else {
+        repair.Feed(text, WriteOut);
+        repair.Finish(WriteOut);
+        textnum::WriteLineEnd(g_file_out);
+      }
     } else {
-      textnum::ReadText(g_file_in, line);
+      textnum::ShortText piece;
+      do {
+        textnum::ReadText(g_file_in, piece);
+        repair.Feed(piece.view(), WriteOut);
+      } while (piece.size() == textnum::ShortText::kMax);
       textnum::SkipLine(g_file_in);
-      text = line.view();
-      readable = textnum::ShortText::kMax;
-    }
-    const int length = static_cast<int>(text.size());
-    if (char* room = textnum::LineRoom(g_file_out, textnum::ShortText::kMax)) {
-      textnum::CommitLine(g_file_out, static_cast<std::uint32_t>(numfix::FixNumberLine(text.data(), length, readable, room)));
-    } else {
-      textnum::ShortText fixed;
-      fixed.length = static_cast<std::uint8_t>(numfix::FixNumberLine(text.data(), length, readable, fixed.chars));
-      textnum::WriteText(g_file_out, fixed.view());
+      repair.Finish(WriteOut);
       textnum::WriteLineEnd(g_file_out);
     }
     CountLine(lines, file_size);
@@ -189,10 +198,11 @@ std::string CopyAsNumfix(const char* in_buffer_end, std::size_t file_size) {
   return CloseFiles();
 }
 
+// Every written line ends with CR LF, and no CR or LF stands inside one.
 void CheckLines(const std::string& written) {
   for (std::size_t at = 0; at < written.size();) {
-    std::size_t end = written.find("\r\n", at);
-    if (end == std::string::npos || end - at > 255) Fail("written line too long or without CR LF");
+    const std::size_t end = written.find_first_of("\r\n", at);
+    if (end == std::string::npos || written.compare(end, 2, "\r\n") != 0) Fail("a written line without CR LF");
     at = end + 2;
   }
 }

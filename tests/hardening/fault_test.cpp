@@ -1,11 +1,13 @@
-// Failing files and devices, and inputs cut short, for both programs run off
-// a terminal: each ends in its documented way (a message or a run-time error
-// line, and its exit code) within the time limit, and no file in the folder
-// but the named output is touched.
+// Failing files and devices, inputs cut short and endless inputs, for both
+// programs (off a terminal, endless inputs on one): each ends in its
+// documented way (a message or a run-time error line, and its exit code)
+// within the time limit, and no file in the folder but the named output is
+// touched.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -144,6 +146,52 @@ TEST(InputCutShort, NumfixTakesAOneShotWriterOfAFifo) {
   EXPECT_FALSE(r.status.timed_out) << "numfix waited for a second writer";
   EXPECT_EQ(r.status.code, 0) << r.output;
   EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), "0.5\r\n");
+}
+
+// An input that never ends: the input file is a link to /dev/zero, so the
+// header's first number (rondelay) skips NUL blanks for ever and numfix's
+// first line never ends. Each buffer refill acts on the break key: Ctrl-C
+// typed at the terminal, or SIGINT sent by another program, ends the run
+// with "^C" and 255, the terminal restored.
+TEST(EndlessInput, CtrlCEndsAReadOfDevZeroWith255) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"rondelay", RONDELAY_PATH, {"z.dat", "o.dat", "0", "0", "2", "1", "0", "90"}},
+      {"numfix", NUMFIX_PATH, {"z.dat", "o.dat"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool typed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (typed ? ", Ctrl-C typed" : ", SIGINT sent"));
+      ptydriver::TempDir dir;
+      std::filesystem::create_symlink("/dev/zero", dir.path() + "/z.dat");
+      ptydriver::PtyProcess p;
+      ASSERT_TRUE(p.Start(c.program, ptydriver::LaunchOptions().Args(c.args).Cwd(dir.path())));
+      // The output is created after the break key is set up and before the
+      // endless read starts; then the read is given a moment to be deep in
+      // (a short one: numfix streams the endless line into o.dat meanwhile).
+      for (int waited = 0; waited < 20000 && !std::filesystem::exists(dir.path() + "/o.dat"); waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ASSERT_TRUE(std::filesystem::exists(dir.path() + "/o.dat")) << p.Output();
+      p.ReadFor(50);
+      ASSERT_EQ(p.Output(), "") << "still reading, nothing shown";
+      if (typed) {
+        p.Type("\x03");
+      } else {
+        p.Signal(SIGINT);
+      }
+      EXPECT_TRUE(p.WaitFor("^C\r\n", 30000)) << p.Output();
+      ptydriver::ExitStatus s = p.Wait(30000);
+      EXPECT_FALSE(s.timed_out);
+      EXPECT_EQ(s.code, 255);
+      EXPECT_EQ(p.Unmatched(), "");
+      EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
+    }
+  }
 }
 
 }  // namespace

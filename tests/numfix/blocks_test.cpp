@@ -1,6 +1,6 @@
 // Whole runs of numfix where a line end falls at the edge of a 16384-byte
 // input block: the CR as the block's last byte (its LF in the next block),
-// the LF as the next block's first byte, a Ctrl-Z there. Lines that lie in
+// the LF as the next block's first byte, an LF alone, a Ctrl-Z there. Lines that lie in
 // the buffer are repaired from it directly, the others the general way;
 // the output must be the repaired copy either way.
 #include <gtest/gtest.h>
@@ -18,24 +18,22 @@ using numfix_test::TempFolder;
 constexpr std::size_t kBlock = 16384;
 
 // The copy by the reading rules, one character at a time: a line runs to a
-// CR or a Ctrl-Z (its first 255 characters count), a CR and one LF right
-// after it are skipped, and the text ends at a Ctrl-Z or the end of data.
+// CR, an LF or a Ctrl-Z (all of it counts), a CR and one LF right after it
+// are skipped, so is an LF alone, and the text ends at a Ctrl-Z or the end
+// of data.
 std::string CopyByTheRules(const std::string& in) {
   std::string out;
   std::size_t i = 0;
   for (;;) {
     std::string line;
-    while (i < in.size() && in[i] != '\r' && in[i] != '\x1a') {
-      if (line.size() < 255) line += in[i];
-      ++i;
-    }
+    while (i < in.size() && in[i] != '\r' && in[i] != '\n' && in[i] != '\x1a') line += in[i++];
     if (i < in.size() && in[i] == '\r') {
       ++i;
       if (i < in.size() && in[i] == '\n') ++i;
+    } else if (i < in.size() && in[i] == '\n') {
+      ++i;
     }
-    textnum::ShortText fixed;
-    numfix::FixNumberLine(textnum::ShortText(line), fixed);
-    out += std::string(fixed.view()) + "\r\n";
+    out += numfix::FixNumberLine(line) + "\r\n";
     if (i >= in.size() || in[i] == '\x1a') return out;
   }
 }
@@ -66,6 +64,11 @@ TEST(NumfixBlocks, LineEndsAtTheEdgeOfABlockAreReadAsAnywhereElse) {
       {LinesUpTo(kBlock - 100, std::string(300, '9') + ".\r\n" + after), "a 300-character line across the edge"},
       {LinesUpTo(2 * kBlock - 2, "1.\r\n" + after), "the same at the second edge"},
       {LinesUpTo(kBlock - 2, "-1.\r"), "the input ends with a CR after the edge"},
+      {LinesUpTo(kBlock - 2, "1.\n" + after), "an LF alone last in the block"},
+      {LinesUpTo(kBlock - 1, "1.\n" + after), "an LF alone first in the next block"},
+      {LinesUpTo(kBlock - 2, "1.\n\r" + after), "LF CR across the edge: two line ends"},
+      {LinesUpTo(kBlock - 100, "." + std::string(40000, '9') + ".\n" + after),
+       "a line longer than two blocks, a bare point at each end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

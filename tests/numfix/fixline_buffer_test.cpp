@@ -1,7 +1,7 @@
 // The repair of a line that lies in a file buffer (FixNumberLine on plain
 // characters): the same result as the literal steps whichever way it takes
 // (the inline short-line way needs 48 readable bytes), never a read past the
-// readable bytes nor a write past the 255 of room.
+// readable bytes nor a write past the room FixedLineRoom gives.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,8 +15,6 @@
 #include "tests/numfix/fixline_reference.h"
 
 namespace {
-
-using textnum::ShortText;
 
 // Bytes placed to end right before a page the process may not touch.
 class GuardedPage {
@@ -44,16 +42,17 @@ class GuardedPage {
 };
 
 // The line at the start of `readable` bytes that end at a guard page, the
-// result into exactly 255 bytes that end at another.
+// result into exactly FixedLineRoom bytes that end at another.
 std::string FixInBuffer(const std::string& line, int readable) {
   static GuardedPage text_page;
   static GuardedPage out_page;
   if (!text_page.ok() || !out_page.ok()) return "<no guard pages>";
   char* text = text_page.Last(static_cast<std::size_t>(readable));
   std::memcpy(text, line.data(), line.size());
-  char* out = out_page.Last(255);
+  const int room = numfix::FixedLineRoom(static_cast<int>(line.size()));
+  char* out = out_page.Last(static_cast<std::size_t>(room));
   const int length = numfix::FixNumberLine(text, static_cast<int>(line.size()), readable, out);
-  if (length < 0 || length > 255) return "<length " + std::to_string(length) + ">";
+  if (length < 0 || length > room) return "<length " + std::to_string(length) + ">";
   return std::string(out, static_cast<std::size_t>(length));
 }
 
@@ -61,7 +60,7 @@ std::string FixInBuffer(const std::string& line, int readable) {
 // short way needs, just enough, and a whole block's worth.
 std::vector<int> ReadableSizes(std::size_t length) {
   const int n = static_cast<int>(length);
-  return {n, std::max(n, 47), std::max(n, 48), std::max(n, 64), 300};
+  return {n, std::max(n, 47), std::max(n, 48), std::max(n, 64), std::max(n, 300)};
 }
 
 TEST(FixNumberLineInBuffer, RepairsTheDocumentedLinesWhateverIsReadable) {
@@ -87,9 +86,10 @@ TEST(FixNumberLineInBuffer, RepairsTheDocumentedLinesWhateverIsReadable) {
       {std::string(14, ' ') + "- " + std::string(10, ' ') + "7.", "-7.0", "blanks after the sign run past 16"},
       {std::string(32, '9') + ".", std::string(32, '9') + ".0", "a rest of 33: the longest short one is 32"},
       {std::string(31, '9') + ".", std::string(31, '9') + ".0", "a rest of exactly 32"},
-      {"-" + std::string(252, '9') + ".", "-" + std::string(252, '9') + ".0", "the end zero fills 255"},
-      {"-" + std::string(253, '9') + ".", "-" + std::string(253, '9') + ".", "the sign cuts the end zero off"},
-      {"." + std::string(254, '9'), "0." + std::string(253, '9'), "the front zero pushes out the last"},
+      {"-" + std::string(252, '9') + ".", "-" + std::string(252, '9') + ".0", "the end zero makes 255"},
+      {"-" + std::string(253, '9') + ".", "-" + std::string(253, '9') + ".0", "and 256: nothing is cut"},
+      {"." + std::string(254, '9') + ".", "0." + std::string(254, '9') + ".0", "two longer than the line"},
+      {"." + std::string(1000, '9'), "0." + std::string(1000, '9'), "a line of 1001"},
   };
   for (const Case& c : cases) {
     for (int readable : ReadableSizes(c.input.size())) {
@@ -110,7 +110,7 @@ TEST(FixNumberLineInBuffer, MatchesTheLiteralStepsOnRandomLines) {
     const int length = round % 50 == 0 ? 200 + length_of(random) : length_of(random);
     std::string text;
     for (int i = 0; i < length; ++i) text += alphabet[pick(random)];
-    const std::string expected(numfix_test::FixNumberLineStepByStep(ShortText(text)).view());
+    const std::string expected(numfix_test::FixNumberLineStepByStep(text));
     for (int readable : ReadableSizes(text.size())) {
       ASSERT_EQ(FixInBuffer(text, readable), expected) << "[" << text << "], readable " << readable;
     }

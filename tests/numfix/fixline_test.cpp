@@ -10,33 +10,39 @@
 
 namespace {
 
-using textnum::ShortText;
-
 struct FixCase {
   std::string input;
   std::string expected;
   const char* why;
 };
 
-std::string Fix(const std::string& input) {
-  ShortText fixed;
-  numfix::FixNumberLine(ShortText(input), fixed);
-  return std::string(fixed.view());
+std::string Fix(const std::string& input) { return numfix::FixNumberLine(input); }
+
+// The same repair done in place (text and out one place).
+std::string FixInPlace(const std::string& input) {
+  const int length = static_cast<int>(input.size());
+  std::string line(static_cast<std::size_t>(numfix::FixedLineRoom(length)), '#');
+  line.replace(0, input.size(), input);
+  line.resize(static_cast<std::size_t>(numfix::FixNumberLine(line.data(), length, length, line.data())));
+  return line;
 }
 
-// The same repair done in place (line and result one object).
-std::string FixInPlace(const std::string& input) {
-  ShortText line(input);
-  numfix::FixNumberLine(line, line);
-  return std::string(line.view());
+// The repair fed in pieces of the given size (the last one may be shorter).
+std::string FixInPieces(const std::string& input, std::size_t piece) {
+  std::string out;
+  const auto write = [&out](std::string_view text) { out += text; };
+  numfix::LineRepair repair;
+  for (std::size_t at = 0; at < input.size(); at += piece) repair.Feed(std::string_view(input).substr(at, piece), write);
+  repair.Finish(write);
+  return out;
 }
 
 void ExpectCases(const std::vector<FixCase>& cases) {
   for (const FixCase& c : cases) {
-    SCOPED_TRACE("[" + c.input + "]: " + c.why);
-    ASSERT_LE(c.input.size(), 255u) << "a line holds at most 255 characters";
+    SCOPED_TRACE("[" + c.input.substr(0, 40) + "]: " + c.why);
     EXPECT_EQ(Fix(c.input), c.expected);
     EXPECT_EQ(FixInPlace(c.input), c.expected);
+    for (std::size_t piece : {1, 2, 3, 255}) EXPECT_EQ(FixInPieces(c.input, piece), c.expected) << "pieces of " << piece;
   }
 }
 
@@ -71,41 +77,37 @@ TEST(FixNumberLine, RepairsBarePointsSignsAndLeadingBlanks) {
   });
 }
 
-// The result of each step is cut at 255 characters, so at full length a cut
-// can push out the character that a later step looks at.
-TEST(FixNumberLine, CutsEachStepAt255Characters) {
+// No step cuts: lines of 255 characters and far beyond keep every one, and
+// the ends are those of the whole line.
+TEST(FixNumberLine, CopiesLinesOfAnyLengthWhole) {
   auto ones = [](int n) { return std::string(static_cast<std::size_t>(n), '1'); };
   ExpectCases({
       {ones(255), ones(255), "a full line without a bare point is copied whole"},
-      {"." + ones(254), "0." + ones(253), "the front zero pushes the last character out"},
-      {"." + ones(253) + ".", "0." + ones(253), "the pushed-out point is not completed"},
-      {"." + ones(252) + ".", "0." + ones(252) + ".",
-       "full after the front zero: the end zero is lost"},
-      {ones(254) + ".", ones(254) + ".", "a full line ending in a point cannot grow"},
-      {ones(253) + ".", ones(253) + ".0", "one place left for the end zero"},
-      {"-" + ones(253) + ".", "-" + ones(253) + ".", "the sign pushes the end zero out again"},
-      {"-." + ones(253), "-0." + ones(252), "the sign pushes the last digit out"},
-      {"  ." + ones(251) + ".", "0." + ones(251) + ".0", "removed blanks make room for both zeros"},
-      {"- ." + ones(251) + ".", "-0." + ones(251) + ".", "both zeros fit, then the sign cuts the last"},
+      {"." + ones(254), "0." + ones(254), "the front zero makes the line 256 long"},
+      {"." + ones(253) + ".", "0." + ones(253) + ".0", "both zeros on a 255-character line"},
+      {"-" + ones(253) + ".", "-" + ones(253) + ".0", "the sign and the end zero"},
+      {"x" + ones(298) + "x.", "x" + ones(298) + "x.0", "x. at the end of a 300-character line"},
+      {"." + ones(99998) + ".", "0." + ones(99998) + ".0", "100 000 characters, a bare point at each end"},
       {"+" + std::string(254, ' '), "+", "a sign before blanks only"},
-      {std::string(230, ' ') + "- .5", "-0.5", "a short number after many blanks"},
+      {std::string(300, ' ') + "- " + std::string(300, ' ') + ".5", "-0.5", "a number after 600 blanks"},
       {std::string(220, ' ') + "." + ones(32) + ".", "0." + ones(32) + ".0", "a long one after them"},
   });
 }
 
 // Lines of the characters that matter (blank, signs, point, digit, tab),
-// short ones and ones near 255 characters: the offsets of FixNumberLine must
-// give what the literal steps give, and a repaired line must stay as it is
-// when repaired again.
+// short ones and ones near 255 characters: the offsets of FixNumberLine and
+// the pieces of LineRepair must give what the literal steps give, and a
+// repaired line must stay as it is when repaired again.
 TEST(FixNumberLine, MatchesTheLiteralStepsOnRandomLines) {
   std::mt19937 random(20240611);
   const char alphabet[] = {' ', ' ', ' ', '-', '+', '.', '.', '7', '\t', 'x'};
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
   // Short lines, lines around 32 characters (where the repair changes from
-  // a block copy to a counted one) and lines near 255.
+  // a block copy to a counted one) and lines near and past 255.
   std::uniform_int_distribution<int> short_length(0, 8);
   std::uniform_int_distribution<int> middle_length(26, 40);
-  std::uniform_int_distribution<int> long_length(245, 255);
+  std::uniform_int_distribution<int> long_length(245, 300);
+  std::uniform_int_distribution<int> piece_size(1, 40);
   for (int round = 0; round < 30000; ++round) {
     const int length = round % 3 == 0   ? short_length(random)
                        : round % 3 == 1 ? middle_length(random)
@@ -116,9 +118,11 @@ TEST(FixNumberLine, MatchesTheLiteralStepsOnRandomLines) {
     if (length > 20) {
       for (int i = 10; i < length - 10; ++i) text[static_cast<std::size_t>(i)] = '3';
     }
-    const std::string expected(numfix_test::FixNumberLineStepByStep(ShortText(text)).view());
+    const std::string expected = numfix_test::FixNumberLineStepByStep(text);
     ASSERT_EQ(Fix(text), expected) << "[" << text << "]";
     ASSERT_EQ(FixInPlace(text), expected) << "[" << text << "]";
+    const int piece = piece_size(random);
+    ASSERT_EQ(FixInPieces(text, static_cast<std::size_t>(piece)), expected) << "[" << text << "] in pieces of " << piece;
     ASSERT_EQ(Fix(expected), expected) << "repairing [" << text << "] twice";
   }
 }

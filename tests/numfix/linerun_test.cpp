@@ -72,18 +72,19 @@ RunResult RunOver(const std::string& text, std::size_t room = 4096) {
 }
 
 // What numfix writes for text: the data up to a Ctrl-Z, cut after each CR
-// and one LF right after it, each piece cut at 255 and repaired step by step.
+// (and one LF right after it) and after each other LF, each piece repaired
+// step by step.
 std::string ModelCopy(std::string data) {
   data = data.substr(0, data.find(kCtrlZ));
   std::string copy;
   std::size_t at = 0;
   do {
-    const std::size_t cr = data.find('\r', at);
-    const std::size_t end = cr == std::string::npos ? data.size() : cr;
-    copy += numfix_test::FixNumberLineStepByStep(textnum::ShortText(data.substr(at, end - at))).view();
+    const std::size_t stop = data.find_first_of("\r\n", at);
+    const std::size_t end = stop == std::string::npos ? data.size() : stop;
+    copy += numfix_test::FixNumberLineStepByStep(data.substr(at, end - at));
     copy += "\r\n";
-    if (cr == std::string::npos) break;
-    at = cr + 1 + (cr + 1 < data.size() && data[cr + 1] == '\n' ? 1 : 0);
+    if (stop == std::string::npos) break;
+    at = stop + 1 + (data[stop] == '\r' && stop + 1 < data.size() && data[stop + 1] == '\n' ? 1 : 0);
   } while (at < data.size());
   return copy;
 }
@@ -132,7 +133,13 @@ TEST_P(LineRun, StopsBeforeTheLinesThatNeedTheGeneralCalls) {
       {"1\r\n" + line32 + "\r\n" + filler, 3, false, "one character more: the line is the general calls'"},
       {"1\r\n2\r\n\x1a" + filler, 6, true, "a Ctrl-Z after a line end: the text ends, the Ctrl-Z stays"},
       {"1\r\n2\x1a\r\n" + filler, 3, false, "a Ctrl-Z ends a line: the general calls take it"},
-      {"1\r\n2\n3\n4\r\n" + filler, kNearTheEnd, false, "an LF alone is a character of the line"},
+      {"1\r\n2\n3\n4\r\n" + filler, kNearTheEnd, false, "an LF alone ends a line"},
+      {"1\n\n.5\n\r7.\n" + Repeat("12\n", 40), kNearTheEnd, false, "LF lines, LF LF and LF CR"},
+      // Lines ended by an LF alone go through the 32-byte windows at every
+      // width: 31 characters at most.
+      {"1\n" + std::string(31, '7') + "\n" + filler, kNearTheEnd, false, "the longest LF line fits the window"},
+      {"1\n" + std::string(32, '7') + "\n" + filler, 2, false, "one character more, ended by LF"},
+      {"1\n2\n\x1a" + filler, 4, true, "a Ctrl-Z after an LF: the text ends"},
       {"1\r\r\r\n" + filler, kNearTheEnd, false, "CR CR: an empty line between"},
       {"1\r\n" + filler.substr(0, 60), 0, false, "under 66 bytes: nothing is sure"},
   };
@@ -160,6 +167,19 @@ TEST_P(LineRun, ALineEndSplitAcrossChunksIsOneLineEnd) {
   const RunResult run = RunOver(text);
   EXPECT_EQ(run.written.substr(0, 18), "1.0\r\n-0.5\r\n0.25\r\n8");
   EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)));
+
+  // LFs alone at the chunk's edge: byte 63 and byte 64 are two line ends.
+  const std::string lfs = Repeat("1.\n", 21) + "\n\n.25\n" + Repeat("8\n", 40);
+  const RunResult lf_run = RunOver(lfs);
+  EXPECT_EQ(lf_run.written.substr(0, 5 * 21 + 2 + 2 + 6), Repeat("1.0\r\n", 21) + "\r\n\r\n0.25\r\n");
+  EXPECT_EQ(lf_run.written, RunModel(lfs.substr(0, lf_run.taken)));
+
+  // A line begun in one chunk, ended by an LF as the next chunk's first byte.
+  const std::string across = std::string(29, ' ') + "1.\r\n" + std::string(30, '5') + ".\n-.5\n" + Repeat("8\n", 40);
+  ASSERT_EQ(across[64], '\n');
+  const RunResult across_run = RunOver(across);
+  EXPECT_EQ(across_run.written.substr(0, 5 + 34 + 6), "1.0\r\n" + std::string(30, '5') + ".0\r\n-0.5\r\n");
+  EXPECT_EQ(across_run.written, RunModel(across.substr(0, across_run.taken)));
 }
 
 TEST_P(LineRun, NeverComesWithinOneByteOfTheEndOfTheRoom) {
@@ -184,7 +204,8 @@ TEST_P(LineRun, TakesNothingWhileAKeyMayBePending) {
 
 // numfix's loop on a whole text: a run, else one line the general way, and
 // the end test; everything in one buffer here. Random texts of number-like
-// lines, with the rare bytes that end a run (long lines, Ctrl-Z, lone LF).
+// lines ended by CR LF, LF or CR, with the rare bytes that end a run (long
+// lines, Ctrl-Z).
 TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
   ClearKeyAttention();
   std::mt19937 random(20261212);
@@ -195,7 +216,8 @@ TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
     for (int i = 0; i < lines; ++i) {
       const int length = random() % 20 == 0 ? static_cast<int>(random() % 300) : static_cast<int>(random() % 34);
       for (int k = 0; k < length; ++k) text += alphabet[random() % (sizeof alphabet - 1)];
-      text += random() % 8 == 0 ? "\r" : "\r\n";
+      const auto end = random() % 8;
+      text += end == 0 ? "\r" : end < 4 ? "\n" : "\r\n";
     }
     if (random() % 4 == 0) text.insert(random() % (text.size() + 1), 1, kCtrlZ);
 
@@ -209,12 +231,13 @@ TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
     while (!ended) {
       // One line the general way (from the model), then its end test.
       const char* stop = at;
-      while (stop < in_end && *stop != '\r' && *stop != kCtrlZ) ++stop;
+      while (stop < in_end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
       const std::string line(at, static_cast<std::size_t>(stop - at));
-      written += numfix_test::FixNumberLineStepByStep(textnum::ShortText(line)).view();
+      written += numfix_test::FixNumberLineStepByStep(line);
       written += "\r\n";
       at = stop;
       if (at < in_end && *at == '\r') at += 1 + (at + 1 < in_end && at[1] == '\n' ? 1 : 0);
+      else if (at < in_end && *at == '\n') ++at;
       if (at >= in_end || *at == kCtrlZ) break;
       const numfix::LineRun run = numfix::RepairLineRun(at, in_end, out.data(), out.data() + out.size());
       ASSERT_GE(run.in, at);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +42,10 @@ inline std::string ReadAll(int fd) {
 
 // Runs numfix in folder with the given parameters. Standard input is
 // /dev/null, or a pipe holding typed (closed after it) when typed is given.
+// A memory limit (bytes of address space, RLIMIT_AS) is set in the child
+// when given.
 inline RunResult RunNumfix(const TempFolder& folder, const std::vector<std::string>& parameters,
-                           const std::string* typed = nullptr) {
+                           const std::string* typed = nullptr, long long memory_limit = -1) {
   int in_pipe[2] = {-1, -1};
   if (typed != nullptr) {
     if (pipe(in_pipe) != 0) std::abort();
@@ -70,6 +73,10 @@ inline RunResult RunNumfix(const TempFolder& folder, const std::vector<std::stri
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (chdir(folder.path.c_str()) != 0) _exit(126);
+    if (memory_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(memory_limit), static_cast<rlim_t>(memory_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -19,6 +19,14 @@ using numfix_test::RunNumfix;
 using numfix_test::RunNumfixTyping;
 using numfix_test::TempFolder;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr char kPromptInput[] = "Enter the name of the file to fix: \n";
 constexpr char kPromptOutput[] = "Enter the name for the fixed file: \n";
 
@@ -133,9 +141,10 @@ TEST_P(NumfixGolden, CopiesTheInputToTheExpectedBytes) {
 // empty: the first line is written before the end is tested
 // no_final_line_end: the last line still gets CR LF
 // ctrl_z, ctrl_z_line_start: nothing after a Ctrl-Z is copied, even mid-line
-// long_lines: 300-character lines keep 255 characters; the rest is skipped
-// lf_only: lines ended by LF alone are one line of 255 characters
-// cr_only, cr_cr_lf, lf_before_cr: only CR ends a line; an LF goes only right after it
+// long_lines: 300-character lines are copied whole, a bare point at either end completed
+// lf_only: lines ended by LF alone are lines like any other
+// cr_only, cr_cr_lf, lf_before_cr: a CR ends a line with one LF right after
+//   it; another LF ends a line of its own
 // blank_lines: blank and empty lines stay as empty lines
 // other_bytes: NUL, DEL and bytes above 127 pass through
 INSTANTIATE_TEST_SUITE_P(Pairs, NumfixGolden,
@@ -163,9 +172,7 @@ TEST(NumfixCopy, LinesAcrossBufferBoundariesAreRepairedOneByOne) {
                        std::to_string(random() % 100000); break;
     }
     input += line + "\r\n";
-    textnum::ShortText fixed;
-    numfix::FixNumberLine(textnum::ShortText(line), fixed);
-    expected += std::string(fixed.view()) + "\r\n";
+    expected += numfix::FixNumberLine(line) + "\r\n";
   }
   TempFolder folder;
   folder.Write("big.dat", input);
@@ -175,6 +182,62 @@ TEST(NumfixCopy, LinesAcrossBufferBoundariesAreRepairedOneByOne) {
   ASSERT_EQ(output.size(), expected.size());
   EXPECT_TRUE(output == expected) << "first difference at byte "
                                   << std::mismatch(output.begin(), output.end(), expected.begin()).first - output.begin();
+}
+
+// CR LF, CR alone and LF alone each end a line; LF CR is two line ends.
+// The output's line ends are CR LF whatever the input's.
+TEST(NumfixCopy, LineFeedsEndLinesAsCarriageReturnsDo) {
+  struct Case {
+    std::string input;
+    std::string expected;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {".5\n-.5\n7.\n", "0.5\r\n-0.5\r\n7.0\r\n", "lines ended by LF alone"},
+      {".5\r-.5\r\n7.\n", "0.5\r\n-0.5\r\n7.0\r\n", "CR, CR LF and LF mixed"},
+      {"1.\n\r2.", "1.0\r\n\r\n2.0\r\n", "LF CR: an empty line between"},
+      {"1.\n\n", "1.0\r\n\r\n", "LF LF: the empty line is copied"},
+      {"1.\n\x1a" "2.\n", "1.0\r\n", "a Ctrl-Z right after an LF ends the copy"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", c.input);
+    const auto run = RunNumfix(folder, {"in", "out"});
+    EXPECT_EQ(run.exit_code, 0) << c.why;
+    EXPECT_EQ(folder.Read("out.dat"), c.expected) << c.why;
+  }
+}
+
+// A line has no length limit: the repair sees its own first and last
+// characters, and every character in between is copied.
+TEST(NumfixCopy, AHundredThousandCharacterLineKeepsBothEnds) {
+  const std::string middle(99997, '5');
+  TempFolder folder;
+  folder.Write("in.dat", "." + middle + "x.\r\n  .5\n");
+  const auto run = RunNumfix(folder, {"in", "out"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "");
+  const std::string expected = "0." + middle + "x.0\r\n0.5\r\n";
+  const std::string output = folder.Read("out.dat");
+  ASSERT_EQ(output.size(), expected.size());
+  EXPECT_TRUE(output == expected) << "first difference at byte "
+                                  << std::mismatch(output.begin(), output.end(), expected.begin()).first - output.begin();
+}
+
+// A 40 MB line without any line end goes through in the memory of a small
+// file: the child may map 20 MB in all (numfix needs about 6 MB).
+// AddressSanitizer reserves far more address space than that: skipped there.
+TEST(NumfixCopy, AMultiMegabyteLineWithoutALineEndNeedsNoMoreMemory) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address space limit cannot apply under AddressSanitizer";
+  const std::string middle(40 << 20, '1');
+  TempFolder folder;
+  folder.Write("in.dat", "  -." + middle + "x.");
+  const auto run = RunNumfix(folder, {"in", "out"}, nullptr, 20 << 20);
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.errors;
+  const std::string expected = "-0." + middle + "x.0\r\n";
+  const std::string output = folder.Read("out.dat");
+  ASSERT_EQ(output.size(), expected.size());
+  EXPECT_TRUE(output == expected);
 }
 
 TEST(NumfixCopy, AnExistingOutputIsReplacedWithoutAQuestion) {

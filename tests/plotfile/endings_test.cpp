@@ -64,7 +64,7 @@ TEST(HeaderRejections, MessageAndExitCodeOne) {
       {"a repeated block", "-1\r\nt1\r\nt2\r\n-1\r\nt1\r\nt2\r\n1\r\n1\r\n", kLineCountMessage},
       {"a -5 block that runs to the end of the file", "-5\r\nno end\r\nin sight\r\n", kLineCountMessage},
       {"a -5 block cut by Ctrl-Z", "-5\r\nno end\r\n\x1a" "END\r\n3\r\n4\r\n", kLineCountMessage},
-      {"a -5 block without line ends", "-5\nEND\n3\n4\n", kLineCountMessage},
+      {"a -5 block of LF lines without its END", "-5\nno end\nin sight\n", kLineCountMessage},
       {"an empty file", "", kLineCountMessage},
       {"a header that ends before its line count", "-1\r\ntitle\r\n", kLineCountMessage},
       {"line count 0", "0\r\n5\r\n", kLineCountMessage},
@@ -101,6 +101,9 @@ TEST(HeaderAccepted, EndsWithExitCodeZero) {
       {"a missing point count reads as 0", "2\r\n", "2\r\n0\r\n"},
       {"icon count 65536 + 16", Lines("-2\r\n65552\r\n", 16, "i\r\n") + "1\r\n1\r\n",
        Lines("-2\r\n16\r\n", 16, "i\r\n") + "1\r\n1\r\n"},
+      {"LF lines: a -5 block ends at its END line", "-5\nEND\n3\n4\n", "3\r\n4\r\n"},
+      {"LF lines, CR lines: the titles and counts of each", "-1\nfirst\rsecond\n3\r4\n",
+       "-1\r\nfirst\r\nsecond\r\n3\r\n4\r\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -86,4 +86,52 @@ TEST(Golden, ExampleAsTheDemoRunsIt) {
   EXPECT_EQ(lines[circles + 3 * 731 + 3], "0.0");
 }
 
+// A line ends at CR LF, CR alone or LF alone: the bundled example and the
+// golden inputs with their CR LF pairs made LF or CR alone convert to
+// exactly the bytes of the CR LF originals.
+TEST(Golden, EachKindOfLineEndGivesTheSameBytes) {
+  const auto with_line_ends = [](const std::string& bytes, const std::string& end) {
+    std::string copy;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t cr_lf = bytes.find("\r\n", at);
+      if (cr_lf == std::string::npos) {
+        copy += bytes.substr(at);
+        break;
+      }
+      copy += bytes.substr(at, cr_lf - at) + end;
+      at = cr_lf + 2;
+    }
+    return copy;
+  };
+  struct Input {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> numbers;
+  };
+  std::ifstream example(RONDELAY_EXAMPLE, std::ios::binary);
+  std::vector<Input> inputs{{"antenna", std::string(std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()),
+                             {"0", "-40", "4", "10", "0", "360"}}};
+  for (const GoldenCase& c : kCases) inputs.push_back({c.name, ReadGolden(std::string(c.name) + ".dat"), c.numbers});
+  for (const Input& input : inputs) {
+    ASSERT_NE(input.bytes.find("\r\n"), std::string::npos) << input.name;
+    std::string original;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+      TempFolder folder;
+      folder.Write("in.dat", with_line_ends(input.bytes, end));
+      std::vector<std::string> params{"in", "out"};
+      params.insert(params.end(), input.numbers.begin(), input.numbers.end());
+      RunResult r = RunRondelay(folder, params);
+      EXPECT_EQ(r.exit_code, 0) << input.name << ", line end " << int{end[0]};
+      EXPECT_EQ(r.output, "") << input.name << ", line end " << int{end[0]};
+      const std::string out = folder.Read("out.dat");
+      if (original.empty()) {
+        original = out;
+        ASSERT_GT(original.size(), 1000u) << input.name;
+      } else {
+        EXPECT_TRUE(out == original) << input.name << ", line end " << int{end[0]} << ": the output differs";
+      }
+    }
+  }
+}
+
 }  // namespace

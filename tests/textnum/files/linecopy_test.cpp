@@ -1,5 +1,5 @@
-// The direct line calls (FindLineStop, TakeBufferedLine, LineRoom and
-// CommitLine) against the general ones they stand in for: on the same bytes,
+// The direct line calls (FindLineStop, TakeBufferedLine and
+// TakeBufferedWholeLine, LineRoom and CommitLine) against the general ones they stand in for: on the same bytes,
 // through buffers of every size from 1 to 300, they must give the same
 // lines, consume the same characters and hand the OS the same blocks.
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ class GuardedBytes {
   char* base_ = nullptr;
 };
 
-TEST(FindLineStop, GivesTheFirstCarriageReturnOrCtrlZWithoutReadingPastTheEnd) {
+TEST(FindLineStop, GivesTheFirstCarriageReturnLineFeedOrCtrlZWithoutReadingPastTheEnd) {
   GuardedBytes guarded;
   ASSERT_TRUE(guarded.ok());
   struct Case {
@@ -55,7 +55,8 @@ TEST(FindLineStop, GivesTheFirstCarriageReturnOrCtrlZWithoutReadingPastTheEnd) {
       {"7.", 2, "no stop: n"},
       {"\r", 0, "a stop first"},
       {"\x1a\r", 0, "Ctrl-Z counts as a stop"},
-      {"12\n34\r", 5, "a line feed is no stop"},
+      {"12\n34\r", 2, "a line feed is a stop too"},
+      {std::string(33, 'x') + "\n\r", 33, "a line feed before a CR"},
       {std::string(15, 'x') + "\r", 15, "last byte of the first 16"},
       {std::string(16, 'x') + "\r", 16, "first byte after 16"},
       {std::string(31, 'x') + "\x1a", 31, "last byte of the first 32"},
@@ -64,19 +65,22 @@ TEST(FindLineStop, GivesTheFirstCarriageReturnOrCtrlZWithoutReadingPastTheEnd) {
       {std::string(63, 'x') + "\r", 63, "in the scalar tail"},
       {std::string(20, 'x') + "\x1a" + std::string(5, 'x') + "\r", 20, "the earlier of the two"},
       {std::string(40, 'x'), 40, "no stop in a longer run"},
-      {std::string(300, '\n'), 300, "line feeds only"},
+      {std::string(300, '\n'), 0, "line feeds only"},
+      {std::string(300, '\t'), 300, "no stop in 300 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const char* p = guarded.Place(c.bytes);
     EXPECT_EQ(FindLineStop(p, static_cast<std::uint32_t>(c.bytes.size())), c.expected);
   }
-  // Every length, the stop at every place or nowhere.
-  for (std::uint32_t n = 0; n <= 70; ++n) {
-    for (std::uint32_t stop = 0; stop <= n; ++stop) {
-      std::string bytes(n, 'a');
-      if (stop < n) bytes[stop] = '\r';
-      ASSERT_EQ(FindLineStop(guarded.Place(bytes), n), stop) << "n " << n;
+  // Every length, each kind of stop at every place or nowhere.
+  for (const char kind : {'\r', '\n', kCtrlZ}) {
+    for (std::uint32_t n = 0; n <= 70; ++n) {
+      for (std::uint32_t stop = 0; stop <= n; ++stop) {
+        std::string bytes(n, 'a');
+        if (stop < n) bytes[stop] = kind;
+        ASSERT_EQ(FindLineStop(guarded.Place(bytes), n), stop) << "n " << n << ", stop " << int{kind};
+      }
     }
   }
 }
@@ -100,7 +104,9 @@ std::vector<Input> HardInputs() {
        std::string(254, '1') + "\r\n" + std::string(255, '2') + "\r\n" + std::string(256, '3') + "\r\n" +
            std::string(300, '4') + "\r\n5\r\n",
        true},
-      {"line feeds only: one long line", std::string(400, 'x') + "\n" + std::string(50, 'y') + "\n", false},
+      {"line feeds only", std::string(400, 'x') + "\n" + std::string(50, 'y') + "\n1\n\n2\n", true},
+      {"LF CR, LF LF, CR LF LF", "a\n\rb\n\nc\r\n\nd\n\r\n", true},
+      {"a final LF alone", "1\n2\n", true},
       {"Ctrl-Z inside a line", "12\r\n34\x1a" "56\r\n78\r\n", true},
       {"Ctrl-Z at a line start", "12\r\n\x1a" "34\r\n", false},
       {"Ctrl-Z after 300 characters", std::string(300, 'z') + "\x1a" "tail\r\n", false},
@@ -111,7 +117,7 @@ std::vector<Input> HardInputs() {
 }
 
 // Reads a file to its end the general way or the direct way, and records
-// each line and whether the end followed.
+// each line and whether the end followed. max -1 reads whole lines.
 std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t size, int max, bool direct,
                                       int* direct_count) {
   std::vector<char> buffer(size);
@@ -122,9 +128,19 @@ std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t siz
   std::vector<std::string> lines;
   for (int guard = 0; guard < 10000; ++guard) {
     std::string_view view;
-    if (direct && TakeBufferedLine(file, view, max)) {
+    if (direct && (max < 0 ? TakeBufferedWholeLine(file, view) : TakeBufferedLine(file, view, max))) {
       lines.emplace_back(view);
       ++*direct_count;
+    } else if (max < 0) {
+      // A whole line: pieces of 255 until a shorter one.
+      std::string line;
+      ShortText text;
+      do {
+        ReadText(file, text);
+        line += text.view();
+      } while (text.size() == ShortText::kMax);
+      SkipLine(file);
+      lines.push_back(line);
     } else {
       ShortText text;
       ReadText(file, text, max);
@@ -144,7 +160,8 @@ TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
     SCOPED_TRACE(input.name);
     const std::string path = dir / "in.dat";
     files_test::WriteWholeFile(path, input.bytes);
-    for (int max : {255, 7, 0}) {
+    // -1: the whole line (TakeBufferedWholeLine).
+    for (int max : {255, 7, 0, -1}) {
       int direct_count = 0;
       for (std::uint32_t size = 1; size <= 300; ++size) {
         int unused = 0;

@@ -147,15 +147,41 @@ TEST_P(ReadingTest, LinesAndCharacters) {
   RunTable({
       {"an empty line", "\r\nabc", "TST", "T[] T[abc]"},
       {"end of the data gives the empty text", "", "TE", "T[] E1"},
-      {"lines that end in LF alone make one long line", "ab\ncd\nef\n", "TE", "T[ab\\ncd\\nef\\n] E1"},
       {"a CR alone ends a line", "ab\rcd", "TST", "T[ab] T[cd]"},
       {"CR CR LF: the first CR ends a line, CR LF the next", "ab\r\r\ncd", "TSTST", "T[ab] T[] T[cd]"},
-      {"only one LF after the CR is skipped", "ab\r\n\ncd", "TST", "T[ab] T[\\ncd]"},
+      {"only one LF after the CR is skipped: the next LF is a line of its own", "ab\r\n\ncd", "TSTST",
+       "T[ab] T[] T[cd]"},
       {"Ctrl-Z ends the text for good", "ab\x1a" "cd\r\nef", "TSTECC", "T[ab] T[] E1 C26 C26"},
       {"ReadChar delivers CR and LF, then Ctrl-Z without consuming", "a\r\n", "CCCCC", "C97 C13 C10 C26 C26"},
       {"AtEndOfText consumes nothing", "x", "ECE", "E0 C120 E1"},
       {"SkipLine on a last line without CR stops at the end", "abc", "SE", "E1"},
       {"a text shorter than the line leaves the rest to the next read", "abcde\r\nf", "tttST", "t[ab] t[cd] t[e] T[f]"},
+  });
+}
+
+// CR LF, CR alone and LF alone each end one line; LF CR is two line ends.
+// With buffers of 1 to 5 bytes every CR LF pair below also straddles a
+// refill somewhere.
+TEST_P(ReadingTest, LineEnds) {
+  RunTable({
+      {"CR LF", "ab\r\ncd\r\n", "TSTSE", "T[ab] T[cd] E1"},
+      {"CR alone", "ab\rcd\r", "TSTSE", "T[ab] T[cd] E1"},
+      {"LF alone", "ab\ncd\n", "TSTSE", "T[ab] T[cd] E1"},
+      {"LF CR is two line ends: an empty line between", "ab\n\rcd", "TSTSTE", "T[ab] T[] T[cd] E1"},
+      {"LF LF is an empty line too", "ab\n\ncd", "TSTST", "T[ab] T[] T[cd]"},
+      {"mixed ends, one line each", "a\r\nb\nc\rd\n\re\r\n\nf", "TSTSTSTSTSTSTSTE",
+       "T[a] T[b] T[c] T[d] T[] T[e] T[] T[f] E1"},
+      {"a last line without an end", "ab\ncd", "TSTSE", "T[ab] T[cd] E1"},
+      {"Ctrl-Z right after LF ends the text; SkipLine leaves it", "ab\n\x1a" "cd\n", "TSESTC",
+       "T[ab] E1 T[] C26"},
+      {"Ctrl-Z before the LF: SkipLine stops at it", "ab\x1a\ncd", "SEC", "E1 C26"},
+      {"a short text stops at an LF and gives nothing more", "abc\nd", "tttST", "t[ab] t[c] t[] T[d]"},
+      {"SkipLine takes a whole LF line, then CR LF", "abc\nd\r\ne", "SSTE", "T[e] E1"},
+      {"ReadChar still delivers LF", "a\nb", "CCC", "C97 C10 C98"},
+      {"numbers: LF and CR are blanks as before", "1\n2\r3\r\n\n4\n\r5", "IIIIIF", "I1 I2 I3 I4 I5 F0"},
+      {"a number, then SkipLine takes the LF of its line", "12 x\n34\n", "ISIST", "I12 I34 T[]"},
+      {"a real, SkipLine, then an empty LF line", "1.5\n\n-2.5\n", "RSTSR", "R1.5 T[] R-2.5"},
+      {"a token ends at an LF", "7\nx", "ISCE", "I7 C120 E1"},
   });
 }
 
@@ -192,8 +218,8 @@ TEST_F(LongLineTest, ReadTextKeepsTheFirst255Characters) {
 }
 
 TEST_F(LongLineTest, LinesLongerThanTheBufferAreSkippedWhole) {
-  // numfix's loop (ReadText, SkipLine) on lines far longer than 255 and than
-  // the buffer: each ReadText gives the first 255 characters of its line.
+  // ReadText and SkipLine on lines far longer than 255 and than the
+  // buffer: each ReadText gives the first 255 characters of its line.
   std::string bytes;
   for (int i = 0; i < 5; ++i) bytes += std::string(1000 + i, static_cast<char>('a' + i)) + "\r\n";
   std::string path = dir_ / "long.txt";

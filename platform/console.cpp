@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,9 @@ namespace {
 volatile sig_atomic_t g_break = 0;             // SIGINT arrived (stays set)
 volatile sig_atomic_t g_input_signalled = 1;   // SIGIO: input may be waiting
 volatile sig_atomic_t g_mode_active = 0;       // the program's terminal mode is set
+// The file a fatal signal removes (a lock-free atomic: safe to read there).
+std::atomic<const char*> g_remove_on_fatal{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 bool g_started = false;
 bool g_stdin_tty = false;
@@ -150,9 +154,11 @@ void OnInterrupt(int) {
   detail::g_key_attention = 1;
 }
 
-// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the terminal as it was, then the default
-// action of the same signal (installed with SA_RESETHAND | SA_NODEFER).
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the program's unfinished file removed,
+// the terminal as it was, then the default action of the same signal
+// (installed with SA_RESETHAND | SA_NODEFER).
 void OnFatalSignal(int sig) {
+  if (const char* name = g_remove_on_fatal.load()) unlink(name);
   RestoreTerminalMode();
   raise(sig);
 }
@@ -459,6 +465,8 @@ void ConsoleStart() {
 }
 
 void ConsoleRestore() { RestoreTerminalMode(); }
+
+void RemoveOnFatalSignal(const char* name) { g_remove_on_fatal.store(name); }
 
 void ConsoleSuspend() {
   SetNotification(false);

@@ -16,7 +16,8 @@ inline constexpr int kEndOfInput = -1;   // standard input has ended
 inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted the read
 
 // Start-up: SIGINT sets the break flag, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
-// restore the terminal and end the process by the same signal, and a
+// remove the file set by RemoveOnFatalSignal, restore the terminal and end
+// the process by the same signal, and a
 // terminal on standard input is put into the program's mode. A signal that
 // was ignored when the program started stays ignored (a job started with
 // nohup or in the background keeps what its shell gave it). Call once;
@@ -24,6 +25,11 @@ inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted t
 void ConsoleStart();
 // Puts the terminal back as it was found. Async-signal-safe and idempotent.
 void ConsoleRestore();
+// A file that SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove (before the
+// terminal is restored and the signal ends the process), such as a half
+// written temporary file; nullptr for none. The name is not copied: it must
+// stay as it is while it is set.
+void RemoveOnFatalSignal(const char* name);
 // Around a shell run: the terminal in its normal mode, then the program's
 // again (and the terminal's foreground given back to the program if the
 // shell left it elsewhere).

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/console.h"
 #include "platform/fileio.h"
 
 namespace platform {
@@ -104,6 +105,13 @@ int InspectOutput(const char* name, OutputTarget* target) {
     link[n] = '\0';
     if (int error = JoinLink(target->path, link); error != 0) return error;
   }
+}
+
+int CreateRemovableFile(const char* name) {
+  FatalSignalsHeld held;
+  int error = FileCreateNew(name);
+  if (error == 0) RemoveOnFatalSignal(name);
+  return error;
 }
 
 void RemoveFile(const char* name) { unlink(name); }

@@ -37,6 +37,12 @@ struct OutputTarget {
 // what lstat or readlink gave.
 int InspectOutput(const char* name, OutputTarget* target);
 
+// Creates name as a new empty file (platform::FileCreateNew) and makes it
+// the file that fatal signals remove (RemoveOnFatalSignal), with those
+// signals held in between: no moment has the file without its removal.
+// Returns 0 or the DOS error number (80: the name is taken).
+int CreateRemovableFile(const char* name);
+
 // Removes the entry name; errors are ignored. Async-signal-safe.
 void RemoveFile(const char* name);
 

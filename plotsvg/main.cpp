@@ -139,10 +139,9 @@ int CreateTemp(std::string_view path) {
         return 0;
       }
     }
-    int code = platform::FileCreateNew(temp_name);
+    int code = platform::CreateRemovableFile(temp_name);
     if (code == 0) {
       temp_created = true;
-      platform::RemoveOnFatalSignal(temp_name);
       return 0;
     }
     if (code != 80) return code;  // 80: the name is taken, try another

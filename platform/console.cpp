@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,10 @@ char g_open_line[kOpenLineMax];
 volatile sig_atomic_t g_open_length = 0;
 char* volatile g_typed = nullptr;           // the line input's buffer, while it runs
 volatile sig_atomic_t g_typed_length = 0;
+
+// The file a fatal signal removes (a lock-free atomic: safe to read there).
+std::atomic<const char*> g_remove_on_fatal{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 bool g_started = false;
 bool g_stdin_tty = false;
@@ -164,9 +169,11 @@ void OnInterrupt(int) {
   detail::g_key_attention = 1;
 }
 
-// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the terminal as it was, then the default
-// action of the same signal (installed with SA_RESETHAND | SA_NODEFER).
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the program's unfinished file removed,
+// the terminal as it was, then the default action of the same signal
+// (installed with SA_RESETHAND | SA_NODEFER).
 void OnFatalSignal(int sig) {
+  if (const char* name = g_remove_on_fatal.load()) unlink(name);
   RestoreTerminalMode();
   raise(sig);
 }
@@ -667,6 +674,8 @@ void ConsoleRestore() {
   g_mode_wanted = 0;
   RestoreTerminalMode();
 }
+
+void RemoveOnFatalSignal(const char* name) { g_remove_on_fatal.store(name); }
 
 void ConsoleSuspend() {
   g_mode_wanted = 0;

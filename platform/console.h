@@ -16,11 +16,12 @@ inline constexpr int kEndOfInput = -1;   // standard input has ended
 inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted the read
 
 // Start-up: SIGINT sets the break flag, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
-// restore the terminal and end the process by the same signal, and a
-// terminal on standard input is put into the program's mode. On a terminal
+// remove the file set by RemoveOnFatalSignal, restore the terminal and end
+// the process by the same signal, and a terminal on standard input is put
+// into the program's mode. On a terminal
 // the job-control keys work as usual: Ctrl-Z (SIGTSTP) restores the terminal
 // and stops the process; on SIGCONT the program, when in the foreground,
-// takes the terminal again and shows the open line again ("\r", what it
+// takes the terminal again and shows the open line again ("", what it
 // wrote since its last line end, the characters typed so far). A signal
 // that was ignored when the program started stays ignored (a job started
 // with nohup or in the background keeps what its shell gave it). Call once;
@@ -28,6 +29,11 @@ inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted t
 void ConsoleStart();
 // Puts the terminal back as it was found. Async-signal-safe and idempotent.
 void ConsoleRestore();
+// A file that SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove (before the
+// terminal is restored and the signal ends the process), such as a half
+// written temporary file; nullptr for none. The name is not copied: it must
+// stay as it is while it is set.
+void RemoveOnFatalSignal(const char* name);
 // Around a shell run: the terminal in its normal mode, then the program's
 // again (and the terminal's foreground given back to the program if the
 // shell left it elsewhere).

@@ -92,6 +92,15 @@ int FileCreate(const char* name, int* handle, bool* is_device) {
   return 0;
 }
 
+int FileCreateNew(const char* name) {
+  int fd;
+  do {
+    fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EEXIST ? 80 : OpenError(name, errno);
+  return FileClose(fd);
+}
+
 int FileRead(int handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
   *got = 0;
   for (;;) {

@@ -15,6 +15,9 @@ int DosErrorFromErrno(int err, bool writing);
 int FileOpenRead(const char* name, int* handle, bool* is_device);
 // Creates the file, or empties it if it exists, for writing.
 int FileCreate(const char* name, int* handle, bool* is_device);
+// Creates name as a new empty file and closes it: never an existing entry,
+// nor through a link; 80 when the name is taken.
+int FileCreateNew(const char* name);
 // Reads up to size bytes; *got is 0 at the end of the data.
 int FileRead(int handle, char* buffer, std::uint32_t size, std::uint32_t* got);
 // Writes all size bytes; anything less is 101.

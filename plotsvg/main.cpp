@@ -6,19 +6,32 @@
 // OUTFILE defaults to INFILE with its extension replaced by .svg (.svg
 // appended when it has none). The picture is written to a temporary file in
 // OUTFILE's directory and renamed to OUTFILE only when it is complete; on
-// any failure the temporary file is removed and OUTFILE is left as it was.
+// any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE the
+// temporary file is removed and OUTFILE is left as it was. What OUTFILE is
+// decides the rest:
+//   a symbolic link      its target is replaced (the temporary file beside
+//                        the target), the link stays; a link to nothing
+//                        creates its target
+//   a regular file       replaced, keeping its permissions and (where the
+//                        user may give it) its owner; one with other hard
+//                        links is written in place once the picture is
+//                        complete, so that every name shows it
+//   a device, a FIFO     written straight into, never replaced; a socket
+//   or a socket          cannot be opened as a file ("device not ready")
 // Success prints nothing and ends with 0; a failure prints one line,
 // "plotsvg: NAME: line N: MESSAGE" (or without the line part when no line is
 // involved), on standard error and ends with 1; the break key ends with 255.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <string_view>
-#include <system_error>
 
 #include "conkit/information.h"
 #include "platform/console.h"
+#include "platform/fileio.h"
+#include "platform/outfile.h"
 #include "plotsvg/model.h"
 #include "plotsvg/reader.h"
 #include "plotsvg/svg.h"
@@ -54,16 +67,18 @@ constexpr std::size_t kMaxName = 255;
 constexpr std::uint32_t kWriteBufferSize = 1u << 18;
 char write_buffer[kWriteBufferSize];
 
+// The temporary file, once created; fatal signals remove it as well.
 char temp_name[kMaxName + 1];
 bool temp_created = false;
+platform::OutputTarget target;
 
 plotsvg::Plot plot;
 textnum::TextFile output;
 
 void RemoveTemp() {
   if (!temp_created) return;
-  std::error_code ignored;
-  std::filesystem::remove(temp_name, ignored);
+  platform::RemoveFile(temp_name);
+  platform::RemoveOnFatalSignal(nullptr);
   temp_created = false;
 }
 
@@ -105,13 +120,15 @@ bool DefaultOutputName(std::string_view input, char* out) {
   return true;
 }
 
-// A name beside the output that no entry has yet: ".NAME.XXXXXX.tmp", or
-// ".plotsvg.XXXXXX.tmp" when that would pass 255 characters.
-bool ChooseTempName(std::string_view output_name) {
-  std::size_t base = output_name.rfind('/');
+// Creates the temporary file beside path (in its directory), under a name
+// no entry has yet: ".NAME.XXXXXX.tmp", or ".plotsvg.XXXXXX.tmp" when that
+// would pass 255 characters. Returns 0, or a DOS error number; 0 with an
+// empty temp_name when no name fits.
+int CreateTemp(std::string_view path) {
+  std::size_t base = path.rfind('/');
   base = base == std::string_view::npos ? 0 : base + 1;
-  std::string_view dir = output_name.substr(0, base);
-  std::string_view file = output_name.substr(base);
+  std::string_view dir = path.substr(0, base);
+  std::string_view file = path.substr(base);
   std::uint64_t seed = static_cast<std::uint64_t>(
       std::chrono::steady_clock::now().time_since_epoch().count());
   seed ^= reinterpret_cast<std::uintptr_t>(&seed);
@@ -123,40 +140,44 @@ bool ChooseTempName(std::string_view output_name) {
     if (n < 0 || static_cast<std::size_t>(n) > kMaxName) {
       n = std::snprintf(temp_name, sizeof temp_name, "%.*s.plotsvg.%06x.tmp", static_cast<int>(dir.size()),
                         dir.data(), tag);
-      if (n < 0 || static_cast<std::size_t>(n) > kMaxName) return false;
+      if (n < 0 || static_cast<std::size_t>(n) > kMaxName) {
+        temp_name[0] = '\0';
+        return 0;
+      }
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(temp_name, ec))) return true;
+    int code = platform::CreateRemovableFile(temp_name);
+    if (code == 0) {
+      temp_created = true;
+      return 0;
+    }
+    if (code != 80) return code;  // 80: the name is taken, try another
   }
-  return false;
+  return 80;
 }
 
-[[noreturn]] void Run(std::string_view input_name, std::string_view output_name) {
-  if (input_name.size() > kMaxName) Fail(input_name, 0, "name too long");
-  if (output_name.size() > kMaxName) Fail(output_name, 0, "name too long");
-  {
-    std::error_code ec;
-    if (std::filesystem::equivalent(input_name, output_name, ec)) {
-      Fail(output_name, 0, "is the input file; give another output name");
-    }
-  }
+// The message part for an errno of the output's inspection or replacement.
+const char* ErrnoText(int err) {
+  if (err == ENAMETOOLONG) return "name too long";
+  if (err == ELOOP) return "too many levels of links";
+  return plotsvg::DosErrorText(static_cast<std::uint16_t>(platform::DosErrorFromErrno(err, false)));
+}
 
-  plotsvg::ReadError error;
-  if (!plotsvg::ReadPlotFile(input_name, plot, error, PollBreak)) {
-    Fail(input_name, error.line, error.message);
-  }
+[[noreturn]] void FailWithCode(std::string_view name, const char* what, const char* text) {
+  char message[96];
+  std::snprintf(message, sizeof message, "%s: %s", what, text);
+  Fail(name, 0, message);
+}
 
-  if (!ChooseTempName(output_name)) Fail(output_name, 0, "cannot create: name too long");
+// Writes the picture into the file name (the temporary file, or a device,
+// FIFO or socket). Errors are reported under output_name.
+void WritePicture(const char* name, std::string_view input_name, std::string_view output_name) {
   textnum::FetchIoError();
-  textnum::AssignFile(output, temp_name);
+  textnum::AssignFile(output, name);
   textnum::SetTextBuffer(output, write_buffer, kWriteBufferSize);
   textnum::OpenForWriting(output);
   if (std::uint16_t code = textnum::FetchIoError(); code != 0) {
-    char message[64];
-    std::snprintf(message, sizeof message, "cannot create: %s", plotsvg::DosErrorText(code));
-    Fail(output_name, 0, message);
+    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(code));
   }
-  temp_created = true;
   plotsvg::WriteSvg(plot, input_name, output, PollBreak);
   // Every write error stays pending until here; the close writes out the
   // last block.
@@ -164,20 +185,64 @@ bool ChooseTempName(std::string_view output_name) {
   textnum::CloseFile(output);
   std::uint16_t close_code = textnum::FetchIoError();
   if (code == 0) code = close_code;
-  if (code != 0) {
-    char message[64];
-    std::snprintf(message, sizeof message, "cannot write: %s", plotsvg::DosErrorText(code));
-    Fail(output_name, 0, message);
-  }
+  if (code != 0) FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(code));
+}
+
+// The complete picture in the temporary file takes the place of the old
+// contents: a file with other names (hard links) is written in place, so
+// that they all show it; any other entry is replaced by a rename, a regular
+// file's owner and permissions first given to the new one.
+void PutInPlace(std::string_view output_name) {
   PollBreak();
-  std::error_code ec;
-  std::filesystem::rename(temp_name, std::string(output_name), ec);
-  if (ec) {
-    char message[160];
-    std::snprintf(message, sizeof message, "cannot replace: %s", ec.message().c_str());
-    Fail(output_name, 0, message);
+  if (target.kind == platform::OutputKind::kShared) {
+    if (int code = platform::WriteInPlace(temp_name, target.path); code != 0) {
+      FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+    }
+    RemoveTemp();
+    return;
   }
+  if (target.kind == platform::OutputKind::kRegular) {
+    if (int err = platform::CopyOwnerAndMode(temp_name, target); err != 0) {
+      FailWithCode(output_name, "cannot replace", std::strerror(err));
+    }
+  }
+  if (int err = platform::ReplaceEntry(temp_name, target.path); err != 0) {
+    FailWithCode(output_name, "cannot replace", std::strerror(err));
+  }
+  platform::RemoveOnFatalSignal(nullptr);
   temp_created = false;
+}
+
+// OUTFILE as found: a device, FIFO or socket is written straight into (a
+// link to one included); for anything else the picture goes first into a
+// temporary file beside the entry that receives it (a link's target).
+[[noreturn]] void Run(const char* input_name, const char* output_name) {
+  if (std::strlen(input_name) > kMaxName) Fail(input_name, 0, "name too long");
+  if (std::strlen(output_name) > kMaxName) Fail(output_name, 0, "name too long");
+  if (platform::SameFile(input_name, output_name)) {
+    Fail(output_name, 0, "is the input file; give another output name");
+  }
+
+  // The input is read whole before any output file exists: a break key that
+  // ends the program inside a read (an endless input) leaves no file behind.
+  plotsvg::ReadError error;
+  if (!plotsvg::ReadPlotFile(input_name, plot, error, PollBreak)) {
+    Fail(input_name, error.line, error.message);
+  }
+
+  if (int err = platform::InspectOutput(output_name, &target); err != 0) {
+    FailWithCode(output_name, "cannot create", ErrnoText(err));
+  }
+  if (target.kind == platform::OutputKind::kStream) {
+    WritePicture(output_name, input_name, output_name);
+    textnum::HaltProgram(0);
+  }
+  if (int code = CreateTemp(target.path); code != 0) {
+    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+  }
+  if (temp_name[0] == '\0') Fail(output_name, 0, "cannot create: name too long");
+  WritePicture(temp_name, input_name, output_name);
+  PutInPlace(output_name);
   textnum::HaltProgram(0);
 }
 
@@ -195,8 +260,8 @@ int main(int argc, char** argv) {
     textnum::HaltProgram(1);
   }
   if (count > 2) Fail("", 0, "too many parameters (usage: plotsvg INFILE [OUTFILE])");
-  std::string_view input_name = argv[1];
-  std::string_view output_name;
+  const char* input_name = argv[1];
+  const char* output_name;
   char default_output[kMaxName + 1];
   if (count == 2) {
     output_name = argv[2];

@@ -40,11 +40,20 @@ struct RunOptions {
   int time_limit_seconds = 60;
 };
 
-// Runs program with arguments in folder (the working directory).
-inline RunResult RunTool(const TempFolder& folder, const std::string& program,
-                     const std::vector<std::string>& arguments, const RunOptions& options = {}) {
-  std::string out_name = (folder.path.parent_path() / (folder.path.filename().string() + ".out")).string();
-  std::string err_name = (folder.path.parent_path() / (folder.path.filename().string() + ".err")).string();
+// A run started in the background: its process and where its output goes.
+struct StartedRun {
+  pid_t pid = -1;
+  std::string out_name, err_name;
+};
+
+// Starts program with arguments in folder (the working directory). Core
+// dumps are off in the child, so that a run ended by SIGQUIT leaves no core
+// file in the folder.
+inline StartedRun StartTool(const TempFolder& folder, const std::string& program,
+                            const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+  StartedRun run;
+  run.out_name = (folder.path.parent_path() / (folder.path.filename().string() + ".out")).string();
+  run.err_name = (folder.path.parent_path() / (folder.path.filename().string() + ".err")).string();
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -55,8 +64,8 @@ inline RunResult RunTool(const TempFolder& folder, const std::string& program,
   if (pid < 0) std::abort();
   if (pid == 0) {
     if (chdir(folder.path.c_str()) != 0) _exit(126);
-    if (!freopen("/dev/null", "r", stdin) || !freopen(out_name.c_str(), "w", stdout) ||
-        !freopen(err_name.c_str(), "w", stderr)) {
+    if (!freopen("/dev/null", "r", stdin) || !freopen(run.out_name.c_str(), "w", stdout) ||
+        !freopen(run.err_name.c_str(), "w", stderr)) {
       _exit(126);
     }
     if (options.file_size_limit >= 0) {
@@ -65,21 +74,29 @@ inline RunResult RunTool(const TempFolder& folder, const std::string& program,
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    struct rlimit no_core {};
+    setrlimit(RLIMIT_CORE, &no_core);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  run.pid = pid;
+  return run;
+}
+
+// Waits for a started run (killing it after the time limit) and collects it.
+inline RunResult FinishTool(const StartedRun& run, const RunOptions& options = {}) {
   RunResult result;
   int status = 0;
   struct timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    pid_t done = waitpid(run.pid, &status, WNOHANG);
+    if (done == run.pid) break;
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec - start.tv_sec > options.time_limit_seconds) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, &status, 0);
       result.timed_out = true;
       break;
     }
@@ -96,9 +113,15 @@ inline RunResult RunTool(const TempFolder& folder, const std::string& program,
     std::filesystem::remove(name);
     return text;
   };
-  result.output = slurp(out_name);
-  result.errors = slurp(err_name);
+  result.output = slurp(run.out_name);
+  result.errors = slurp(run.err_name);
   return result;
+}
+
+// Runs program with arguments in folder (the working directory).
+inline RunResult RunTool(const TempFolder& folder, const std::string& program,
+                     const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+  return FinishTool(StartTool(folder, program, arguments, options), options);
 }
 
 inline RunResult RunPlotsvg(const TempFolder& folder, const std::vector<std::string>& arguments,

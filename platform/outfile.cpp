@@ -1,0 +1,152 @@
+// The output file's kinds and the ways of replacing its contents.
+#include "platform/outfile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/console.h"
+#include "platform/fileio.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+
+// path := the directory part of path (up to its last '/') + link, or link
+// alone when it is absolute. Returns 0 or ENAMETOOLONG.
+int JoinLink(char* path, const char* link) {
+  std::size_t keep = 0;
+  if (link[0] != '/') {
+    const char* slash = std::strrchr(path, '/');
+    keep = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+  }
+  std::size_t length = std::strlen(link);
+  if (keep + length >= static_cast<std::size_t>(kPathMax)) return ENAMETOOLONG;
+  std::memmove(path + keep, link, length + 1);
+  return 0;
+}
+
+void Classify(const struct stat& st, OutputTarget* target) {
+  if (S_ISREG(st.st_mode)) {
+    target->kind = st.st_nlink > 1 ? OutputKind::kShared : OutputKind::kRegular;
+    target->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    target->owner = static_cast<std::uint32_t>(st.st_uid);
+    target->group = static_cast<std::uint32_t>(st.st_gid);
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    target->kind = OutputKind::kStream;
+  } else {
+    target->kind = OutputKind::kOther;
+  }
+}
+
+// Holds SIGTERM, SIGHUP, SIGQUIT and SIGPIPE for its lifetime.
+class FatalSignalsHeld {
+ public:
+  FatalSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~FatalSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Copies all of from_fd into to_fd from its start, then cuts to_fd there.
+int CopyAndCut(int from_fd, int to_fd) {
+  static char buffer[1 << 16];
+  off_t total = 0;
+  for (;;) {
+    std::uint32_t got = 0;
+    if (int error = FileRead(from_fd, buffer, sizeof buffer, &got); error != 0) return error;
+    if (got == 0) break;
+    if (int error = FileWrite(to_fd, buffer, got); error != 0) return error;
+    total += static_cast<off_t>(got);
+  }
+  while (ftruncate(to_fd, total) != 0) {
+    if (errno != EINTR) return DosErrorFromErrno(errno, true);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int InspectOutput(const char* name, OutputTarget* target) {
+  std::size_t length = std::strlen(name);
+  if (length >= static_cast<std::size_t>(kPathMax)) return ENAMETOOLONG;
+  std::memcpy(target->path, name, length + 1);
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (lstat(target->path, &st) != 0) {
+      // Nothing there (a link to nothing included): a new file.
+      if (errno != ENOENT) return errno;
+      target->kind = OutputKind::kNew;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      Classify(st, target);
+      return 0;
+    }
+    if (links == kMaxLinks) return ELOOP;
+    char link[kPathMax];
+    ssize_t n = readlink(target->path, link, sizeof link - 1);
+    if (n < 0) return errno;
+    link[n] = '\0';
+    if (int error = JoinLink(target->path, link); error != 0) return error;
+  }
+}
+
+int CreateRemovableFile(const char* name) {
+  FatalSignalsHeld held;
+  int error = FileCreateNew(name);
+  if (error == 0) RemoveOnFatalSignal(name);
+  return error;
+}
+
+void RemoveFile(const char* name) { unlink(name); }
+
+int CopyOwnerAndMode(const char* name, const OutputTarget& target) {
+  // The owner first: a change of owner clears the set-user-ID and
+  // set-group-ID bits, which the mode then brings back.
+  if (chown(name, target.owner, target.group) != 0 && errno != EPERM) return errno;
+  if (chmod(name, target.mode) != 0) return errno;
+  return 0;
+}
+
+int ReplaceEntry(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : errno; }
+
+int WriteInPlace(const char* from, const char* to) {
+  int from_fd = -1;
+  bool is_device = false;
+  if (int error = FileOpenRead(from, &from_fd, &is_device); error != 0) return error;
+  int to_fd;
+  do {
+    to_fd = open(to, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (to_fd < 0 && errno == EINTR);
+  if (to_fd < 0) {
+    int error = DosErrorFromErrno(errno, false);
+    FileClose(from_fd);
+    return error;
+  }
+  int error;
+  {
+    FatalSignalsHeld held;
+    error = CopyAndCut(from_fd, to_fd);
+  }
+  FileClose(from_fd);
+  int close_error = FileClose(to_fd);
+  return error != 0 ? error : close_error;
+}
+
+}  // namespace platform

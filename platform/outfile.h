@@ -1,0 +1,65 @@
+// An output file that is replaced only when its new contents are complete:
+// what the name leads to, a temporary file beside it, and the ways of putting
+// the finished temporary file in the place of the old contents.
+//
+// What a name leads to (InspectOutput):
+//   no entry                       -> kNew,     path = the name
+//   a regular file, one name       -> kRegular, path = the name
+//   a regular file with hard links -> kShared,  path = the name
+//   a device, a FIFO or a socket   -> kStream,  path = the name
+//   a directory                    -> kOther,   path = the name
+//   a symbolic link                -> whatever the end of its chain of links
+//                                     is, path = that end: "out.svg" -> "pics/a.svg"
+//                                     gives "pics/a.svg"; in "sub/", "out.svg" ->
+//                                     "../a.svg" gives "sub/../a.svg"; a link
+//                                     to nothing gives kNew with the missing end
+// The longest path is kPathMax - 1 characters.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr int kPathMax = 4096;
+
+enum class OutputKind : std::uint8_t { kNew, kRegular, kShared, kStream, kOther };
+
+struct OutputTarget {
+  OutputKind kind = OutputKind::kNew;
+  char path[kPathMax] = {};      // the entry that receives the contents
+  std::uint32_t mode = 0;        // a regular file's permission bits (07777)
+  std::uint32_t owner = 0;       // and its owner and group
+  std::uint32_t group = 0;
+};
+
+// Fills target for name. Returns 0, or the errno: ELOOP for a chain of more
+// than 40 links, ENAMETOOLONG when the end's path passes kPathMax - 1, or
+// what lstat or readlink gave.
+int InspectOutput(const char* name, OutputTarget* target);
+
+// Creates name as a new empty file (platform::FileCreateNew) and makes it
+// the file that fatal signals remove (RemoveOnFatalSignal), with those
+// signals held in between: no moment has the file without its removal.
+// Returns 0 or the DOS error number (80: the name is taken).
+int CreateRemovableFile(const char* name);
+
+// Removes the entry name; errors are ignored. Async-signal-safe.
+void RemoveFile(const char* name);
+
+// Gives the file name the owner, group and permission bits of target (a
+// kRegular or kShared one). An owner that may not be given (EPERM) is left
+// as it is. Returns 0, or the errno of the permission change.
+int CopyOwnerAndMode(const char* name, const OutputTarget& target);
+
+// Moves the entry from over the entry to (rename). Returns 0 or the errno.
+int ReplaceEntry(const char* from, const char* to);
+
+// Writes the contents of the file from into the existing file to, in place
+// (the same inode, so every name of it sees them): written from the start,
+// then cut to their length. SIGTERM, SIGHUP, SIGQUIT and SIGPIPE are held
+// until it is done, so that none of them leaves it half written. Returns 0,
+// or a DOS error number as the file services give it (5 access denied,
+// 101 disk full, ...).
+int WriteInPlace(const char* from, const char* to);
+
+}  // namespace platform

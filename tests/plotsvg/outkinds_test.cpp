@@ -1,0 +1,334 @@
+// What OUTFILE is decides how the picture reaches it: links followed to
+// their target, devices, FIFOs and sockets written straight into (never
+// replaced), a regular file's permissions, owner and hard links kept. And the
+// signals that end a run mid-write leave neither a temporary file nor a
+// changed OUTFILE.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_plotsvg.h"
+
+namespace plotsvg_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScatter = "1\r\n2\r\ny\r\nn\r\n0\r\n0\r\n1\r\n1\r\n";
+
+// A folder with in.dat and the picture plotsvg makes of it as a new file.
+struct OutputFolder : TempFolder {
+  std::string picture;
+  OutputFolder() {
+    Write("in.dat", kScatter);
+    RunResult r = RunPlotsvg(*this, {"in.dat", "reference.svg"});
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    picture = Read("reference.svg");
+    EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
+    fs::remove(path / "reference.svg");
+  }
+};
+
+// Names of temporary files left anywhere under the folder.
+std::vector<std::string> TempFiles(const TempFolder& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) found.push_back(name);
+  }
+  return found;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST(OutputKinds, LinksAreFollowedToTheTargetAndStay) {
+  struct Case {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> target, made in this order
+    const char* output;                                       // the link plotsvg is given
+    const char* target;                                       // the file that must hold the picture
+    bool target_exists;
+  } cases[] = {
+      {"a link into another folder", {{"out.svg", "pics/a.svg"}}, "out.svg", "pics/a.svg", true},
+      {"a relative link in a subfolder, to its parent", {{"pics/up.svg", "../b.svg"}}, "pics/up.svg", "b.svg", true},
+      {"a link to a link", {{"second.svg", "pics/c.svg"}, {"first.svg", "second.svg"}}, "first.svg", "pics/c.svg",
+       true},
+      {"a link to nothing creates its target", {{"dangling.svg", "pics/new.svg"}}, "dangling.svg", "pics/new.svg",
+       false},
+  };
+  for (const Case& c : cases) {
+    OutputFolder folder;
+    fs::create_directory(folder.path / "pics");
+    if (c.target_exists) folder.Write(c.target, "earlier picture");
+    for (const auto& [name, target] : c.links) fs::create_symlink(target, folder.path / name);
+    RunResult r = RunPlotsvg(folder, {"in.dat", c.output});
+    EXPECT_EQ(r.exit_code, 0) << c.why << ": " << r.errors;
+    EXPECT_EQ(folder.Read(c.target), folder.picture) << c.why;
+    for (const auto& [name, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(folder.path / name)) << c.why << ": " << name << " is still a link";
+      EXPECT_EQ(fs::read_symlink(folder.path / name).string(), target) << c.why;
+    }
+    EXPECT_EQ(TempFiles(folder), std::vector<std::string>{}) << c.why;
+  }
+  // An absolute link, and a loop of links (an error, nothing made).
+  OutputFolder folder;
+  fs::create_symlink(folder / "abs.svg", folder.path / "out.svg");
+  RunResult r = RunPlotsvg(folder, {"in.dat", "out.svg"});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(folder.Read("abs.svg"), folder.picture);
+  fs::create_symlink("loop2", folder.path / "loop1");
+  fs::create_symlink("loop1", folder.path / "loop2");
+  r = RunPlotsvg(folder, {"in.dat", "loop1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: loop1: cannot create: too many levels of links\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"abs.svg", "in.dat", "loop1", "loop2", "out.svg"}));
+}
+
+TEST(OutputKinds, ALinkToAFullDeviceReportsTheError) {
+  OutputFolder folder;
+  fs::create_symlink("/dev/full", folder.path / "full.svg");
+  RunResult r = RunPlotsvg(folder, {"in.dat", "full.svg"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: full.svg: cannot write: disk full\n");
+  EXPECT_TRUE(fs::is_symlink(folder.path / "full.svg"));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"full.svg", "in.dat"}));
+}
+
+TEST(OutputKinds, AFifoWithAReaderReceivesThePicture) {
+  OutputFolder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe.svg").c_str(), 0644), 0);
+  std::string received;
+  std::thread reader([&] {
+    int fd = open((folder / "pipe.svg").c_str(), O_RDONLY);
+    if (fd < 0) return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+  });
+  RunResult r = RunPlotsvg(folder, {"in.dat", "pipe.svg"});
+  reader.join();
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(received, folder.picture);
+  EXPECT_TRUE(S_ISFIFO(StatOf(folder / "pipe.svg").st_mode));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "pipe.svg"}));
+}
+
+TEST(OutputKinds, DeviceNodesStayNodes) {
+  struct Case {
+    const char* name;
+    unsigned minor;  // of the memory devices (major 1)
+    int exit_code;
+    const char* errors;
+  } cases[] = {
+      {"null.svg", 3, 0, ""},
+      {"full.svg", 7, 1, "plotsvg: full.svg: cannot write: disk full\n"},
+  };
+  for (const Case& c : cases) {
+    OutputFolder folder;
+    if (mknod((folder / c.name).c_str(), S_IFCHR | 0666, makedev(1, c.minor)) != 0) {
+      GTEST_SKIP() << "mknod refused here (" << std::strerror(errno) << "): needs root";
+    }
+    RunResult r = RunPlotsvg(folder, {"in.dat", c.name});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << ": " << r.errors;
+    EXPECT_EQ(r.errors, c.errors) << c.name;
+    struct stat st = StatOf(folder / c.name);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << c.name << " is still a character device";
+    EXPECT_EQ(st.st_rdev, makedev(1, c.minor)) << c.name;
+    std::vector<std::string> entries{c.name, "in.dat"};
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(folder.Entries(), entries);
+  }
+}
+
+// Linux cannot open a socket as a file: the run fails, the socket stays.
+TEST(OutputKinds, ASocketIsReportedAndKept) {
+  OutputFolder folder;
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::string name = folder / "sock.svg";
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
+  RunResult r = RunPlotsvg(folder, {"in.dat", "sock.svg"});
+  close(fd);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: sock.svg: cannot create: device not ready\n");
+  EXPECT_TRUE(S_ISSOCK(StatOf(name).st_mode));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "sock.svg"}));
+}
+
+TEST(OutputKinds, ARegularFileKeepsItsPermissionsAndOwner) {
+  for (mode_t mode : {0600, 0640, 0444, 0755}) {
+    OutputFolder folder;
+    folder.Write("out.svg", "earlier picture");
+    ASSERT_EQ(chmod((folder / "out.svg").c_str(), mode), 0);
+    RunResult r = RunPlotsvg(folder, {"in.dat", "out.svg"});
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(folder.Read("out.svg"), folder.picture);
+    EXPECT_EQ(StatOf(folder / "out.svg").st_mode & 07777, mode) << std::oct << mode;
+  }
+  // Another owner is kept where the user may give it (root).
+  OutputFolder folder;
+  folder.Write("out.svg", "earlier picture");
+  if (chown((folder / "out.svg").c_str(), 4321, 4322) != 0) GTEST_SKIP() << "chown refused: needs root";
+  RunResult r = RunPlotsvg(folder, {"in.dat", "out.svg"});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  struct stat st = StatOf(folder / "out.svg");
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  EXPECT_EQ(folder.Read("out.svg"), folder.picture);
+}
+
+TEST(OutputKinds, AFileWithHardLinksIsWrittenInPlace) {
+  struct Case {
+    const char* why;
+    std::string earlier;
+  } cases[] = {
+      {"a longer earlier file is cut to the picture", std::string(100000, 'x')},
+      {"a shorter earlier file grows", "earlier picture"},
+  };
+  for (const Case& c : cases) {
+    OutputFolder folder;
+    fs::create_directory(folder.path / "other");
+    folder.Write("out.svg", c.earlier);
+    ASSERT_EQ(link((folder / "out.svg").c_str(), (folder / "other/same.svg").c_str()), 0);
+    ino_t inode = StatOf(folder / "out.svg").st_ino;
+    RunResult r = RunPlotsvg(folder, {"in.dat", "out.svg"});
+    EXPECT_EQ(r.exit_code, 0) << c.why << ": " << r.errors;
+    EXPECT_EQ(folder.Read("out.svg"), folder.picture) << c.why;
+    EXPECT_EQ(folder.Read("other/same.svg"), folder.picture) << c.why;
+    struct stat st = StatOf(folder / "out.svg");
+    EXPECT_EQ(st.st_ino, inode) << c.why;
+    EXPECT_EQ(st.st_nlink, 2u) << c.why;
+    EXPECT_EQ(TempFiles(folder), std::vector<std::string>{}) << c.why;
+  }
+}
+
+TEST(OutputKinds, TheInputIsRefusedThroughLinks) {
+  TempFolder folder;
+  folder.Write("in.dat", kScatter);
+  fs::create_symlink("in.dat", folder.path / "soft.svg");
+  fs::create_hard_link(folder.path / "in.dat", folder.path / "hard.svg");
+  for (const char* output : {"soft.svg", "hard.svg"}) {
+    RunResult r = RunPlotsvg(folder, {"in.dat", output});
+    EXPECT_EQ(r.exit_code, 1) << output;
+    EXPECT_EQ(r.errors, std::string("plotsvg: ") + output + ": is the input file; give another output name\n");
+    EXPECT_EQ(folder.Read("in.dat"), kScatter) << output;
+  }
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"hard.svg", "in.dat", "soft.svg"}));
+}
+
+// A plain plot file of 16 curves of 40000 values: the picture takes a while
+// to write.
+std::string LargePlotFile() {
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int> value(-999, 999);
+  std::string text = "16\r\n40000\r\n";
+  for (int i = 0; i < 16 * 40000; ++i) text += std::to_string(value(random)) + "\r\n";
+  return text;
+}
+
+// Stops the run and waits until it has stopped; false (status filled) when it
+// ended instead.
+bool StopRun(pid_t pid, int* status) {
+  if (kill(pid, SIGSTOP) != 0) return false;
+  return waitpid(pid, status, WUNTRACED) == pid && WIFSTOPPED(*status);
+}
+
+TEST(Signals, MidWriteNoTemporaryFileAndOutfileUnchanged) {
+  const std::string large = LargePlotFile();
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGINT}) {
+    TempFolder folder;
+    folder.Write("large.dat", large);
+    folder.Write("out.svg", "earlier picture");
+    StartedRun run = StartTool(folder, PLOTSVG_PATH, {"large.dat", "out.svg"});
+    // Stopped at short intervals until the temporary file is there; then the
+    // signal arrives as the run goes on.
+    bool sent = false;
+    int status = 0;
+    while (StopRun(run.pid, &status)) {
+      if (!TempFiles(folder).empty()) {
+        kill(run.pid, sig);
+        sent = true;
+      }
+      kill(run.pid, SIGCONT);
+      if (sent) break;
+      usleep(300);
+    }
+    if (!sent) {
+      ADD_FAILURE() << strsignal(sig) << ": the run ended before its temporary file was seen";
+      fs::remove(run.out_name);
+      fs::remove(run.err_name);
+      continue;
+    }
+    RunResult r = FinishTool(run);
+    if (sig == SIGINT) {
+      EXPECT_EQ(r.exit_code, 255) << "the break key";
+      EXPECT_EQ(r.output, "^C\n");
+    } else {
+      EXPECT_EQ(r.signal_number, sig) << strsignal(sig) << ": ended by the signal itself, exit " << r.exit_code;
+    }
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"large.dat", "out.svg"})) << strsignal(sig);
+    EXPECT_EQ(folder.Read("out.svg"), "earlier picture") << strsignal(sig);
+  }
+}
+
+// An input that never ends (lines fed into a FIFO for as long as it is
+// read): the break key ends the reading, and no output file was begun.
+TEST(Signals, TheBreakKeyEndsAnEndlessInputWithoutAnOutputFile) {
+  TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "endless.dat").c_str(), 0644), 0);
+  folder.Write("out.svg", "earlier picture");
+  StartedRun run = StartTool(folder, PLOTSVG_PATH, {"endless.dat", "out.svg"});
+  pid_t feeder = fork();
+  ASSERT_GE(feeder, 0);
+  if (feeder == 0) {
+    int fd = open((folder / "endless.dat").c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    std::string header = "1\r\n2000000000\r\ny\r\nn\r\n";  // a scatter file: read once, never again
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "7\r\n";
+    if (write(fd, header.data(), header.size()) > 0) {
+      while (write(fd, lines.data(), lines.size()) > 0) {
+      }
+    }
+    _exit(0);
+  }
+  usleep(300000);
+  kill(run.pid, SIGINT);
+  RunResult r = FinishTool(run);
+  kill(feeder, SIGKILL);
+  waitpid(feeder, nullptr, 0);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "^C\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"endless.dat", "out.svg"}));
+  EXPECT_EQ(folder.Read("out.svg"), "earlier picture");
+}
+
+}  // namespace
+}  // namespace plotsvg_test

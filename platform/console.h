@@ -21,7 +21,7 @@ inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted t
 // into the program's mode. On a terminal
 // the job-control keys work as usual: Ctrl-Z (SIGTSTP) restores the terminal
 // and stops the process; on SIGCONT the program, when in the foreground,
-// takes the terminal again and shows the open line again ("", what it
+// takes the terminal again and shows the open line again ("\r", what it
 // wrote since its last line end, the characters typed so far). A signal
 // that was ignored when the program started stays ignored (a job started
 // with nohup or in the background keeps what its shell gave it). Call once;

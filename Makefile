@@ -1,6 +1,6 @@
 # Top-level entry points. Everything is built with CMake into build/ (tests),
 # build-asan/ (sanitizer run) and build-bench/ (benchmarks).
-.PHONY: all deps demo test test-sanitize bench fuzz clean
+.PHONY: all deps test-deps demo test test-sanitize bench fuzz clean
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -14,6 +14,21 @@ deps:
 	  echo "Installing:" $$missing; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+
+# Packages only one test needs (the browser comparison of plotsvg's picture
+# uses headless Chromium). Installed for `make test` when missing and when
+# the package source can be reached within TEST_DEPS_SECONDS; a failed
+# install only makes that test skip.
+TEST_DEB_PACKAGES := chromium
+TEST_DEPS_SECONDS ?= 900
+test-deps:
+	@missing=$$(for p in $(TEST_DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing for the tests:" $$missing; \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  { $$SUDO timeout $(TEST_DEPS_SECONDS) sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq '"$$missing" \
+	    || echo "Could not install" $$missing "- the tests that need them are skipped"; }; \
 	fi
 
 all: deps
@@ -30,7 +45,7 @@ demo: all
 	@echo "Its SVG preview written to out/antenna_polar.svg"
 
 # All tests (the soak test is left to CI: label "soak").
-test: all
+test: all test-deps
 	ctest --test-dir build --output-on-failure -j $(JOBS) -LE soak
 
 # The whole suite once more under AddressSanitizer and UBSan, soak included.

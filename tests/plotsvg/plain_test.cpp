@@ -41,6 +41,7 @@ TEST(PlainPicture, ValuesAgainstTheirIndex) {
   tick_texts.insert(tick_texts.end(), index_ticks.begin(), index_ticks.end());
   EXPECT_EQ(TextsIn(svg, "labels"), tick_texts);
   EXPECT_EQ(TextsIn(svg, "titles"), std::vector<std::string>{"Plain &amp; simple"}) << "an empty title is not drawn";
+  EXPECT_TRUE(EveryTextHasAHalo(folder, "out.svg")) << "tick values and the title";
 
   std::vector<std::string> grid = GroupLines(svg, "grid");
   ASSERT_EQ(grid.size(), 6u + 5u + 2u) << "a line per tick, the frame and the zero line";

@@ -36,6 +36,22 @@ inline double XPathNumber(const TempFolder& folder, const std::string& svg_name,
   return std::atof(r.output.c_str());
 }
 
+// Every text element has a halo: the nearest stroke (on the element or a
+// group around it) is the background rectangle's colour, the nearest
+// stroke width is above 0, and the nearest paint-order paints the stroke
+// first, under the fill.
+inline ::testing::AssertionResult EveryTextHasAHalo(const TempFolder& folder, const std::string& svg_name) {
+  const std::string text = "//*[local-name()='text']";
+  double texts = XPathNumber(folder, svg_name, "count(" + text + ")");
+  double haloed = XPathNumber(folder, svg_name,
+                              "count(" + text +
+                                  "[ancestor-or-self::*[@stroke][1]/@stroke = /*/*[local-name()='rect'][1]/@fill]"
+                                  "[ancestor-or-self::*[@stroke-width][1]/@stroke-width > 0]"
+                                  "[ancestor-or-self::*[@paint-order][1]/@paint-order = 'stroke'])");
+  if (texts > 0 && haloed == texts) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << haloed << " of " << texts << " texts have a halo";
+}
+
 // Counts the elements `element` in the group of class `group` (also those
 // inside the group of a curve or label there).
 inline int CountIn(const TempFolder& folder, const std::string& svg_name, const std::string& group,

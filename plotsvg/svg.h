@@ -84,7 +84,8 @@ int DashRuns(std::uint8_t dotted, int runs[10]);
 //   0 .. 2, whole    -> 0 1 2
 //   0 .. 3e12        -> 0 1e+12 2e+12 3e+12
 //   5 .. 5           -> 5
-// The longest text has 23 characters (16 digits, sign, point, "e+308").
+// The longest text has 24 characters (a single value's shortest text:
+// "-2.2250738585072014e-308"; the multiples take at most 23).
 inline constexpr int kMaxTicks = 10;
 inline constexpr int kTickTextCapacity = 32;
 struct Ticks {

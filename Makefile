@@ -1,7 +1,7 @@
 # Top-level entry points. Everything is built with CMake into build/ (the
 # programs and the tests), build-asan/ (sanitizer run), build-bench/
 # (benchmarks) and build-fuzz/ (fuzz targets).
-.PHONY: all deps configure demo test test-sanitize bench fuzz install uninstall package clean
+.PHONY: all deps test-deps configure demo test test-sanitize bench fuzz install uninstall package clean
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -29,6 +29,21 @@ deps:
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
 
+# Packages only one test needs (the browser comparison of plotsvg's picture
+# uses headless Chromium). Installed for `make test` when missing and when
+# the package source can be reached within TEST_DEPS_SECONDS; a failed
+# install only makes that test skip.
+TEST_DEB_PACKAGES := chromium
+TEST_DEPS_SECONDS ?= 900
+test-deps:
+	@missing=$$(for p in $(TEST_DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing for the tests:" $$missing; \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  { $$SUDO timeout $(TEST_DEPS_SECONDS) sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq '"$$missing" \
+	    || echo "Could not install" $$missing "- the tests that need them are skipped"; }; \
+	fi
+
 configure: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -43,7 +58,7 @@ demo: all
 	@echo "Its SVG preview written to out/antenna_polar.svg"
 
 # All tests (the soak test is left to CI: label "soak").
-test: configure
+test: configure test-deps
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS) -LE soak
 

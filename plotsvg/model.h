@@ -72,6 +72,10 @@ struct Curve {
   CurveKind kind = CurveKind::kData;
   std::uint8_t dotted = kSolid;
   std::uint32_t data_index = 0;  // 0-based among the data curves (colour)
+  // The labels of its label blocks: Plot::labels[first_label] and the
+  // label_count after it (grid curves of a scatter file; none otherwise).
+  std::size_t first_label = 0;
+  std::size_t label_count = 0;
 };
 
 // A label: a header label (-4 block) or a grid label (-1 block of a curve).

@@ -352,6 +352,7 @@ BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll
     };
     bool has_label = false, has_style = false, has_count = first;
     std::int64_t count = plot.point_count;
+    const std::size_t first_label = plot.labels.size;
 
     // The head: label and style blocks, then (after the first curve) the
     // point count, then the first flag line.
@@ -439,6 +440,8 @@ BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll
     curve.count = static_cast<std::size_t>(count);
     curve.kind = !in_grid ? CurveKind::kData : has_style ? CurveKind::kGrid : CurveKind::kAxis;
     curve.dotted = dotted;
+    curve.first_label = first_label;
+    curve.label_count = plot.labels.size - first_label;
     if (curve.kind == CurveKind::kData) curve.data_index = data_curves++;
     for (std::int64_t i = 0; i < count; ++i) {
       Point point{0, 0};

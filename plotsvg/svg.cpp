@@ -1,8 +1,12 @@
 #include "plotsvg/svg.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include "textnum/format.h"
 
 namespace plotsvg {
 namespace {
@@ -20,6 +24,8 @@ constexpr long double kTitle1Font = 18;
 constexpr long double kTitle2Font = 14;
 constexpr long double kGlyphWidth = 0.6L;  // average advance per em, for the extents
 constexpr int kDashUnit = 3;               // px per bit of a "dotted" pattern
+
+constexpr const char* kBackground = "#ffffff";
 
 // Ten colours that stay apart on white; with the eight dash patterns that
 // rondelay cycles through, the first 40 data curves all look different.
@@ -199,16 +205,11 @@ struct Layout {
   Frame frame;
   long double width = 0, height = 0;
   long double title1_y = 0, title2_y = 0;
-  // Plain plots: the tick texts and the frame.
-  char y_high[32] = {}, y_low[32] = {}, x_high[32] = {};
+  // Plain plots: the ticks and the frame.
+  Ticks x_ticks, y_ticks;
   long double frame_width = 0, frame_height = 0;
   bool zero_line = false;
 };
-
-void FormatTick(double value, char* out) {
-  auto result = std::to_chars(out, out + 31, value, std::chars_format::general, 6);
-  *result.ptr = '\0';
-}
 
 bool HasTitle(const Plot& plot, const textnum::ShortText& title) {
   return plot.has_titles && Glyphs(title.view()) > 0;
@@ -314,9 +315,8 @@ void LayOutPlain(const Plot& plot, Layout& layout) {
     xmin = 0;
     xmax = 2;
   }
-  FormatTick(static_cast<double>(ymax), layout.y_high);
-  FormatTick(static_cast<double>(ymin), layout.y_low);
-  FormatTick(static_cast<double>(n), layout.x_high);
+  layout.y_ticks = AxisTicks(static_cast<double>(ymin), static_cast<double>(ymax), false);
+  layout.x_ticks = AxisTicks(static_cast<double>(xmin), static_cast<double>(xmax), true);
   layout.zero_line = ymin < 0 && ymax > 0;
 
   Frame& f = layout.frame;
@@ -324,14 +324,23 @@ void LayOutPlain(const Plot& plot, Layout& layout) {
   f.ymax = ymax;
   f.sx = kPlainWidth / (xmax - xmin);
   f.sy = kPlainHeight / (ymax - ymin);
-  long double gutter = TextWidth(layout.y_high, kTickFont);
-  long double low = TextWidth(layout.y_low, kTickFont);
-  if (low > gutter) gutter = low;
+  // Room for the value ticks on the left, for the index ticks' halves past
+  // the frame's right side.
+  long double gutter = 0, overhang = kTickFont;
+  for (int i = 0; i < layout.y_ticks.count; ++i) {
+    long double w = TextWidth(layout.y_ticks.text[i], kTickFont);
+    if (w > gutter) gutter = w;
+  }
   gutter += 8;
+  for (int i = 0; i < layout.x_ticks.count; ++i) {
+    long double past = (layout.x_ticks.value[i] - xmin) * f.sx - kPlainWidth +
+                       TextWidth(layout.x_ticks.text[i], kTickFont) / 2;
+    if (past > overhang) overhang = past;
+  }
   long double band = PlaceTitles(plot, layout);
   layout.frame_width = kPlainWidth;
   layout.frame_height = kPlainHeight;
-  layout.width = gutter + kPlainWidth + kTickFont + 2 * kMargin;
+  layout.width = gutter + kPlainWidth + overhang + 2 * kMargin;
   layout.height = band + kPlainHeight + kTickFont * 1.6L + 2 * kMargin;
   long double extra = FitTitles(plot, layout);
   f.ox = kMargin + gutter + extra / 2;
@@ -358,7 +367,7 @@ void PutPoints(const Plot& plot, const Curve& curve, const Frame& f) {
     last_y = y;
     ++written;
   }
-  sink.Put("\"/>\n");
+  sink.Put("\"/>");
 }
 
 void PutDash(std::uint8_t dotted) {
@@ -373,6 +382,16 @@ void PutDash(std::uint8_t dotted) {
   sink.PutChar('"');
 }
 
+// The halo of every text, an attribute list of a text group: a stroke in
+// the background colour painted under the fill, 1.5 px wide on each side of
+// the glyph outlines.
+void PutHalo() {
+  sink.Put(" stroke=\"");
+  sink.Put(kBackground);
+  sink.Put("\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"");
+}
+
+// A text element, without a line end.
 void PutText(long double x, long double y, std::string_view raw, std::string_view attributes) {
   sink.Put("<text x=\"");
   sink.PutPx(x);
@@ -382,15 +401,44 @@ void PutText(long double x, long double y, std::string_view raw, std::string_vie
   sink.Put(attributes);
   sink.PutChar('>');
   sink.PutXml(raw);
-  sink.Put("</text>\n");
+  sink.Put("</text>");
 }
 
+// The hover text of curve number `index` (from 0):
+// Curve 42, label "-30.0": 361 points, solid
+void PutCurveTitle(const Plot& plot, std::size_t index) {
+  const Curve& curve = plot.curves[index];
+  sink.Put("<title>Curve ");
+  sink.PutInteger(static_cast<long long>(index + 1));
+  if (curve.label_count != 0) sink.Put(curve.label_count == 1 ? ", label " : ", labels ");
+  for (std::size_t j = 0; j < curve.label_count; ++j) {
+    if (j != 0) sink.Put(", ");
+    sink.PutChar('"');
+    sink.PutXml(plot.LabelText(plot.labels[curve.first_label + j]));
+    sink.PutChar('"');
+  }
+  sink.Put(": ");
+  sink.PutInteger(static_cast<long long>(curve.count));
+  sink.Put(curve.count == 1 ? " point, " : " points, ");
+  if (curve.dotted == kSolid) {
+    sink.Put("solid");
+  } else {
+    sink.Put("dotted ");
+    sink.PutInteger(curve.dotted);
+  }
+  sink.Put("</title>");
+}
+
+// Each curve with points: a group of its title and its polyline, one line
+// of the file (the points may run over several).
 void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll) {
   for (std::size_t i = 0; i < plot.curves.size; ++i) {
     const Curve& curve = plot.curves[i];
     // A curve of no points draws nothing and gets no element.
     if ((curve.kind == CurveKind::kData) != data || curve.count == 0) continue;
     if (poll != nullptr) poll();
+    sink.Put("<g>");
+    PutCurveTitle(plot, i);
     sink.Put("<polyline");
     if (curve.kind == CurveKind::kData) {
       sink.Put(" stroke=\"");
@@ -401,10 +449,276 @@ void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll) {
     }
     PutDash(curve.dotted);
     PutPoints(plot, curve, f);
+    sink.Put("</g>\n");
   }
 }
 
+void PutLine(std::string_view attributes, long double x1, long double y1, long double x2, long double y2) {
+  sink.Put("<polyline");
+  sink.Put(attributes);
+  sink.Put(" points=\"");
+  sink.PutPx(x1);
+  sink.PutChar(',');
+  sink.PutPx(y1);
+  sink.PutChar(' ');
+  sink.PutPx(x2);
+  sink.PutChar(',');
+  sink.PutPx(y2);
+  sink.Put("\"/>\n");
+}
+
+// The plain plot's frame: light grid lines at the ticks under the frame,
+// and the value 0 line.
+void PutPlainGrid(const Layout& layout) {
+  const Frame& f = layout.frame;
+  const long double right = f.ox + layout.frame_width, bottom = f.oy + layout.frame_height;
+  constexpr const char* kGridLine = " class=\"tick\" stroke=\"#dadada\"";
+  for (int i = 0; i < layout.y_ticks.count; ++i) {
+    long double y = f.Y(layout.y_ticks.value[i]);
+    PutLine(kGridLine, f.ox, y, right, y);
+  }
+  for (int i = 0; i < layout.x_ticks.count; ++i) {
+    long double x = f.X(layout.x_ticks.value[i]);
+    PutLine(kGridLine, x, f.oy, x, bottom);
+  }
+  sink.Put("<rect class=\"frame\" x=\"");
+  sink.PutPx(f.ox);
+  sink.Put("\" y=\"");
+  sink.PutPx(f.oy);
+  sink.Put("\" width=\"");
+  sink.PutPx(layout.frame_width);
+  sink.Put("\" height=\"");
+  sink.PutPx(layout.frame_height);
+  sink.Put("\" stroke=\"#8c8c8c\" stroke-width=\"1\"/>\n");
+  if (layout.zero_line) {
+    PutLine(" class=\"axis\" stroke=\"#8c8c8c\" stroke-width=\"1\"", f.ox, f.Y(0), right, f.Y(0));
+  }
+}
+
+// The plain plot's tick values: left of the frame and below it.
+void PutPlainTicks(const Layout& layout) {
+  const Frame& f = layout.frame;
+  for (int i = 0; i < layout.y_ticks.count; ++i) {
+    long double y = f.Y(layout.y_ticks.value[i]) + kTickFont * 0.35L;
+    PutText(f.ox - 6, y, layout.y_ticks.text[i], " text-anchor=\"end\"");
+    sink.PutChar('\n');
+  }
+  long double below = f.oy + layout.frame_height + kTickFont * 1.3L;
+  for (int i = 0; i < layout.x_ticks.count; ++i) {
+    PutText(f.X(layout.x_ticks.value[i]), below, layout.x_ticks.text[i], " text-anchor=\"middle\"");
+    sink.PutChar('\n');
+  }
+}
+
+// The scatter plot's labels: the header's first, then each curve's, each of
+// these a group with its curve's title.
+void PutScatterLabels(const Plot& plot, const Frame& f) {
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    const Label& label = plot.labels[i];
+    std::string_view text = plot.LabelText(label);
+    if (label.grid || Glyphs(text) == 0) continue;
+    PutText(f.X(label.x), f.Y(label.y), text, " fill=\"#000000\"");
+    sink.PutChar('\n');
+  }
+  for (std::size_t c = 0; c < plot.curves.size; ++c) {
+    const Curve& curve = plot.curves[c];
+    for (std::size_t j = 0; j < curve.label_count; ++j) {
+      const Label& label = plot.labels[curve.first_label + j];
+      std::string_view text = plot.LabelText(label);
+      if (Glyphs(text) == 0) continue;
+      sink.Put("<g>");
+      PutCurveTitle(plot, c);
+      PutText(f.X(label.x), f.Y(label.y), text, "");
+      sink.Put("</g>\n");
+    }
+  }
+}
+
+void PutTitles(const Plot& plot, const Layout& layout, long long width) {
+  if (!HasTitle(plot, plot.title1) && !HasTitle(plot, plot.title2)) return;
+  sink.Put("<g class=\"titles\" font-family=\"");
+  sink.Put(kFontFamily);
+  sink.Put("\" fill=\"#000000\" text-anchor=\"middle\"");
+  PutHalo();
+  sink.Put(">\n");
+  long double centre = static_cast<long double>(width) / 2;
+  if (HasTitle(plot, plot.title1)) {
+    PutText(centre, layout.title1_y, plot.title1.view(), " font-size=\"18\" font-weight=\"bold\"");
+    sink.PutChar('\n');
+  }
+  if (HasTitle(plot, plot.title2)) {
+    PutText(centre, layout.title2_y, plot.title2.view(), " font-size=\"14\"");
+    sink.PutChar('\n');
+  }
+  sink.Put("</g>\n");
+}
+
+void PutHead(const Plot& plot, std::string_view source_name, long long width, long long height) {
+  sink.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  sink.Put("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
+  sink.PutInteger(width);
+  sink.Put("\" height=\"");
+  sink.PutInteger(height);
+  sink.Put("\" viewBox=\"0 0 ");
+  sink.PutInteger(width);
+  sink.PutChar(' ');
+  sink.PutInteger(height);
+  sink.Put("\">\n<title>");
+  sink.PutXml(HasTitle(plot, plot.title1) ? plot.title1.view() : source_name);
+  sink.Put("</title>\n");
+  sink.Put("<rect x=\"0\" y=\"0\" width=\"");
+  sink.PutInteger(width);
+  sink.Put("\" height=\"");
+  sink.PutInteger(height);
+  sink.Put("\" fill=\"");
+  sink.Put(kBackground);
+  sink.Put("\"/>\n");
+}
+
+// ---------------------------------------------------------------------------
+// Axis ticks.
+
+// Writes k * 10^power as decimal text at out (NUL-terminated) and returns
+// its length (at most 23 for the |k| up to 5e15 of the ticks): positional, or with scientific "d.ddde+XX".
+//   (6, -1) -> "0.6"; (-35, 0) -> "-35"; (20, 1) -> "200";
+//   (25, 11, scientific) -> "2.5e+12"; (0, any) -> "0"
+int WriteScaled(long long k, int power, bool scientific, char* out) {
+  char* p = out;
+  if (k == 0) {
+    *p++ = '0';
+    *p = '\0';
+    return 1;
+  }
+  while (k % 10 == 0) {
+    k /= 10;
+    ++power;
+  }
+  if (k < 0) *p++ = '-';
+  unsigned long long u = k < 0 ? 0ULL - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
+  char digits[24];  // the least significant first
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (scientific) {
+    const int exponent = power + n - 1;  // of the leading digit
+    *p++ = digits[n - 1];
+    if (n > 1) *p++ = '.';
+    for (int i = n - 2; i >= 0; --i) *p++ = digits[i];
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    int e = exponent < 0 ? -exponent : exponent;
+    if (e < 10) *p++ = '0';
+    p = std::to_chars(p, p + 8, e).ptr;
+  } else if (power >= 0) {
+    for (int i = n - 1; i >= 0; --i) *p++ = digits[i];
+    for (int i = 0; i < power; ++i) *p++ = '0';
+  } else {
+    const int fraction = -power;  // digits after the point
+    if (n <= fraction) {
+      *p++ = '0';
+      *p++ = '.';
+      for (int i = 0; i < fraction - n; ++i) *p++ = '0';
+      for (int i = n - 1; i >= 0; --i) *p++ = digits[i];
+    } else {
+      for (int i = n - 1; i >= fraction; --i) *p++ = digits[i];
+      *p++ = '.';
+      for (int i = fraction - 1; i >= 0; --i) *p++ = digits[i];
+    }
+  }
+  *p = '\0';
+  return static_cast<int>(p - out);
+}
+
+// The multiples of mantissa * 10^power from first on, count of them, in
+// low .. high (with a slack of 1e-9 steps at both ends).
+struct Multiples {
+  long long first = 0;
+  long long count = 0;
+  bool representable = true;  // false: the step is too fine for the doubles
+};
+
+Multiples MultiplesIn(double low, double high, int mantissa, int power) {
+  constexpr long double kSlack = 1e-9L;
+  // Beyond 10^15 multiples of the step from 0 the doubles no longer tell
+  // the ticks apart.
+  constexpr long double kLargest = 1e15L;
+  long double from = std::ceil(textnum::ScaleByPowerOfTen(low, -power) / mantissa - kSlack);
+  long double to = std::floor(textnum::ScaleByPowerOfTen(high, -power) / mantissa + kSlack);
+  Multiples m;
+  if (!(from > -kLargest && to < kLargest)) {
+    m.representable = false;
+    return m;
+  }
+  m.first = static_cast<long long>(from);
+  m.count = to >= from ? static_cast<long long>(to - from) + 1 : 0;
+  return m;
+}
+
+void SetTick(Ticks& ticks, double value, const char* text) {
+  ticks.value[ticks.count] = value;
+  std::snprintf(ticks.text[ticks.count], kTickTextCapacity, "%s", text);
+  ++ticks.count;
+}
+
+// The ticks of the chosen step, all written alike: in exponent form when
+// the largest is 1e12 or more or below 1e-5.
+void SetMultiples(Ticks& ticks, const Multiples& m, int mantissa, int power) {
+  long long count = m.count < kMaxTicks ? m.count : kMaxTicks;
+  long long ends[2] = {m.first * mantissa, (m.first + count - 1) * mantissa};
+  int largest = INT_MIN;  // the exponent of the largest tick's leading digit
+  for (long long k : ends) {
+    int digits = 0;
+    for (long long rest = k; rest != 0; rest /= 10) ++digits;
+    if (digits != 0 && power + digits - 1 > largest) largest = power + digits - 1;
+  }
+  bool scientific = largest != INT_MIN && (largest >= 12 || largest < -5);
+  for (long long i = 0; i < count; ++i) {
+    long long k = (m.first + i) * mantissa;
+    char text[kTickTextCapacity];
+    WriteScaled(k, power, scientific, text);
+    SetTick(ticks, static_cast<double>(textnum::ScaleByPowerOfTen(static_cast<long double>(k), power)), text);
+  }
+}
+
+void SetShortestTick(Ticks& ticks, double value) {
+  char text[kTickTextCapacity];
+  auto result = std::to_chars(text, text + kTickTextCapacity - 1, value);
+  *result.ptr = '\0';
+  SetTick(ticks, value == 0 ? 0.0 : value, value == 0 ? "0" : text);
+}
+
 }  // namespace
+
+Ticks AxisTicks(double low, double high, bool whole) {
+  Ticks ticks;
+  if (!std::isfinite(low) || !std::isfinite(high) || low > high) return ticks;
+  if (low == high) {
+    SetShortestTick(ticks, low);
+    return ticks;
+  }
+  const long double span = static_cast<long double>(high) - low;
+  // From 5 * 10^top (at most 2 multiples) down to 10^(top-1) (at least 10)
+  // and 10^(top-2) to end the search; an index axis stops at 1.
+  int top = static_cast<int>(std::floor(std::log10(span)));  // 10^top about <= span
+  if (whole && top < 0) top = 0;
+  constexpr int kMantissas[3] = {5, 2, 1};
+  for (int power = top; power >= top - 2; --power) {
+    for (int mantissa : kMantissas) {
+      bool last = (whole && power == 0 && mantissa == 1) || (power == top - 2 && mantissa == 1);
+      Multiples m = MultiplesIn(low, high, mantissa, power);
+      if (!m.representable) break;
+      if (m.count < 4 && !last) continue;
+      SetMultiples(ticks, m, mantissa, power);
+      return ticks;
+    }
+  }
+  // Too narrow for the doubles: the two ends.
+  SetShortestTick(ticks, low);
+  SetShortestTick(ticks, high);
+  return ticks;
+}
 
 int EscapeXmlText(std::string_view raw, char* out, int* glyphs) {
   int length = 0;
@@ -489,49 +803,13 @@ void WriteSvg(const Plot& plot, std::string_view source_name, textnum::TextFile&
   long long width = static_cast<long long>(std::ceil(static_cast<double>(layout.width)));
   long long height = static_cast<long long>(std::ceil(static_cast<double>(layout.height)));
   const Frame& f = layout.frame;
-
-  sink.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  sink.Put("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
-  sink.PutInteger(width);
-  sink.Put("\" height=\"");
-  sink.PutInteger(height);
-  sink.Put("\" viewBox=\"0 0 ");
-  sink.PutInteger(width);
-  sink.PutChar(' ');
-  sink.PutInteger(height);
-  sink.Put("\">\n<title>");
-  sink.PutXml(HasTitle(plot, plot.title1) ? plot.title1.view() : source_name);
-  sink.Put("</title>\n");
-  sink.Put("<rect x=\"0\" y=\"0\" width=\"");
-  sink.PutInteger(width);
-  sink.Put("\" height=\"");
-  sink.PutInteger(height);
-  sink.Put("\" fill=\"#ffffff\"/>\n");
+  PutHead(plot, source_name, width, height);
 
   sink.Put("<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n");
   if (plot.scatter) {
     PutCurves(plot, f, false, poll);
   } else {
-    sink.Put("<rect class=\"frame\" x=\"");
-    sink.PutPx(f.ox);
-    sink.Put("\" y=\"");
-    sink.PutPx(f.oy);
-    sink.Put("\" width=\"");
-    sink.PutPx(layout.frame_width);
-    sink.Put("\" height=\"");
-    sink.PutPx(layout.frame_height);
-    sink.Put("\" stroke=\"#8c8c8c\" stroke-width=\"1\"/>\n");
-    if (layout.zero_line) {
-      sink.Put("<polyline class=\"axis\" stroke=\"#8c8c8c\" stroke-width=\"1\" points=\"");
-      sink.PutPx(f.ox);
-      sink.PutChar(',');
-      sink.PutPx(f.Y(0));
-      sink.PutChar(' ');
-      sink.PutPx(f.ox + layout.frame_width);
-      sink.PutChar(',');
-      sink.PutPx(f.Y(0));
-      sink.Put("\"/>\n");
-    }
+    PutPlainGrid(layout);
   }
   sink.Put("</g>\n");
 
@@ -543,37 +821,16 @@ void WriteSvg(const Plot& plot, std::string_view source_name, textnum::TextFile&
   sink.Put(kFontFamily);
   sink.Put("\" font-size=\"");
   sink.PutPx(plot.scatter ? kLabelFont : kTickFont);
-  sink.Put("\" fill=\"#404040\">\n");
+  sink.Put("\" fill=\"#404040\"");
+  PutHalo();
+  sink.Put(">\n");
   if (plot.scatter) {
-    for (std::size_t i = 0; i < plot.labels.size; ++i) {
-      const Label& label = plot.labels[i];
-      std::string_view text = plot.LabelText(label);
-      if (Glyphs(text) == 0) continue;
-      PutText(f.X(label.x), f.Y(label.y), text, label.grid ? "" : " fill=\"#000000\"");
-    }
+    PutScatterLabels(plot, f);
   } else {
-    long double right = f.ox - 6;
-    long double below = f.oy + layout.frame_height + kTickFont * 1.3L;
-    PutText(right, f.oy + kTickFont * 0.35L, layout.y_high, " text-anchor=\"end\"");
-    PutText(right, f.oy + layout.frame_height + kTickFont * 0.35L, layout.y_low, " text-anchor=\"end\"");
-    PutText(f.ox, below, "1", " text-anchor=\"middle\"");
-    PutText(f.ox + layout.frame_width, below, layout.x_high, " text-anchor=\"middle\"");
+    PutPlainTicks(layout);
   }
   sink.Put("</g>\n");
-
-  if (HasTitle(plot, plot.title1) || HasTitle(plot, plot.title2)) {
-    sink.Put("<g class=\"titles\" font-family=\"");
-    sink.Put(kFontFamily);
-    sink.Put("\" fill=\"#000000\" text-anchor=\"middle\">\n");
-    long double centre = static_cast<long double>(width) / 2;
-    if (HasTitle(plot, plot.title1)) {
-      PutText(centre, layout.title1_y, plot.title1.view(), " font-size=\"18\" font-weight=\"bold\"");
-    }
-    if (HasTitle(plot, plot.title2)) {
-      PutText(centre, layout.title2_y, plot.title2.view(), " font-size=\"14\"");
-    }
-    sink.Put("</g>\n");
-  }
+  PutTitles(plot, layout, width);
   sink.Put("</svg>\n");
   sink.Flush();
 }

@@ -9,10 +9,22 @@
 // "dotted" value; labels are texts whose baseline starts at their position.
 //
 // Plain plot file: each curve's values against their index (x = 1..n) in a
-// 800 x 450 px frame, the two axes scaled separately, with the value range
-// and the index range written at the frame's corners and a darker line at
-// the value 0 when it lies inside the range. The header's labels are not
-// drawn: their positions belong to the polar picture rondelay makes.
+// 800 x 450 px frame, the two axes scaled separately over the values' range
+// and the index range, with ticks (AxisTicks; whole numbers on the index
+// axis) written beside the frame, a light grid line at each tick and a
+// darker line at the value 0 when it lies inside the range. The header's
+// labels are not drawn: their positions belong to the polar picture rondelay
+// makes.
+//
+// Every text (titles, labels, tick values) has a thin halo in the background
+// colour (stroke under the fill, paint-order="stroke"), so that it stays
+// legible where curves cross it. Each drawn curve is a group whose <title>
+// (shown by browsers on hover) tells its number in the file, the texts of
+// its label blocks, its point count and its dash pattern:
+//   Curve 2: 361 points, dotted 170
+//   Curve 42, label "-30.0": 361 points, solid
+// A grid label is a group with the title of its curve. No script: the file
+// stays static.
 //
 // Coordinates are written in px with at most two decimals; consecutive points
 // that fall on the same 1/100 px are written once. Every curve with points is
@@ -52,6 +64,36 @@ int EscapeXmlText(std::string_view raw, char* out, int* glyphs);
 //   255 -> (none); 170 -> 1 1 1 1 1 1 1 1; 238 -> 3 1 3 1; 252 -> 6 2;
 //   250 -> 5 1 1 1; 63 -> 0 2 6 0; 0 -> 0 8 (nothing drawn)
 int DashRuns(std::uint8_t dotted, int runs[10]);
+
+// The ticks of an axis from low to high: the multiples of a step (1, 2 or 5
+// times a power of ten) inside the range, for the largest step that gives
+// at least 4 of them, so 4 to 10 ticks. With whole, steps below 1 are not
+// taken (an index axis: a short range may then get fewer than 4). Values
+// within 1e-9 steps of an end count as inside (a range of doubles that stand
+// for 0.1 .. 0.7 gets its ends). The texts are the decimal multiples
+// themselves ("0.6", not the double's 0.6000000000000001), all in exponent
+// form ("2.5e+12", "5e-07") when the largest is 1e12 or more or below 1e-5;
+// "0" never has a sign. low == high: that value alone (its shortest text);
+// a range so narrow that no step keeps its ticks within 10^15 steps of 0
+// (where the doubles stop telling them apart): the two ends; a reversed or
+// non-finite range: none.
+//   0 .. 1           -> 0 0.2 0.4 0.6 0.8 1           (step 0.2)
+//   -40 .. 0         -> -40 -30 -20 -10 0
+//   1 .. 361, whole  -> 50 100 150 200 250 300 350
+//   0.001 .. 1000    -> 200 400 600 800 1000
+//   0 .. 2, whole    -> 0 1 2
+//   0 .. 3e12        -> 0 1e+12 2e+12 3e+12
+//   5 .. 5           -> 5
+// The longest text has 24 characters (a single value's shortest text:
+// "-2.2250738585072014e-308"; the multiples take at most 23).
+inline constexpr int kMaxTicks = 10;
+inline constexpr int kTickTextCapacity = 32;
+struct Ticks {
+  int count = 0;
+  double value[kMaxTicks] = {};
+  char text[kMaxTicks][kTickTextCapacity] = {};  // NUL-terminated
+};
+Ticks AxisTicks(double low, double high, bool whole);
 
 // Writes the picture of plot to out (an open output text file). Write errors
 // stay pending on the text file for the caller to check at its close.

@@ -46,6 +46,7 @@ TEST(ScatterPicture, RondelayFileHasItsCurvesGridAndLabels) {
   EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline"), 40);
   EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline", "[@class='axis']"), 4);
   EXPECT_EQ(XPathNumber(folder, "out.svg", "count(//*[local-name()='text'])"), 12 + 4 + 2);
+  EXPECT_TRUE(EveryTextHasAHalo(folder, "out.svg")) << "labels and titles";
 
   std::vector<std::string> labels = TextsIn(svg, "labels");
   std::vector<std::string> expected;
@@ -128,6 +129,7 @@ TEST(ScatterPicture, TitlesAndLabelsAreEscaped) {
             (std::vector<std::string>{"Gain &amp; &lt;loss&gt; &quot;A&quot; &apos;B&apos;",
                                       "bell \xc2\xb0" "C \xc2\xb5m"}));
   EXPECT_EQ(TextsIn(svg, "labels"), (std::vector<std::string>{"]]&gt; &amp; &lt;/text&gt;"}));
+  EXPECT_TRUE(EveryTextHasAHalo(folder, "out.svg")) << "a header label and the titles";
   EXPECT_NE(svg.find("<title>Gain &amp; &lt;loss&gt;"), std::string::npos);
   EXPECT_EQ(XPathNumber(folder, "out.svg", "string-length(//*[local-name()='g'][@class='titles']/*[1])"),
             static_cast<double>(std::string("Gain & <loss> \"A\" 'B'").size()));
@@ -207,6 +209,48 @@ TEST(ScatterPicture, DataAndGridCurvesByTheirHeads) {
   EXPECT_EQ(CountIn(folder, "out.svg", "data", "polyline"), 0);
   EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline", "[@class='axis']"), 1);
   EXPECT_EQ(TextsIn(svg2, "labels"), (std::vector<std::string>{"first"}));
+}
+
+// The hover text of each curve: its number among all curves, the texts of
+// its label blocks (escaped), its point count and dash pattern. A grid
+// label carries its curve's title; a header label none.
+TEST(ScatterPicture, CurvesAndGridLabelsCarryHoverTitles) {
+  ASSERT_TRUE(HaveTool("xmllint", "libxml2-utils"));
+  TempFolder folder;
+  std::string file =
+      "-4\n1\n0.5\n0.5\nhead\n"
+      "4\n3\n"
+      "y\nn\n0\n0\n1\n1\n2\n0\n"                            // 1: data, solid
+      "3\ny\nn\ndotted 238\n0\n0\n-1\n1\n-2\n0\n"           // 2: data, dashed
+      "-1\n1\n1\nA&B \"ring\"\n-3\n1\n-1\n2\n2\nsecond\n"   // 3: two label blocks and a style line,
+      "1\ny\nn\n5\n5\n"                                     //    one point
+      "-2\n2\ny\nn\n0\n0\n3\n3\n";                          // 4: grid, no label
+  std::string svg = Convert(folder, file);
+  std::vector<std::string> data = GroupLines(svg, "data");
+  std::vector<std::string> grid = GroupLines(svg, "grid");
+  ASSERT_EQ(data.size(), 2u);
+  ASSERT_EQ(grid.size(), 2u);
+  EXPECT_EQ(TitleOf(data[0]), "Curve 1: 3 points, solid");
+  EXPECT_EQ(TitleOf(data[1]), "Curve 2: 3 points, dotted 238");
+  const std::string labelled = "Curve 3, labels \"A&amp;B &quot;ring&quot;\", \"second\": 1 point, solid";
+  EXPECT_EQ(TitleOf(grid[0]), labelled);
+  EXPECT_EQ(TitleOf(grid[1]), "Curve 4: 2 points, solid");
+  // As a browser reads them: the group's first child, entities resolved
+  // (xmllint ends the string with a line end).
+  EXPECT_EQ(RunTool(folder, "xmllint",
+                    {"--xpath", "string(//*[@class='grid']/*[1]/*[local-name()='title'])", "out.svg"})
+                .output,
+            "Curve 3, labels \"A&B \"ring\"\", \"second\": 1 point, solid\n");
+  EXPECT_EQ(CountIn(folder, "out.svg", "data", "g", "[*[1][local-name()='title']][*[2][local-name()='polyline']]"), 2)
+      << "each curve a group: its title, then its polyline";
+
+  std::vector<std::string> labels = GroupLines(svg, "labels");
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(TextsIn(svg, "labels"), (std::vector<std::string>{"head", "A&amp;B &quot;ring&quot;", "second"}));
+  EXPECT_EQ(TitleOf(labels[0]), "") << "a header label belongs to no curve";
+  EXPECT_EQ(TitleOf(labels[1]), labelled);
+  EXPECT_EQ(TitleOf(labels[2]), labelled);
+  EXPECT_EQ(XPathNumber(folder, "out.svg", "count(//*[local-name()='script'])"), 0) << "static: no script";
 }
 
 // Only the rendering shows that the picture is what the SVG means: the

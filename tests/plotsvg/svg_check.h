@@ -36,21 +36,39 @@ inline double XPathNumber(const TempFolder& folder, const std::string& svg_name,
   return std::atof(r.output.c_str());
 }
 
-// Counts the elements `element` in the group of class `group`.
+// Every text element has a halo: the nearest stroke (on the element or a
+// group around it) is the background rectangle's colour, the nearest
+// stroke width is above 0, and the nearest paint-order paints the stroke
+// first, under the fill.
+inline ::testing::AssertionResult EveryTextHasAHalo(const TempFolder& folder, const std::string& svg_name) {
+  const std::string text = "//*[local-name()='text']";
+  double texts = XPathNumber(folder, svg_name, "count(" + text + ")");
+  double haloed = XPathNumber(folder, svg_name,
+                              "count(" + text +
+                                  "[ancestor-or-self::*[@stroke][1]/@stroke = /*/*[local-name()='rect'][1]/@fill]"
+                                  "[ancestor-or-self::*[@stroke-width][1]/@stroke-width > 0]"
+                                  "[ancestor-or-self::*[@paint-order][1]/@paint-order = 'stroke'])");
+  if (texts > 0 && haloed == texts) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << haloed << " of " << texts << " texts have a halo";
+}
+
+// Counts the elements `element` in the group of class `group` (also those
+// inside the group of a curve or label there).
 inline int CountIn(const TempFolder& folder, const std::string& svg_name, const std::string& group,
                    const std::string& element, const std::string& predicate = "") {
-  std::string expression = "count(//*[local-name()='g'][@class='" + group + "']/*[local-name()='" + element +
+  std::string expression = "count(//*[local-name()='g'][@class='" + group + "']//*[local-name()='" + element +
                            "']" + predicate + ")";
   return static_cast<int>(XPathNumber(folder, svg_name, expression));
 }
 
-// The elements of one group as plotsvg writes them: one per line.
+// The elements of one group as plotsvg writes them: one per line, a curve or
+// a grid label with its own group and title (whose end tag closes the line).
 inline std::vector<std::string> GroupLines(const std::string& svg, const std::string& group) {
   std::vector<std::string> lines;
   std::size_t at = svg.find("<g class=\"" + group + "\"");
   if (at == std::string::npos) return lines;
   at = svg.find('\n', at) + 1;
-  std::size_t end = svg.find("</g>", at);
+  std::size_t end = svg.find("\n</g>", at - 1) + 1;
   std::string body = svg.substr(at, end - at);
   // Polylines may run over several lines: split at element starts.
   std::size_t start = 0;
@@ -67,13 +85,22 @@ inline std::vector<std::string> GroupLines(const std::string& svg, const std::st
 inline std::vector<std::string> TextsIn(const std::string& svg, const std::string& group) {
   std::vector<std::string> texts;
   for (const std::string& line : GroupLines(svg, group)) {
-    std::size_t open = line.find('>');
+    std::size_t start = line.find("<text");
+    std::size_t open = line.find('>', start);
     std::size_t close = line.rfind("</text>");
-    if (line.rfind("<text", 0) == 0 && open != std::string::npos && close != std::string::npos) {
+    if (start != std::string::npos && open != std::string::npos && close != std::string::npos) {
       texts.push_back(line.substr(open + 1, close - open - 1));
     }
   }
   return texts;
+}
+
+// The text of the <title> of a line of GroupLines ("" when it has none).
+inline std::string TitleOf(const std::string& line) {
+  std::size_t open = line.find("<title>");
+  std::size_t close = line.find("</title>");
+  if (open == std::string::npos || close == std::string::npos) return "";
+  return line.substr(open + 7, close - open - 7);
 }
 
 inline std::string Attribute(const std::string& element, const std::string& name) {

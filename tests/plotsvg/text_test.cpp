@@ -1,9 +1,12 @@
 // The pieces of plotsvg that turn file text into picture text: XML escaping,
 // dash patterns, the fast reading of rondelay's coordinate field, and the
 // number text of a plot file's data line.
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,47 @@ TEST(DashPattern, BitsBecomeDashArrays) {
       EXPECT_EQ(total, 8) << c.dotted << ": a pattern spans 8 units";
     }
   }
+}
+
+// The axis ticks of a plain plot: the texts shown, and values that are the
+// doubles of those texts (where the grid lines are drawn).
+TEST(AxisTicks, NiceStepsForRanges) {
+  struct Case {
+    double low, high;
+    bool whole;
+    std::vector<std::string> texts;
+    const char* why;
+  } cases[] = {
+      {0, 1, false, {"0", "0.2", "0.4", "0.6", "0.8", "1"}, "0.5 would give 3 ticks; texts not 0.6000000000000001"},
+      {-40, 0, false, {"-40", "-30", "-20", "-10", "0"}, "dB below the peak"},
+      {1, 361, true, {"50", "100", "150", "200", "250", "300", "350"}, "index 1 .. 361: 100 gives 3"},
+      {1e-3, 1e3, false, {"200", "400", "600", "800", "1000"}, "a plain value axis over six decades"},
+      {5, 5, false, {"5"}, "a single value: itself"},
+      {-2.2250738585072014e-308, -2.2250738585072014e-308, false, {"-2.2250738585072014e-308"}, "the longest text"},
+      {0, 2, true, {"0", "1", "2"}, "index axis of one point: no step below 1"},
+      {1, 3, true, {"1", "2", "3"}, "two points' worth: whole numbers only"},
+      {0.1, 0.7, false, {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7"}, "double 0.1 lies above 1/10: still a tick"},
+      {-0.3, 0.3, false, {"-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}, "zero without a sign"},
+      {-1, 10, false, {"0", "2", "4", "6", "8", "10"}, "ticks need not start at the low end"},
+      {1000, 1000.5, false, {"1000", "1000.1", "1000.2", "1000.3", "1000.4", "1000.5"}, "small step, large offset"},
+      {0, 3e12, false, {"0", "1e+12", "2e+12", "3e+12"}, "exponent form for all"},
+      {0, 1.5e12, false, {"0", "5e+11", "1e+12", "1.5e+12"}, "5e+11 too: the largest decides"},
+      {0, 3e-7, false, {"0", "1e-07", "2e-07", "3e-07"}, "tiny values in exponent form"},
+      {2e-5, 9e-5, false, {"0.00002", "0.00004", "0.00006", "0.00008"}, "1e-5 and up: positional"},
+      {-1e308, 1e308, false, {"-1e+308", "-5e+307", "0", "5e+307", "1e+308"}, "the span overflows a double"},
+      {1, 1.0000000000000002, false, {"1", "1.0000000000000002"}, "adjacent doubles: the two ends"},
+      {2, 1, false, {}, "reversed: none"},
+  };
+  for (const auto& c : cases) {
+    plotsvg::Ticks ticks = plotsvg::AxisTicks(c.low, c.high, c.whole);
+    std::vector<std::string> texts(ticks.text, ticks.text + ticks.count);
+    EXPECT_EQ(texts, c.texts) << c.low << " .. " << c.high << ": " << c.why;
+    for (int i = 0; i < ticks.count; ++i) {
+      EXPECT_DOUBLE_EQ(ticks.value[i], std::strtod(ticks.text[i], nullptr)) << c.why << ": tick " << i;
+    }
+  }
+  plotsvg::Ticks none = plotsvg::AxisTicks(0, std::numeric_limits<double>::infinity(), false);
+  EXPECT_EQ(none.count, 0) << "no ticks on an infinite range";
 }
 
 // ExponentFormToReal must give TextToReal's value bit for bit: it stands in

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "conkit/conkit.h"
-#include "textnum/params.h"
+#include "runtime/params.h"
 #include "textnum/parse.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace conkit {
 namespace {
@@ -20,20 +20,20 @@ ProgramStyle g_style = ProgramStyle::kRondelay;
 constexpr std::string_view kEntryError = "*** Error in entry; try again ***";
 constexpr std::string_view kParameterWarning = "Warning!  Error in command line parameter ";
 
-bool ParameterPresent(int position) { return textnum::ParameterCount() >= position; }
+bool ParameterPresent(int position) { return runtime::ParameterCount() >= position; }
 
 void WriteEntryError() {
-  textnum::WriteText(textnum::ConsoleOutput(), kEntryError);
-  textnum::WriteLineEnd(textnum::ConsoleOutput());
+  runtime::WriteText(runtime::ConsoleOutput(), kEntryError);
+  runtime::WriteLineEnd(runtime::ConsoleOutput());
 }
 
 // "Warning!  Error in command line parameter  3": the parameter's position
 // in a field of 2.
 void WriteParameterWarning(int position) {
-  textnum::TextFile& out = textnum::ConsoleOutput();
-  textnum::WriteText(out, kParameterWarning);
-  textnum::WriteInteger(out, position, 2);
-  textnum::WriteLineEnd(out);
+  runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::WriteText(out, kParameterWarning);
+  runtime::WriteInteger(out, position, 2);
+  runtime::WriteLineEnd(out);
 }
 
 // The low 16 bits read as a signed number: 70000 -> 4464, -40000 -> 25536.
@@ -48,18 +48,18 @@ ProgramStyle CurrentProgramStyle() { return g_style; }
 
 void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value) {
   if (ParameterPresent(position)) {
-    value = textnum::ParameterText(position);
+    value = runtime::ParameterText(position);
     return;
   }
-  textnum::TextFile& in = textnum::ConsoleInput();
-  textnum::TextFile& out = textnum::ConsoleOutput();
+  runtime::TextFile& in = runtime::ConsoleInput();
+  runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
-    textnum::WriteText(out, prompt);
+    runtime::WriteText(out, prompt);
     // The fixer types its answers on the line below the prompt.
-    if (g_style == ProgramStyle::kNumfix) textnum::WriteLineEnd(out);
-    textnum::ReadText(in, value);
-    textnum::SkipLine(in);
-    if (textnum::FetchIoError() == 0) return;
+    if (g_style == ProgramStyle::kNumfix) runtime::WriteLineEnd(out);
+    runtime::ReadText(in, value);
+    runtime::SkipLine(in);
+    if (runtime::FetchIoError() == 0) return;
     WriteEntryError();
   }
 }
@@ -70,19 +70,19 @@ void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& 
 void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value) {
   if (ParameterPresent(position)) {
     std::int32_t number = 0;
-    std::uint16_t error_position = textnum::TextToInteger(textnum::ParameterText(position).view(), &number);
+    std::uint16_t error_position = textnum::TextToInteger(runtime::ParameterText(position).view(), &number);
     if (error_position != 0) number = 0;
     value = Low16(number);
     if (error_position != 0) WriteParameterWarning(position);
     return;
   }
-  textnum::TextFile& in = textnum::ConsoleInput();
-  textnum::TextFile& out = textnum::ConsoleOutput();
+  runtime::TextFile& in = runtime::ConsoleInput();
+  runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
-    textnum::WriteText(out, prompt);
-    value = Low16(textnum::ReadInteger(in));
-    textnum::SkipLine(in);
-    if (textnum::FetchIoError() == 0) return;
+    runtime::WriteText(out, prompt);
+    value = Low16(runtime::ReadInteger(in));
+    runtime::SkipLine(in);
+    if (runtime::FetchIoError() == 0) return;
     WriteEntryError();
   }
 }
@@ -90,19 +90,19 @@ void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value
 void ReadRealParam(int position, std::string_view prompt, double& value) {
   if (ParameterPresent(position)) {
     long double number = 0.0L;
-    std::uint16_t error_position = textnum::TextToReal(textnum::ParameterText(position).view(), &number);
+    std::uint16_t error_position = textnum::TextToReal(runtime::ParameterText(position).view(), &number);
     if (error_position != 0) number = 0.0L;
-    value = textnum::StoreAsDouble(number);  // beyond the double range: run-time error 205
+    value = runtime::StoreAsDouble(number);  // beyond the double range: run-time error 205
     if (error_position != 0) WriteParameterWarning(position);
     return;
   }
-  textnum::TextFile& in = textnum::ConsoleInput();
-  textnum::TextFile& out = textnum::ConsoleOutput();
+  runtime::TextFile& in = runtime::ConsoleInput();
+  runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
-    textnum::WriteText(out, prompt);
-    value = textnum::StoreAsDouble(textnum::ReadReal(in));
-    textnum::SkipLine(in);
-    if (textnum::FetchIoError() == 0) return;
+    runtime::WriteText(out, prompt);
+    value = runtime::StoreAsDouble(runtime::ReadReal(in));
+    runtime::SkipLine(in);
+    if (runtime::FetchIoError() == 0) return;
     WriteEntryError();
   }
 }

@@ -7,9 +7,9 @@
 #include "platform/console.h"
 #include "platform/dirsearch.h"
 #include "platform/fileio.h"
-#include "textnum/params.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/params.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace conkit {
 namespace {
@@ -51,17 +51,17 @@ void ReadFileNameParam(int position, std::string_view prompt, std::string_view e
   // As given: the whole parameter, or the typed line with what the line
   // input dropped beyond its 126 characters (a prompt reads a line of its
   // own: the entry before it consumed its line).
-  const std::size_t given = textnum::ParameterCount() >= position
-                                ? textnum::ParameterLength(position)
+  const std::size_t given = runtime::ParameterCount() >= position
+                                ? runtime::ParameterLength(position)
                                 : static_cast<std::size_t>(value.size() + platform::ConsoleLineOverflow());
   // As used: the name kept, with the extension it will get.
   std::size_t used = static_cast<std::size_t>(value.size());
   if (!HasExtension(value)) used += extension.size() + (NeedsDot(extension) ? 1 : 0);
   if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return;
-  textnum::TextFile& out = textnum::ConsoleOutput();
-  textnum::WriteText(out, "Error: the file name is longer than 255 characters.  Program halted.");
-  textnum::WriteLineEnd(out);
-  textnum::HaltProgram(1);
+  runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::WriteText(out, "Error: the file name is longer than 255 characters.  Program halted.");
+  runtime::WriteLineEnd(out);
+  runtime::HaltProgram(1);
 }
 
 bool FileExists(const textnum::ShortText& name) {
@@ -78,21 +78,21 @@ bool FileExists(const textnum::ShortText& name) {
 }
 
 void MorePause() {
-  textnum::TextFile& out = textnum::ConsoleOutput();
-  textnum::WriteText(out, "--more--");
+  runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::WriteText(out, "--more--");
   // Wait for a key without taking it (off a terminal this returns at once
   // and the read below takes one character).
-  textnum::CheckBreakKey();
-  while (platform::WaitForKey() == platform::kBreak) textnum::CheckBreakKey();
-  textnum::WriteText(out, "\r        \r");
-  textnum::CheckBreakKey();
+  runtime::CheckBreakKey();
+  while (platform::WaitForKey() == platform::kBreak) runtime::CheckBreakKey();
+  runtime::WriteText(out, "\r        \r");
+  runtime::CheckBreakKey();
   int code = platform::ReadKey();
   while (code == platform::kBreak) {
-    textnum::CheckBreakKey();
+    runtime::CheckBreakKey();
     code = platform::ReadKey();
   }
   // The end of the input goes on as any other key would.
-  if (code == 27) textnum::HaltProgram(0);
+  if (code == 27) runtime::HaltProgram(0);
 }
 
 }  // namespace conkit

@@ -8,9 +8,9 @@
 
 #include "platform/console.h"
 #include "platform/process.h"
-#include "textnum/params.h"
+#include "runtime/params.h"
 #include "textnum/shorttext.h"
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
 #ifndef POLAR_VERSION
 #error "POLAR_VERSION (the project's version) is set by the build"
@@ -33,9 +33,9 @@ constexpr std::string_view kLicenceLine =
     std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program_name.size()),
                  program_name.data(), std::strerror(error));
     std::fflush(stderr);
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
-  textnum::HaltProgram(0);
+  runtime::HaltProgram(0);
 }
 
 // "rondelay 1.0.0\n" and the licence line; a name is cut to fit.
@@ -49,8 +49,8 @@ std::string_view VersionText(std::string_view program_name, char (&out)[160]) {
 }  // namespace
 
 void HandleInformationOptions(std::string_view program_name, std::string_view help_text) {
-  if (textnum::ParameterCount() != 1) return;
-  const textnum::ShortText parameter = textnum::ParameterText(1);
+  if (runtime::ParameterCount() != 1) return;
+  const textnum::ShortText parameter = runtime::ParameterText(1);
   if (parameter == "--help" || parameter == "-h") WriteAndEnd(program_name, help_text);
   if (parameter == "--version") {
     char buffer[160];

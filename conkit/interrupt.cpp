@@ -6,15 +6,15 @@
 #include "conkit/conkit.h"
 #include "platform/console.h"
 #include "platform/shell.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace conkit {
 namespace {
 
 void Line(std::string_view text) {
-  textnum::WriteText(textnum::ConsoleOutput(), text);
-  textnum::WriteLineEnd(textnum::ConsoleOutput());
+  runtime::WriteText(runtime::ConsoleOutput(), text);
+  runtime::WriteLineEnd(runtime::ConsoleOutput());
 }
 
 // One key code for the menu. The break key ends the program here as at any
@@ -22,10 +22,10 @@ void Line(std::string_view text) {
 // answered: the program ends with 1 after the console input's own line.
 int MenuKey() {
   for (;;) {
-    textnum::CheckBreakKey();
+    runtime::CheckBreakKey();
     int code = platform::ReadKey();
     if (code == platform::kBreak) continue;  // CheckBreakKey ends the program
-    if (code == platform::kEndOfInput) textnum::HaltAtEndOfConsoleInput();
+    if (code == platform::kEndOfInput) runtime::HaltAtEndOfConsoleInput();
     return code;
   }
 }
@@ -35,8 +35,8 @@ int Upper(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : cod
 }  // namespace
 
 void WriteShellErrorMessage(int code) {
-  textnum::TextFile& out = textnum::ConsoleOutput();
-  textnum::WriteText(out, "Error in executing DOS shell: ");
+  runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::WriteText(out, "Error in executing DOS shell: ");
   switch (code) {
     case 2:
       Line("Command.com not found.");
@@ -46,12 +46,12 @@ void WriteShellErrorMessage(int code) {
         Line("Not enough memory for dos shell.");
       } else {
         Line("Not enough memory!  Use memory option in");
-        textnum::WriteText(out, "main program.  For example:  ");
-        textnum::WriteChar(out, '{');
-        textnum::WriteText(out, "$M $8000,");
-        textnum::WriteText(out, " $1000, $1000");
-        textnum::WriteChar(out, '}');
-        textnum::WriteLineEnd(out);
+        runtime::WriteText(out, "main program.  For example:  ");
+        runtime::WriteChar(out, '{');
+        runtime::WriteText(out, "$M $8000,");
+        runtime::WriteText(out, " $1000, $1000");
+        runtime::WriteChar(out, '}');
+        runtime::WriteLineEnd(out);
       }
       break;
     case 10:
@@ -68,14 +68,14 @@ void WriteShellErrorMessage(int code) {
 void CheckUserInterruptNow() {
   if (!platform::KeyPending()) return;
   // A break key pressed during the run ends it here, before the menu.
-  textnum::CheckBreakKey();
+  runtime::CheckBreakKey();
   bool numfix = CurrentProgramStyle() == ProgramStyle::kNumfix;
   // The fixer drops the key that opened the menu and all typed ahead of it;
   // the converter takes the waiting key as the first answer.
   if (numfix) platform::DiscardPendingKeys();
-  textnum::TextFile& out = textnum::ConsoleOutput();
-  textnum::WriteLineEnd(out);
-  if (!numfix) textnum::WriteLineEnd(out);
+  runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::WriteLineEnd(out);
+  if (!numfix) runtime::WriteLineEnd(out);
   Line("Enter option: D = Exit to DOS shell");
   Line("              H = Halt");
   Line("              C = Continue");
@@ -83,7 +83,7 @@ void CheckUserInterruptNow() {
   do {
     answer = Upper(MenuKey());
   } while (answer != 'C' && answer != 'D' && answer != 'H');
-  if (answer == 'H') textnum::HaltProgram(1);
+  if (answer == 'H') runtime::HaltProgram(1);
   if (answer == 'D') {
     Line("Executing DOS shell; use EXIT to return to program.");
     int code = platform::RunShell();

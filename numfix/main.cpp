@@ -11,10 +11,11 @@
 #include "numfix/fixline.h"
 #include "numfix/linerun.h"
 #include "platform/fileio.h"
-#include "textnum/params.h"
+#include "runtime/params.h"
 #include "textnum/shorttext.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/startup.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 
 // Both files and their buffers live for the whole run. The buffers start
 // on page boundaries, as dd's do, for the kernel's block copies.
-textnum::TextFile input_file;
-textnum::TextFile output_file;
+runtime::TextFile input_file;
+runtime::TextFile output_file;
 alignas(4096) char input_buffer[kFileBufferSize + kReadSlack];
 alignas(4096) char output_buffer[kFileBufferSize];
 
 void WriteConsoleLine(std::string_view text) {
-  textnum::WriteText(textnum::ConsoleOutput(), text);
-  textnum::WriteLineEnd(textnum::ConsoleOutput());
+  runtime::WriteText(runtime::ConsoleOutput(), text);
+  runtime::WriteLineEnd(runtime::ConsoleOutput());
 }
 
 // The --help text.
@@ -61,8 +62,8 @@ constexpr std::string_view kUsageText =
 
 // Writes part of the repaired line the general way.
 void WriteRepaired(std::string_view text) {
-  textnum::WriteText(output_file, text);
-  textnum::CheckIoError();
+  runtime::WriteText(output_file, text);
+  runtime::CheckIoError();
 }
 
 // A line that lies whole in the input buffer, with readable bytes from its
@@ -75,16 +76,16 @@ void CopyBufferedLine(std::string_view text, int readable) {
   const int room_needed = numfix::FixedLineRoom(length) > textnum::ShortText::kMax
                               ? numfix::FixedLineRoom(length)
                               : textnum::ShortText::kMax;
-  if (char* room = textnum::LineRoom(output_file, static_cast<std::uint32_t>(room_needed))) {
+  if (char* room = runtime::LineRoom(output_file, static_cast<std::uint32_t>(room_needed))) {
     const int fixed_length = numfix::FixNumberLine(text.data(), length, readable, room);
-    textnum::CommitLine(output_file, static_cast<std::uint32_t>(fixed_length));
+    runtime::CommitLine(output_file, static_cast<std::uint32_t>(fixed_length));
     return;
   }
   numfix::LineRepair repair;
   repair.Feed(text, WriteRepaired);
   repair.Finish(WriteRepaired);
-  textnum::WriteLineEnd(output_file);
-  textnum::CheckIoError();
+  runtime::WriteLineEnd(output_file);
+  runtime::CheckIoError();
 }
 
 // A line that does not lie whole in the input buffer (it crosses a refill,
@@ -95,21 +96,21 @@ void CopyLineInPieces() {
   numfix::LineRepair repair;
   textnum::ShortText piece;
   do {
-    textnum::ReadText(input_file, piece);
-    textnum::CheckIoError();
+    runtime::ReadText(input_file, piece);
+    runtime::CheckIoError();
     repair.Feed(piece.view(), WriteRepaired);
   } while (piece.size() == textnum::ShortText::kMax);
-  textnum::SkipLine(input_file);
-  textnum::CheckIoError();
+  runtime::SkipLine(input_file);
+  runtime::CheckIoError();
   repair.Finish(WriteRepaired);
-  textnum::WriteLineEnd(output_file);
-  textnum::CheckIoError();
+  runtime::WriteLineEnd(output_file);
+  runtime::CheckIoError();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  textnum::StartProgram(argc, argv, false);
+  runtime::StartProgram(argc, argv, false);
   conkit::SelectProgramStyle(conkit::ProgramStyle::kNumfix);
   conkit::HandleInformationOptions("numfix", kUsageText);
 
@@ -122,29 +123,29 @@ int main(int argc, char** argv) {
 
   conkit::AddDefaultExtension(input_name, kDefaultExtension);
   if (!conkit::FileExists(input_name)) {
-    textnum::WriteText(textnum::ConsoleOutput(), input_name.view());
+    runtime::WriteText(runtime::ConsoleOutput(), input_name.view());
     WriteConsoleLine(" does not exists.  Program halted.");
     // A run that copied nothing is a failure: exit code 1, not 0.
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
 
-  textnum::AssignFile(input_file, input_name.view());
-  textnum::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
-  textnum::OpenForReading(input_file);
-  textnum::CheckIoError();
+  runtime::AssignFile(input_file, input_name.view());
+  runtime::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
+  runtime::OpenForReading(input_file);
+  runtime::CheckIoError();
 
   // The output name gets its extension only after the input is open.
   conkit::AddDefaultExtension(output_name, kDefaultExtension);
-  textnum::AssignFile(output_file, output_name.view());
+  runtime::AssignFile(output_file, output_name.view());
   // Creating the output would empty the input when both name one file (by
   // the same name, another path, or a link): refuse before anything is lost.
   if (platform::SameFile(input_file.name, output_file.name)) {
     WriteConsoleLine("Error: input and output are the same file.  Program halted.");
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
-  textnum::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
-  textnum::OpenForWriting(output_file);
-  textnum::CheckIoError();
+  runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
+  runtime::OpenForWriting(output_file);
+  runtime::CheckIoError();
 
   // The first line is read and written before the end is tested, so an
   // empty input gives one empty line. After each line taken one by one,
@@ -162,29 +163,29 @@ int main(int argc, char** argv) {
     // key, and the interrupt check acts on it before its menu.
     conkit::CheckUserInterrupt();
     std::string_view text;
-    if (textnum::TakeBufferedWholeLine(input_file, text)) {
+    if (runtime::TakeBufferedWholeLine(input_file, text)) {
       CopyBufferedLine(text, static_cast<int>(input_buffer + sizeof input_buffer - text.data()));
     } else {
       CopyLineInPieces();
     }
-    const bool at_end = textnum::AtEndOfText(input_file);
-    textnum::CheckIoError();
+    const bool at_end = runtime::AtEndOfText(input_file);
+    runtime::CheckIoError();
     if (at_end) break;
 
-    const std::string_view input = textnum::BufferedInput(input_file);
-    const std::span<char> room = textnum::OutputRoom(output_file);
+    const std::string_view input = runtime::BufferedInput(input_file);
+    const std::span<char> room = runtime::OutputRoom(output_file);
     if (!input.empty() && !room.empty()) {
       const numfix::LineRun run = numfix::RepairLineRun(input.data(), input.data() + input.size(), room.data(),
                                                         room.data() + room.size());
-      textnum::TakeBufferedInput(input_file, static_cast<std::uint32_t>(run.in - input.data()));
-      textnum::CommitOutput(output_file, static_cast<std::uint32_t>(run.out - room.data()));
+      runtime::TakeBufferedInput(input_file, static_cast<std::uint32_t>(run.in - input.data()));
+      runtime::CommitOutput(output_file, static_cast<std::uint32_t>(run.out - room.data()));
       if (run.at_end) break;
     }
   }
 
-  textnum::CloseFile(input_file);
-  textnum::CheckIoError();
-  textnum::CloseFile(output_file);
-  textnum::CheckIoError();
-  textnum::HaltProgram(0);
+  runtime::CloseFile(input_file);
+  runtime::CheckIoError();
+  runtime::CloseFile(output_file);
+  runtime::CheckIoError();
+  runtime::HaltProgram(0);
 }

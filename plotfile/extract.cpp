@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "textnum/parse.h"
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
 namespace plotfile {
 namespace {
@@ -77,7 +77,7 @@ double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
   error = static_cast<std::int16_t>(position);
   if (position != 0) return failure;
   // Beyond the double range: run-time error 205 at this store.
-  return textnum::StoreAsDouble(value);
+  return runtime::StoreAsDouble(value);
 }
 
 }  // namespace plotfile

@@ -10,25 +10,25 @@
 #include <new>
 #include <string_view>
 
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
 namespace plotfile {
 namespace {
 
-using textnum::TextFile;
+using runtime::TextFile;
 
 constexpr int kOutOfMemory = 203;
 constexpr int kRejected = 1;
 
 void WriteConsoleLine(std::string_view text) {
-  textnum::WriteText(textnum::ConsoleOutput(), text);
-  textnum::WriteLineEnd(textnum::ConsoleOutput());
+  runtime::WriteText(runtime::ConsoleOutput(), text);
+  runtime::WriteLineEnd(runtime::ConsoleOutput());
 }
 
 [[noreturn]] void RejectReadIcons() {
   WriteConsoleLine("");
   WriteConsoleLine("The data file specifies more than the allowed 16 icon specifiers.");
-  textnum::HaltProgram(kRejected);
+  runtime::HaltProgram(kRejected);
 }
 
 // More labels than the header has slots: the file is rejected rather than
@@ -36,27 +36,27 @@ void WriteConsoleLine(std::string_view text) {
 [[noreturn]] void RejectLabels() {
   WriteConsoleLine("");
   WriteConsoleLine("The data file specifies more than the allowed 25 labels.");
-  textnum::HaltProgram(kRejected);
+  runtime::HaltProgram(kRejected);
 }
 
 [[noreturn]] void RejectLineCount() {
   WriteConsoleLine("The data file contains erroneous information; the number of lines is less");
   WriteConsoleLine("than 1, and is not a valid plot file \"flag\".");
-  textnum::HaltProgram(kRejected);
+  runtime::HaltProgram(kRejected);
 }
 
 [[noreturn]] void RejectWrittenIcons() {
   WriteConsoleLine("");
   WriteConsoleLine("The data file record specifies more than the allowed 16 icon specifiers.");
-  textnum::HaltProgram(kRejected);
+  runtime::HaltProgram(kRejected);
 }
 
 // A number line: blanks and empty lines in front are passed over, whatever
 // follows the number on its line is dropped.
 std::int32_t ReadIntegerLine(TextFile& file) {
-  std::int32_t value = textnum::ReadInteger(file);
-  textnum::SkipLine(file);
-  textnum::CheckIoError();
+  std::int32_t value = runtime::ReadInteger(file);
+  runtime::SkipLine(file);
+  runtime::CheckIoError();
   return value;
 }
 
@@ -66,36 +66,36 @@ std::int16_t ReadCountLine(TextFile& file) {
 }
 
 SixByteReal ReadRealLine(TextFile& file) {
-  long double value = textnum::ReadReal(file);
-  textnum::SkipLine(file);
-  textnum::CheckIoError();
+  long double value = runtime::ReadReal(file);
+  runtime::SkipLine(file);
+  runtime::CheckIoError();
   return ExtendedToSixByte(value);
 }
 
 // A text line, taken whole (its first 255 characters).
 void ReadTextLine(TextFile& file, textnum::ShortText& text) {
-  textnum::ReadText(file, text, textnum::ShortText::kMax);
-  textnum::SkipLine(file);
-  textnum::CheckIoError();
+  runtime::ReadText(file, text, textnum::ShortText::kMax);
+  runtime::SkipLine(file);
+  runtime::CheckIoError();
 }
 
 void WriteIntegerLine(TextFile& file, std::int32_t value) {
-  textnum::WriteInteger(file, value, 0);
-  textnum::WriteLineEnd(file);
-  textnum::CheckIoError();
+  runtime::WriteInteger(file, value, 0);
+  runtime::WriteLineEnd(file);
+  runtime::CheckIoError();
 }
 
 // The 23-character exponent form of the six-byte value widened exactly.
 void WriteRealLine(TextFile& file, SixByteReal value) {
-  textnum::WriteReal(file, SixByteToExtended(value), 23, -1);
-  textnum::WriteLineEnd(file);
-  textnum::CheckIoError();
+  runtime::WriteReal(file, SixByteToExtended(value), 23, -1);
+  runtime::WriteLineEnd(file);
+  runtime::CheckIoError();
 }
 
 void WriteTextLine(TextFile& file, const textnum::ShortText& text) {
-  textnum::WriteText(file, text.view());
-  textnum::WriteLineEnd(file);
-  textnum::CheckIoError();
+  runtime::WriteText(file, text.view());
+  runtime::WriteLineEnd(file);
+  runtime::CheckIoError();
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void InitPlotHeader(PlotHeader& header) {
   // The label records live as long as the program; nothing releases them.
   for (int i = 1; i <= kMaxLabels; ++i) {
     PlotLabel* label = new (std::nothrow) PlotLabel;
-    if (label == nullptr) textnum::RaiseRuntimeErrorHere(kOutOfMemory);
+    if (label == nullptr) runtime::RaiseRuntimeErrorHere(kOutOfMemory);
     label->text.Clear();
     label->x = SixByteReal{};
     label->y = SixByteReal{};
@@ -175,7 +175,7 @@ void ReadPlotHeader(TextFile& file, PlotHeader& header) {
     // to the end of the text stops there; the line count then reads as 0
     // and the file is rejected by the line count check.
     textnum::ShortText line;
-    while (!textnum::AtEndOfText(file)) {
+    while (!runtime::AtEndOfText(file)) {
       ReadTextLine(file, line);
       if (!line.empty() && (line[0] == 'E' || line[0] == 'e')) break;
     }

@@ -5,7 +5,7 @@
 
 #include "plotfile/sixbyte.h"
 #include "textnum/shorttext.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 namespace plotfile {
 
@@ -51,7 +51,7 @@ void InitPlotHeader(PlotHeader& header);
 //     "The data file contains erroneous information; the number of lines is less"
 //     "than 1, and is not a valid plot file \"flag\"."
 // A real from 2^127 - 2^86 up is run-time error 205, an invalid number 106.
-void ReadPlotHeader(textnum::TextFile& file, PlotHeader& header);
+void ReadPlotHeader(runtime::TextFile& file, PlotHeader& header);
 
 // Writes the header (never a -5 block): integers plain, reals as
 // 23-character exponent texts of their six-byte values, lines ending in CR LF.
@@ -61,6 +61,6 @@ void ReadPlotHeader(textnum::TextFile& file, PlotHeader& header);
 // with an empty line, "The data file record specifies more than the allowed
 // 16 icon specifiers." and exit code 1. label_count must not exceed 25
 // (ReadPlotHeader never stores more); labels are written when it is above 0.
-void WritePlotHeader(textnum::TextFile& file, const PlotHeader& header);
+void WritePlotHeader(runtime::TextFile& file, const PlotHeader& header);
 
 }  // namespace plotfile

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the six-byte conversions need the x87 80-bit long double");
@@ -74,14 +74,14 @@ SixByteReal ExtendedToSixByte(long double value) {
   // a value just below 2^-128 is not rounded up to it.
   if (e <= 0) return SixByteReal{};
   // 2^127 and above, infinities and NaNs (exponent 0x7FFF).
-  if (e >= 256) textnum::RaiseRuntimeErrorHere(kFloatingPointOverflow);
+  if (e >= 256) runtime::RaiseRuntimeErrorHere(kFloatingPointOverflow);
   // The top 40 bits plus the first bit dropped (bit 23); bits 0-22 are not
   // consulted, so a tie rounds away from zero.
   std::uint64_t kept = (bits.significand >> 24) + ((bits.significand >> 23) & 1);
   if (kept == kCarry40) {
     kept = kIntegerBit40;
     ++e;
-    if (e == 256) textnum::RaiseRuntimeErrorHere(kFloatingPointOverflow);
+    if (e == 256) runtime::RaiseRuntimeErrorHere(kFloatingPointOverflow);
   }
   std::uint64_t fraction = kept & kFractionMask;
   SixByteReal result;
@@ -96,8 +96,8 @@ SixByteReal ExtendedToSixByte(long double value) {
 SixByteReal Log10Real(SixByteReal x) {
   // Tested before the logarithm is taken: the same error number at the
   // same place as the trapped invalid operation or zero division.
-  if (x.bytes[0] == 0) textnum::RaiseLogOfZero();
-  if (x.bytes[5] & 0x80u) textnum::RaiseRuntimeErrorHere(kInvalidOperation);
+  if (x.bytes[0] == 0) runtime::RaiseLogOfZero();
+  if (x.bytes[5] & 0x80u) runtime::RaiseRuntimeErrorHere(kInvalidOperation);
   long double ln = std::log(SixByteToExtended(x));
   return ExtendedToSixByte(ln / SixByteToExtended(kLn10));
 }

@@ -35,8 +35,9 @@
 #include "plotsvg/model.h"
 #include "plotsvg/reader.h"
 #include "plotsvg/svg.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/startup.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ bool temp_created = false;
 platform::OutputTarget target;
 
 plotsvg::Plot plot;
-textnum::TextFile output;
+runtime::TextFile output;
 
 void RemoveTemp() {
   if (!temp_created) return;
@@ -86,12 +87,12 @@ void RemoveTemp() {
 void PollBreak() {
   if (platform::BreakPending()) {
     RemoveTemp();
-    textnum::CheckBreakKey();
+    runtime::CheckBreakKey();
   }
 }
 
 void WriteConsole(std::string_view text) {
-  textnum::WriteText(textnum::ConsoleOutput(), text);
+  runtime::WriteText(runtime::ConsoleOutput(), text);
 }
 
 [[noreturn]] void Fail(std::string_view name, std::int64_t line, std::string_view message) {
@@ -105,7 +106,7 @@ void WriteConsole(std::string_view text) {
     std::fprintf(stderr, "plotsvg: %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
                  static_cast<int>(message.size()), message.data());
   }
-  textnum::HaltProgram(1);
+  runtime::HaltProgram(1);
 }
 
 // "antenna.dat" -> "antenna.svg"; "data/run.1/curve" -> "data/run.1/curve.svg";
@@ -171,19 +172,19 @@ const char* ErrnoText(int err) {
 // Writes the picture into the file name (the temporary file, or a device,
 // FIFO or socket). Errors are reported under output_name.
 void WritePicture(const char* name, std::string_view input_name, std::string_view output_name) {
-  textnum::FetchIoError();
-  textnum::AssignFile(output, name);
-  textnum::SetTextBuffer(output, write_buffer, kWriteBufferSize);
-  textnum::OpenForWriting(output);
-  if (std::uint16_t code = textnum::FetchIoError(); code != 0) {
+  runtime::FetchIoError();
+  runtime::AssignFile(output, name);
+  runtime::SetTextBuffer(output, write_buffer, kWriteBufferSize);
+  runtime::OpenForWriting(output);
+  if (std::uint16_t code = runtime::FetchIoError(); code != 0) {
     FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(code));
   }
   plotsvg::WriteSvg(plot, input_name, output, PollBreak);
   // Every write error stays pending until here; the close writes out the
   // last block.
-  std::uint16_t code = textnum::FetchIoError();
-  textnum::CloseFile(output);
-  std::uint16_t close_code = textnum::FetchIoError();
+  std::uint16_t code = runtime::FetchIoError();
+  runtime::CloseFile(output);
+  std::uint16_t close_code = runtime::FetchIoError();
   if (code == 0) code = close_code;
   if (code != 0) FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(code));
 }
@@ -235,7 +236,7 @@ void PutInPlace(std::string_view output_name) {
   }
   if (target.kind == platform::OutputKind::kStream) {
     WritePicture(output_name, input_name, output_name);
-    textnum::HaltProgram(0);
+    runtime::HaltProgram(0);
   }
   if (int code = CreateTemp(target.path); code != 0) {
     FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
@@ -243,13 +244,13 @@ void PutInPlace(std::string_view output_name) {
   if (temp_name[0] == '\0') Fail(output_name, 0, "cannot create: name too long");
   WritePicture(temp_name, input_name, output_name);
   PutInPlace(output_name);
-  textnum::HaltProgram(0);
+  runtime::HaltProgram(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  textnum::StartProgram(argc, argv, false);
+  runtime::StartProgram(argc, argv, false);
   const int count = argc - 1;
   // As in the other programs, --help (or -h) and --version are options only
   // as the lone parameter; elsewhere they name files (./--help always does).
@@ -257,7 +258,7 @@ int main(int argc, char** argv) {
   if (count == 0) {
     // Like rondelay: no parameters show the help, with exit code 1.
     WriteConsole(kHelpText);
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
   if (count > 2) Fail("", 0, "too many parameters (usage: plotsvg INFILE [OUTFILE])");
   const char* input_name = argv[1];

@@ -7,7 +7,7 @@
 #include "platform/fpu.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 namespace plotsvg {
 namespace {
@@ -105,7 +105,7 @@ RealStatus WordToReal(std::string_view word, double* value) {
 // keeps its first 255 characters.
 
 struct LineReader {
-  textnum::TextFile file;
+  runtime::TextFile file;
   ShortText chunk;               // characters read but not yet handed out
   int chunk_pos = 0;
   bool chunk_ends_line = false;  // a CR (already consumed) follows the chunk
@@ -124,8 +124,8 @@ bool EndLine(LineReader& r) {
 }
 
 bool TakeIoError(LineReader& r) {
-  if (textnum::pending_io_error == 0) return false;
-  r.io_error = textnum::FetchIoError();
+  if (runtime::pending_io_error == 0) return false;
+  r.io_error = runtime::FetchIoError();
   return true;
 }
 
@@ -170,22 +170,22 @@ bool NextLine(LineReader& r) {
       r.view = r.line.view();
       return EndLine(r);
     }
-    bool at_end = textnum::AtEndOfText(r.file);
+    bool at_end = runtime::AtEndOfText(r.file);
     if (TakeIoError(r)) return false;
     if (at_end) {
       if (!pieced) return false;
       r.view = r.line.view();
       return EndLine(r);
     }
-    textnum::ReadText(r.file, r.chunk, ShortText::kMax);
+    runtime::ReadText(r.file, r.chunk, ShortText::kMax);
     r.chunk_pos = 0;
     if (TakeIoError(r)) return false;
     if (r.chunk.size() < ShortText::kMax) {
       // ReadText stopped at a CR or at the end of the text.
-      at_end = textnum::AtEndOfText(r.file);
+      at_end = runtime::AtEndOfText(r.file);
       if (TakeIoError(r)) return false;
       if (!at_end) {
-        textnum::SkipLine(r.file);
+        runtime::SkipLine(r.file);
         if (TakeIoError(r)) return false;
         r.chunk_ends_line = true;
       }
@@ -518,11 +518,11 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
   if (name.size() > static_cast<std::size_t>(ShortText::kMax)) {
     return Fail(error, 0, "cannot open: name too long");
   }
-  textnum::FetchIoError();
-  textnum::AssignFile(r.file, name);
-  textnum::SetTextBuffer(r.file, read_buffer, kReadBufferSize);
-  textnum::OpenForReading(r.file);
-  std::uint16_t code = textnum::FetchIoError();
+  runtime::FetchIoError();
+  runtime::AssignFile(r.file, name);
+  runtime::SetTextBuffer(r.file, read_buffer, kReadBufferSize);
+  runtime::OpenForReading(r.file);
+  std::uint16_t code = runtime::FetchIoError();
   if (code != 0) {
     error.line = 0;
     std::snprintf(error.message, sizeof error.message, "cannot open: %s", DosErrorText(code));
@@ -532,8 +532,8 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
 }
 
 void CloseInput(LineReader& r) {
-  textnum::CloseFile(r.file);
-  textnum::FetchIoError();
+  runtime::CloseFile(r.file);
+  runtime::FetchIoError();
 }
 
 bool ReadPlotFileMasked(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {

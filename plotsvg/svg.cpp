@@ -131,18 +131,18 @@ char* WriteHundredths(char* out, long long q) {
 // Output through a block buffer into the text file.
 
 struct Sink {
-  textnum::TextFile* file = nullptr;
+  runtime::TextFile* file = nullptr;
   std::size_t used = 0;
   char buffer[1 << 16];
 
   void Flush() {
-    if (used != 0) textnum::WriteText(*file, std::string_view(buffer, used));
+    if (used != 0) runtime::WriteText(*file, std::string_view(buffer, used));
     used = 0;
   }
   void Put(std::string_view text) {
     if (used + text.size() > sizeof buffer) Flush();
     if (text.size() > sizeof buffer) {
-      textnum::WriteText(*file, text);
+      runtime::WriteText(*file, text);
       return;
     }
     std::memcpy(buffer + used, text.data(), text.size());
@@ -791,7 +791,7 @@ int DashRuns(std::uint8_t dotted, int runs[10]) {
   return n;
 }
 
-void WriteSvg(const Plot& plot, std::string_view source_name, textnum::TextFile& out, ReadPoll poll) {
+void WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll) {
   sink.file = &out;
   sink.used = 0;
   Layout layout;

@@ -36,7 +36,7 @@
 
 #include "plotsvg/model.h"
 #include "plotsvg/reader.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 namespace plotsvg {
 
@@ -98,6 +98,6 @@ Ticks AxisTicks(double low, double high, bool whole);
 // Writes the picture of plot to out (an open output text file). Write errors
 // stay pending on the text file for the caller to check at its close.
 // poll is called once per curve.
-void WriteSvg(const Plot& plot, std::string_view source_name, textnum::TextFile& out, ReadPoll poll);
+void WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll);
 
 }  // namespace plotsvg

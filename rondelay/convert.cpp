@@ -10,14 +10,14 @@
 #include "plotfile/extract.h"
 #include "plotfile/sixbyte.h"
 #include "rondelay/rondelay.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace rondelay {
 namespace {
 
 using textnum::ShortText;
-using textnum::TextFile;
+using runtime::TextFile;
 
 // Line styles of curves 2, 3, ...: pattern ((k - 1) mod 8) + 1 of this table
 // (the sixth and eighth entries are both 250).
@@ -32,8 +32,8 @@ double points[kMaxPoints];
 Direction directions[kMaxPoints + 1];
 
 void WriteLine(TextFile& out, std::string_view text) {
-  textnum::WriteText(out, text);
-  textnum::WriteLineEnd(out);
+  runtime::WriteText(out, text);
+  runtime::WriteLineEnd(out);
 }
 
 // The rest of a rejected data line, shown on the console. On a terminal the
@@ -67,8 +67,8 @@ bool IsMarkerLine(const ShortText& line) {
 }
 
 void ReadDataLine(TextFile& in, ShortText& line) {
-  textnum::ReadText(in, line);
-  textnum::SkipLine(in);
+  runtime::ReadText(in, line);
+  runtime::SkipLine(in);
 }
 
 // How far the data have come: values read so far of all the curves, and the
@@ -85,14 +85,14 @@ struct DataProgress {
 // invalid data line). A read that failed is no end: its run-time error is
 // reported instead.
 [[noreturn]] void HaltAtEndOfData(const DataProgress& progress) {
-  textnum::CheckIoError();
-  TextFile& con = textnum::ConsoleOutput();
-  textnum::WriteText(con, "Error: the data file ends after ");
-  textnum::WriteInteger(con, progress.read);
-  textnum::WriteText(con, " of ");
-  textnum::WriteInteger(con, progress.announced);
+  runtime::CheckIoError();
+  TextFile& con = runtime::ConsoleOutput();
+  runtime::WriteText(con, "Error: the data file ends after ");
+  runtime::WriteInteger(con, progress.read);
+  runtime::WriteText(con, " of ");
+  runtime::WriteInteger(con, progress.announced);
   WriteLine(con, " values.");
-  textnum::HaltProgram(1);
+  runtime::HaltProgram(1);
 }
 
 // A line that may hold the next value (or be a marker before it). The end
@@ -101,7 +101,7 @@ struct DataProgress {
 // After the last line's end (or after a last line without one) the input
 // is at its end: no further empty line is made up there.
 void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) {
-  if (textnum::AtEndOfText(in)) HaltAtEndOfData(progress);
+  if (runtime::AtEndOfText(in)) HaltAtEndOfData(progress);
   ReadDataLine(in, line);
 }
 
@@ -121,11 +121,11 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
     double value = plotfile::ExtractNumber(line, error);
     if (error != 0) {
       // The line is shown as ExtractNumber left it: what followed the number.
-      TextFile& con = textnum::ConsoleOutput();
+      TextFile& con = runtime::ConsoleOutput();
       WriteLine(con, "Error in input data file: the line");
       WriteDataLineToConsole(con, line.view());
       WriteLine(con, "is not a valid number.");
-      textnum::HaltProgram(1);
+      runtime::HaltProgram(1);
     }
     points[j] = value;
   }
@@ -143,10 +143,10 @@ Direction TurnedDirection(bool alt, double theta) {
 
 void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
   long double radius = r;
-  textnum::WriteReal(out, radius * direction.sine);
-  textnum::WriteLineEnd(out);
-  textnum::WriteReal(out, radius * direction.cosine);
-  textnum::WriteLineEnd(out);
+  runtime::WriteReal(out, radius * direction.sine);
+  runtime::WriteLineEnd(out);
+  runtime::WriteReal(out, radius * direction.cosine);
+  runtime::WriteLineEnd(out);
 }
 
 void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
@@ -160,9 +160,9 @@ double ScaleValue(double v, const RunSettings& settings) {
     plotfile::SixByteReal magnitude = plotfile::ExtendedToSixByte(std::fabs(v));
     v = static_cast<double>(plotfile::SixByteToExtended(plotfile::Log10Real(magnitude)));
   } else {
-    v = textnum::StoreAsDouble(static_cast<long double>(settings.min) / factor);
+    v = runtime::StoreAsDouble(static_cast<long double>(settings.min) / factor);
   }
-  return textnum::StoreAsDouble(static_cast<long double>(v) * factor);
+  return runtime::StoreAsDouble(static_cast<long double>(v) * factor);
 }
 
 void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
@@ -179,19 +179,19 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
     // the screen, and the break key must not wait for its end.
-    textnum::CheckBreakKey();
+    runtime::CheckBreakKey();
     conkit::CheckUserInterrupt();
 
     if (k > 1) {
-      textnum::WriteInteger(out, header_point_count);
-      textnum::WriteLineEnd(out);
+      runtime::WriteInteger(out, header_point_count);
+      runtime::WriteLineEnd(out);
     }
     WriteLine(out, "y");
     WriteLine(out, "n");
     if (k > 1) {
-      textnum::WriteText(out, "dotted ");
-      textnum::WriteInteger(out, kDottedPatterns[(k - 1) % 8]);
-      textnum::WriteLineEnd(out);
+      runtime::WriteText(out, "dotted ");
+      runtime::WriteInteger(out, kDottedPatterns[(k - 1) % 8]);
+      runtime::WriteLineEnd(out);
     }
 
     ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
@@ -199,7 +199,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
     if (settings.scaled) {
       for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
     }
-    for (int j = 0; j < n; ++j) points[j] = textnum::StoreAsDouble(points[j] - min);
+    for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(points[j] - min);
     for (int j = 0; j < n; ++j) {
       if (points[j] < 0) points[j] = 0;
     }
@@ -207,12 +207,12 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
     // A one-value curve spreads its angle over (j - 1) / 0: the invalid
     // operation 0/0, run-time error 207, raised here where the division
     // would fail.
-    if (n == 1) textnum::RaiseRuntimeErrorHere(207);
+    if (n == 1) runtime::RaiseRuntimeErrorHere(207);
     const long double last = n - 1;
     for (int j = 1; j <= n; ++j) {
       if (k == 1) {
         long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
-        directions[j - 1] = TurnedDirection(settings.alt, textnum::StoreAsDouble(theta));
+        directions[j - 1] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
       }
       WriteCoordinates(out, points[j - 1], directions[j - 1]);
     }
@@ -223,7 +223,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.
-    textnum::CheckIoError();
+    runtime::CheckIoError();
   }
 }
 

@@ -5,17 +5,17 @@
 
 #include "rondelay/rondelay.h"
 #include "textnum/format.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace rondelay {
 namespace {
 
-using textnum::TextFile;
+using runtime::TextFile;
 
 void WriteGridLine(TextFile& out, std::string_view text) {
-  textnum::WriteText(out, text);
-  textnum::WriteLineEnd(out);
+  runtime::WriteText(out, text);
+  runtime::WriteLineEnd(out);
 }
 
 // A formatted number with its leading blanks removed, then a line end.
@@ -32,10 +32,10 @@ void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, d
   long double t = theta;
   long double radius = r;
   long double shift = settings.num_circles * (0.03L * settings.step);
-  textnum::WriteReal(out, radius * sinl(t) - shift);
-  textnum::WriteLineEnd(out);
-  textnum::WriteReal(out, radius * cosl(t));
-  textnum::WriteLineEnd(out);
+  runtime::WriteReal(out, radius * sinl(t) - shift);
+  runtime::WriteLineEnd(out);
+  runtime::WriteReal(out, radius * cosl(t));
+  runtime::WriteLineEnd(out);
 }
 
 void WritePolarGrid(TextFile& out, const RunSettings& settings) {
@@ -43,11 +43,11 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   const long double step = settings.step;
   // Every spoke is 20 % longer than the outermost circle; its label sits a
   // further 5 % out.
-  const double grid_radius = textnum::StoreAsDouble(1.2L * (circles * step));
-  const double label_radius = textnum::StoreAsDouble(1.05L * grid_radius);
+  const double grid_radius = runtime::StoreAsDouble(1.2L * (circles * step));
+  const double label_radius = runtime::StoreAsDouble(1.05L * grid_radius);
 
   for (int k = 0; k <= 35; ++k) {
-    const double theta = textnum::StoreAsDouble(kPi * (10 * k) / 180.0L);
+    const double theta = runtime::StoreAsDouble(kPi * (10 * k) / 180.0L);
     if (k % 3 == 0) {
       WriteGridLine(out, "-1");
       WriteGridLabelPoint(out, settings, label_radius, theta);
@@ -70,7 +70,7 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   }
   // A failed write ends the run here rather than leaving a short file behind
   // a success.
-  textnum::CheckIoError();
+  runtime::CheckIoError();
 
   // The circle labels stand beside the point (0, i * step) of their circle,
   // with or without alt.
@@ -80,16 +80,16 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   static Direction directions[361];
   if (settings.num_circles > 0) {
     for (int j = 0; j <= 360; ++j) {
-      directions[j] = TurnedDirection(settings.alt, textnum::StoreAsDouble(kPi * j / 180.0L));
+      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(kPi * j / 180.0L));
     }
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
-    textnum::CheckBreakKey();  // thousands of circles take a while
+    runtime::CheckBreakKey();  // thousands of circles take a while
     WriteGridLine(out, "-1");
-    textnum::WriteReal(out, label_x);
-    textnum::WriteLineEnd(out);
-    textnum::WriteReal(out, label_y_shift + step * i);
-    textnum::WriteLineEnd(out);
+    runtime::WriteReal(out, label_x);
+    runtime::WriteLineEnd(out);
+    runtime::WriteReal(out, label_y_shift + step * i);
+    runtime::WriteLineEnd(out);
     char text[textnum::kRealTextCapacity];
     int length = textnum::FormatReal(i * step + settings.min, 10, 1, text);
     WriteTrimmedLine(out, text, length);
@@ -98,9 +98,9 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     WriteGridLine(out, "361");
     WriteGridLine(out, "y");
     WriteGridLine(out, "n");
-    const double radius = textnum::StoreAsDouble(i * step);
+    const double radius = runtime::StoreAsDouble(i * step);
     for (int j = 0; j <= 360; ++j) WriteCoordinates(out, radius, directions[j]);
-    textnum::CheckIoError();
+    runtime::CheckIoError();
   }
 }
 

@@ -2,12 +2,13 @@
 // curves as a polar plot.
 #include "conkit/conkit.h"
 #include "rondelay/rondelay.h"
-#include "textnum/termination.h"
+#include "runtime/startup.h"
+#include "runtime/termination.h"
 
 int main(int argc, char** argv) {
   // The converter unmasks invalid operation, division by zero and overflow:
   // they end the run with run-time errors 207, 200 and 205.
-  textnum::StartProgram(argc, argv, true);
+  runtime::StartProgram(argc, argv, true);
   conkit::SelectProgramStyle(conkit::ProgramStyle::kRondelay);
   rondelay::RunConverter();
 }

@@ -12,7 +12,7 @@
 
 #include "plotfile/header.h"
 #include "textnum/shorttext.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 namespace rondelay {
 
@@ -93,12 +93,12 @@ Direction TurnedDirection(bool alt, double theta);
 
 // The x line r * sine and the y line r * cosine, extended products written
 // in the 23-character form.
-void WriteCoordinates(textnum::TextFile& out, double r, const Direction& direction);
+void WriteCoordinates(runtime::TextFile& out, double r, const Direction& direction);
 
 // The x line r*sin(theta') and the y line r*cos(theta'), where theta' is
 // pi/2 - theta (stored as a double) without alt and theta with alt. Each
 // coordinate is an extended product written in the 23-character form.
-void WritePolarPoint(textnum::TextFile& out, bool alt, double r, double theta);
+void WritePolarPoint(runtime::TextFile& out, bool alt, double r, double theta);
 
 // Scales one value for output types 1-3 (step 6 of a curve): the six-byte
 // log10 of |v| times the factor; for v <= 0 with types 1 and 3, min itself
@@ -111,17 +111,17 @@ double ScaleValue(double v, const RunSettings& settings);
 // with exit code 1 at a data line without a number, and at the end of the
 // input (or a Ctrl-Z) before all values are read:
 //   2 curves of 361 values, 700 given -> "Error: the data file ends after 700 of 722 values."
-void ConvertCurves(textnum::TextFile& in, textnum::TextFile& out, const RunSettings& settings,
+void ConvertCurves(runtime::TextFile& in, runtime::TextFile& out, const RunSettings& settings,
                    std::int32_t header_point_count);
 
 // --- The grid pass (grid.cpp) ----------------------------------------------
 
 // A spoke label position: like WritePolarPoint, with
 // num_circles * (0.03 * step) taken off the x coordinate.
-void WriteGridLabelPoint(textnum::TextFile& out, const RunSettings& settings, double r,
+void WriteGridLabelPoint(runtime::TextFile& out, const RunSettings& settings, double r,
                          double theta);
 
 // The 36 spoke blocks, then num_circles circle blocks.
-void WritePolarGrid(textnum::TextFile& out, const RunSettings& settings);
+void WritePolarGrid(runtime::TextFile& out, const RunSettings& settings);
 
 }  // namespace rondelay

@@ -9,15 +9,15 @@
 #include "platform/fileio.h"
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
-#include "textnum/params.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/params.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace rondelay {
 namespace {
 
 using textnum::ShortText;
-using textnum::TextFile;
+using runtime::TextFile;
 
 // The --help text; the screen below is the one shown without parameters.
 constexpr std::string_view kUsageText =
@@ -86,37 +86,37 @@ constexpr std::string_view kHelpAfterPause[] = {
     "",
 };
 
-TextFile& Console() { return textnum::ConsoleOutput(); }
+TextFile& Console() { return runtime::ConsoleOutput(); }
 
 void WriteConsoleLine(std::string_view text) {
-  textnum::WriteText(Console(), text);
-  textnum::WriteLineEnd(Console());
+  runtime::WriteText(Console(), text);
+  runtime::WriteLineEnd(Console());
 }
 
 // "Error: the data file has N <what>; <limit>" and exit code 1.
 [[noreturn]] void RefuseCount(std::int32_t count, std::string_view what, std::string_view limit) {
-  textnum::WriteText(Console(), "Error: the data file has ");
-  textnum::WriteInteger(Console(), count);
-  textnum::WriteText(Console(), what);
+  runtime::WriteText(Console(), "Error: the data file has ");
+  runtime::WriteInteger(Console(), count);
+  runtime::WriteText(Console(), what);
   WriteConsoleLine(limit);
-  textnum::HaltProgram(1);
+  runtime::HaltProgram(1);
 }
 
 
 // Asks until the answer starts with y or n (either case); n ends the run.
 void ConfirmOverwrite(const ShortText& outfile) {
-  textnum::WriteText(Console(), outfile.view());
-  textnum::WriteText(Console(), " already exists.  Overwrite? (y or n): ");
+  runtime::WriteText(Console(), outfile.view());
+  runtime::WriteText(Console(), " already exists.  Overwrite? (y or n): ");
   for (;;) {
-    char answer = textnum::ReadChar(textnum::ConsoleInput());
-    textnum::SkipLine(textnum::ConsoleInput());
+    char answer = runtime::ReadChar(runtime::ConsoleInput());
+    runtime::SkipLine(runtime::ConsoleInput());
     if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - 'a' + 'A');
     if (answer == 'Y') return;
     if (answer == 'N') {
       WriteConsoleLine("Program halted.");
-      textnum::HaltProgram(1);
+      runtime::HaltProgram(1);
     }
-    textnum::WriteText(Console(), "Please enter y or n: ");
+    runtime::WriteText(Console(), "Please enter y or n: ");
   }
 }
 
@@ -143,7 +143,7 @@ bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
 }
 
 double DegreesToRadians(double degrees) {
-  return textnum::StoreAsDouble(degrees * kPi / 180.0L);
+  return runtime::StoreAsDouble(degrees * kPi / 180.0L);
 }
 
 void GatherSettings(RunSettings& s) {
@@ -163,8 +163,8 @@ void GatherSettings(RunSettings& s) {
   // Any later parameter holding an a or A selects the alternate orientation
   // (/alt, /ALT, -a, alt); others are ignored without a message.
   s.alt = false;
-  for (int n = 9; n <= textnum::ParameterCount(); ++n) {
-    ShortText option = textnum::ParameterText(n);
+  for (int n = 9; n <= runtime::ParameterCount(); ++n) {
+    ShortText option = runtime::ParameterText(n);
     for (char c : option.view()) {
       if (c == 'a' || c == 'A') s.alt = true;
     }
@@ -177,20 +177,20 @@ void GatherSettings(RunSettings& s) {
     case kDecibel20: s.scaled = true; s.scale_factor = 20.0; break;
     case kLogarithmic: s.scaled = true; s.scale_factor = 1.0; break;
     default:
-      textnum::WriteText(Console(), "Error: output type ");
-      textnum::WriteInteger(Console(), s.output_type);
+      runtime::WriteText(Console(), "Error: output type ");
+      runtime::WriteInteger(Console(), s.output_type);
       WriteConsoleLine(" is not valid.");
-      textnum::HaltProgram(1);
+      runtime::HaltProgram(1);
   }
 
   // A negative number of circles would lower the header's line count below
   // the curves actually written and turn the spokes around: refused, right
   // after the output type.
   if (s.num_circles < 0) {
-    textnum::WriteText(Console(), "Error: number of circles ");
-    textnum::WriteInteger(Console(), s.num_circles);
+    runtime::WriteText(Console(), "Error: number of circles ");
+    runtime::WriteInteger(Console(), s.num_circles);
     WriteConsoleLine(" is not valid.");
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
   // A negative step is accepted as given: the circles keep their radius
   // |i * step| while their labels count down from min, and spokes and spoke
@@ -227,9 +227,9 @@ void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
 }
 
 void RunConverter() {
-  if (textnum::ParameterCount() == 0) {
+  if (runtime::ParameterCount() == 0) {
     WriteHelpScreen(true);
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
   conkit::HandleInformationOptions("rondelay", kUsageText);
 
@@ -237,25 +237,25 @@ void RunConverter() {
   GatherSettings(s);
 
   if (!conkit::FileExists(s.infile)) {
-    textnum::WriteText(Console(), "Error: ");
-    textnum::WriteText(Console(), s.infile.view());
+    runtime::WriteText(Console(), "Error: ");
+    runtime::WriteText(Console(), s.infile.view());
     WriteConsoleLine(" does not exist.  Program Halted.");
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
   // Writing the output would empty the input before it is read: refused
   // before the overwrite question, whatever path or link names the file.
   if (platform::SameFile(CName(s.infile).text, CName(s.outfile).text)) {
     WriteConsoleLine("Error: input and output are the same file.  Program halted.");
-    textnum::HaltProgram(1);
+    runtime::HaltProgram(1);
   }
   if (conkit::FileExists(s.outfile)) ConfirmOverwrite(s.outfile);
 
   static TextFile in;
   static TextFile out;
-  textnum::AssignFile(in, s.infile.view());
-  textnum::OpenForReading(in);
-  textnum::AssignFile(out, s.outfile.view());
-  textnum::OpenForWriting(out);
+  runtime::AssignFile(in, s.infile.view());
+  runtime::OpenForReading(in);
+  runtime::AssignFile(out, s.outfile.view());
+  runtime::OpenForWriting(out);
 
   static plotfile::PlotHeader header;
   plotfile::InitPlotHeader(header);
@@ -266,12 +266,12 @@ void RunConverter() {
   ConvertCurves(in, out, s, header.point_count);
   WritePolarGrid(out, s);
 
-  textnum::CloseFile(in);
-  textnum::CloseFile(out);
+  runtime::CloseFile(in);
+  runtime::CloseFile(out);
   // The last buffer reaches the disk only at the close: a failure there is a
   // run-time error too, not a quiet exit code 0.
-  textnum::CheckIoError();
-  textnum::HaltProgram(0);
+  runtime::CheckIoError();
+  runtime::HaltProgram(0);
 }
 
 }  // namespace rondelay

@@ -12,17 +12,18 @@
 #include <vector>
 
 #include "conkit/conkit.h"
-#include "textnum/params.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/params.h"
+#include "runtime/startup.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace {
 
-using textnum::ConsoleOutput;
+using runtime::ConsoleOutput;
 
 void Line(const std::string& text) {
-  textnum::WriteText(ConsoleOutput(), text);
-  textnum::WriteLineEnd(ConsoleOutput());
+  runtime::WriteText(ConsoleOutput(), text);
+  runtime::WriteLineEnd(ConsoleOutput());
 }
 
 std::vector<int> Positions() {
@@ -46,13 +47,13 @@ void Interrupt() {
     timespec ts{0, 1000000};
     nanosleep(&ts, nullptr);
   }
-  textnum::HaltProgram(3);
+  runtime::HaltProgram(3);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  textnum::StartProgram(argc, argv, false);
+  runtime::StartProgram(argc, argv, false);
   const char* style = std::getenv("PROBE_STYLE");
   conkit::SelectProgramStyle(style != nullptr && std::string(style) == "numfix"
                                  ? conkit::ProgramStyle::kNumfix
@@ -83,9 +84,9 @@ int main(int argc, char** argv) {
     for (int position : Positions()) {
       double value = -1;
       conkit::ReadRealParam(position, "Real: ", value);
-      textnum::WriteText(ConsoleOutput(), "=");
-      textnum::WriteReal(ConsoleOutput(), value);
-      textnum::WriteLineEnd(ConsoleOutput());
+      runtime::WriteText(ConsoleOutput(), "=");
+      runtime::WriteReal(ConsoleOutput(), value);
+      runtime::WriteLineEnd(ConsoleOutput());
     }
   } else if (scenario == "more") {
     Line("help 1");
@@ -94,11 +95,11 @@ int main(int argc, char** argv) {
   } else if (scenario == "interrupt") {
     Interrupt();
   } else if (scenario == "shellmsg") {
-    conkit::WriteShellErrorMessage(std::atoi(std::string(textnum::ParameterText(1).view()).c_str()));
+    conkit::WriteShellErrorMessage(std::atoi(std::string(runtime::ParameterText(1).view()).c_str()));
     Line("|");
   } else {
     Line("unknown scenario");
-    textnum::HaltProgram(2);
+    runtime::HaltProgram(2);
   }
-  textnum::HaltProgram(0);
+  runtime::HaltProgram(0);
 }

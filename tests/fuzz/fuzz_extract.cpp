@@ -17,7 +17,7 @@
 
 #include "plotfile/extract.h"
 #include "tests/plotfile/extract_reference.h"
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool IsNumberChar(char c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  textnum::SetTerminationHook(OnTermination);
+  runtime::SetTerminationHook(OnTermination);
   // The run-time error line goes to standard output: keep it out of the log.
   int null_fd = open("/dev/null", O_WRONLY);
   if (null_fd >= 0) dup2(null_fd, 1);

@@ -35,7 +35,7 @@
 #include "platform/console.h"
 #include "tests/numfix/fixline_reference.h"
 #include "textnum/shorttext.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ constexpr std::uint32_t kNumfixBufferSize = 16384;
 constexpr std::size_t kReadSlack = 64;  // numfix's input buffer has this much more
 
 std::string g_in, g_out;
-textnum::TextFile g_file_in, g_file_out;
+runtime::TextFile g_file_in, g_file_out;
 
 void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -113,25 +113,25 @@ std::string ExpectedCopy(std::string_view data) {
 
 // Opens both files with the chosen buffers (the input's with its slack).
 void OpenFiles(char* in_buffer, std::uint32_t in_size, char* out_buffer, std::uint32_t out_size) {
-  textnum::pending_io_error = 0;
-  textnum::AssignFile(g_file_in, g_in);
-  textnum::SetTextBuffer(g_file_in, in_buffer, in_size);
-  textnum::OpenForReading(g_file_in);
-  textnum::AssignFile(g_file_out, g_out);
-  textnum::SetTextBuffer(g_file_out, out_buffer, out_size);
-  textnum::OpenForWriting(g_file_out);
-  if (textnum::pending_io_error != 0) Fail("cannot open the files");
+  runtime::pending_io_error = 0;
+  runtime::AssignFile(g_file_in, g_in);
+  runtime::SetTextBuffer(g_file_in, in_buffer, in_size);
+  runtime::OpenForReading(g_file_in);
+  runtime::AssignFile(g_file_out, g_out);
+  runtime::SetTextBuffer(g_file_out, out_buffer, out_size);
+  runtime::OpenForWriting(g_file_out);
+  if (runtime::pending_io_error != 0) Fail("cannot open the files");
 }
 
 std::string CloseFiles() {
-  textnum::CloseFile(g_file_in);
-  textnum::CloseFile(g_file_out);
-  if (textnum::pending_io_error != 0) Fail("I/O error on close");
+  runtime::CloseFile(g_file_in);
+  runtime::CloseFile(g_file_out);
+  if (runtime::pending_io_error != 0) Fail("I/O error on close");
   return ReadWhole(g_out);
 }
 
 void CountLine(std::size_t& lines, std::size_t file_size) {
-  if (textnum::pending_io_error != 0) Fail("I/O error during the copy");
+  if (runtime::pending_io_error != 0) Fail("I/O error during the copy");
   if (++lines > file_size + 1) Fail("more lines than the input can hold");
 }
 
@@ -142,19 +142,19 @@ std::string CopyByTheSteps(std::size_t file_size) {
   for (;;) {
     std::string line;
     do {
-      textnum::ReadText(g_file_in, piece);
+      runtime::ReadText(g_file_in, piece);
       line += piece.view();
     } while (piece.size() == textnum::ShortText::kMax);
-    textnum::SkipLine(g_file_in);
-    textnum::WriteText(g_file_out, numfix_test::FixNumberLineStepByStep(line));
-    textnum::WriteLineEnd(g_file_out);
+    runtime::SkipLine(g_file_in);
+    runtime::WriteText(g_file_out, numfix_test::FixNumberLineStepByStep(line));
+    runtime::WriteLineEnd(g_file_out);
     CountLine(lines, file_size);
-    if (textnum::AtEndOfText(g_file_in)) break;
+    if (runtime::AtEndOfText(g_file_in)) break;
   }
   return CloseFiles();
 }
 
-void WriteOut(std::string_view text) { textnum::WriteText(g_file_out, text); }
+void WriteOut(std::string_view text) { runtime::WriteText(g_file_out, text); }
 
 // numfix's own loop: lines straight from buffer to buffer where they can.
 std::string CopyAsNumfix(const char* in_buffer_end, std::size_t file_size) {
@@ -162,36 +162,36 @@ std::string CopyAsNumfix(const char* in_buffer_end, std::size_t file_size) {
   for (;;) {
     std::string_view text;
     numfix::LineRepair repair;
-    if (textnum::TakeBufferedWholeLine(g_file_in, text)) {
+    if (runtime::TakeBufferedWholeLine(g_file_in, text)) {
       const int length = static_cast<int>(text.size());
       const int needed = std::max(numfix::FixedLineRoom(length), int{textnum::ShortText::kMax});
-      if (char* room = textnum::LineRoom(g_file_out, static_cast<std::uint32_t>(needed))) {
+      if (char* room = runtime::LineRoom(g_file_out, static_cast<std::uint32_t>(needed))) {
         const int readable = static_cast<int>(in_buffer_end - text.data());
-        textnum::CommitLine(g_file_out, static_cast<std::uint32_t>(numfix::FixNumberLine(text.data(), length, readable, room)));
+        runtime::CommitLine(g_file_out, static_cast<std::uint32_t>(numfix::FixNumberLine(text.data(), length, readable, room)));
       } else {
         repair.Feed(text, WriteOut);
         repair.Finish(WriteOut);
-        textnum::WriteLineEnd(g_file_out);
+        runtime::WriteLineEnd(g_file_out);
       }
     } else {
       textnum::ShortText piece;
       do {
-        textnum::ReadText(g_file_in, piece);
+        runtime::ReadText(g_file_in, piece);
         repair.Feed(piece.view(), WriteOut);
       } while (piece.size() == textnum::ShortText::kMax);
-      textnum::SkipLine(g_file_in);
+      runtime::SkipLine(g_file_in);
       repair.Finish(WriteOut);
-      textnum::WriteLineEnd(g_file_out);
+      runtime::WriteLineEnd(g_file_out);
     }
     CountLine(lines, file_size);
-    if (textnum::AtEndOfText(g_file_in)) break;
-    const std::string_view input = textnum::BufferedInput(g_file_in);
-    const std::span<char> room = textnum::OutputRoom(g_file_out);
+    if (runtime::AtEndOfText(g_file_in)) break;
+    const std::string_view input = runtime::BufferedInput(g_file_in);
+    const std::span<char> room = runtime::OutputRoom(g_file_out);
     if (!input.empty() && !room.empty()) {
       const numfix::LineRun run = numfix::RepairLineRun(input.data(), input.data() + input.size(), room.data(),
                                                         room.data() + room.size());
-      textnum::TakeBufferedInput(g_file_in, static_cast<std::uint32_t>(run.in - input.data()));
-      textnum::CommitOutput(g_file_out, static_cast<std::uint32_t>(run.out - room.data()));
+      runtime::TakeBufferedInput(g_file_in, static_cast<std::uint32_t>(run.in - input.data()));
+      runtime::CommitOutput(g_file_out, static_cast<std::uint32_t>(run.out - room.data()));
       if (run.at_end) break;
     }
   }

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "plotfile/header.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 #include "tests/fuzz/fuzz_files.h"
 
 namespace {
@@ -33,25 +33,25 @@ void OnTermination(int exit_code) {
 std::string g_in, g_out1, g_out2;
 
 // Static: nothing between setjmp and longjmp needs a destructor.
-textnum::TextFile g_file_in, g_file_out;
+runtime::TextFile g_file_in, g_file_out;
 plotfile::PlotHeader g_first, g_second;
 
 using fuzzsupport::ReadWhole;
 using fuzzsupport::WriteWhole;
 
 void ReadAndWrite(const std::string& in, plotfile::PlotHeader& header, const std::string& out) {
-  textnum::AssignFile(g_file_in, in);
-  textnum::OpenForReading(g_file_in);
-  textnum::CheckIoError();
+  runtime::AssignFile(g_file_in, in);
+  runtime::OpenForReading(g_file_in);
+  runtime::CheckIoError();
   plotfile::InitPlotHeader(header);
   plotfile::ReadPlotHeader(g_file_in, header);
-  textnum::AssignFile(g_file_out, out);
-  textnum::OpenForWriting(g_file_out);
-  textnum::CheckIoError();
+  runtime::AssignFile(g_file_out, out);
+  runtime::OpenForWriting(g_file_out);
+  runtime::CheckIoError();
   plotfile::WritePlotHeader(g_file_out, header);
-  textnum::CloseFile(g_file_out);
-  textnum::CloseFile(g_file_in);
-  textnum::CheckIoError();
+  runtime::CloseFile(g_file_out);
+  runtime::CloseFile(g_file_in);
+  runtime::CheckIoError();
 }
 
 void ReleaseLabels(plotfile::PlotHeader& header) {
@@ -99,7 +99,7 @@ void RemoveTempFiles() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  textnum::SetTerminationHook(OnTermination);
+  runtime::SetTerminationHook(OnTermination);
   std::string base = "/dev/shm/fuzz_plotheader_" + std::to_string(getpid());
   g_in = base + ".in";
   g_out1 = base + ".out1";
@@ -114,15 +114,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static int stage;
-  textnum::pending_io_error = 0;
+  runtime::pending_io_error = 0;
   if (!WriteWhole(g_in, data, size)) std::abort();
 
   stage = 1;
   if (setjmp(g_ended) != 0) {
     // Whatever ended the iteration, the next one starts clean.
-    textnum::CloseFile(g_file_out);
-    textnum::CloseFile(g_file_in);
-    textnum::pending_io_error = 0;
+    runtime::CloseFile(g_file_out);
+    runtime::CloseFile(g_file_in);
+    runtime::pending_io_error = 0;
     ReleaseLabels(g_first);
     ReleaseLabels(g_second);
     // The first reading may reject the bytes; the written header never is.

@@ -20,15 +20,15 @@
 #include "plotsvg/model.h"
 #include "plotsvg/reader.h"
 #include "plotsvg/svg.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 #include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
 std::string g_in, g_out;
 plotsvg::Plot g_plot;
-textnum::TextFile g_file_out;
+runtime::TextFile g_file_out;
 char g_write_buffer[1 << 16];
 
 [[noreturn]] void Fail(const char* what) {
@@ -93,21 +93,21 @@ void CheckPointLists(std::string_view svg) {
 }
 
 std::string Draw() {
-  textnum::pending_io_error = 0;
-  textnum::AssignFile(g_file_out, g_out);
-  textnum::SetTextBuffer(g_file_out, g_write_buffer, sizeof g_write_buffer);
-  textnum::OpenForWriting(g_file_out);
-  if (textnum::pending_io_error != 0) Fail("cannot create the output");
+  runtime::pending_io_error = 0;
+  runtime::AssignFile(g_file_out, g_out);
+  runtime::SetTextBuffer(g_file_out, g_write_buffer, sizeof g_write_buffer);
+  runtime::OpenForWriting(g_file_out);
+  if (runtime::pending_io_error != 0) Fail("cannot create the output");
   plotsvg::WriteSvg(g_plot, g_in, g_file_out, NoPoll);
-  textnum::CloseFile(g_file_out);
-  if (textnum::pending_io_error != 0) Fail("I/O error writing the picture");
+  runtime::CloseFile(g_file_out);
+  if (runtime::pending_io_error != 0) Fail("I/O error writing the picture");
   return fuzzsupport::ReadWhole(g_out);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  textnum::SetTerminationHook(OnTermination);
+  runtime::SetTerminationHook(OnTermination);
   std::string base = "/dev/shm/fuzz_plotsvg_" + std::to_string(getpid());
   g_in = base + ".in";
   g_out = base + ".out";

@@ -23,8 +23,8 @@
 #include "platform/fpu.h"
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 #include "tests/fuzz/fuzz_files.h"
 
 namespace {
@@ -40,13 +40,13 @@ void OnTermination(int exit_code) {
   siglongjmp(g_ended, 1);
 }
 
-void OnFpTrap(int number, std::uintptr_t address) { textnum::RaiseRuntimeError(number, address); }
+void OnFpTrap(int number, std::uintptr_t address) { runtime::RaiseRuntimeError(number, address); }
 
 std::string g_in, g_out;
 
 // Static: nothing between setjmp and longjmp needs a destructor. The header
 // is initialised once, as in a run; its label records live as long as it.
-textnum::TextFile g_file_in, g_file_out;
+runtime::TextFile g_file_in, g_file_out;
 plotfile::PlotHeader g_header;
 rondelay::RunSettings g_settings;
 
@@ -86,7 +86,7 @@ void CheckCompleteOutput(std::int32_t header_lines_count, std::int32_t header_po
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  textnum::SetTerminationHook(OnTermination);
+  runtime::SetTerminationHook(OnTermination);
   std::string base = "/dev/shm/fuzz_rondelay_" + std::to_string(getpid());
   g_in = base + ".in";
   g_out = base + ".out";
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  textnum::pending_io_error = 0;
+  runtime::pending_io_error = 0;
   g_settings = rondelay::RunSettings();
   rondelay::RunSettings& s = g_settings;
   s.output_type = static_cast<std::int16_t>(data[0] & 3);
@@ -119,33 +119,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (sigsetjmp(g_ended, 1) != 0) {
     platform::MaskFpExceptions();
-    textnum::CloseFile(g_file_out);
-    textnum::CloseFile(g_file_in);
-    textnum::pending_io_error = 0;
+    runtime::CloseFile(g_file_out);
+    runtime::CloseFile(g_file_in);
+    runtime::pending_io_error = 0;
     int c = g_exit_code;
     if (c != 1 && c != 106 && c != 200 && c != 205 && c != 207) std::abort();
     return 0;
   }
   platform::RestoreFpExceptions(g_trapping);
-  textnum::AssignFile(g_file_in, g_in);
-  textnum::OpenForReading(g_file_in);
-  textnum::AssignFile(g_file_out, g_out);
-  textnum::OpenForWriting(g_file_out);
+  runtime::AssignFile(g_file_in, g_in);
+  runtime::OpenForReading(g_file_in);
+  runtime::AssignFile(g_file_out, g_out);
+  runtime::OpenForWriting(g_file_out);
   plotfile::ReadPlotHeader(g_file_in, g_header);
   rondelay::TakeCountsAndAdjustHeader(g_header, s);
   // Counts a tiny file can announce would make one input run for minutes.
   if (static_cast<long>(s.curve_count) * s.points_per_curve > 20000) {
     platform::MaskFpExceptions();
-    textnum::CloseFile(g_file_out);
-    textnum::CloseFile(g_file_in);
+    runtime::CloseFile(g_file_out);
+    runtime::CloseFile(g_file_in);
     return 0;
   }
   plotfile::WritePlotHeader(g_file_out, g_header);
   rondelay::ConvertCurves(g_file_in, g_file_out, s, g_header.point_count);
   rondelay::WritePolarGrid(g_file_out, s);
-  textnum::CloseFile(g_file_in);
-  textnum::CloseFile(g_file_out);
-  textnum::CheckIoError();
+  runtime::CloseFile(g_file_in);
+  runtime::CloseFile(g_file_out);
+  runtime::CheckIoError();
   platform::MaskFpExceptions();
   CheckCompleteOutput(g_header.line_count, g_header.point_count);
   return 0;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "child.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 namespace plotfile {
 namespace {
@@ -44,21 +44,21 @@ struct RoundTrip {
 RoundTrip ReadAndWrite(const std::string& in_path, PlotHeader& header) {
   TempDir dir;
   std::string out_path = dir.File("out.dat");
-  textnum::TextFile in, out;
-  textnum::AssignFile(in, in_path);
-  textnum::OpenForReading(in);
-  EXPECT_EQ(textnum::pending_io_error, 0);
+  runtime::TextFile in, out;
+  runtime::AssignFile(in, in_path);
+  runtime::OpenForReading(in);
+  EXPECT_EQ(runtime::pending_io_error, 0);
   ReadPlotHeader(in, header);
   RoundTrip result;
   textnum::ShortText line;
-  textnum::ReadText(in, line);
+  runtime::ReadText(in, line);
   result.next_line = std::string(line.view());
-  textnum::CloseFile(in);
-  textnum::AssignFile(out, out_path);
-  textnum::OpenForWriting(out);
+  runtime::CloseFile(in);
+  runtime::AssignFile(out, out_path);
+  runtime::OpenForWriting(out);
   WritePlotHeader(out, header);
-  textnum::CloseFile(out);
-  EXPECT_EQ(textnum::FetchIoError(), 0);
+  runtime::CloseFile(out);
+  EXPECT_EQ(runtime::FetchIoError(), 0);
   result.written = ReadFile(out_path);
   return result;
 }
@@ -166,12 +166,12 @@ TEST(PlotHeader, WriterNeverWritesASkippedBlock) {
   h.header.point_count = 3;
   TempDir dir;
   std::string path = dir.File("out.dat");
-  textnum::TextFile out;
-  textnum::AssignFile(out, path);
-  textnum::OpenForWriting(out);
+  runtime::TextFile out;
+  runtime::AssignFile(out, path);
+  runtime::OpenForWriting(out);
   WritePlotHeader(out, h.header);
-  textnum::CloseFile(out);
-  ASSERT_EQ(textnum::FetchIoError(), 0);
+  runtime::CloseFile(out);
+  ASSERT_EQ(runtime::FetchIoError(), 0);
   EXPECT_EQ(ReadFile(path), "2\r\n3\r\n");
 }
 

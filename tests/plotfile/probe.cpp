@@ -20,17 +20,18 @@
 #include "plotfile/extract.h"
 #include "plotfile/header.h"
 #include "plotfile/sixbyte.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/startup.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 namespace {
 
 bool g_refuse_nothrow_new = false;
 
-void Say(std::string_view text) { textnum::WriteText(textnum::ConsoleOutput(), text); }
+void Say(std::string_view text) { runtime::WriteText(runtime::ConsoleOutput(), text); }
 void SayLine(std::string_view text) {
   Say(text);
-  textnum::WriteLineEnd(textnum::ConsoleOutput());
+  runtime::WriteLineEnd(runtime::ConsoleOutput());
 }
 
 void SayBytes(plotfile::SixByteReal value) {
@@ -47,37 +48,37 @@ long double ParseHexFloat(const char* text) {
 }
 
 int Header(const char* in_name, const char* out_name) {
-  static textnum::TextFile in, out;
+  static runtime::TextFile in, out;
   static plotfile::PlotHeader header;
-  textnum::AssignFile(in, in_name);
-  textnum::OpenForReading(in);
-  textnum::CheckIoError();
+  runtime::AssignFile(in, in_name);
+  runtime::OpenForReading(in);
+  runtime::CheckIoError();
   plotfile::InitPlotHeader(header);
   plotfile::ReadPlotHeader(in, header);
-  textnum::AssignFile(out, out_name);
-  textnum::OpenForWriting(out);
-  textnum::CheckIoError();
+  runtime::AssignFile(out, out_name);
+  runtime::OpenForWriting(out);
+  runtime::CheckIoError();
   plotfile::WritePlotHeader(out, header);
-  textnum::CloseFile(out);
-  textnum::CloseFile(in);
-  textnum::CheckIoError();
+  runtime::CloseFile(out);
+  runtime::CloseFile(in);
+  runtime::CheckIoError();
   return 0;
 }
 
 int WriteIcons(int count, const char* out_name) {
-  static textnum::TextFile out;
+  static runtime::TextFile out;
   static plotfile::PlotHeader header;
   plotfile::InitPlotHeader(header);
   header.has_icons = true;
   header.icon_count = static_cast<std::int16_t>(count);
   header.line_count = 1;
   header.point_count = 2;
-  textnum::AssignFile(out, out_name);
-  textnum::OpenForWriting(out);
-  textnum::CheckIoError();
+  runtime::AssignFile(out, out_name);
+  runtime::OpenForWriting(out);
+  runtime::CheckIoError();
   plotfile::WritePlotHeader(out, header);
-  textnum::CloseFile(out);
-  textnum::CheckIoError();
+  runtime::CloseFile(out);
+  runtime::CheckIoError();
   return 0;
 }
 
@@ -85,9 +86,9 @@ int Extract(const char* line_text) {
   textnum::ShortText line(line_text);
   std::int16_t error = 0;
   double value = plotfile::ExtractNumber(line, error);
-  textnum::WriteReal(textnum::ConsoleOutput(), value);
+  runtime::WriteReal(runtime::ConsoleOutput(), value);
   Say(" ");
-  textnum::WriteInteger(textnum::ConsoleOutput(), error);
+  runtime::WriteInteger(runtime::ConsoleOutput(), error);
   Say(" [");
   Say(line.view());
   SayLine("]");
@@ -117,7 +118,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 int main(int argc, char** argv) {
-  textnum::StartProgram(argc, argv, true);
+  runtime::StartProgram(argc, argv, true);
   std::string_view command = argc > 1 ? argv[1] : "";
   int code = 2;
   if (command == "header" && argc == 4) {
@@ -140,5 +141,5 @@ int main(int argc, char** argv) {
     SayLine("usage: plotfile_probe header IN OUT | write-icons N OUT | init-nomem |");
     SayLine("       extract LINE | sixbyte HEXFLOAT | log10 BYTES");
   }
-  textnum::HaltProgram(code);
+  runtime::HaltProgram(code);
 }

@@ -17,7 +17,7 @@
 
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 namespace {
 
@@ -225,11 +225,11 @@ class FullDisk : public ::testing::Test {
 
 TEST_F(FullDisk, CurvePassEndsWithRuntimeError101) {
   ChildResult r = RunInChild([&] {
-    static textnum::TextFile in, out;
-    textnum::AssignFile(in, input_);
-    textnum::OpenForReading(in);
-    textnum::AssignFile(out, "/dev/full");
-    textnum::OpenForWriting(out);
+    static runtime::TextFile in, out;
+    runtime::AssignFile(in, input_);
+    runtime::OpenForReading(in);
+    runtime::AssignFile(out, "/dev/full");
+    runtime::OpenForWriting(out);
     rondelay::ConvertCurves(in, out, settings_, 3);
   });
   EXPECT_EQ(r.exit_code, 101);
@@ -238,9 +238,9 @@ TEST_F(FullDisk, CurvePassEndsWithRuntimeError101) {
 
 TEST_F(FullDisk, GridPassEndsWithRuntimeError101) {
   ChildResult r = RunInChild([&] {
-    static textnum::TextFile out;
-    textnum::AssignFile(out, "/dev/full");
-    textnum::OpenForWriting(out);
+    static runtime::TextFile out;
+    runtime::AssignFile(out, "/dev/full");
+    runtime::OpenForWriting(out);
     rondelay::WritePolarGrid(out, settings_);
   });
   EXPECT_EQ(r.exit_code, 101);
@@ -254,12 +254,12 @@ TEST(DataEndingEarly, AFailedReadIsReportedAsItsRuntimeErrorNotAsAnEnd) {
   std::string input = TempFileWith("1\r\n2\r\n3\r\n");
   for (bool fail : {false, true}) {
     ChildResult r = RunInChild([&] {
-      static textnum::TextFile in, out;
-      textnum::AssignFile(in, input);
-      textnum::OpenForReading(in);
+      static runtime::TextFile in, out;
+      runtime::AssignFile(in, input);
+      runtime::OpenForReading(in);
       if (fail) close(in.handle);
-      textnum::AssignFile(out, "/dev/null");
-      textnum::OpenForWriting(out);
+      runtime::AssignFile(out, "/dev/null");
+      runtime::OpenForWriting(out);
       RunSettings s;
       s.curve_count = 2;
       s.points_per_curve = 3;
@@ -280,11 +280,11 @@ TEST(OneValueCurve, EndsWithRuntimeError207AfterItsHeadLines) {
   std::string input = TempFileWith("5\r\n");
   std::string output = TempFileWith("");
   ChildResult r = RunInChild([&] {
-    static textnum::TextFile in, out;
-    textnum::AssignFile(in, input);
-    textnum::OpenForReading(in);
-    textnum::AssignFile(out, output);
-    textnum::OpenForWriting(out);
+    static runtime::TextFile in, out;
+    runtime::AssignFile(in, input);
+    runtime::OpenForReading(in);
+    runtime::AssignFile(out, output);
+    runtime::OpenForWriting(out);
     RunSettings s;
     s.curve_count = 1;
     s.points_per_curve = 1;

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "helpers.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 using namespace textnum;
+using namespace runtime;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "helpers.h"
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
 using files_test::ChildResult;
 using files_test::RunChild;
@@ -36,7 +36,7 @@ TEST(RuntimeErrorLine, ThreeDigitsAndTwoHexWords) {
   };
   for (const Case& c : table) {
     char out[40];
-    int length = textnum::FormatRuntimeErrorLine(c.number, c.offset, out);
+    int length = runtime::FormatRuntimeErrorLine(c.number, c.offset, out);
     EXPECT_EQ(std::string(out, static_cast<std::size_t>(length)), c.line);
   }
 }
@@ -56,7 +56,7 @@ TEST(SoftwareArithmetic, TheVariableNamed87) {
     } else {
       setenv("87", c.value, 1);
     }
-    EXPECT_EQ(textnum::SoftwareArithmetic(), c.software) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(runtime::SoftwareArithmetic(), c.software) << (c.value ? c.value : "(unset)");
   }
   unsetenv("87");
 }
@@ -78,8 +78,8 @@ TEST(StoreAsDouble, RoundsToNearestWithoutError) {
       {"rounds to nearest", 1.0L + 0x1p-53L + 0x1p-60L, 1.0 + 0x1p-52},
       {"infinity passes", INFINITY, INFINITY},
   };
-  for (const Case& c : table) EXPECT_EQ(textnum::StoreAsDouble(c.value), c.stored) << c.why;
-  EXPECT_TRUE(std::isnan(textnum::StoreAsDouble(NAN)));
+  for (const Case& c : table) EXPECT_EQ(runtime::StoreAsDouble(c.value), c.stored) << c.why;
+  EXPECT_TRUE(std::isnan(runtime::StoreAsDouble(NAN)));
 }
 
 std::jmp_buf g_harness;
@@ -97,9 +97,9 @@ std::pair<int, std::string> EndInProcess(void (*end)()) {
   if (pipe(pipe_fds) != 0) return {-2, ""};
   dup2(pipe_fds[1], 1);
   g_hooked_code = -1;
-  textnum::SetTerminationHook(CatchEnd);
+  runtime::SetTerminationHook(CatchEnd);
   if (setjmp(g_harness) == 0) end();
-  textnum::SetTerminationHook(nullptr);
+  runtime::SetTerminationHook(nullptr);
   dup2(saved, 1);
   close(saved);
   close(pipe_fds[1]);
@@ -112,10 +112,10 @@ std::pair<int, std::string> EndInProcess(void (*end)()) {
 }
 
 TEST(TerminationHook, HarnessesGetTheExitCodeInsteadOfAnExit) {
-  auto halt = EndInProcess([] { textnum::HaltProgram(3); });
+  auto halt = EndInProcess([] { runtime::HaltProgram(3); });
   EXPECT_EQ(halt.first, 3);
   EXPECT_EQ(halt.second, "");
-  auto error = EndInProcess([] { textnum::RaiseRuntimeError(106, 0); });
+  auto error = EndInProcess([] { runtime::RaiseRuntimeError(106, 0); });
   EXPECT_EQ(error.first, 106);
   std::regex line("Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
   EXPECT_TRUE(std::regex_match(error.second, line)) << error.second;

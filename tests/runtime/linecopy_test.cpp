@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/textnum/files/helpers.h"
-#include "textnum/textfile.h"
+#include "tests/runtime/helpers.h"
+#include "runtime/textfile.h"
 
 using namespace textnum;
+using namespace runtime;
 
 namespace {
 

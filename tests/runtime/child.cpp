@@ -18,10 +18,12 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "textnum/shorttext.h"
-#include "textnum/termination.h"
-#include "textnum/textfile.h"
+#include "runtime/startup.h"
+#include "runtime/termination.h"
+#include "runtime/textfile.h"
 
 using namespace textnum;
+using namespace runtime;
 
 namespace {
 

@@ -10,9 +10,10 @@
 
 #include "helpers.h"
 #include "textnum/parse.h"
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 using namespace textnum;
+using namespace runtime;
 
 namespace {
 

@@ -8,7 +8,7 @@
 // a device's at the end of every write call. The console files never touch
 // their buffer on output: every write call goes straight to the screen,
 // which is the same bytes at the same moments.
-#include "textnum/textfile.h"
+#include "runtime/textfile.h"
 
 #include <cstring>
 
@@ -16,9 +16,9 @@
 #include "platform/fileio.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
-namespace textnum {
+namespace runtime {
 
 std::uint16_t pending_io_error = 0;
 
@@ -221,7 +221,7 @@ TextFile& ConsoleInput() { return Consoles().input; }
 TextFile& ConsoleOutput() { return Consoles().output; }
 
 void AssignFile(TextFile& file, std::string_view name) {
-  std::size_t n = name.size() < ShortText::kMax ? name.size() : ShortText::kMax;
+  std::size_t n = name.size() < textnum::ShortText::kMax ? name.size() : textnum::ShortText::kMax;
   if (n != 0) std::memcpy(file.name, name.data(), n);
   file.name[n] = '\0';
 }
@@ -318,15 +318,15 @@ void WriteChar(TextFile& file, char c) {
 
 void WriteInteger(TextFile& file, std::int32_t value, int width) {
   if (!OutputReady(file)) return;
-  char text[kIntegerTextCapacity];
-  int length = FormatInteger(value, width, text);
+  char text[textnum::kIntegerTextCapacity];
+  int length = textnum::FormatInteger(value, width, text);
   Put(file, text, static_cast<std::size_t>(length));
 }
 
 void WriteReal(TextFile& file, long double value, int width, int decimals) {
   if (!OutputReady(file)) return;
-  char text[kRealTextCapacity];
-  int length = FormatReal(value, width, decimals, text);
+  char text[textnum::kRealTextCapacity];
+  int length = textnum::FormatReal(value, width, decimals, text);
   Put(file, text, static_cast<std::size_t>(length));
 }
 
@@ -345,7 +345,7 @@ std::int32_t ReadInteger(TextFile& file) {
   char token[kIntegerTokenLength];
   int length = TakeToken(file, token, kIntegerTokenLength);
   std::int32_t value = 0;
-  if (TextToInteger(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
+  if (textnum::TextToInteger(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
     SetError(106);
     return 0;
   }
@@ -358,17 +358,17 @@ long double ReadReal(TextFile& file) {
   char token[kRealTokenLength];
   int length = TakeToken(file, token, kRealTokenLength);
   long double value = 0.0L;
-  if (TextToReal(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
+  if (textnum::TextToReal(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
     SetError(106);
     return 0.0L;
   }
   return value;
 }
 
-void ReadText(TextFile& file, ShortText& text, int max) {
+void ReadText(TextFile& file, textnum::ShortText& text, int max) {
   text.Clear();
   if (!InputReady(file)) return;
-  if (max > ShortText::kMax) max = ShortText::kMax;
+  if (max > textnum::ShortText::kMax) max = textnum::ShortText::kMax;
   std::size_t count = 0;
   std::size_t limit = max > 0 ? static_cast<std::size_t>(max) : 0;
   while (count < limit) {
@@ -437,4 +437,4 @@ __attribute__((noinline)) void CheckIoError() {
   }
 }
 
-}  // namespace textnum
+}  // namespace runtime

@@ -3,7 +3,7 @@
 // write call), the terminal is restored, and the process ends with the low
 // 8 bits of the code. Files the program opened itself are left alone, so
 // whatever still sits in their buffers is lost.
-#include "textnum/termination.h"
+#include "runtime/termination.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,10 +11,8 @@
 #include "platform/console.h"
 #include "platform/fpu.h"
 #include "platform/process.h"
-#include "textnum/params.h"
-#include "textnum/textfile.h"
 
-namespace textnum {
+namespace runtime {
 namespace {
 
 TerminationHook g_hook = nullptr;
@@ -25,10 +23,6 @@ TerminationHook g_hook = nullptr;
   platform::ExitProcess(code);
 }
 
-// Runs in the SIGFPE handler: everything below it is async-signal-safe
-// (formatting into a stack buffer, write, tcsetattr, _exit).
-void OnFloatingPointFault(int number, std::uintptr_t address) { RaiseRuntimeError(number, address); }
-
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The smallest magnitude that rounds to infinity as a double:
@@ -37,15 +31,6 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
 
 }  // namespace
-
-void StartProgram(int argc, char** argv, bool fp_traps) {
-  pending_io_error = 0;
-  ConsoleInput();
-  ConsoleOutput();
-  platform::ConsoleStart();
-  SetParameters(argc, argv);
-  if (fp_traps) platform::EnableFpTraps(OnFloatingPointFault);
-}
 
 void HaltProgram(int code) { Finish(code); }
 
@@ -118,4 +103,4 @@ void CheckBreakKey() {
 
 void SetTerminationHook(TerminationHook hook) { g_hook = hook; }
 
-}  // namespace textnum
+}  // namespace runtime

@@ -8,7 +8,7 @@
 
 #include "helpers.h"
 #include "platform/fileio.h"
-#include "textnum/params.h"
+#include "runtime/params.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ TEST(Parameters, ArgvElementsAfterTheProgramName) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  textnum::SetParameters(static_cast<int>(args.size()), argv.data());
-  EXPECT_EQ(textnum::ParameterCount(), 5);
+  runtime::SetParameters(static_cast<int>(args.size()), argv.data());
+  EXPECT_EQ(runtime::ParameterCount(), 5);
   struct Case {
     int n;
     std::string text;
@@ -123,12 +123,12 @@ TEST(Parameters, ArgvElementsAfterTheProgramName) {
       {0, ""},
       {-1, ""},
   };
-  for (const Case& c : table) EXPECT_EQ(textnum::ParameterText(c.n).view(), c.text) << "parameter " << c.n;
+  for (const Case& c : table) EXPECT_EQ(runtime::ParameterText(c.n).view(), c.text) << "parameter " << c.n;
 
   char* only_name[] = {args[0].data(), nullptr};
-  textnum::SetParameters(1, only_name);
-  EXPECT_EQ(textnum::ParameterCount(), 0);
-  EXPECT_TRUE(textnum::ParameterText(1).empty());
+  runtime::SetParameters(1, only_name);
+  EXPECT_EQ(runtime::ParameterCount(), 0);
+  EXPECT_TRUE(runtime::ParameterText(1).empty());
 }
 
 }  // namespace

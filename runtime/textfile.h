@@ -30,7 +30,7 @@
 
 #include "textnum/shorttext.h"
 
-namespace textnum {
+namespace runtime {
 
 inline constexpr char kCtrlZ = 26;
 inline constexpr std::uint32_t kDefaultBufferSize = 128;
@@ -38,7 +38,7 @@ inline constexpr std::uint32_t kDefaultBufferSize = 128;
 enum class FileMode : std::uint8_t { kClosed, kInput, kOutput };
 
 struct TextFile {
-  char name[ShortText::kMax + 1] = {};  // NUL-terminated, at most 255 characters
+  char name[textnum::ShortText::kMax + 1] = {};  // NUL-terminated, at most 255 characters
   FileMode mode = FileMode::kClosed;
   bool is_device = false;        // console or character device: flushed per write
   bool is_console = false;       // one of the two console files
@@ -102,7 +102,7 @@ std::int32_t ReadInteger(TextFile& file);
 long double ReadReal(TextFile& file);
 // Up to the next CR, LF or Ctrl-Z, at most max characters; the stop stays.
 //   "ab\r\ncd" -> "ab", "\r\ncd" left      "ab\ncd" -> "ab", "\ncd" left
-void ReadText(TextFile& file, ShortText& text, int max = ShortText::kMax);
+void ReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
 // The next character, consumed; Ctrl-Z (not consumed) at the end.
 char ReadChar(TextFile& file);
 // Consumes through the next CR or LF, whichever comes first, and after a
@@ -223,9 +223,9 @@ inline bool TakeBufferedWholeLine(TextFile& file, std::string_view& line) {
 // ReadText(file, text, max) followed by SkipLine(file), in the same cases
 // as TakeBufferedWholeLine: the line's first max characters (at most 255),
 // the rest of it skipped as SkipLine skips it.
-inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = ShortText::kMax) {
+inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = textnum::ShortText::kMax) {
   if (!TakeBufferedWholeLine(file, line)) return false;
-  const std::size_t limit = max < 0 ? 0 : max > ShortText::kMax ? ShortText::kMax : static_cast<std::size_t>(max);
+  const std::size_t limit = max < 0 ? 0 : max > textnum::ShortText::kMax ? textnum::ShortText::kMax : static_cast<std::size_t>(max);
   if (line.size() > limit) line = line.substr(0, limit);
   return true;
 }
@@ -259,4 +259,4 @@ inline bool AtEndOfText(TextFile& file) {
   return AtEndOfTextFill(file);
 }
 
-}  // namespace textnum
+}  // namespace runtime

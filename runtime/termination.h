@@ -1,16 +1,10 @@
 // How a program ends: HaltProgram, the run-time error line, floating-point
-// errors, and the start-up that sets all of it up.
+// errors and the break key.
 #pragma once
 
 #include <cstdint>
 
-namespace textnum {
-
-// Start-up, before the program's own code: console files, terminal mode,
-// break key, parameters, and (when fp_traps is true, as in the converter)
-// the floating-point exceptions invalid, zero-divide and overflow unmasked so
-// that they end the program with run-time error 207, 200 or 205.
-void StartProgram(int argc, char** argv, bool fp_traps);
+namespace runtime {
 
 // The orderly end: the console is written out, the terminal restored, and
 // the process ends with code & 0xFF. Files the program opened are neither
@@ -54,4 +48,4 @@ void CheckBreakKey();
 using TerminationHook = void (*)(int exit_code);
 void SetTerminationHook(TerminationHook hook);
 
-}  // namespace textnum
+}  // namespace runtime

@@ -1,12 +1,12 @@
 // The command-line parameters. The shell has already split and unquoted the
 // line, so a parameter is one argv element (it may hold blanks); there is no
 // limit on the whole line, only each parameter is cut at 255 characters.
-#include "textnum/params.h"
+#include "runtime/params.h"
 
 #include <cstddef>
 #include <cstring>
 
-namespace textnum {
+namespace runtime {
 namespace {
 int g_count = 0;
 char** g_values = nullptr;  // argv itself, which lives as long as the process
@@ -24,12 +24,12 @@ void SetParameters(int argc, char** argv) {
 
 int ParameterCount() { return g_count; }
 
-ShortText ParameterText(int n) {
-  ShortText text;
+textnum::ShortText ParameterText(int n) {
+  textnum::ShortText text;
   if (n < 1 || n > g_count || g_values[n] == nullptr) return text;
   const char* value = g_values[n];
   std::size_t length = 0;
-  while (length < ShortText::kMax && value[length] != '\0') ++length;
+  while (length < textnum::ShortText::kMax && value[length] != '\0') ++length;
   text.Assign(std::string_view(value, length));
   return text;
 }
@@ -39,4 +39,4 @@ std::size_t ParameterLength(int n) {
   return std::strlen(g_values[n]);
 }
 
-}  // namespace textnum
+}  // namespace runtime

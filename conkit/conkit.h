@@ -47,6 +47,20 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension);
 void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
                        textnum::ShortText& value);
 
+// What a call below gives back in place of ending the program: ends, the
+// exit code it would end with, and the line it would write first (empty:
+// none). The forms without "Try" end the program as it says.
+struct Ending {
+  bool ends = false;
+  int exit_code = 0;
+  std::string_view message;
+};
+// ReadFileNameParam's check as a value: a name too long comes back as
+// {true, 1, "Error: the file name is longer than 255 characters.  Program halted."}
+// (value holds what was read); a name that fits as {false}.
+Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                            textnum::ShortText& value);
+
 // The converter's form: a directory search that is false only for "no more
 // files" (a name in a missing directory is true). The fixer's form: a trial
 // open for reading.
@@ -56,6 +70,9 @@ bool FileExists(const textnum::ShortText& name);
 // Esc ends the program with 0. Off a terminal it reads one character, and
 // the end of the input goes on as any other key.
 void MorePause();
+// MorePause without its end: Esc comes back as {true, 0, ""}, any other key
+// (or the end of the input) as {false}.
+Ending TryMorePause();
 
 // Returns at once when no key is pending (a few loads, no system call, when
 // nothing was typed); otherwise the menu C / D / H. D runs the user's shell

@@ -33,6 +33,17 @@ bool HasExtension(const textnum::ShortText& name) {
 // An extension given without its dot ("dat") gets one.
 bool NeedsDot(std::string_view extension) { return extension.empty() || extension.front() != '.'; }
 
+// The halting forms' end: the message on a line of its own, then the exit.
+void EndAs(const Ending& ending) {
+  if (!ending.ends) return;
+  if (!ending.message.empty()) {
+    runtime::TextFile& out = runtime::ConsoleOutput();
+    runtime::WriteText(out, ending.message);
+    runtime::WriteLineEnd(out);
+  }
+  runtime::HaltProgram(ending.exit_code);
+}
+
 }  // namespace
 
 // The whole name counts, directories included, so a dot in a directory
@@ -45,8 +56,8 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension) {
   name.Append(extension);
 }
 
-void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                       textnum::ShortText& value) {
+Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                            textnum::ShortText& value) {
   ReadStringParam(position, prompt, value);
   // As given: the whole parameter, or the typed line with what the line
   // input dropped beyond its 126 characters (a prompt reads a line of its
@@ -57,11 +68,13 @@ void ReadFileNameParam(int position, std::string_view prompt, std::string_view e
   // As used: the name kept, with the extension it will get.
   std::size_t used = static_cast<std::size_t>(value.size());
   if (!HasExtension(value)) used += extension.size() + (NeedsDot(extension) ? 1 : 0);
-  if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return;
-  runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::WriteText(out, "Error: the file name is longer than 255 characters.  Program halted.");
-  runtime::WriteLineEnd(out);
-  runtime::HaltProgram(1);
+  if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return {};
+  return {true, 1, "Error: the file name is longer than 255 characters.  Program halted."};
+}
+
+void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                       textnum::ShortText& value) {
+  EndAs(TryReadFileNameParam(position, prompt, extension, value));
 }
 
 bool FileExists(const textnum::ShortText& name) {
@@ -77,7 +90,7 @@ bool FileExists(const textnum::ShortText& name) {
   return platform::FileProbeRead(path) == 0;
 }
 
-void MorePause() {
+Ending TryMorePause() {
   runtime::TextFile& out = runtime::ConsoleOutput();
   runtime::WriteText(out, "--more--");
   // Wait for a key without taking it (off a terminal this returns at once
@@ -92,7 +105,10 @@ void MorePause() {
     code = platform::ReadKey();
   }
   // The end of the input goes on as any other key would.
-  if (code == 27) runtime::HaltProgram(0);
+  if (code == 27) return {true, 0, {}};
+  return {};
 }
+
+void MorePause() { EndAs(TryMorePause()); }
 
 }  // namespace conkit

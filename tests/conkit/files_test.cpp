@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "conkit/conkit.h"
+#include "runtime/params.h"
 #include "ptydriver.h"
 
 namespace {
@@ -74,6 +75,37 @@ TEST(FileExists, SearchInTheConverterTrialOpenInTheFixer) {
     EXPECT_EQ(conkit::FileExists(ShortText(c.name)), c.numfix) << "numfix: " << c.why;
   }
   conkit::SelectProgramStyle(conkit::ProgramStyle::kRondelay);
+}
+
+// The value form of the file-name check, in process, on parameters: a name
+// that fits comes back as no ending and is read; one that does not as the
+// ending the halting form takes (exit code 1 and its line).
+TEST(TryReadFileNameParam, TheEndingComesBackAsAValue) {
+  struct Case {
+    std::string parameter;
+    bool ends;
+    const char* why;
+  } cases[] = {
+      {std::string(251, 'n'), false, "251 + .dat is 255"},
+      {std::string(252, 'n'), true, "252 + .dat is 256"},
+      {std::string(251, 'n') + ".txt", false, "an extension of its own: 255"},
+      {std::string(300, 'n') + ".txt", true, "counted whole, not as cut to 255"},
+  };
+  for (const Case& c : cases) {
+    std::string program = "test", parameter = c.parameter;
+    char* argv[] = {program.data(), parameter.data(), nullptr};
+    runtime::SetParameters(2, argv);
+    ShortText name;
+    const conkit::Ending ending = conkit::TryReadFileNameParam(1, "Name: ", ".dat", name);
+    EXPECT_EQ(ending.ends, c.ends) << c.why;
+    if (c.ends) {
+      EXPECT_EQ(ending.exit_code, 1) << c.why;
+      EXPECT_EQ(ending.message, "Error: the file name is longer than 255 characters.  Program halted.") << c.why;
+    } else {
+      EXPECT_EQ(name.view(), c.parameter) << c.why;
+    }
+  }
+  runtime::SetParameters(0, nullptr);
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ constexpr std::uint64_t kFailureBits = ~std::uint64_t{0};
 constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
 constexpr int kFloatingPointOverflow = 205;
 
-}  // namespace
-
-ExtractResult TryExtractNumber(textnum::ShortText& line) {
+// The work of both forms, inlined into each: the halting form runs once per
+// data value and keeps the speed it had as a single function.
+[[gnu::always_inline]] inline ExtractResult Extract(textnum::ShortText& line) {
   ExtractResult result;
 
   // An empty line is the number 0 (and comes back empty).
@@ -91,9 +91,13 @@ ExtractResult TryExtractNumber(textnum::ShortText& line) {
   return result;
 }
 
+}  // namespace
+
+ExtractResult TryExtractNumber(textnum::ShortText& line) { return Extract(line); }
+
 // Beyond the double range: run-time error 205, raised here.
 double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
-  const ExtractResult result = TryExtractNumber(line);
+  const ExtractResult result = Extract(line);
   if (result.failure.failed()) EndWith(result.failure);
   error = result.position;
   return result.value;

@@ -68,7 +68,11 @@ long double SixByteToExtended(SixByteReal value) {
   return Join(bits);
 }
 
-SixByteResult TryExtendedToSixByte(long double value) {
+namespace {
+
+// The work of both forms, inlined into each (the halting form runs once per
+// value in a logarithmic plot).
+[[gnu::always_inline]] inline SixByteResult ToSixByte(long double value) {
   const SixByteResult overflow{SixByteReal{}, Failure::RuntimeError(kFloatingPointOverflow)};
   ExtendedBits bits = Split(value);
   int e = (bits.sign_exponent & 0x7FFF) - kBiasShift;
@@ -95,6 +99,10 @@ SixByteResult TryExtendedToSixByte(long double value) {
   return result;
 }
 
+}  // namespace
+
+SixByteResult TryExtendedToSixByte(long double value) { return ToSixByte(value); }
+
 SixByteResult TryLog10Real(SixByteReal x) {
   // Tested before the logarithm is taken: the same error numbers as the
   // trapped invalid operation or zero division.
@@ -108,7 +116,7 @@ SixByteResult TryLog10Real(SixByteReal x) {
 
 // The halting forms raise where the failure comes back to them.
 SixByteReal ExtendedToSixByte(long double value) {
-  const SixByteResult result = TryExtendedToSixByte(value);
+  const SixByteResult result = ToSixByte(value);
   if (result.failure.failed()) EndWith(result.failure);
   return result.value;
 }

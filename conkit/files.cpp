@@ -58,9 +58,7 @@ void ReadFileNameParam(int position, std::string_view prompt, std::string_view e
   std::size_t used = static_cast<std::size_t>(value.size());
   if (!HasExtension(value)) used += extension.size() + (NeedsDot(extension) ? 1 : 0);
   if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return;
-  runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::WriteText(out, "Error: the file name is longer than 255 characters.  Program halted.");
-  runtime::WriteLineEnd(out);
+  runtime::WriteLine(runtime::ConsoleOutput(), "Error: the file name is longer than 255 characters.  Program halted.");
   runtime::HaltProgram(1);
 }
 

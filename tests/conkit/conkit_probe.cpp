@@ -23,10 +23,7 @@ namespace {
 
 using runtime::ConsoleOutput;
 
-void Line(const std::string& text) {
-  runtime::WriteText(ConsoleOutput(), text);
-  runtime::WriteLineEnd(ConsoleOutput());
-}
+void Line(const std::string& text) { runtime::WriteLine(ConsoleOutput(), text); }
 
 std::vector<int> Positions() {
   std::vector<int> list;

@@ -12,20 +12,12 @@
 namespace conkit {
 namespace {
 
-// Which program's behaviour to show is one setting, made by the program at
-// start-up (SelectProgramStyle) before it calls anything else; the converter's
-// is the default.
-ProgramStyle g_style = ProgramStyle::kRondelay;
-
 constexpr std::string_view kEntryError = "*** Error in entry; try again ***";
 constexpr std::string_view kParameterWarning = "Warning!  Error in command line parameter ";
 
 bool ParameterPresent(int position) { return runtime::ParameterCount() >= position; }
 
-void WriteEntryError() {
-  runtime::WriteText(runtime::ConsoleOutput(), kEntryError);
-  runtime::WriteLineEnd(runtime::ConsoleOutput());
-}
+void WriteEntryError() { runtime::WriteLine(runtime::ConsoleOutput(), kEntryError); }
 
 // "Warning!  Error in command line parameter  3": the parameter's position
 // in a field of 2.
@@ -43,10 +35,8 @@ std::int16_t Low16(std::int32_t value) {
 
 }  // namespace
 
-void SelectProgramStyle(ProgramStyle style) { g_style = style; }
-ProgramStyle CurrentProgramStyle() { return g_style; }
-
-void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value) {
+void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
+                     const PromptOptions& options) {
   if (ParameterPresent(position)) {
     value = runtime::ParameterText(position);
     return;
@@ -55,8 +45,7 @@ void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& 
   runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
     runtime::WriteText(out, prompt);
-    // The fixer types its answers on the line below the prompt.
-    if (g_style == ProgramStyle::kNumfix) runtime::WriteLineEnd(out);
+    if (options.answer_below) runtime::WriteLineEnd(out);
     runtime::ReadText(in, value);
     runtime::SkipLine(in);
     if (runtime::FetchIoError() == 0) return;

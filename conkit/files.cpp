@@ -1,4 +1,4 @@
-// File-name helpers and the help screen's "--more--" pause.
+// File-name helpers, the same-file refusal and the help screen's "--more--" pause.
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -46,8 +46,8 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension) {
 }
 
 void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                       textnum::ShortText& value) {
-  ReadStringParam(position, prompt, value);
+                       textnum::ShortText& value, const PromptOptions& options) {
+  ReadStringParam(position, prompt, value, options);
   // As given: the whole parameter, or the typed line with what the line
   // input dropped beyond its 126 characters (a prompt reads a line of its
   // own: the entry before it consumed its line).
@@ -58,23 +58,31 @@ void ReadFileNameParam(int position, std::string_view prompt, std::string_view e
   std::size_t used = static_cast<std::size_t>(value.size());
   if (!HasExtension(value)) used += extension.size() + (NeedsDot(extension) ? 1 : 0);
   if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return;
-  runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::WriteText(out, "Error: the file name is longer than 255 characters.  Program halted.");
-  runtime::WriteLineEnd(out);
+  runtime::WriteLine(runtime::ConsoleOutput(), "Error: the file name is longer than 255 characters.  Program halted.");
   runtime::HaltProgram(1);
 }
 
-bool FileExists(const textnum::ShortText& name) {
+bool FileExists(const textnum::ShortText& name, ExistenceTest test) {
   char path[textnum::ShortText::kMax + 1];
   ToCString(name, path);
-  if (CurrentProgramStyle() == ProgramStyle::kRondelay) {
+  if (test == ExistenceTest::kSearch) {
     // A search for entries of every kind: only "no more files" says no, so a
     // name in a missing directory (3) counts as existing.
     return platform::FindFirstEntry(path) != 18;
   }
-  // The fixer's trial opening for reading (a FIFO is only tested for read
+  // A trial opening for reading (a FIFO is only tested for read
   // access, so that its writer's data reach the real opening).
   return platform::FileProbeRead(path) == 0;
+}
+
+void RefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
+  char input_path[textnum::ShortText::kMax + 1];
+  char output_path[textnum::ShortText::kMax + 1];
+  ToCString(input, input_path);
+  ToCString(output, output_path);
+  if (!platform::SameFile(input_path, output_path)) return;
+  runtime::WriteLine(runtime::ConsoleOutput(), "Error: input and output are the same file.  Program halted.");
+  runtime::HaltProgram(1);
 }
 
 void MorePause() {

@@ -18,6 +18,7 @@ namespace {
 
 using textnum::ShortText;
 using runtime::TextFile;
+using runtime::WriteLine;
 
 // Line styles of curves 2, 3, ...: pattern ((k - 1) mod 8) + 1 of this table
 // (the sixth and eighth entries are both 250).
@@ -30,11 +31,6 @@ double points[kMaxPoints];
 // the first curve is written and reused for all later ones (the last entry
 // is the closing point's). The sine and cosine are the run's dearest step.
 Direction directions[kMaxPoints + 1];
-
-void WriteLine(TextFile& out, std::string_view text) {
-  runtime::WriteText(out, text);
-  runtime::WriteLineEnd(out);
-}
 
 // The rest of a rejected data line, shown on the console. On a terminal the
 // control characters but tab (codes 0-31 and 127) are shown in caret form

@@ -13,10 +13,7 @@ namespace {
 
 using runtime::TextFile;
 
-void WriteGridLine(TextFile& out, std::string_view text) {
-  runtime::WriteText(out, text);
-  runtime::WriteLineEnd(out);
-}
+void WriteGridLine(TextFile& out, std::string_view text) { runtime::WriteLine(out, text); }
 
 // A formatted number with its leading blanks removed, then a line end.
 void WriteTrimmedLine(TextFile& out, const char* text, int length) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "conkit/conkit.h"
+#include "numfix/console_choices.h"
 #include "ptydriver.h"
+#include "rondelay/console_choices.h"
 
 namespace {
 
@@ -68,12 +70,9 @@ TEST(FileExists, SearchInTheConverterTrialOpenInTheFixer) {
       {dir.path() + "/a.dat/x", true, false, "a file used as a directory (3)"},
   };
   for (const Case& c : cases) {
-    conkit::SelectProgramStyle(conkit::ProgramStyle::kRondelay);
-    EXPECT_EQ(conkit::FileExists(ShortText(c.name)), c.rondelay) << "rondelay: " << c.why;
-    conkit::SelectProgramStyle(conkit::ProgramStyle::kNumfix);
-    EXPECT_EQ(conkit::FileExists(ShortText(c.name)), c.numfix) << "numfix: " << c.why;
+    EXPECT_EQ(conkit::FileExists(ShortText(c.name), rondelay::kExistenceTest), c.rondelay) << "rondelay: " << c.why;
+    EXPECT_EQ(conkit::FileExists(ShortText(c.name), numfix::kExistenceTest), c.numfix) << "numfix: " << c.why;
   }
-  conkit::SelectProgramStyle(conkit::ProgramStyle::kRondelay);
 }
 
 }  // namespace

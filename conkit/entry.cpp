@@ -5,6 +5,7 @@
 
 #include "conkit/conkit.h"
 #include "runtime/params.h"
+#include "textnum/low16.h"
 #include "textnum/parse.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -26,11 +27,6 @@ void WriteParameterWarning(int position) {
   runtime::WriteText(out, kParameterWarning);
   runtime::WriteInteger(out, position, 2);
   runtime::WriteLineEnd(out);
-}
-
-// The low 16 bits read as a signed number: 70000 -> 4464, -40000 -> 25536.
-std::int16_t Low16(std::int32_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value
     std::int32_t number = 0;
     std::uint16_t error_position = textnum::TextToInteger(runtime::ParameterText(position).view(), &number);
     if (error_position != 0) number = 0;
-    value = Low16(number);
+    value = textnum::Low16(number);
     if (error_position != 0) WriteParameterWarning(position);
     return;
   }
@@ -69,7 +65,7 @@ void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value
   runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
     runtime::WriteText(out, prompt);
-    value = Low16(runtime::ReadInteger(in));
+    value = textnum::Low16(runtime::ReadInteger(in));
     runtime::SkipLine(in);
     if (runtime::FetchIoError() == 0) return;
     WriteEntryError();

@@ -10,7 +10,9 @@
 #include <new>
 #include <string_view>
 
+#include "plotfile/flags.h"
 #include "runtime/termination.h"
+#include "textnum/low16.h"
 
 namespace plotfile {
 namespace {
@@ -61,9 +63,7 @@ std::int32_t ReadIntegerLine(TextFile& file) {
 }
 
 // The 16-bit counts keep the low 16 bits of the 32-bit number, as signed.
-std::int16_t ReadCountLine(TextFile& file) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadIntegerLine(file)));
-}
+std::int16_t ReadCountLine(TextFile& file) { return textnum::Low16(ReadIntegerLine(file)); }
 
 SixByteReal ReadRealLine(TextFile& file) {
   long double value = runtime::ReadReal(file);
@@ -133,14 +133,14 @@ void ReadPlotHeader(TextFile& file, PlotHeader& header) {
   // order (or repeated) is taken as the line count and rejected below.
   std::int32_t flag = ReadIntegerLine(file);
 
-  if (flag == -1) {
+  if (flag == FlagNumber(BlockFlag::kTitles)) {
     header.has_titles = true;
     ReadTextLine(file, header.title1);
     ReadTextLine(file, header.title2);
     flag = ReadIntegerLine(file);
   }
 
-  if (flag == -2) {
+  if (flag == FlagNumber(BlockFlag::kIcons)) {
     header.has_icons = true;
     std::int16_t count = ReadCountLine(file);
     if (count > kMaxIcons) RejectReadIcons();
@@ -149,14 +149,14 @@ void ReadPlotHeader(TextFile& file, PlotHeader& header) {
     flag = ReadIntegerLine(file);
   }
 
-  if (flag == -3) {
+  if (flag == FlagNumber(BlockFlag::kValues)) {
     header.has_values = true;
     for (int i = 1; i <= 4; ++i) header.values[i] = ReadRealLine(file);
     flag = ReadIntegerLine(file);
   }
 
   header.label_count = 0;
-  if (flag == -4) {
+  if (flag == FlagNumber(BlockFlag::kLabels)) {
     std::int16_t count = ReadCountLine(file);
     if (count > kMaxLabels) RejectLabels();
     header.label_count = count;  // 0 or negative: no labels, none written
@@ -169,7 +169,7 @@ void ReadPlotHeader(TextFile& file, PlotHeader& header) {
     flag = ReadIntegerLine(file);
   }
 
-  if (flag == -5) {
+  if (flag == FlagNumber(BlockFlag::kSkipped)) {
     header.has_skipped_block = true;
     // Up to and including a line that begins with E or e. A block that runs
     // to the end of the text stops there; the line count then reads as 0
@@ -189,22 +189,22 @@ void ReadPlotHeader(TextFile& file, PlotHeader& header) {
 
 void WritePlotHeader(TextFile& file, const PlotHeader& header) {
   if (header.has_titles) {
-    WriteIntegerLine(file, -1);
+    WriteIntegerLine(file, FlagNumber(BlockFlag::kTitles));
     WriteTextLine(file, header.title1);
     WriteTextLine(file, header.title2);
   }
   if (header.has_icons) {
-    WriteIntegerLine(file, -2);
+    WriteIntegerLine(file, FlagNumber(BlockFlag::kIcons));
     WriteIntegerLine(file, header.icon_count);
     if (header.icon_count > kMaxIcons) RejectWrittenIcons();
     for (int i = 1; i <= header.icon_count; ++i) WriteTextLine(file, header.icons[i]);
   }
   if (header.has_values) {
-    WriteIntegerLine(file, -3);
+    WriteIntegerLine(file, FlagNumber(BlockFlag::kValues));
     for (int i = 1; i <= 4; ++i) WriteRealLine(file, header.values[i]);
   }
   if (header.label_count > 0) {
-    WriteIntegerLine(file, -4);
+    WriteIntegerLine(file, FlagNumber(BlockFlag::kLabels));
     WriteIntegerLine(file, header.label_count);
     for (int i = 1; i <= header.label_count; ++i) {
       const PlotLabel& label = *header.labels[i];

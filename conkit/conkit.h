@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/console.h"
@@ -11,19 +12,24 @@
 
 namespace conkit {
 
-// Where the two programs differ (the line end after a text prompt, the file
-// existence test, the interrupt menu's details, the shell messages), conkit
-// follows the style chosen once at start-up, before any other call.
-enum class ProgramStyle : std::uint8_t { kRondelay, kNumfix };
-void SelectProgramStyle(ProgramStyle style);
-ProgramStyle CurrentProgramStyle();
+// conkit knows no program: where programs differ, each passes its choices
+// in, as a small struct per family of calls (the prompts, the existence
+// test, the interrupt menu). A default-made struct gives the plain form.
+
+// How a text prompt takes its answer.
+struct PromptOptions {
+  // false: the answer is typed after the prompt, on its line ("Name: in");
+  // true: a line end follows the prompt and the answer is typed below it.
+  bool answer_below = false;
+};
 
 // Parameter `position` when the command line has that many, else a prompt on
 // the console, repeated after "*** Error in entry; try again ***" until the
 // typed entry reads without error. A number parameter that does not convert
 // gives 0 and the line "Warning!  Error in command line parameter NN" (NN the
 // parameter's position, field of 2). Integers keep their low 16 bits.
-void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value);
+void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
+                     const PromptOptions& options = {});
 void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value);
 void ReadRealParam(int position, std::string_view prompt, double& value);
 
@@ -45,7 +51,21 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension);
 //   parameter of 251 letters -> kept (255 with .dat)  of 252 letters -> refused
 //   a piped line of 256 letters -> refused;  of 255 -> its first 126 letters
 void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                       textnum::ShortText& value);
+                       textnum::ShortText& value, const PromptOptions& options = {});
+
+// Whether a file exists, by one of two tests:
+//   kSearch     a directory search for entries of every kind, false only for
+//               "no more files" (so a name in a missing directory is true,
+//               and a directory or a matching pattern is found)
+//   kTrialOpen  a trial opening for reading (a FIFO only tested for access)
+enum class ExistenceTest : std::uint8_t { kSearch, kTrialOpen };
+bool FileExists(const textnum::ShortText& name, ExistenceTest test);
+
+// When the two names are one file on disk (the same name, another path, or
+// a link), writes "Error: input and output are the same file.  Program
+// halted." and ends with exit code 1; otherwise returns. Names that do not
+// both exist are not the same file.
+void RefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output);
 
 // What a call below gives back in place of ending the program: ends, the
 // exit code it would end with, and the line it would write first (empty:
@@ -59,12 +79,10 @@ struct Ending {
 // {true, 1, "Error: the file name is longer than 255 characters.  Program halted."}
 // (value holds what was read); a name that fits as {false}.
 Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                            textnum::ShortText& value);
-
-// The converter's form: a directory search that is false only for "no more
-// files" (a name in a missing directory is true). The fixer's form: a trial
-// open for reading.
-bool FileExists(const textnum::ShortText& name);
+                            textnum::ShortText& value, const PromptOptions& options = {});
+// RefuseSameFile as a value: one file comes back as
+// {true, 1, "Error: input and output are the same file.  Program halted."}.
+Ending TryRefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output);
 
 // "--more--", wait for a key, erase the prompt ("\r        \r"), read the key;
 // Esc ends the program with 0. Off a terminal it reads one character, and
@@ -73,6 +91,21 @@ void MorePause();
 // MorePause without its end: Esc comes back as {true, 0, ""}, any other key
 // (or the end of the input) as {false}.
 Ending TryMorePause();
+
+// The interrupt menu's choices, installed once by the program at start-up
+// (the check runs from deep inside its loops, which need not know them).
+struct InterruptMenu {
+  // true: the key that opened the menu is its first answer; false: that key
+  // and all typed ahead of it are dropped before the menu is shown.
+  bool key_is_first_answer = true;
+  // Line ends written before the menu's first line.
+  int line_ends_before = 1;
+  // The lines after "Error in executing DOS shell: " when the shell could
+  // not be started for want of memory (code 8), each ending with a line end.
+  std::span<const std::string_view> out_of_memory_lines;
+};
+// The menu is kept by reference: it must outlive the run (a constant).
+void InstallInterruptMenu(const InterruptMenu& menu);
 
 // Returns at once when no key is pending (a few loads, no system call, when
 // nothing was typed); otherwise the menu C / D / H. D runs the user's shell
@@ -87,9 +120,7 @@ void CheckUserInterruptNow();
 // "Error in executing DOS shell: " and then, by the code,
 //   2  "Command.com not found."      10 "Invalid environment."
 //   11 "Invalid format."             other: nothing, not even a line end
-//   8  converter: "Not enough memory!  Use memory option in" / line end /
-//      "main program.  For example:  {$M $8000, $1000, $1000}" / line end
-//   8  fixer: "Not enough memory for dos shell."
+//   8  the installed menu's out_of_memory_lines
 // each ending with a line end.
 void WriteShellErrorMessage(int code);
 

@@ -5,6 +5,7 @@
 
 #include "conkit/conkit.h"
 #include "runtime/params.h"
+#include "textnum/low16.h"
 #include "textnum/parse.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -12,20 +13,12 @@
 namespace conkit {
 namespace {
 
-// Which program's behaviour to show is one setting, made by the program at
-// start-up (SelectProgramStyle) before it calls anything else; the converter's
-// is the default.
-ProgramStyle g_style = ProgramStyle::kRondelay;
-
 constexpr std::string_view kEntryError = "*** Error in entry; try again ***";
 constexpr std::string_view kParameterWarning = "Warning!  Error in command line parameter ";
 
 bool ParameterPresent(int position) { return runtime::ParameterCount() >= position; }
 
-void WriteEntryError() {
-  runtime::WriteText(runtime::ConsoleOutput(), kEntryError);
-  runtime::WriteLineEnd(runtime::ConsoleOutput());
-}
+void WriteEntryError() { runtime::WriteLine(runtime::ConsoleOutput(), kEntryError); }
 
 // "Warning!  Error in command line parameter  3": the parameter's position
 // in a field of 2.
@@ -36,17 +29,10 @@ void WriteParameterWarning(int position) {
   runtime::WriteLineEnd(out);
 }
 
-// The low 16 bits read as a signed number: 70000 -> 4464, -40000 -> 25536.
-std::int16_t Low16(std::int32_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
-}
-
 }  // namespace
 
-void SelectProgramStyle(ProgramStyle style) { g_style = style; }
-ProgramStyle CurrentProgramStyle() { return g_style; }
-
-void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value) {
+void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
+                     const PromptOptions& options) {
   if (ParameterPresent(position)) {
     value = runtime::ParameterText(position);
     return;
@@ -55,8 +41,7 @@ void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& 
   runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
     runtime::WriteText(out, prompt);
-    // The fixer types its answers on the line below the prompt.
-    if (g_style == ProgramStyle::kNumfix) runtime::WriteLineEnd(out);
+    if (options.answer_below) runtime::WriteLineEnd(out);
     runtime::ReadText(in, value);
     runtime::SkipLine(in);
     if (runtime::FetchIoError() == 0) return;
@@ -72,7 +57,7 @@ void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value
     std::int32_t number = 0;
     std::uint16_t error_position = textnum::TextToInteger(runtime::ParameterText(position).view(), &number);
     if (error_position != 0) number = 0;
-    value = Low16(number);
+    value = textnum::Low16(number);
     if (error_position != 0) WriteParameterWarning(position);
     return;
   }
@@ -80,7 +65,7 @@ void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value
   runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
     runtime::WriteText(out, prompt);
-    value = Low16(runtime::ReadInteger(in));
+    value = textnum::Low16(runtime::ReadInteger(in));
     runtime::SkipLine(in);
     if (runtime::FetchIoError() == 0) return;
     WriteEntryError();

@@ -1,4 +1,4 @@
-// File-name helpers and the help screen's "--more--" pause.
+// File-name helpers, the same-file refusal and the help screen's "--more--" pause.
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -36,11 +36,7 @@ bool NeedsDot(std::string_view extension) { return extension.empty() || extensio
 // The halting forms' end: the message on a line of its own, then the exit.
 void EndAs(const Ending& ending) {
   if (!ending.ends) return;
-  if (!ending.message.empty()) {
-    runtime::TextFile& out = runtime::ConsoleOutput();
-    runtime::WriteText(out, ending.message);
-    runtime::WriteLineEnd(out);
-  }
+  if (!ending.message.empty()) runtime::WriteLine(runtime::ConsoleOutput(), ending.message);
   runtime::HaltProgram(ending.exit_code);
 }
 
@@ -57,8 +53,8 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension) {
 }
 
 Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                            textnum::ShortText& value) {
-  ReadStringParam(position, prompt, value);
+                            textnum::ShortText& value, const PromptOptions& options) {
+  ReadStringParam(position, prompt, value, options);
   // As given: the whole parameter, or the typed line with what the line
   // input dropped beyond its 126 characters (a prompt reads a line of its
   // own: the entry before it consumed its line).
@@ -73,21 +69,34 @@ Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_v
 }
 
 void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                       textnum::ShortText& value) {
-  EndAs(TryReadFileNameParam(position, prompt, extension, value));
+                       textnum::ShortText& value, const PromptOptions& options) {
+  EndAs(TryReadFileNameParam(position, prompt, extension, value, options));
 }
 
-bool FileExists(const textnum::ShortText& name) {
+bool FileExists(const textnum::ShortText& name, ExistenceTest test) {
   char path[textnum::ShortText::kMax + 1];
   ToCString(name, path);
-  if (CurrentProgramStyle() == ProgramStyle::kRondelay) {
+  if (test == ExistenceTest::kSearch) {
     // A search for entries of every kind: only "no more files" says no, so a
     // name in a missing directory (3) counts as existing.
     return platform::FindFirstEntry(path) != 18;
   }
-  // The fixer's trial opening for reading (a FIFO is only tested for read
+  // A trial opening for reading (a FIFO is only tested for read
   // access, so that its writer's data reach the real opening).
   return platform::FileProbeRead(path) == 0;
+}
+
+Ending TryRefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
+  char input_path[textnum::ShortText::kMax + 1];
+  char output_path[textnum::ShortText::kMax + 1];
+  ToCString(input, input_path);
+  ToCString(output, output_path);
+  if (!platform::SameFile(input_path, output_path)) return {};
+  return {true, 1, "Error: input and output are the same file.  Program halted."};
+}
+
+void RefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
+  EndAs(TryRefuseSameFile(input, output));
 }
 
 Ending TryMorePause() {

@@ -12,10 +12,11 @@
 namespace conkit {
 namespace {
 
-void Line(std::string_view text) {
-  runtime::WriteText(runtime::ConsoleOutput(), text);
-  runtime::WriteLineEnd(runtime::ConsoleOutput());
-}
+// The program's choices; until it installs its own, the plain ones.
+const InterruptMenu kPlainMenu;
+const InterruptMenu* g_menu = &kPlainMenu;
+
+void Line(std::string_view text) { runtime::WriteLine(runtime::ConsoleOutput(), text); }
 
 // One key code for the menu. The break key ends the program here as at any
 // key read. A menu waiting on an input that has ended could never be
@@ -34,25 +35,16 @@ int Upper(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : cod
 
 }  // namespace
 
+void InstallInterruptMenu(const InterruptMenu& menu) { g_menu = &menu; }
+
 void WriteShellErrorMessage(int code) {
-  runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::WriteText(out, "Error in executing DOS shell: ");
+  runtime::WriteText(runtime::ConsoleOutput(), "Error in executing DOS shell: ");
   switch (code) {
     case 2:
       Line("Command.com not found.");
       break;
     case 8:
-      if (CurrentProgramStyle() == ProgramStyle::kNumfix) {
-        Line("Not enough memory for dos shell.");
-      } else {
-        Line("Not enough memory!  Use memory option in");
-        runtime::WriteText(out, "main program.  For example:  ");
-        runtime::WriteChar(out, '{');
-        runtime::WriteText(out, "$M $8000,");
-        runtime::WriteText(out, " $1000, $1000");
-        runtime::WriteChar(out, '}');
-        runtime::WriteLineEnd(out);
-      }
+      for (std::string_view line : g_menu->out_of_memory_lines) Line(line);
       break;
     case 10:
       Line("Invalid environment.");
@@ -69,13 +61,10 @@ void CheckUserInterruptNow() {
   if (!platform::KeyPending()) return;
   // A break key pressed during the run ends it here, before the menu.
   runtime::CheckBreakKey();
-  bool numfix = CurrentProgramStyle() == ProgramStyle::kNumfix;
-  // The fixer drops the key that opened the menu and all typed ahead of it;
-  // the converter takes the waiting key as the first answer.
-  if (numfix) platform::DiscardPendingKeys();
-  runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::WriteLineEnd(out);
-  if (!numfix) runtime::WriteLineEnd(out);
+  // Either the waiting key is the first answer, or it goes with all typed
+  // ahead of it.
+  if (!g_menu->key_is_first_answer) platform::DiscardPendingKeys();
+  for (int i = 0; i < g_menu->line_ends_before; ++i) runtime::WriteLineEnd(runtime::ConsoleOutput());
   Line("Enter option: D = Exit to DOS shell");
   Line("              H = Halt");
   Line("              C = Continue");

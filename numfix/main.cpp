@@ -8,9 +8,9 @@
 
 #include "conkit/conkit.h"
 #include "conkit/information.h"
+#include "numfix/console_choices.h"
 #include "numfix/fixline.h"
 #include "numfix/linerun.h"
-#include "platform/fileio.h"
 #include "runtime/params.h"
 #include "textnum/shorttext.h"
 #include "runtime/startup.h"
@@ -32,11 +32,6 @@ runtime::TextFile input_file;
 runtime::TextFile output_file;
 alignas(4096) char input_buffer[kFileBufferSize + kReadSlack];
 alignas(4096) char output_buffer[kFileBufferSize];
-
-void WriteConsoleLine(std::string_view text) {
-  runtime::WriteText(runtime::ConsoleOutput(), text);
-  runtime::WriteLineEnd(runtime::ConsoleOutput());
-}
 
 // The --help text.
 constexpr std::string_view kUsageText =
@@ -107,81 +102,103 @@ void CopyLineInPieces() {
   runtime::CheckIoError();
 }
 
-}  // namespace
+// The two names, by parameter or prompt. A name too long to be used whole
+// (with the extension it will get) is refused as it is taken, before either
+// file is looked at.
+void TakeNames(textnum::ShortText& input_name, textnum::ShortText& output_name) {
+  conkit::ReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension, input_name,
+                            numfix::kPromptOptions);
+  conkit::ReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension, output_name,
+                            numfix::kPromptOptions);
+}
 
-int main(int argc, char** argv) {
-  runtime::StartProgram(argc, argv, false);
-  conkit::SelectProgramStyle(conkit::ProgramStyle::kNumfix);
-  conkit::HandleInformationOptions("numfix", kUsageText);
-
-  textnum::ShortText input_name;
-  textnum::ShortText output_name;
-  // A name too long to be used whole (with the extension it will get) is
-  // refused as it is taken, before either file is looked at.
-  conkit::ReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension, input_name);
-  conkit::ReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension, output_name);
-
+void OpenInput(textnum::ShortText& input_name) {
   conkit::AddDefaultExtension(input_name, kDefaultExtension);
-  if (!conkit::FileExists(input_name)) {
+  if (!conkit::FileExists(input_name, numfix::kExistenceTest)) {
     runtime::WriteText(runtime::ConsoleOutput(), input_name.view());
-    WriteConsoleLine(" does not exists.  Program halted.");
+    runtime::WriteLine(runtime::ConsoleOutput(), " does not exists.  Program halted.");
     // A run that copied nothing is a failure: exit code 1, not 0.
     runtime::HaltProgram(1);
   }
-
   runtime::AssignFile(input_file, input_name.view());
   runtime::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
   runtime::OpenForReading(input_file);
   runtime::CheckIoError();
+}
 
+void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output_name) {
   // The output name gets its extension only after the input is open.
   conkit::AddDefaultExtension(output_name, kDefaultExtension);
   runtime::AssignFile(output_file, output_name.view());
   // Creating the output would empty the input when both name one file (by
   // the same name, another path, or a link): refuse before anything is lost.
-  if (platform::SameFile(input_file.name, output_file.name)) {
-    WriteConsoleLine("Error: input and output are the same file.  Program halted.");
-    runtime::HaltProgram(1);
-  }
+  conkit::RefuseSameFile(input_name, output_name);
   runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
   runtime::OpenForWriting(output_file);
   runtime::CheckIoError();
+}
 
-  // The first line is read and written before the end is tested, so an
-  // empty input gives one empty line. After each line taken one by one,
-  // RepairLineRun takes as many lines as it can straight from the input
-  // buffer into the output buffer; it stops before the first line that
-  // needs more (a key, a long line, a Ctrl-Z, the end of a buffer). A line
-  // that lies wholly in the input buffer is otherwise still repaired from
-  // there into the output buffer; the general calls take the lines across
-  // a block boundary and the writes that fill the output buffer. All ways
-  // give the same bytes, the same blocks handed to the OS, and the same
-  // errors: the direct ones touch only the buffers and can set no error,
-  // so they need no check.
+// One line taken on its own: from the input buffer when it lies whole
+// there, else in pieces. Returns true at the end of the input.
+bool CopyOneLine() {
+  std::string_view text;
+  if (runtime::TakeBufferedWholeLine(input_file, text)) {
+    CopyBufferedLine(text, static_cast<int>(input_buffer + sizeof input_buffer - text.data()));
+  } else {
+    CopyLineInPieces();
+  }
+  const bool at_end = runtime::AtEndOfText(input_file);
+  runtime::CheckIoError();
+  return at_end;
+}
+
+// As many lines as RepairLineRun takes straight from the input buffer into
+// the output buffer. Returns true when the run reached the end of the input.
+bool CopyLineRun() {
+  const std::string_view input = runtime::BufferedInput(input_file);
+  const std::span<char> room = runtime::OutputRoom(output_file);
+  if (input.empty() || room.empty()) return false;
+  const numfix::LineRun run = numfix::RepairLineRun(input.data(), input.data() + input.size(), room.data(),
+                                                    room.data() + room.size());
+  runtime::TakeBufferedInput(input_file, static_cast<std::uint32_t>(run.in - input.data()));
+  runtime::CommitOutput(output_file, static_cast<std::uint32_t>(run.out - room.data()));
+  return run.at_end;
+}
+
+// The first line is read and written before the end is tested, so an
+// empty input gives one empty line. After each line taken one by one,
+// RepairLineRun takes as many lines as it can straight from the input
+// buffer into the output buffer; it stops before the first line that
+// needs more (a key, a long line, a Ctrl-Z, the end of a buffer). A line
+// that lies wholly in the input buffer is otherwise still repaired from
+// there into the output buffer; the general calls take the lines across
+// a block boundary and the writes that fill the output buffer. All ways
+// give the same bytes, the same blocks handed to the OS, and the same
+// errors: the direct ones touch only the buffers and can set no error,
+// so they need no check.
+void CopyAllLines() {
   for (;;) {
     // The break key is seen here too: a pending break counts as a waiting
     // key, and the interrupt check acts on it before its menu.
     conkit::CheckUserInterrupt();
-    std::string_view text;
-    if (runtime::TakeBufferedWholeLine(input_file, text)) {
-      CopyBufferedLine(text, static_cast<int>(input_buffer + sizeof input_buffer - text.data()));
-    } else {
-      CopyLineInPieces();
-    }
-    const bool at_end = runtime::AtEndOfText(input_file);
-    runtime::CheckIoError();
-    if (at_end) break;
-
-    const std::string_view input = runtime::BufferedInput(input_file);
-    const std::span<char> room = runtime::OutputRoom(output_file);
-    if (!input.empty() && !room.empty()) {
-      const numfix::LineRun run = numfix::RepairLineRun(input.data(), input.data() + input.size(), room.data(),
-                                                        room.data() + room.size());
-      runtime::TakeBufferedInput(input_file, static_cast<std::uint32_t>(run.in - input.data()));
-      runtime::CommitOutput(output_file, static_cast<std::uint32_t>(run.out - room.data()));
-      if (run.at_end) break;
-    }
+    if (CopyOneLine()) return;
+    if (CopyLineRun()) return;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  runtime::StartProgram(argc, argv, false);
+  conkit::InstallInterruptMenu(numfix::kInterruptMenu);
+  conkit::HandleInformationOptions("numfix", kUsageText);
+
+  textnum::ShortText input_name;
+  textnum::ShortText output_name;
+  TakeNames(input_name, output_name);
+  OpenInput(input_name);
+  OpenOutput(input_name, output_name);
+  CopyAllLines();
 
   runtime::CloseFile(input_file);
   runtime::CheckIoError();

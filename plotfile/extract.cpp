@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "textnum/extended.h"
 #include "textnum/parse.h"
 
 namespace plotfile {
@@ -21,10 +22,9 @@ bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 // error code, never at this value.
 constexpr std::uint64_t kFailureBits = ~std::uint64_t{0};
 
-// A value that rounds to a double beyond DBL_MAX: at or above the midpoint
-// between DBL_MAX and 2^1024 (the tie goes to 2^1024, the even neighbour),
-// the bound at which the store of the halting form raises 205.
-constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
+// From textnum::kDoubleOverflow up a value has no double: the bound at
+// which the store of the halting form raises 205.
+using textnum::kDoubleOverflow;
 constexpr int kFloatingPointOverflow = 205;
 
 // The work of both forms, inlined into each: the halting form runs once per

@@ -11,6 +11,8 @@
 #include <new>
 #include <string_view>
 
+#include "plotfile/flags.h"
+#include "textnum/low16.h"
 
 namespace plotfile {
 namespace {
@@ -97,6 +99,8 @@ Failure WriteIntegerLine(TextFile& file, std::int32_t value) {
   return TakeIoError();
 }
 
+Failure WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(file, FlagNumber(flag)); }
+
 // The 23-character exponent form of the six-byte value widened exactly.
 Failure WriteRealLine(TextFile& file, SixByteReal value) {
   runtime::WriteReal(file, SixByteToExtended(value), 23, -1);
@@ -110,47 +114,44 @@ Failure WriteTextLine(TextFile& file, const textnum::ShortText& text) {
   return TakeIoError();
 }
 
-// The 16-bit counts keep the low 16 bits of the 32-bit number, as signed.
-std::int16_t Low16(std::int32_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
-
 // The blocks before the line count; returns the number read after them.
 HeaderFault WalkBlocks(HeaderItems& items, HeaderShape& shape, std::int32_t& flag) {
   // Each block is recognised by the number just read, so a flag out of
   // order (or repeated) is taken as the line count and rejected after.
   if (!items.Integer(flag)) return HeaderFault::kItem;
-  if (flag == -1) {
+  if (flag == FlagNumber(BlockFlag::kTitles)) {
     shape.has_titles = true;
     if (!items.Title(1) || !items.Title(2) || !items.Integer(flag)) return HeaderFault::kItem;
   }
   std::int32_t count = 0;
-  if (flag == -2) {
+  if (flag == FlagNumber(BlockFlag::kIcons)) {
     shape.has_icons = true;
     if (!items.Integer(count)) return HeaderFault::kItem;
-    shape.icon_count = Low16(count);
+    shape.icon_count = textnum::Low16(count);
     if (shape.icon_count > kMaxIcons) return HeaderFault::kTooManyIcons;
     for (int i = 1; i <= shape.icon_count; ++i) {
       if (!items.Icon(i)) return HeaderFault::kItem;
     }
     if (!items.Integer(flag)) return HeaderFault::kItem;
   }
-  if (flag == -3) {
+  if (flag == FlagNumber(BlockFlag::kValues)) {
     shape.has_values = true;
     for (int i = 1; i <= 4; ++i) {
       if (!items.Value(i)) return HeaderFault::kItem;
     }
     if (!items.Integer(flag)) return HeaderFault::kItem;
   }
-  if (flag == -4) {
+  if (flag == FlagNumber(BlockFlag::kLabels)) {
     shape.has_labels = true;
     if (!items.Integer(count)) return HeaderFault::kItem;
-    shape.label_count = Low16(count);  // 0 or negative: no labels
+    shape.label_count = textnum::Low16(count);  // 0 or negative: no labels
     if (shape.label_count > kMaxLabels) return HeaderFault::kTooManyLabels;
     for (int i = 1; i <= shape.label_count; ++i) {
       if (!items.Label(i)) return HeaderFault::kItem;
     }
     if (!items.Integer(flag)) return HeaderFault::kItem;
   }
-  if (flag == -5) {
+  if (flag == FlagNumber(BlockFlag::kSkipped)) {
     shape.has_skipped_block = true;
     bool begins_with_e = false, at_end = false;
     while (!begins_with_e) {
@@ -225,26 +226,32 @@ Failure TryReadPlotHeader(TextFile& file, PlotHeader& header) {
 Failure TryWritePlotHeader(TextFile& file, const PlotHeader& header) {
   Failure f;
   if (header.has_titles) {
-    if ((f = WriteIntegerLine(file, -1)).failed() || (f = WriteTextLine(file, header.title1)).failed() ||
+    if ((f = WriteFlagLine(file, BlockFlag::kTitles)).failed() || (f = WriteTextLine(file, header.title1)).failed() ||
         (f = WriteTextLine(file, header.title2)).failed()) {
       return f;
     }
   }
   if (header.has_icons) {
-    if ((f = WriteIntegerLine(file, -2)).failed() || (f = WriteIntegerLine(file, header.icon_count)).failed()) return f;
+    if ((f = WriteFlagLine(file, BlockFlag::kIcons)).failed() ||
+        (f = WriteIntegerLine(file, header.icon_count)).failed()) {
+      return f;
+    }
     if (header.icon_count > kMaxIcons) return Failure::Rejected(kWrittenIconsMessage);
     for (int i = 1; i <= header.icon_count; ++i) {
       if ((f = WriteTextLine(file, header.icons[i])).failed()) return f;
     }
   }
   if (header.has_values) {
-    if ((f = WriteIntegerLine(file, -3)).failed()) return f;
+    if ((f = WriteFlagLine(file, BlockFlag::kValues)).failed()) return f;
     for (int i = 1; i <= 4; ++i) {
       if ((f = WriteRealLine(file, header.values[i])).failed()) return f;
     }
   }
   if (header.label_count > 0) {
-    if ((f = WriteIntegerLine(file, -4)).failed() || (f = WriteIntegerLine(file, header.label_count)).failed()) return f;
+    if ((f = WriteFlagLine(file, BlockFlag::kLabels)).failed() ||
+        (f = WriteIntegerLine(file, header.label_count)).failed()) {
+      return f;
+    }
     for (int i = 1; i <= header.label_count; ++i) {
       const PlotLabel& label = *header.labels[i];
       if ((f = WriteRealLine(file, label.x)).failed() || (f = WriteRealLine(file, label.y)).failed() ||

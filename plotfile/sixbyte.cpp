@@ -5,10 +5,10 @@
 #include "plotfile/sixbyte.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "runtime/termination.h"
+#include "textnum/extended.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the six-byte conversions need the x87 80-bit long double");
@@ -26,28 +26,7 @@ constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
 constexpr std::uint64_t kCarry40 = std::uint64_t{1} << 40;
 constexpr std::uint64_t kIntegerBit40 = std::uint64_t{1} << 39;
 
-struct ExtendedBits {
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-};
-
-ExtendedBits Split(long double value) {
-  unsigned char raw[sizeof(long double)];
-  std::memcpy(raw, &value, sizeof value);
-  ExtendedBits bits;
-  std::memcpy(&bits.significand, raw, 8);
-  std::memcpy(&bits.sign_exponent, raw + 8, 2);
-  return bits;
-}
-
-long double Join(ExtendedBits bits) {
-  unsigned char raw[sizeof(long double)] = {};
-  std::memcpy(raw, &bits.significand, 8);
-  std::memcpy(raw + 8, &bits.sign_exponent, 2);
-  long double value;
-  std::memcpy(&value, raw, sizeof value);
-  return value;
-}
+using textnum::ExtendedBits;
 
 // Ln10 cut (not rounded) to 40 bits: 316464885461 / 2^37, 2.397e-12 below
 // ln 10. Every Log10Real quotient carries its relative error of 1.041e-12.
@@ -65,7 +44,7 @@ long double SixByteToExtended(SixByteReal value) {
   // 1.f: the integer bit, the 39 fraction bits, 24 zero bits.
   bits.significand = (std::uint64_t{1} << 63) | fraction << 24;
   bits.sign_exponent = static_cast<std::uint16_t>((b[5] & 0x80u) << 8 | (b[0] + kBiasShift));
-  return Join(bits);
+  return textnum::FromBits(bits);
 }
 
 namespace {
@@ -74,7 +53,7 @@ namespace {
 // value in a logarithmic plot).
 [[gnu::always_inline]] inline SixByteResult ToSixByte(long double value) {
   const SixByteResult overflow{SixByteReal{}, Failure::RuntimeError(kFloatingPointOverflow)};
-  ExtendedBits bits = Split(value);
+  ExtendedBits bits = textnum::BitsOf(value);
   int e = (bits.sign_exponent & 0x7FFF) - kBiasShift;
   // Below 2^-128 (zero, denormals included): six zero bytes, sign dropped;
   // a value just below 2^-128 is not rounded up to it.

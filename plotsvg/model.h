@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "plotfile/scatter.h"
 #include "textnum/shorttext.h"
 
 namespace plotsvg {
@@ -64,7 +65,7 @@ struct Point {
 //        spokes at 0, 90, 180 and 270 degrees, drawn a little darker.
 enum class CurveKind : std::uint8_t { kData, kGrid, kAxis };
 
-inline constexpr int kSolid = 255;  // the "dotted" value of a solid line
+inline constexpr int kSolid = plotfile::kSolidPattern;  // the "dotted" value of a solid line
 
 struct Curve {
   std::size_t first = 0;   // index of its first point in Plot::points

@@ -5,7 +5,9 @@
 
 #include "plotfile/extract.h"
 #include "plotfile/header.h"
+#include "plotfile/scatter.h"
 #include "platform/fpu.h"
+#include "textnum/extended.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 #include "runtime/textfile.h"
@@ -20,69 +22,12 @@ using textnum::ShortText;
 constexpr std::uint32_t kReadBufferSize = 1u << 18;
 char read_buffer[kReadBufferSize];
 
-// A value that rounds to a double beyond DBL_MAX: at or above the midpoint
-// between DBL_MAX and 2^1024 (the tie goes to 2^1024, the even neighbour).
-constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
-
-// The dash patterns rondelay gives data curves 1, 2, 3, ... in turn; a plot
-// file's curves are previewed with the patterns they will get.
-constexpr std::uint8_t kRondelayDashes[8] = {255, 170, 238, 252, 204, 250, 246, 250};
-
-bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-bool IsBlank(std::string_view text) {
-  for (char c : text) {
-    if (!IsBlankChar(c)) return false;
-  }
-  return true;
-}
-
-// The first word: the run of characters above code 32 after any blanks.
-std::string_view FirstWord(std::string_view text, std::size_t* end = nullptr) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlankChar(text[i])) ++i;
-  std::size_t start = i;
-  while (i < text.size() && !IsBlankChar(text[i])) ++i;
-  if (end != nullptr) *end = i;
-  return text.substr(start, i - start);
-}
-
-std::string_view Trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsBlankChar(text[b])) ++b;
-  while (e > b && IsBlankChar(text[e - 1])) --e;
-  return text.substr(b, e - b);
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// A flag line of a scatter curve: the whole line (blanks aside) is one of
-// the letters y, Y, n, N.
-bool IsFlagLine(std::string_view line) {
-  std::string_view t = Trim(line);
-  return t.size() == 1 && (t[0] == 'y' || t[0] == 'Y' || t[0] == 'n' || t[0] == 'N');
-}
-
-bool IsMarkerLine(std::string_view line) {
-  return !line.empty() && (line[0] == 'B' || line[0] == 'D' || line[0] == 'b' || line[0] == 'd');
-}
-
-// Only the first 32 characters of an integer word count, as in the number
-// reading of the programs.
-bool WordToInteger(std::string_view word, std::int32_t* value) {
-  if (word.empty()) return false;
-  if (word.size() > 32) word = word.substr(0, 32);
-  return textnum::TextToInteger(word, value) == 0;
-}
+// The line shapes of the plot file formats, from their one home.
+using plotfile::FirstWord;
+using plotfile::IsFlagLine;
+using plotfile::IsMarkerLine;
+using plotfile::WordToInteger;
+using textnum::kDoubleOverflow;
 
 enum class RealStatus : std::uint8_t { kOk, kNotANumber, kOutOfRange };
 
@@ -197,7 +142,7 @@ bool NextLine(LineReader& r) {
 // The next line that is not blank.
 bool NextNonBlankLine(LineReader& r) {
   while (NextLine(r)) {
-    if (!IsBlank(r.view)) return true;
+    if (!plotfile::IsBlankLine(r.view)) return true;
   }
   return false;
 }
@@ -332,124 +277,167 @@ bool ReadHeader(LineReader& r, Plot& plot, ReadError& error) {
 
 enum class BodyResult : std::uint8_t { kOk, kFailed, kNotScatter };
 
-BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll poll) {
-  bool in_grid = false;
-  std::uint32_t data_curves = 0;
-  for (std::int64_t k = 1; k <= plot.line_count; ++k) {
-    if (poll != nullptr) poll();
-    const bool first = k == 1;
-    // While the first curve's head is read, a line that does not fit means
-    // the file is not a scatter file; a read error is still a read error.
-    auto head_failed = [&]() {
-      return first && r.io_error == 0 ? BodyResult::kNotScatter : BodyResult::kFailed;
-    };
-    bool has_label = false, has_style = false, has_count = first;
-    std::int64_t count = plot.point_count;
-    const std::size_t first_label = plot.labels.size;
+BodyResult FailBody(ReadError& error, std::int64_t line, const char* message) {
+  Fail(error, line, message);
+  return BodyResult::kFailed;
+}
 
-    // The head: label and style blocks, then (after the first curve) the
-    // point count, then the first flag line.
-    for (;;) {
-      if (!NextNonBlankLine(r)) {
-        FailAtEnd(r, error);
-        return head_failed();
-      }
-      std::string_view line = r.view;
-      if (IsFlagLine(line)) {
-        if (!has_count) {
-          Fail(error, r.line_number, "expected a point count");
-          return BodyResult::kFailed;
-        }
-        break;
-      }
-      std::string_view word = FirstWord(line);
-      if (!has_count || first) {
-        if (word == "-1") {
-          has_label = true;
-          if (!ReadLabel(r, error, plot, true)) return head_failed();
-          continue;
-        }
-        if (word == "-2") {
-          has_style = true;
-          continue;
-        }
-        if (word == "-3") {
-          has_style = true;
-          std::int32_t style = 0;
-          if (!ReadIntegerLine(r, error, &style)) return head_failed();
-          continue;
-        }
-      }
-      if (first) return BodyResult::kNotScatter;
-      if (!has_count) {
-        std::int32_t value = 0;
-        if (!WordToInteger(word, &value)) {
-          Fail(error, r.line_number, "expected a point count");
-          return BodyResult::kFailed;
-        }
-        if (value < 0) {
-          Fail(error, r.line_number, "the number of points is negative");
-          return BodyResult::kFailed;
-        }
-        count = value;
-        has_count = true;
-        continue;
-      }
-      Fail(error, r.line_number, "expected \"y\" or \"n\"");
-      return BodyResult::kFailed;
+// A scatter curve's head as read.
+struct CurveHead {
+  bool first = false;      // the file's first curve: its count is the header's
+  bool has_label = false;  // a label block (-1)
+  bool has_style = false;  // a style line (-2 or -3)
+  bool has_count = false;
+  std::int64_t count = 0;
+  std::uint8_t dotted = plotfile::kSolidPattern;
+};
+
+// While the first curve's head is read, a line that does not fit means the
+// file is not a scatter file; a read error is still a read error.
+BodyResult HeadFailed(const LineReader& r, const CurveHead& head) {
+  return head.first && r.io_error == 0 ? BodyResult::kNotScatter : BodyResult::kFailed;
+}
+
+// Step 1a: a label block or a style line, its flag line just read.
+bool ReadHeadBlock(LineReader& r, ReadError& error, Plot& plot, plotfile::HeadLine line,
+                   CurveHead& head) {
+  switch (line) {
+    case plotfile::HeadLine::kLabel:
+      head.has_label = true;
+      return ReadLabel(r, error, plot, true);
+    case plotfile::HeadLine::kStyle:
+      head.has_style = true;
+      return true;
+    case plotfile::HeadLine::kStyleValue: {
+      head.has_style = true;
+      std::int32_t style = 0;
+      return ReadIntegerLine(r, error, &style);
     }
+    default:
+      return true;
+  }
+}
+
+// Step 1b: the point count line of a curve after the first.
+BodyResult TakeCountLine(const LineReader& r, ReadError& error, CurveHead& head) {
+  std::int32_t value = 0;
+  if (!WordToInteger(FirstWord(r.view), &value)) {
+    return FailBody(error, r.line_number, "expected a point count");
+  }
+  if (value < 0) return FailBody(error, r.line_number, "the number of points is negative");
+  head.count = value;
+  head.has_count = true;
+  return BodyResult::kOk;
+}
+
+// Step 1: label blocks, style lines and (after the first curve) the count,
+// up to and including the first flag line. Blocks come only before the
+// count; the first curve has no count line, and any other line there means
+// the file is not a scatter file.
+BodyResult ReadHeadBlocks(LineReader& r, ReadError& error, Plot& plot, CurveHead& head) {
+  for (;;) {
     if (!NextNonBlankLine(r)) {
       FailAtEnd(r, error);
-      return BodyResult::kFailed;
+      return HeadFailed(r, head);
     }
-    if (!IsFlagLine(r.view)) {
-      Fail(error, r.line_number, "expected \"y\" or \"n\"");
-      return BodyResult::kFailed;
+    const plotfile::HeadLine line = plotfile::ClassifyHeadLine(r.view);
+    if (line == plotfile::HeadLine::kFlag) {
+      if (!head.has_count) return FailBody(error, r.line_number, "expected a point count");
+      return BodyResult::kOk;
     }
+    if (line != plotfile::HeadLine::kOther && (!head.has_count || head.first)) {
+      if (!ReadHeadBlock(r, error, plot, line, head)) return HeadFailed(r, head);
+      continue;
+    }
+    if (head.first) return BodyResult::kNotScatter;
+    if (head.has_count) return FailBody(error, r.line_number, "expected \"y\" or \"n\"");
+    BodyResult counted = TakeCountLine(r, error, head);
+    if (counted != BodyResult::kOk) return counted;
+  }
+}
 
-    // The optional dash pattern.
-    std::uint8_t dotted = kSolid;
-    if (NextNonBlankLine(r)) {
-      std::size_t end = 0;
-      std::string_view word = FirstWord(r.view, &end);
-      if (EqualsIgnoreCase(word, "dotted")) {
-        std::int32_t value = 0;
-        if (!WordToInteger(FirstWord(r.view.substr(end)), &value) || value < 0 || value > 255) {
-          Fail(error, r.line_number, "expected a dash pattern from 0 to 255");
-          return BodyResult::kFailed;
-        }
-        dotted = static_cast<std::uint8_t>(value);
-      } else {
-        r.pushed_back = true;
-      }
-    } else if (r.io_error != 0) {
-      FailAtEnd(r, error);
+// Step 2: the second flag line.
+BodyResult ReadSecondFlag(LineReader& r, ReadError& error) {
+  if (!NextNonBlankLine(r)) {
+    FailAtEnd(r, error);
+    return BodyResult::kFailed;
+  }
+  if (!IsFlagLine(r.view)) return FailBody(error, r.line_number, "expected \"y\" or \"n\"");
+  return BodyResult::kOk;
+}
+
+// Step 3: the optional "dotted" line; any other line is given back for the
+// points. The end of the text here is no error of its own.
+BodyResult ReadDashPattern(LineReader& r, ReadError& error, CurveHead& head) {
+  if (!NextNonBlankLine(r)) {
+    if (r.io_error == 0) return BodyResult::kOk;
+    FailAtEnd(r, error);
+    return BodyResult::kFailed;
+  }
+  switch (plotfile::ParseDottedLine(r.view, &head.dotted)) {
+    case plotfile::DottedLine::kAbsent:
+      r.pushed_back = true;
+      return BodyResult::kOk;
+    case plotfile::DottedLine::kPattern:
+      return BodyResult::kOk;
+    case plotfile::DottedLine::kInvalid:
+      break;
+  }
+  return FailBody(error, r.line_number, "expected a dash pattern from 0 to 255");
+}
+
+// Step 4: the curve's points, x and y lines.
+BodyResult ReadCurvePoints(LineReader& r, ReadError& error, Plot& plot, std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) {
+    Point point{0, 0};
+    if (!ReadRealLine(r, error, &point.x) || !ReadRealLine(r, error, &point.y)) {
       return BodyResult::kFailed;
     }
+    if (!plot.points.Push(point)) return FailBody(error, r.line_number, "out of memory");
+  }
+  return BodyResult::kOk;
+}
 
-    if (has_label || has_style) in_grid = true;
+// Data and grid curves: the curves before the first one whose head has a
+// label block or a style line are data; that one and all after it are grid
+// curves, thin with a style line, axes without one.
+struct CurveSorter {
+  bool in_grid = false;
+  std::uint32_t data_curves = 0;
+
+  CurveKind KindOf(const CurveHead& head) {
+    if (head.has_label || head.has_style) in_grid = true;
+    if (!in_grid) return CurveKind::kData;
+    return head.has_style ? CurveKind::kGrid : CurveKind::kAxis;
+  }
+};
+
+BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll poll) {
+  CurveSorter sorter;
+  for (std::int64_t k = 1; k <= plot.line_count; ++k) {
+    if (poll != nullptr) poll();
+    CurveHead head;
+    head.first = k == 1;
+    head.has_count = head.first;
+    head.count = plot.point_count;
+    const std::size_t first_label = plot.labels.size;
+
+    BodyResult result = ReadHeadBlocks(r, error, plot, head);
+    if (result == BodyResult::kOk) result = ReadSecondFlag(r, error);
+    if (result == BodyResult::kOk) result = ReadDashPattern(r, error, head);
+    if (result != BodyResult::kOk) return result;
+
     Curve curve;
     curve.first = plot.points.size;
-    curve.count = static_cast<std::size_t>(count);
-    curve.kind = !in_grid ? CurveKind::kData : has_style ? CurveKind::kGrid : CurveKind::kAxis;
-    curve.dotted = dotted;
+    curve.count = static_cast<std::size_t>(head.count);
+    curve.kind = sorter.KindOf(head);
+    curve.dotted = head.dotted;
     curve.first_label = first_label;
     curve.label_count = plot.labels.size - first_label;
-    if (curve.kind == CurveKind::kData) curve.data_index = data_curves++;
-    for (std::int64_t i = 0; i < count; ++i) {
-      Point point{0, 0};
-      if (!ReadRealLine(r, error, &point.x) || !ReadRealLine(r, error, &point.y)) {
-        return BodyResult::kFailed;
-      }
-      if (!plot.points.Push(point)) {
-        Fail(error, r.line_number, "out of memory");
-        return BodyResult::kFailed;
-      }
-    }
-    if (!plot.curves.Push(curve)) {
-      Fail(error, r.line_number, "out of memory");
-      return BodyResult::kFailed;
-    }
+    if (curve.kind == CurveKind::kData) curve.data_index = sorter.data_curves++;
+    result = ReadCurvePoints(r, error, plot, head.count);
+    if (result != BodyResult::kOk) return result;
+    if (!plot.curves.Push(curve)) return FailBody(error, r.line_number, "out of memory");
   }
   return BodyResult::kOk;
 }
@@ -464,7 +452,9 @@ BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll p
     curve.count = static_cast<std::size_t>(plot.point_count);
     curve.kind = CurveKind::kData;
     curve.data_index = static_cast<std::uint32_t>(c);
-    curve.dotted = kRondelayDashes[c % 8];
+    // A plot file's curves are previewed with the patterns rondelay will
+    // give them.
+    curve.dotted = plotfile::DataCurvePattern(c + 1);
     for (std::int32_t j = 1; j <= plot.point_count; ++j) {
       if (!NextLine(r)) {
         FailAtEnd(r, error);

@@ -3,6 +3,9 @@
 //
 // Lines end with CR LF, CR or LF; a Ctrl-Z ends the text. A line longer than
 // 255 characters keeps its first 255.
+// The shapes of the lines (block flags, flag lines, "dotted N", marker
+// lines, the dash patterns rondelay gives) are plotfile/scatter.h's; this
+// reader decides how they follow each other and what it draws of them.
 //
 // The header (both kinds): the optional blocks -1 (two title lines),
 // -2 (icon count, at most 16, and the icon lines), -3 (four reals),

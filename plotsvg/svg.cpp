@@ -1,12 +1,10 @@
+// The picture's writer: the layout of a scatter or a plain plot, then the
+// groups of the SVG file in order (see svg.h).
 #include "plotsvg/svg.h"
 
 #include <charconv>
-#include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-
-#include "textnum/format.h"
 
 namespace plotsvg {
 namespace {
@@ -35,73 +33,6 @@ constexpr const char* kPalette[10] = {
 };
 
 constexpr const char* kFontFamily = "DejaVu Sans, Verdana, Arial, sans-serif";
-
-// Code page 437, bytes 128 to 255.
-constexpr std::uint16_t kCodePage437[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// The length of the valid UTF-8 sequence at s (at most n bytes) and its code
-// point, or 0 when the bytes there are not one (overlong forms, surrogates
-// and code points above U+10FFFF are not).
-int Utf8Sequence(const unsigned char* s, std::size_t n, std::uint32_t* code) {
-  unsigned char b0 = s[0];
-  int length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (n < static_cast<std::size_t>(length)) return 0;
-  if (s[1] < low || s[1] > high) return 0;
-  for (int i = 2; i < length; ++i) {
-    if (s[i] < 0x80 || s[i] > 0xBF) return 0;
-  }
-  std::uint32_t c = b0 & (0x7F >> length);
-  for (int i = 1; i < length; ++i) c = (c << 6) | (s[i] & 0x3F);
-  *code = c;
-  return length;
-}
-
-int PutUtf8(std::uint32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return 3;
-}
 
 // Writes q hundredths ("12345" -> "123.45", "-50" -> "-0.5", "700" -> "7")
 // at out and returns the end; at most 20 characters.
@@ -575,203 +506,41 @@ void PutHead(const Plot& plot, std::string_view source_name, long long width, lo
   sink.Put("\"/>\n");
 }
 
-// ---------------------------------------------------------------------------
-// Axis ticks.
-
-// Writes k * 10^power as decimal text at out (NUL-terminated) and returns
-// its length (at most 23 for the |k| up to 5e15 of the ticks): positional, or with scientific "d.ddde+XX".
-//   (6, -1) -> "0.6"; (-35, 0) -> "-35"; (20, 1) -> "200";
-//   (25, 11, scientific) -> "2.5e+12"; (0, any) -> "0"
-int WriteScaled(long long k, int power, bool scientific, char* out) {
-  char* p = out;
-  if (k == 0) {
-    *p++ = '0';
-    *p = '\0';
-    return 1;
-  }
-  while (k % 10 == 0) {
-    k /= 10;
-    ++power;
-  }
-  if (k < 0) *p++ = '-';
-  unsigned long long u = k < 0 ? 0ULL - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
-  char digits[24];  // the least significant first
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (scientific) {
-    const int exponent = power + n - 1;  // of the leading digit
-    *p++ = digits[n - 1];
-    if (n > 1) *p++ = '.';
-    for (int i = n - 2; i >= 0; --i) *p++ = digits[i];
-    *p++ = 'e';
-    *p++ = exponent < 0 ? '-' : '+';
-    int e = exponent < 0 ? -exponent : exponent;
-    if (e < 10) *p++ = '0';
-    p = std::to_chars(p, p + 8, e).ptr;
-  } else if (power >= 0) {
-    for (int i = n - 1; i >= 0; --i) *p++ = digits[i];
-    for (int i = 0; i < power; ++i) *p++ = '0';
+// The grid group: a scatter plot's grid curves, or a plain plot's frame.
+void PutGridGroup(const Plot& plot, const Layout& layout, ReadPoll poll) {
+  sink.Put("<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n");
+  if (plot.scatter) {
+    PutCurves(plot, layout.frame, false, poll);
   } else {
-    const int fraction = -power;  // digits after the point
-    if (n <= fraction) {
-      *p++ = '0';
-      *p++ = '.';
-      for (int i = 0; i < fraction - n; ++i) *p++ = '0';
-      for (int i = n - 1; i >= 0; --i) *p++ = digits[i];
-    } else {
-      for (int i = n - 1; i >= fraction; --i) *p++ = digits[i];
-      *p++ = '.';
-      for (int i = fraction - 1; i >= 0; --i) *p++ = digits[i];
-    }
+    PutPlainGrid(layout);
   }
-  *p = '\0';
-  return static_cast<int>(p - out);
+  sink.Put("</g>\n");
 }
 
-// The multiples of mantissa * 10^power from first on, count of them, in
-// low .. high (with a slack of 1e-9 steps at both ends).
-struct Multiples {
-  long long first = 0;
-  long long count = 0;
-  bool representable = true;  // false: the step is too fine for the doubles
-};
-
-Multiples MultiplesIn(double low, double high, int mantissa, int power) {
-  constexpr long double kSlack = 1e-9L;
-  // Beyond 10^15 multiples of the step from 0 the doubles no longer tell
-  // the ticks apart.
-  constexpr long double kLargest = 1e15L;
-  long double from = std::ceil(textnum::ScaleByPowerOfTen(low, -power) / mantissa - kSlack);
-  long double to = std::floor(textnum::ScaleByPowerOfTen(high, -power) / mantissa + kSlack);
-  Multiples m;
-  if (!(from > -kLargest && to < kLargest)) {
-    m.representable = false;
-    return m;
-  }
-  m.first = static_cast<long long>(from);
-  m.count = to >= from ? static_cast<long long>(to - from) + 1 : 0;
-  return m;
+void PutDataGroup(const Plot& plot, const Layout& layout, ReadPoll poll) {
+  sink.Put("<g class=\"data\" fill=\"none\" stroke-width=\"1.6\" stroke-linejoin=\"round\">\n");
+  PutCurves(plot, layout.frame, true, poll);
+  sink.Put("</g>\n");
 }
 
-void SetTick(Ticks& ticks, double value, const char* text) {
-  ticks.value[ticks.count] = value;
-  std::snprintf(ticks.text[ticks.count], kTickTextCapacity, "%s", text);
-  ++ticks.count;
-}
-
-// The ticks of the chosen step, all written alike: in exponent form when
-// the largest is 1e12 or more or below 1e-5.
-void SetMultiples(Ticks& ticks, const Multiples& m, int mantissa, int power) {
-  long long count = m.count < kMaxTicks ? m.count : kMaxTicks;
-  long long ends[2] = {m.first * mantissa, (m.first + count - 1) * mantissa};
-  int largest = INT_MIN;  // the exponent of the largest tick's leading digit
-  for (long long k : ends) {
-    int digits = 0;
-    for (long long rest = k; rest != 0; rest /= 10) ++digits;
-    if (digits != 0 && power + digits - 1 > largest) largest = power + digits - 1;
+// The labels group: a scatter plot's labels, or a plain plot's tick values.
+void PutLabelGroup(const Plot& plot, const Layout& layout) {
+  sink.Put("<g class=\"labels\" font-family=\"");
+  sink.Put(kFontFamily);
+  sink.Put("\" font-size=\"");
+  sink.PutPx(plot.scatter ? kLabelFont : kTickFont);
+  sink.Put("\" fill=\"#404040\"");
+  PutHalo();
+  sink.Put(">\n");
+  if (plot.scatter) {
+    PutScatterLabels(plot, layout.frame);
+  } else {
+    PutPlainTicks(layout);
   }
-  bool scientific = largest != INT_MIN && (largest >= 12 || largest < -5);
-  for (long long i = 0; i < count; ++i) {
-    long long k = (m.first + i) * mantissa;
-    char text[kTickTextCapacity];
-    WriteScaled(k, power, scientific, text);
-    SetTick(ticks, static_cast<double>(textnum::ScaleByPowerOfTen(static_cast<long double>(k), power)), text);
-  }
-}
-
-void SetShortestTick(Ticks& ticks, double value) {
-  char text[kTickTextCapacity];
-  auto result = std::to_chars(text, text + kTickTextCapacity - 1, value);
-  *result.ptr = '\0';
-  SetTick(ticks, value == 0 ? 0.0 : value, value == 0 ? "0" : text);
+  sink.Put("</g>\n");
 }
 
 }  // namespace
-
-Ticks AxisTicks(double low, double high, bool whole) {
-  Ticks ticks;
-  if (!std::isfinite(low) || !std::isfinite(high) || low > high) return ticks;
-  if (low == high) {
-    SetShortestTick(ticks, low);
-    return ticks;
-  }
-  const long double span = static_cast<long double>(high) - low;
-  // From 5 * 10^top (at most 2 multiples) down to 10^(top-1) (at least 10)
-  // and 10^(top-2) to end the search; an index axis stops at 1.
-  int top = static_cast<int>(std::floor(std::log10(span)));  // 10^top about <= span
-  if (whole && top < 0) top = 0;
-  constexpr int kMantissas[3] = {5, 2, 1};
-  for (int power = top; power >= top - 2; --power) {
-    for (int mantissa : kMantissas) {
-      bool last = (whole && power == 0 && mantissa == 1) || (power == top - 2 && mantissa == 1);
-      Multiples m = MultiplesIn(low, high, mantissa, power);
-      if (!m.representable) break;
-      if (m.count < 4 && !last) continue;
-      SetMultiples(ticks, m, mantissa, power);
-      return ticks;
-    }
-  }
-  // Too narrow for the doubles: the two ends.
-  SetShortestTick(ticks, low);
-  SetShortestTick(ticks, high);
-  return ticks;
-}
-
-int EscapeXmlText(std::string_view raw, char* out, int* glyphs) {
-  int length = 0;
-  int shown = 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
-  std::size_t n = raw.size();
-  for (std::size_t i = 0; i < n;) {
-    unsigned char c = s[i];
-    const char* entity = nullptr;
-    switch (c) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      case '\'': entity = "&apos;"; break;
-      default: break;
-    }
-    if (entity != nullptr) {
-      std::size_t e = std::strlen(entity);
-      std::memcpy(out + length, entity, e);
-      length += static_cast<int>(e);
-      ++shown;
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      if (c >= 0x20 && c != 0x7F) {
-        out[length++] = static_cast<char>(c);
-        ++shown;
-      }
-      ++i;
-      continue;
-    }
-    std::uint32_t code = 0;
-    int sequence = Utf8Sequence(s + i, n - i, &code);
-    if (sequence > 0) {
-      bool control = code >= 0x80 && code <= 0x9F;
-      bool non_character = code == 0xFFFE || code == 0xFFFF;
-      if (!control && !non_character) {
-        std::memcpy(out + length, s + i, static_cast<std::size_t>(sequence));
-        length += sequence;
-        ++shown;
-      }
-      i += static_cast<std::size_t>(sequence);
-      continue;
-    }
-    length += PutUtf8(kCodePage437[c - 0x80], out + length);
-    ++shown;
-    ++i;
-  }
-  *glyphs = shown;
-  return length;
-}
 
 int DashRuns(std::uint8_t dotted, int runs[10]) {
   if (dotted == kSolid) return 0;
@@ -791,6 +560,8 @@ int DashRuns(std::uint8_t dotted, int runs[10]) {
   return n;
 }
 
+// The steps: lay out, the head, the grid, the data curves, the labels,
+// the titles (on top of everything), the end.
 void WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll) {
   sink.file = &out;
   sink.used = 0;
@@ -802,34 +573,10 @@ void WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile&
   }
   long long width = static_cast<long long>(std::ceil(static_cast<double>(layout.width)));
   long long height = static_cast<long long>(std::ceil(static_cast<double>(layout.height)));
-  const Frame& f = layout.frame;
   PutHead(plot, source_name, width, height);
-
-  sink.Put("<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n");
-  if (plot.scatter) {
-    PutCurves(plot, f, false, poll);
-  } else {
-    PutPlainGrid(layout);
-  }
-  sink.Put("</g>\n");
-
-  sink.Put("<g class=\"data\" fill=\"none\" stroke-width=\"1.6\" stroke-linejoin=\"round\">\n");
-  PutCurves(plot, f, true, poll);
-  sink.Put("</g>\n");
-
-  sink.Put("<g class=\"labels\" font-family=\"");
-  sink.Put(kFontFamily);
-  sink.Put("\" font-size=\"");
-  sink.PutPx(plot.scatter ? kLabelFont : kTickFont);
-  sink.Put("\" fill=\"#404040\"");
-  PutHalo();
-  sink.Put(">\n");
-  if (plot.scatter) {
-    PutScatterLabels(plot, f);
-  } else {
-    PutPlainTicks(layout);
-  }
-  sink.Put("</g>\n");
+  PutGridGroup(plot, layout, poll);
+  PutDataGroup(plot, layout, poll);
+  PutLabelGroup(plot, layout);
   PutTitles(plot, layout, width);
   sink.Put("</svg>\n");
   sink.Flush();

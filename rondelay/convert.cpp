@@ -8,6 +8,7 @@
 #include "conkit/conkit.h"
 #include "platform/console.h"
 #include "plotfile/extract.h"
+#include "plotfile/scatter.h"
 #include "plotfile/sixbyte.h"
 #include "rondelay/rondelay.h"
 #include "runtime/termination.h"
@@ -18,10 +19,7 @@ namespace {
 
 using textnum::ShortText;
 using runtime::TextFile;
-
-// Line styles of curves 2, 3, ...: pattern ((k - 1) mod 8) + 1 of this table
-// (the sixth and eighth entries are both 250).
-constexpr std::uint8_t kDottedPatterns[8] = {255, 170, 238, 252, 204, 250, 246, 250};
+using runtime::WriteLine;
 
 // One curve's values, reused for every curve; nothing is allocated per curve.
 double points[kMaxPoints];
@@ -30,11 +28,6 @@ double points[kMaxPoints];
 // the first curve is written and reused for all later ones (the last entry
 // is the closing point's). The sine and cosine are the run's dearest step.
 Direction directions[kMaxPoints + 1];
-
-void WriteLine(TextFile& out, std::string_view text) {
-  runtime::WriteText(out, text);
-  runtime::WriteLineEnd(out);
-}
 
 // The rest of a rejected data line, shown on the console. On a terminal the
 // control characters but tab (codes 0-31 and 127) are shown in caret form
@@ -57,13 +50,6 @@ void WriteDataLineToConsole(TextFile& con, std::string_view text) {
     }
   }
   WriteLine(con, std::string_view(shown, n));
-}
-
-// A marker line starts with B, D, b or d; an empty line is never one.
-bool IsMarkerLine(const ShortText& line) {
-  if (line.empty()) return false;
-  char c = line.front();
-  return c == 'B' || c == 'D' || c == 'b' || c == 'd';
 }
 
 void ReadDataLine(TextFile& in, ShortText& line) {
@@ -113,9 +99,9 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
   ShortText line;
   for (int j = 0; j < count; ++j, ++progress.read) {
     ReadValueLine(in, line, progress);
-    if (IsMarkerLine(line)) {
+    if (plotfile::IsMarkerLine(line.view())) {
       ReadValueLine(in, line, progress);
-      if (IsMarkerLine(line)) ReadValueLine(in, line, progress);
+      if (plotfile::IsMarkerLine(line.view())) ReadValueLine(in, line, progress);
     }
     std::int16_t error = 0;
     double value = plotfile::ExtractNumber(line, error);
@@ -182,17 +168,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
     runtime::CheckBreakKey();
     conkit::CheckUserInterrupt();
 
-    if (k > 1) {
-      runtime::WriteInteger(out, header_point_count);
-      runtime::WriteLineEnd(out);
-    }
-    WriteLine(out, "y");
-    WriteLine(out, "n");
-    if (k > 1) {
-      runtime::WriteText(out, "dotted ");
-      runtime::WriteInteger(out, kDottedPatterns[(k - 1) % 8]);
-      runtime::WriteLineEnd(out);
-    }
+    plotfile::WriteDataCurveHead(out, k, header_point_count);
 
     ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
 

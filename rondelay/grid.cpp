@@ -1,8 +1,10 @@
 // The grid pass: 36 radial spokes (one every 10 degrees, an angle label every
 // 30) and num_circles labelled circles, in the coordinates of the data.
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
+#include "plotfile/scatter.h"
 #include "rondelay/rondelay.h"
 #include "textnum/format.h"
 #include "runtime/termination.h"
@@ -13,16 +15,16 @@ namespace {
 
 using runtime::TextFile;
 
-void WriteGridLine(TextFile& out, std::string_view text) {
-  runtime::WriteText(out, text);
-  runtime::WriteLineEnd(out);
-}
+// A spoke joins the centre and the outer end; a circle has a point per
+// degree from 0 to 360, the last repeating the first.
+constexpr std::int32_t kSpokePoints = 2;
+constexpr std::int32_t kCirclePoints = 361;
 
-// A formatted number with its leading blanks removed, then a line end.
-void WriteTrimmedLine(TextFile& out, const char* text, int length) {
+// A formatted number with its leading blanks removed, as a label's text line.
+void WriteTrimmedLabel(TextFile& out, const char* text, int length) {
   int start = 0;
   while (start < length && text[start] == ' ') ++start;
-  WriteGridLine(out, std::string_view(text + start, static_cast<std::size_t>(length - start)));
+  plotfile::WriteLabelText(out, std::string_view(text + start, static_cast<std::size_t>(length - start)));
 }
 
 }  // namespace
@@ -49,20 +51,15 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   for (int k = 0; k <= 35; ++k) {
     const double theta = runtime::StoreAsDouble(kPi * (10 * k) / 180.0L);
     if (k % 3 == 0) {
-      WriteGridLine(out, "-1");
+      plotfile::WriteLabelFlag(out);
       WriteGridLabelPoint(out, settings, label_radius, theta);
       char text[textnum::kIntegerTextCapacity];
       int length = textnum::FormatInteger(10 * k, 5, text);
-      WriteTrimmedLine(out, text, length);
+      WriteTrimmedLabel(out, text, length);
     }
-    if (k % 9 != 0) {
-      WriteGridLine(out, "-2");
-      WriteGridLine(out, "-3");
-      WriteGridLine(out, "1");
-    }
-    WriteGridLine(out, "2");
-    WriteGridLine(out, "y");
-    WriteGridLine(out, "n");
+    // The spokes at 0, 90, 180 and 270 degrees are the axes: no style lines.
+    const plotfile::GridLine line = k % 9 != 0 ? plotfile::GridLine::kThinSpoke : plotfile::GridLine::kAxis;
+    plotfile::WriteGridCurveHead(out, line, kSpokePoints);
     // The centre and the outer end: two points of one direction.
     const Direction direction = TurnedDirection(settings.alt, theta);
     WriteCoordinates(out, 0.0, direction);
@@ -85,19 +82,15 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
     runtime::CheckBreakKey();  // thousands of circles take a while
-    WriteGridLine(out, "-1");
+    plotfile::WriteLabelFlag(out);
     runtime::WriteReal(out, label_x);
     runtime::WriteLineEnd(out);
     runtime::WriteReal(out, label_y_shift + step * i);
     runtime::WriteLineEnd(out);
     char text[textnum::kRealTextCapacity];
     int length = textnum::FormatReal(i * step + settings.min, 10, 1, text);
-    WriteTrimmedLine(out, text, length);
-    WriteGridLine(out, "-3");
-    WriteGridLine(out, "1");
-    WriteGridLine(out, "361");
-    WriteGridLine(out, "y");
-    WriteGridLine(out, "n");
+    WriteTrimmedLabel(out, text, length);
+    plotfile::WriteGridCurveHead(out, plotfile::GridLine::kCircle, kCirclePoints);
     const double radius = runtime::StoreAsDouble(i * step);
     for (int j = 0; j <= 360; ++j) WriteCoordinates(out, radius, directions[j]);
     runtime::CheckIoError();

@@ -1,6 +1,7 @@
 // rondelay: converts a plot file into a scatter plot file that draws its
 // curves as a polar plot.
 #include "conkit/conkit.h"
+#include "rondelay/console_choices.h"
 #include "rondelay/rondelay.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
@@ -9,6 +10,6 @@ int main(int argc, char** argv) {
   // The converter unmasks invalid operation, division by zero and overflow:
   // they end the run with run-time errors 207, 200 and 205.
   runtime::StartProgram(argc, argv, true);
-  conkit::SelectProgramStyle(conkit::ProgramStyle::kRondelay);
+  conkit::InstallInterruptMenu(rondelay::kInterruptMenu);
   rondelay::RunConverter();
 }

@@ -6,8 +6,8 @@
 
 #include "conkit/conkit.h"
 #include "conkit/information.h"
-#include "platform/fileio.h"
 #include "plotfile/header.h"
+#include "rondelay/console_choices.h"
 #include "rondelay/rondelay.h"
 #include "runtime/params.h"
 #include "runtime/termination.h"
@@ -88,10 +88,7 @@ constexpr std::string_view kHelpAfterPause[] = {
 
 TextFile& Console() { return runtime::ConsoleOutput(); }
 
-void WriteConsoleLine(std::string_view text) {
-  runtime::WriteText(Console(), text);
-  runtime::WriteLineEnd(Console());
-}
+void WriteConsoleLine(std::string_view text) { runtime::WriteLine(Console(), text); }
 
 // "Error: the data file has N <what>; <limit>" and exit code 1.
 [[noreturn]] void RefuseCount(std::int32_t count, std::string_view what, std::string_view limit) {
@@ -120,15 +117,6 @@ void ConfirmOverwrite(const ShortText& outfile) {
   }
 }
 
-// A NUL-terminated copy of a name for the platform layer.
-struct CName {
-  char text[ShortText::kMax + 1];
-  explicit CName(const ShortText& name) {
-    for (int i = 0; i < name.size(); ++i) text[i] = name[i];
-    text[name.size()] = '\0';
-  }
-};
-
 }  // namespace
 
 void WriteHelpScreen(bool pause) {
@@ -146,12 +134,15 @@ double DegreesToRadians(double degrees) {
   return runtime::StoreAsDouble(degrees * kPi / 180.0L);
 }
 
-void GatherSettings(RunSettings& s) {
-  // A name too long to be used whole is refused as it is taken: both names
-  // come before any file is looked at.
-  conkit::ReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile);
+namespace {
+
+// Parameters 1-8, by command line or prompt. A name too long to be used
+// whole is refused as it is taken: both names come before any file is
+// looked at.
+void ReadParameters(RunSettings& s) {
+  conkit::ReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions);
   conkit::AddDefaultExtension(s.infile, ".dat");
-  conkit::ReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile);
+  conkit::ReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions);
   conkit::AddDefaultExtension(s.outfile, ".dat");
   conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type);
   conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min);
@@ -159,39 +150,51 @@ void GatherSettings(RunSettings& s) {
   conkit::ReadRealParam(6, "Enter the step size: ", s.step);
   conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle);
   conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle);
+}
 
-  // Any later parameter holding an a or A selects the alternate orientation
-  // (/alt, /ALT, -a, alt); others are ignored without a message.
-  s.alt = false;
+// Any later parameter holding an a or A selects the alternate orientation
+// (/alt, /ALT, -a, alt); others are ignored without a message.
+bool AlternateOrientation() {
+  bool alt = false;
   for (int n = 9; n <= runtime::ParameterCount(); ++n) {
     ShortText option = runtime::ParameterText(n);
     for (char c : option.view()) {
-      if (c == 'a' || c == 'A') s.alt = true;
+      if (c == 'a' || c == 'A') alt = true;
     }
   }
+  return alt;
+}
 
-  // Checked only now, so that a user being prompted answers every prompt.
+// "Error: <what>N is not valid." and exit code 1.
+[[noreturn]] void RefuseSetting(std::string_view what, std::int16_t value) {
+  runtime::WriteText(Console(), what);
+  runtime::WriteInteger(Console(), value);
+  WriteConsoleLine(" is not valid.");
+  runtime::HaltProgram(1);
+}
+
+// The scaling of the output type, or its refusal.
+void ChooseScaling(RunSettings& s) {
   switch (s.output_type) {
     case kLinear: s.scaled = false; break;
     case kDecibel10: s.scaled = true; s.scale_factor = 10.0; break;
     case kDecibel20: s.scaled = true; s.scale_factor = 20.0; break;
     case kLogarithmic: s.scaled = true; s.scale_factor = 1.0; break;
-    default:
-      runtime::WriteText(Console(), "Error: output type ");
-      runtime::WriteInteger(Console(), s.output_type);
-      WriteConsoleLine(" is not valid.");
-      runtime::HaltProgram(1);
+    default: RefuseSetting("Error: output type ", s.output_type);
   }
+}
 
+}  // namespace
+
+void GatherSettings(RunSettings& s) {
+  ReadParameters(s);
+  s.alt = AlternateOrientation();
+  // Checked only now, so that a user being prompted answers every prompt.
+  ChooseScaling(s);
   // A negative number of circles would lower the header's line count below
   // the curves actually written and turn the spokes around: refused, right
   // after the output type.
-  if (s.num_circles < 0) {
-    runtime::WriteText(Console(), "Error: number of circles ");
-    runtime::WriteInteger(Console(), s.num_circles);
-    WriteConsoleLine(" is not valid.");
-    runtime::HaltProgram(1);
-  }
+  if (s.num_circles < 0) RefuseSetting("Error: number of circles ", s.num_circles);
   // A negative step is accepted as given: the circles keep their radius
   // |i * step| while their labels count down from min, and spokes and spoke
   // labels point the opposite way. Nothing is lost or out of range.
@@ -236,7 +239,7 @@ void RunConverter() {
   RunSettings s;
   GatherSettings(s);
 
-  if (!conkit::FileExists(s.infile)) {
+  if (!conkit::FileExists(s.infile, kExistenceTest)) {
     runtime::WriteText(Console(), "Error: ");
     runtime::WriteText(Console(), s.infile.view());
     WriteConsoleLine(" does not exist.  Program Halted.");
@@ -244,11 +247,8 @@ void RunConverter() {
   }
   // Writing the output would empty the input before it is read: refused
   // before the overwrite question, whatever path or link names the file.
-  if (platform::SameFile(CName(s.infile).text, CName(s.outfile).text)) {
-    WriteConsoleLine("Error: input and output are the same file.  Program halted.");
-    runtime::HaltProgram(1);
-  }
-  if (conkit::FileExists(s.outfile)) ConfirmOverwrite(s.outfile);
+  conkit::RefuseSameFile(s.infile, s.outfile);
+  if (conkit::FileExists(s.outfile, kExistenceTest)) ConfirmOverwrite(s.outfile);
 
   static TextFile in;
   static TextFile out;

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/fpu.h"
 #include "platform/process.h"
+#include "textnum/extended.h"
 
 namespace runtime {
 namespace {
@@ -24,11 +25,6 @@ TerminationHook g_hook = nullptr;
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// The smallest magnitude that rounds to infinity as a double:
-// 2^1024 - 2^970, DBL_MAX plus half its last unit (the tie rounds up, to an
-// even significand, which is infinity).
-constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
 
 }  // namespace
 
@@ -78,7 +74,7 @@ __attribute__((noinline)) void RaiseRuntimeErrorHere(int number) {
 // In range, the store raises at most underflow and precision, which stay
 // masked. Infinities and NaNs pass through unchanged, as the store does.
 __attribute__((noinline)) double StoreAsDouble(long double value) {
-  if (std::isgreaterequal(std::fabs(value), kDoubleOverflow) && !std::isinf(value)) {
+  if (std::isgreaterequal(std::fabs(value), textnum::kDoubleOverflow) && !std::isinf(value)) {
     RaiseRuntimeError(205, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
   }
   return static_cast<double>(value);

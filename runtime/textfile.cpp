@@ -339,6 +339,11 @@ void WriteLineEnd(TextFile& file) {
   }
 }
 
+void WriteLine(TextFile& file, std::string_view text) {
+  WriteText(file, text);
+  WriteLineEnd(file);
+}
+
 std::int32_t ReadInteger(TextFile& file) {
   if (!InputReady(file)) return 0;
   if (!SkipBlanks(file)) return 0;

@@ -89,6 +89,9 @@ void WriteInteger(TextFile& file, std::int32_t value, int width = 0);
 // Default shape: the 23-character exponent form.
 void WriteReal(TextFile& file, long double value, int width = 23, int decimals = -1);
 void WriteLineEnd(TextFile& file);
+// WriteText and then WriteLineEnd: the one way every program writes a line.
+//   WriteLine(f, "n") -> "n\r\n" in a file, "n\n" on the console
+void WriteLine(TextFile& file, std::string_view text);
 
 // Reading. A read from a file not open for reading makes error 104 pending.
 // Numbers: blanks (codes 0-32 but Ctrl-Z) and line ends are skipped, the

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/fpu.h"
+#include "textnum/extended.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "textnum needs long double to be the x87 80-bit extended format "
@@ -15,13 +16,6 @@ namespace textnum {
 namespace {
 
 constexpr int kMaxFieldWidth = 255;
-
-// The 80-bit layout: 64-bit significand (explicit integer bit), then sign
-// and 15-bit biased exponent.
-struct ExtendedBits {
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-};
 
 // The exact powers 10^0 .. 10^7.
 constexpr long double kSmallPowers[8] = {1.0L,      10.0L,      100.0L,      1000.0L,
@@ -87,13 +81,6 @@ char* StartField(int length, int width, char* out) {
   int pad = width > length ? width - length : 0;
   for (int i = 0; i < pad; ++i) out[i] = ' ';
   return out + pad;
-}
-
-ExtendedBits BitsOf(long double x) {
-  ExtendedBits b;
-  std::memcpy(&b.significand, &x, sizeof b.significand);
-  std::memcpy(&b.sign_exponent, reinterpret_cast<const char*>(&x) + 8, sizeof b.sign_exponent);
-  return b;
 }
 
 long double Magnitude(long double x) {

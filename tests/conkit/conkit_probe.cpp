@@ -2,7 +2,7 @@
 // pseudo-terminal or pipes, so the operations are tested as the two
 // programs use them. The command line is the program's parameters; the
 // environment says what to do:
-//   PROBE_STYLE     "numfix" for the fixer's behaviour, else the converter's
+//   PROBE_STYLE     "numfix" for the fixer's choices, else the converter's
 //   PROBE_SCENARIO  string | filename | integer | real | more | interrupt | shellmsg
 //   PROBE_POSITIONS the parameter positions to read (default "1,2")
 #include <time.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "conkit/conkit.h"
+#include "numfix/console_choices.h"
+#include "rondelay/console_choices.h"
 #include "runtime/params.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
@@ -21,10 +23,7 @@ namespace {
 
 using runtime::ConsoleOutput;
 
-void Line(const std::string& text) {
-  runtime::WriteText(ConsoleOutput(), text);
-  runtime::WriteLineEnd(ConsoleOutput());
-}
+void Line(const std::string& text) { runtime::WriteLine(ConsoleOutput(), text); }
 
 std::vector<int> Positions() {
   std::vector<int> list;
@@ -54,16 +53,17 @@ void Interrupt() {
 
 int main(int argc, char** argv) {
   runtime::StartProgram(argc, argv, false);
+  // The programs' own choices, as each passes them in.
   const char* style = std::getenv("PROBE_STYLE");
-  conkit::SelectProgramStyle(style != nullptr && std::string(style) == "numfix"
-                                 ? conkit::ProgramStyle::kNumfix
-                                 : conkit::ProgramStyle::kRondelay);
+  const bool numfix = style != nullptr && std::string(style) == "numfix";
+  const conkit::PromptOptions& prompt = numfix ? numfix::kPromptOptions : rondelay::kPromptOptions;
+  conkit::InstallInterruptMenu(numfix ? numfix::kInterruptMenu : rondelay::kInterruptMenu);
   const char* scenario_text = std::getenv("PROBE_SCENARIO");
   std::string scenario = scenario_text != nullptr ? scenario_text : "";
   if (scenario == "string") {
     for (int position : Positions()) {
       textnum::ShortText name;
-      conkit::ReadStringParam(position, "Name: ", name);
+      conkit::ReadStringParam(position, "Name: ", name, prompt);
       textnum::ShortText with_extension = name;
       conkit::AddDefaultExtension(with_extension, ".dat");
       Line("[" + std::string(name.view()) + "] [" + std::string(with_extension.view()) + "]");
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   } else if (scenario == "filename") {
     for (int position : Positions()) {
       textnum::ShortText name;
-      conkit::ReadFileNameParam(position, "Name: ", ".dat", name);
+      conkit::ReadFileNameParam(position, "Name: ", ".dat", name, prompt);
       Line("[" + std::string(name.view()) + "]");
     }
   } else if (scenario == "integer") {

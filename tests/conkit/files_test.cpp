@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -6,7 +7,9 @@
 
 #include "conkit/conkit.h"
 #include "runtime/params.h"
+#include "numfix/console_choices.h"
 #include "ptydriver.h"
+#include "rondelay/console_choices.h"
 
 namespace {
 
@@ -69,12 +72,9 @@ TEST(FileExists, SearchInTheConverterTrialOpenInTheFixer) {
       {dir.path() + "/a.dat/x", true, false, "a file used as a directory (3)"},
   };
   for (const Case& c : cases) {
-    conkit::SelectProgramStyle(conkit::ProgramStyle::kRondelay);
-    EXPECT_EQ(conkit::FileExists(ShortText(c.name)), c.rondelay) << "rondelay: " << c.why;
-    conkit::SelectProgramStyle(conkit::ProgramStyle::kNumfix);
-    EXPECT_EQ(conkit::FileExists(ShortText(c.name)), c.numfix) << "numfix: " << c.why;
+    EXPECT_EQ(conkit::FileExists(ShortText(c.name), rondelay::kExistenceTest), c.rondelay) << "rondelay: " << c.why;
+    EXPECT_EQ(conkit::FileExists(ShortText(c.name), numfix::kExistenceTest), c.numfix) << "numfix: " << c.why;
   }
-  conkit::SelectProgramStyle(conkit::ProgramStyle::kRondelay);
 }
 
 // The value form of the file-name check, in process, on parameters: a name
@@ -106,6 +106,36 @@ TEST(TryReadFileNameParam, TheEndingComesBackAsAValue) {
     }
   }
   runtime::SetParameters(0, nullptr);
+}
+
+// The same-file refusal as a value: one file by any name comes back as the
+// ending (exit code 1 and its line); two files, or a name that does not
+// exist, as none.
+TEST(TryRefuseSameFile, TheEndingComesBackAsAValue) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("a.dat", "1\r\n");
+  dir.WriteFile("b.dat", "1\r\n");
+  ASSERT_EQ(link((dir.path() + "/a.dat").c_str(), (dir.path() + "/linked.dat").c_str()), 0);
+  const std::string a = dir.path() + "/a.dat";
+  struct Case {
+    std::string output;
+    bool ends;
+    const char* why;
+  } cases[] = {
+      {a, true, "the same name"},
+      {dir.path() + "/./a.dat", true, "another path to it"},
+      {dir.path() + "/linked.dat", true, "a hard link"},
+      {dir.path() + "/b.dat", false, "another file with the same bytes"},
+      {dir.path() + "/none.dat", false, "an output that does not exist yet"},
+  };
+  for (const Case& c : cases) {
+    const conkit::Ending ending = conkit::TryRefuseSameFile(ShortText(a), ShortText(c.output));
+    EXPECT_EQ(ending.ends, c.ends) << c.why;
+    if (c.ends) {
+      EXPECT_EQ(ending.exit_code, 1) << c.why;
+      EXPECT_EQ(ending.message, "Error: input and output are the same file.  Program halted.") << c.why;
+    }
+  }
 }
 
 }  // namespace

@@ -89,6 +89,20 @@ TEST_F(TextFileTest, WriteCallsAppendTheirFields) {
             "abc!\r\n   30-1\r\n 1.00000000000000E+0000      -3.3\r\n\x1a");
 }
 
+// The line every program writes: its text, then CR LF; an empty text gives
+// the line end alone.
+TEST_F(TextFileTest, WriteLineIsTheTextThenTheLineEnd) {
+  std::string path = dir_ / "lines.txt";
+  TextFile file;
+  AssignFile(file, path);
+  OpenForWriting(file);
+  WriteLine(file, "y");
+  WriteLine(file, std::string_view());
+  WriteLine(file, "-1");
+  CloseFile(file);
+  EXPECT_EQ(files_test::ReadWholeFile(path), "y\r\n\r\n-1\r\n");
+}
+
 TEST_F(TextFileTest, ADeviceIsWrittenOutAtEveryWriteCall) {
   // /dev/full is a character device that refuses every byte: the first write
   // call already fails, although its 3 bytes would fit in the buffer.
@@ -118,6 +132,7 @@ TEST_F(TextFileTest, WrongModesMakeTheirErrorsPending) {
       {"SkipLine of an output file", [](TextFile& f) { SkipLine(f); }, FileMode::kOutput, 104},
       {"WriteText to an input file", [](TextFile& f) { WriteText(f, "x"); }, FileMode::kInput, 105},
       {"WriteLineEnd to a closed file", [](TextFile& f) { WriteLineEnd(f); }, FileMode::kClosed, 105},
+      {"WriteLine to an input file", [](TextFile& f) { WriteLine(f, "x"); }, FileMode::kInput, 105},
       {"WriteReal to an input file", [](TextFile& f) { WriteReal(f, 1.0L); }, FileMode::kInput, 105},
   };
   for (const Case& c : table) {

@@ -67,10 +67,30 @@ bool FileExists(const textnum::ShortText& name, ExistenceTest test);
 // both exist are not the same file.
 void RefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output);
 
+// What a call below gives back in place of ending the program: ends, the
+// exit code it would end with, and the line it would write first (empty:
+// none). The forms without "Try" end the program as it says.
+struct Ending {
+  bool ends = false;
+  int exit_code = 0;
+  std::string_view message;
+};
+// ReadFileNameParam's check as a value: a name too long comes back as
+// {true, 1, "Error: the file name is longer than 255 characters.  Program halted."}
+// (value holds what was read); a name that fits as {false}.
+Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                            textnum::ShortText& value, const PromptOptions& options = {});
+// RefuseSameFile as a value: one file comes back as
+// {true, 1, "Error: input and output are the same file.  Program halted."}.
+Ending TryRefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output);
+
 // "--more--", wait for a key, erase the prompt ("\r        \r"), read the key;
 // Esc ends the program with 0. Off a terminal it reads one character, and
 // the end of the input goes on as any other key.
 void MorePause();
+// MorePause without its end: Esc comes back as {true, 0, ""}, any other key
+// (or the end of the input) as {false}.
+Ending TryMorePause();
 
 // The interrupt menu's choices, installed once by the program at start-up
 // (the check runs from deep inside its loops, which need not know them).

@@ -33,6 +33,13 @@ bool HasExtension(const textnum::ShortText& name) {
 // An extension given without its dot ("dat") gets one.
 bool NeedsDot(std::string_view extension) { return extension.empty() || extension.front() != '.'; }
 
+// The halting forms' end: the message on a line of its own, then the exit.
+void EndAs(const Ending& ending) {
+  if (!ending.ends) return;
+  if (!ending.message.empty()) runtime::WriteLine(runtime::ConsoleOutput(), ending.message);
+  runtime::HaltProgram(ending.exit_code);
+}
+
 }  // namespace
 
 // The whole name counts, directories included, so a dot in a directory
@@ -45,8 +52,8 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension) {
   name.Append(extension);
 }
 
-void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                       textnum::ShortText& value, const PromptOptions& options) {
+Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                            textnum::ShortText& value, const PromptOptions& options) {
   ReadStringParam(position, prompt, value, options);
   // As given: the whole parameter, or the typed line with what the line
   // input dropped beyond its 126 characters (a prompt reads a line of its
@@ -57,9 +64,13 @@ void ReadFileNameParam(int position, std::string_view prompt, std::string_view e
   // As used: the name kept, with the extension it will get.
   std::size_t used = static_cast<std::size_t>(value.size());
   if (!HasExtension(value)) used += extension.size() + (NeedsDot(extension) ? 1 : 0);
-  if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return;
-  runtime::WriteLine(runtime::ConsoleOutput(), "Error: the file name is longer than 255 characters.  Program halted.");
-  runtime::HaltProgram(1);
+  if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return {};
+  return {true, 1, "Error: the file name is longer than 255 characters.  Program halted."};
+}
+
+void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+                       textnum::ShortText& value, const PromptOptions& options) {
+  EndAs(TryReadFileNameParam(position, prompt, extension, value, options));
 }
 
 bool FileExists(const textnum::ShortText& name, ExistenceTest test) {
@@ -75,17 +86,20 @@ bool FileExists(const textnum::ShortText& name, ExistenceTest test) {
   return platform::FileProbeRead(path) == 0;
 }
 
-void RefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
+Ending TryRefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
   char input_path[textnum::ShortText::kMax + 1];
   char output_path[textnum::ShortText::kMax + 1];
   ToCString(input, input_path);
   ToCString(output, output_path);
-  if (!platform::SameFile(input_path, output_path)) return;
-  runtime::WriteLine(runtime::ConsoleOutput(), "Error: input and output are the same file.  Program halted.");
-  runtime::HaltProgram(1);
+  if (!platform::SameFile(input_path, output_path)) return {};
+  return {true, 1, "Error: input and output are the same file.  Program halted."};
 }
 
-void MorePause() {
+void RefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
+  EndAs(TryRefuseSameFile(input, output));
+}
+
+Ending TryMorePause() {
   runtime::TextFile& out = runtime::ConsoleOutput();
   runtime::WriteText(out, "--more--");
   // Wait for a key without taking it (off a terminal this returns at once
@@ -100,7 +114,10 @@ void MorePause() {
     code = platform::ReadKey();
   }
   // The end of the input goes on as any other key would.
-  if (code == 27) runtime::HaltProgram(0);
+  if (code == 27) return {true, 0, {}};
+  return {};
 }
+
+void MorePause() { EndAs(TryMorePause()); }
 
 }  // namespace conkit

@@ -4,10 +4,11 @@
 #include "plotfile/extract.h"
 
 #include <bit>
+#include <cmath>
 #include <string_view>
 
+#include "textnum/extended.h"
 #include "textnum/parse.h"
-#include "runtime/termination.h"
 
 namespace plotfile {
 namespace {
@@ -21,10 +22,15 @@ bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 // error code, never at this value.
 constexpr std::uint64_t kFailureBits = ~std::uint64_t{0};
 
-}  // namespace
+// From textnum::kDoubleOverflow up a value has no double: the bound at
+// which the store of the halting form raises 205.
+using textnum::kDoubleOverflow;
+constexpr int kFloatingPointOverflow = 205;
 
-double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
-  const double failure = std::bit_cast<double>(kFailureBits);
+// The work of both forms, inlined into each: the halting form runs once per
+// data value and keeps the speed it had as a single function.
+[[gnu::always_inline]] inline ExtractResult Extract(textnum::ShortText& line) {
+  ExtractResult result;
 
   // An empty line is the number 0 (and comes back empty).
   if (line.empty()) line.Assign("0");
@@ -74,10 +80,27 @@ double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
 
   long double value = 0.0L;
   std::uint16_t position = textnum::TextToReal(number.view(), &value);
-  error = static_cast<std::int16_t>(position);
-  if (position != 0) return failure;
-  // Beyond the double range: run-time error 205 at this store.
-  return runtime::StoreAsDouble(value);
+  result.position = static_cast<std::int16_t>(position);
+  if (position != 0) {
+    result.value = std::bit_cast<double>(kFailureBits);
+  } else if (std::isgreaterequal(std::fabs(value), kDoubleOverflow) && !std::isinf(value)) {
+    result.failure = Failure::RuntimeError(kFloatingPointOverflow);
+  } else {
+    result.value = static_cast<double>(value);
+  }
+  return result;
+}
+
+}  // namespace
+
+ExtractResult TryExtractNumber(textnum::ShortText& line) { return Extract(line); }
+
+// Beyond the double range: run-time error 205, raised here.
+double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
+  const ExtractResult result = Extract(line);
+  if (result.failure.failed()) EndWith(result.failure);
+  error = result.position;
+  return result.value;
 }
 
 }  // namespace plotfile

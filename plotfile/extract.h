@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "plotfile/failure.h"
 #include "textnum/shorttext.h"
 
 namespace plotfile {
@@ -17,5 +18,17 @@ namespace plotfile {
 //   "x=3.2e+01" -> 32, 0, line ""     "1,5" -> 1, 0, line ",5"
 //   "1.2.3" -> failure, 4, line ""    "" -> 0, 0, line ""
 double ExtractNumber(textnum::ShortText& line, std::int16_t& error);
+
+// The value form: the same work on the line, and in place of the end of the
+// program a value beyond the double range gives run-time error 205 in
+// failure (value 0, position 0). position is ExtractNumber's error code.
+//   "x=3.2e+01" -> {32, 0}          "1.2.3" -> {failure bits, 4}
+//   "1e400"     -> 205, line ""     "-2.5e309 V" -> 205, line " V"
+struct ExtractResult {
+  double value = 0.0;
+  std::int16_t position = 0;
+  Failure failure;
+};
+ExtractResult TryExtractNumber(textnum::ShortText& line);
 
 }  // namespace plotfile

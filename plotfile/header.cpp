@@ -1,7 +1,8 @@
 // The plot file header: blocks -1 .. -5, then the line and point counts.
-// Every item read is followed by SkipLine and CheckIoError, every line
-// written by CheckIoError, so an I/O error or an invalid number ends the
-// program with its run-time error at the item where it happened.
+// Every item read is followed by SkipLine and a look at the pending error,
+// every line written by that look, so an I/O error or an invalid number
+// stops the reading or writing at the item where it happened; the value
+// forms return it, the halting forms end the program with it.
 //
 // Rejections end the program with exit code 1: a header that cannot be read
 // or written is a failure, and a zero exit would report it as a success.
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include "plotfile/flags.h"
-#include "runtime/termination.h"
 #include "textnum/low16.h"
 
 namespace plotfile {
@@ -20,87 +20,163 @@ namespace {
 using runtime::TextFile;
 
 constexpr int kOutOfMemory = 203;
-constexpr int kRejected = 1;
 
-void WriteConsoleLine(std::string_view text) {
-  runtime::WriteText(runtime::ConsoleOutput(), text);
-  runtime::WriteLineEnd(runtime::ConsoleOutput());
-}
-
-[[noreturn]] void RejectReadIcons() {
-  WriteConsoleLine("");
-  WriteConsoleLine("The data file specifies more than the allowed 16 icon specifiers.");
-  runtime::HaltProgram(kRejected);
-}
-
+constexpr std::string_view kReadIconsMessage =
+    "\nThe data file specifies more than the allowed 16 icon specifiers.";
 // More labels than the header has slots: the file is rejected rather than
 // read in part, so a converted file never silently loses labels.
-[[noreturn]] void RejectLabels() {
-  WriteConsoleLine("");
-  WriteConsoleLine("The data file specifies more than the allowed 25 labels.");
-  runtime::HaltProgram(kRejected);
+constexpr std::string_view kLabelsMessage = "\nThe data file specifies more than the allowed 25 labels.";
+constexpr std::string_view kLineCountMessage =
+    "The data file contains erroneous information; the number of lines is less\n"
+    "than 1, and is not a valid plot file \"flag\".";
+constexpr std::string_view kWrittenIconsMessage =
+    "\nThe data file record specifies more than the allowed 16 icon specifiers.";
+
+// The I/O error an item left pending, taken back as a failure.
+Failure TakeIoError() {
+  const std::uint16_t error = runtime::FetchIoError();
+  return error != 0 ? Failure::RuntimeError(error) : Failure{};
 }
 
-[[noreturn]] void RejectLineCount() {
-  WriteConsoleLine("The data file contains erroneous information; the number of lines is less");
-  WriteConsoleLine("than 1, and is not a valid plot file \"flag\".");
-  runtime::HaltProgram(kRejected);
-}
+// The items of a text file, each followed by SkipLine: blanks and empty
+// lines in front of a number are passed over, whatever follows a number on
+// its line is dropped; a text line is taken whole (its first 255
+// characters). The first failure is kept.
+class FileItems final : public HeaderItems {
+ public:
+  FileItems(TextFile& file, PlotHeader& header) : file_(file), header_(header) {}
+  Failure failure;
 
-[[noreturn]] void RejectWrittenIcons() {
-  WriteConsoleLine("");
-  WriteConsoleLine("The data file record specifies more than the allowed 16 icon specifiers.");
-  runtime::HaltProgram(kRejected);
-}
+  bool Integer(std::int32_t& value) override {
+    value = runtime::ReadInteger(file_);
+    runtime::SkipLine(file_);
+    return Keep(TakeIoError());
+  }
+  bool Title(int which) override { return Text(which == 1 ? header_.title1 : header_.title2); }
+  bool Icon(int i) override { return Text(header_.icons[i]); }
+  bool Value(int i) override { return Real(header_.values[i]); }
+  bool Label(int i) override {
+    PlotLabel& label = *header_.labels[i];
+    return Real(label.x) && Real(label.y) && Text(label.text);
+  }
+  // A -5 block that runs to the end of the text stops there; the line count
+  // then reads as 0 and is rejected.
+  bool SkippedLine(bool& begins_with_e, bool& at_end) override {
+    at_end = runtime::AtEndOfText(file_);
+    if (at_end) return true;
+    textnum::ShortText line;
+    if (!Text(line)) return false;
+    begins_with_e = !line.empty() && (line[0] == 'E' || line[0] == 'e');
+    return true;
+  }
 
-// A number line: blanks and empty lines in front are passed over, whatever
-// follows the number on its line is dropped.
-std::int32_t ReadIntegerLine(TextFile& file) {
-  std::int32_t value = runtime::ReadInteger(file);
-  runtime::SkipLine(file);
-  runtime::CheckIoError();
-  return value;
-}
+ private:
+  bool Keep(const Failure& f) {
+    failure = f;
+    return !f.failed();
+  }
+  bool Text(textnum::ShortText& text) {
+    runtime::ReadText(file_, text, textnum::ShortText::kMax);
+    runtime::SkipLine(file_);
+    return Keep(TakeIoError());
+  }
+  bool Real(SixByteReal& out) {
+    const long double value = runtime::ReadReal(file_);
+    runtime::SkipLine(file_);
+    if (!Keep(TakeIoError())) return false;
+    const SixByteResult six = TryExtendedToSixByte(value);
+    out = six.value;
+    return Keep(six.failure);
+  }
 
-// The 16-bit counts keep the low 16 bits of the 32-bit number, as signed.
-std::int16_t ReadCountLine(TextFile& file) { return textnum::Low16(ReadIntegerLine(file)); }
+  TextFile& file_;
+  PlotHeader& header_;
+};
 
-SixByteReal ReadRealLine(TextFile& file) {
-  long double value = runtime::ReadReal(file);
-  runtime::SkipLine(file);
-  runtime::CheckIoError();
-  return ExtendedToSixByte(value);
-}
-
-// A text line, taken whole (its first 255 characters).
-void ReadTextLine(TextFile& file, textnum::ShortText& text) {
-  runtime::ReadText(file, text, textnum::ShortText::kMax);
-  runtime::SkipLine(file);
-  runtime::CheckIoError();
-}
-
-void WriteIntegerLine(TextFile& file, std::int32_t value) {
+Failure WriteIntegerLine(TextFile& file, std::int32_t value) {
   runtime::WriteInteger(file, value, 0);
   runtime::WriteLineEnd(file);
-  runtime::CheckIoError();
+  return TakeIoError();
 }
+
+Failure WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(file, FlagNumber(flag)); }
 
 // The 23-character exponent form of the six-byte value widened exactly.
-void WriteRealLine(TextFile& file, SixByteReal value) {
+Failure WriteRealLine(TextFile& file, SixByteReal value) {
   runtime::WriteReal(file, SixByteToExtended(value), 23, -1);
   runtime::WriteLineEnd(file);
-  runtime::CheckIoError();
+  return TakeIoError();
 }
 
-void WriteTextLine(TextFile& file, const textnum::ShortText& text) {
+Failure WriteTextLine(TextFile& file, const textnum::ShortText& text) {
   runtime::WriteText(file, text.view());
   runtime::WriteLineEnd(file);
-  runtime::CheckIoError();
+  return TakeIoError();
+}
+
+// The blocks before the line count; returns the number read after them.
+HeaderFault WalkBlocks(HeaderItems& items, HeaderShape& shape, std::int32_t& flag) {
+  // Each block is recognised by the number just read, so a flag out of
+  // order (or repeated) is taken as the line count and rejected after.
+  if (!items.Integer(flag)) return HeaderFault::kItem;
+  if (flag == FlagNumber(BlockFlag::kTitles)) {
+    shape.has_titles = true;
+    if (!items.Title(1) || !items.Title(2) || !items.Integer(flag)) return HeaderFault::kItem;
+  }
+  std::int32_t count = 0;
+  if (flag == FlagNumber(BlockFlag::kIcons)) {
+    shape.has_icons = true;
+    if (!items.Integer(count)) return HeaderFault::kItem;
+    shape.icon_count = textnum::Low16(count);
+    if (shape.icon_count > kMaxIcons) return HeaderFault::kTooManyIcons;
+    for (int i = 1; i <= shape.icon_count; ++i) {
+      if (!items.Icon(i)) return HeaderFault::kItem;
+    }
+    if (!items.Integer(flag)) return HeaderFault::kItem;
+  }
+  if (flag == FlagNumber(BlockFlag::kValues)) {
+    shape.has_values = true;
+    for (int i = 1; i <= 4; ++i) {
+      if (!items.Value(i)) return HeaderFault::kItem;
+    }
+    if (!items.Integer(flag)) return HeaderFault::kItem;
+  }
+  if (flag == FlagNumber(BlockFlag::kLabels)) {
+    shape.has_labels = true;
+    if (!items.Integer(count)) return HeaderFault::kItem;
+    shape.label_count = textnum::Low16(count);  // 0 or negative: no labels
+    if (shape.label_count > kMaxLabels) return HeaderFault::kTooManyLabels;
+    for (int i = 1; i <= shape.label_count; ++i) {
+      if (!items.Label(i)) return HeaderFault::kItem;
+    }
+    if (!items.Integer(flag)) return HeaderFault::kItem;
+  }
+  if (flag == FlagNumber(BlockFlag::kSkipped)) {
+    shape.has_skipped_block = true;
+    bool begins_with_e = false, at_end = false;
+    while (!begins_with_e) {
+      if (!items.SkippedLine(begins_with_e, at_end)) return HeaderFault::kItem;
+      if (at_end) break;
+    }
+    if (!items.Integer(flag)) return HeaderFault::kItem;
+  }
+  return HeaderFault::kNone;
 }
 
 }  // namespace
 
-void InitPlotHeader(PlotHeader& header) {
+HeaderFault WalkPlotHeader(HeaderItems& items, HeaderShape& shape) {
+  shape = HeaderShape{};
+  std::int32_t flag = 0;
+  const HeaderFault fault = WalkBlocks(items, shape, flag);
+  if (fault != HeaderFault::kNone) return fault;
+  shape.line_count = flag;
+  if (shape.line_count < 1) return HeaderFault::kLineCount;
+  if (!items.Integer(shape.point_count)) return HeaderFault::kItem;  // not tested
+  return HeaderFault::kNone;
+}
+
+Failure TryInitPlotHeader(PlotHeader& header) {
   header.has_titles = false;
   header.has_icons = false;
   header.has_values = false;
@@ -115,107 +191,94 @@ void InitPlotHeader(PlotHeader& header) {
   // The label records live as long as the program; nothing releases them.
   for (int i = 1; i <= kMaxLabels; ++i) {
     PlotLabel* label = new (std::nothrow) PlotLabel;
-    if (label == nullptr) runtime::RaiseRuntimeErrorHere(kOutOfMemory);
+    if (label == nullptr) return Failure::RuntimeError(kOutOfMemory);
     label->text.Clear();
     label->x = SixByteReal{};
     label->y = SixByteReal{};
     header.labels[i] = label;
   }
+  return {};
 }
 
-void ReadPlotHeader(TextFile& file, PlotHeader& header) {
-  header.has_titles = false;
-  header.has_icons = false;
-  header.has_values = false;
-  header.has_skipped_block = false;
-
-  // Each block is recognised by the number just read, so a flag out of
-  // order (or repeated) is taken as the line count and rejected below.
-  std::int32_t flag = ReadIntegerLine(file);
-
-  if (flag == FlagNumber(BlockFlag::kTitles)) {
-    header.has_titles = true;
-    ReadTextLine(file, header.title1);
-    ReadTextLine(file, header.title2);
-    flag = ReadIntegerLine(file);
+Failure TryReadPlotHeader(TextFile& file, PlotHeader& header) {
+  FileItems items(file, header);
+  HeaderShape shape;
+  const HeaderFault fault = WalkPlotHeader(items, shape);
+  header.has_titles = shape.has_titles;
+  header.has_icons = shape.has_icons;
+  header.has_values = shape.has_values;
+  header.has_skipped_block = shape.has_skipped_block;
+  // A count the header has no room for is not kept.
+  if (shape.has_icons) header.icon_count = fault == HeaderFault::kTooManyIcons ? 0 : shape.icon_count;
+  header.label_count = fault == HeaderFault::kTooManyLabels ? 0 : shape.label_count;
+  header.line_count = shape.line_count;
+  header.point_count = shape.point_count;
+  switch (fault) {
+    case HeaderFault::kNone: return {};
+    case HeaderFault::kItem: return items.failure;
+    case HeaderFault::kTooManyIcons: return Failure::Rejected(kReadIconsMessage);
+    case HeaderFault::kTooManyLabels: return Failure::Rejected(kLabelsMessage);
+    case HeaderFault::kLineCount: return Failure::Rejected(kLineCountMessage);
   }
-
-  if (flag == FlagNumber(BlockFlag::kIcons)) {
-    header.has_icons = true;
-    std::int16_t count = ReadCountLine(file);
-    if (count > kMaxIcons) RejectReadIcons();
-    header.icon_count = count;
-    for (int i = 1; i <= count; ++i) ReadTextLine(file, header.icons[i]);
-    flag = ReadIntegerLine(file);
-  }
-
-  if (flag == FlagNumber(BlockFlag::kValues)) {
-    header.has_values = true;
-    for (int i = 1; i <= 4; ++i) header.values[i] = ReadRealLine(file);
-    flag = ReadIntegerLine(file);
-  }
-
-  header.label_count = 0;
-  if (flag == FlagNumber(BlockFlag::kLabels)) {
-    std::int16_t count = ReadCountLine(file);
-    if (count > kMaxLabels) RejectLabels();
-    header.label_count = count;  // 0 or negative: no labels, none written
-    for (int i = 1; i <= count; ++i) {
-      PlotLabel& label = *header.labels[i];
-      label.x = ReadRealLine(file);
-      label.y = ReadRealLine(file);
-      ReadTextLine(file, label.text);
-    }
-    flag = ReadIntegerLine(file);
-  }
-
-  if (flag == FlagNumber(BlockFlag::kSkipped)) {
-    header.has_skipped_block = true;
-    // Up to and including a line that begins with E or e. A block that runs
-    // to the end of the text stops there; the line count then reads as 0
-    // and the file is rejected by the line count check.
-    textnum::ShortText line;
-    while (!runtime::AtEndOfText(file)) {
-      ReadTextLine(file, line);
-      if (!line.empty() && (line[0] == 'E' || line[0] == 'e')) break;
-    }
-    flag = ReadIntegerLine(file);
-  }
-
-  header.line_count = flag;
-  if (header.line_count < 1) RejectLineCount();
-  header.point_count = ReadIntegerLine(file);  // not tested
+  return {};
 }
 
-void WritePlotHeader(TextFile& file, const PlotHeader& header) {
+Failure TryWritePlotHeader(TextFile& file, const PlotHeader& header) {
+  Failure f;
   if (header.has_titles) {
-    WriteIntegerLine(file, FlagNumber(BlockFlag::kTitles));
-    WriteTextLine(file, header.title1);
-    WriteTextLine(file, header.title2);
+    if ((f = WriteFlagLine(file, BlockFlag::kTitles)).failed() || (f = WriteTextLine(file, header.title1)).failed() ||
+        (f = WriteTextLine(file, header.title2)).failed()) {
+      return f;
+    }
   }
   if (header.has_icons) {
-    WriteIntegerLine(file, FlagNumber(BlockFlag::kIcons));
-    WriteIntegerLine(file, header.icon_count);
-    if (header.icon_count > kMaxIcons) RejectWrittenIcons();
-    for (int i = 1; i <= header.icon_count; ++i) WriteTextLine(file, header.icons[i]);
+    if ((f = WriteFlagLine(file, BlockFlag::kIcons)).failed() ||
+        (f = WriteIntegerLine(file, header.icon_count)).failed()) {
+      return f;
+    }
+    if (header.icon_count > kMaxIcons) return Failure::Rejected(kWrittenIconsMessage);
+    for (int i = 1; i <= header.icon_count; ++i) {
+      if ((f = WriteTextLine(file, header.icons[i])).failed()) return f;
+    }
   }
   if (header.has_values) {
-    WriteIntegerLine(file, FlagNumber(BlockFlag::kValues));
-    for (int i = 1; i <= 4; ++i) WriteRealLine(file, header.values[i]);
+    if ((f = WriteFlagLine(file, BlockFlag::kValues)).failed()) return f;
+    for (int i = 1; i <= 4; ++i) {
+      if ((f = WriteRealLine(file, header.values[i])).failed()) return f;
+    }
   }
   if (header.label_count > 0) {
-    WriteIntegerLine(file, FlagNumber(BlockFlag::kLabels));
-    WriteIntegerLine(file, header.label_count);
+    if ((f = WriteFlagLine(file, BlockFlag::kLabels)).failed() ||
+        (f = WriteIntegerLine(file, header.label_count)).failed()) {
+      return f;
+    }
     for (int i = 1; i <= header.label_count; ++i) {
       const PlotLabel& label = *header.labels[i];
-      WriteRealLine(file, label.x);
-      WriteRealLine(file, label.y);
-      WriteTextLine(file, label.text);
+      if ((f = WriteRealLine(file, label.x)).failed() || (f = WriteRealLine(file, label.y)).failed() ||
+          (f = WriteTextLine(file, label.text)).failed()) {
+        return f;
+      }
     }
   }
   // A -5 block is never written.
-  WriteIntegerLine(file, header.line_count);
-  WriteIntegerLine(file, header.point_count);
+  if ((f = WriteIntegerLine(file, header.line_count)).failed()) return f;
+  return WriteIntegerLine(file, header.point_count);
+}
+
+// The halting forms: each ends the program at its own place.
+void InitPlotHeader(PlotHeader& header) {
+  const Failure failure = TryInitPlotHeader(header);
+  if (failure.failed()) EndWith(failure);
+}
+
+void ReadPlotHeader(TextFile& file, PlotHeader& header) {
+  const Failure failure = TryReadPlotHeader(file, header);
+  if (failure.failed()) EndWith(failure);
+}
+
+void WritePlotHeader(TextFile& file, const PlotHeader& header) {
+  const Failure failure = TryWritePlotHeader(file, header);
+  if (failure.failed()) EndWith(failure);
 }
 
 }  // namespace plotfile

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "plotfile/failure.h"
 #include "plotfile/sixbyte.h"
 #include "textnum/shorttext.h"
 #include "runtime/textfile.h"
@@ -62,5 +63,61 @@ void ReadPlotHeader(runtime::TextFile& file, PlotHeader& header);
 // 16 icon specifiers." and exit code 1. label_count must not exceed 25
 // (ReadPlotHeader never stores more); labels are written when it is above 0.
 void WritePlotHeader(runtime::TextFile& file, const PlotHeader& header);
+
+// ---------------------------------------------------------------------------
+// Value forms: the same work; where the forms above end the program they
+// return the Failure (the messages above as Failure::message, the run-time
+// errors by number) and leave the header partly filled. No error is left
+// pending in the text files.
+//   "abc\r\n1\r\n"          -> run-time error 106
+//   "-2\r\n17\r\n..."        -> rejected, "\nThe data file specifies more than the allowed 16 icon specifiers."
+//   "0\r\n5\r\n"            -> rejected, the line count message
+//   "2\r\n7\r\n"            -> no failure; line_count 2, point_count 7
+Failure TryInitPlotHeader(PlotHeader& header);
+Failure TryReadPlotHeader(runtime::TextFile& file, PlotHeader& header);
+Failure TryWritePlotHeader(runtime::TextFile& file, const PlotHeader& header);
+
+// ---------------------------------------------------------------------------
+// The order of the header's blocks, for a reader of its own (plotsvg reads
+// lines with their numbers into a picture). The walk asks `items` for each
+// item in turn and stops at the first that fails (the items keep their own
+// error); it applies every rule of the format: the blocks -1 .. -5 each at
+// most once and in this order (any other number is the line count), the
+// 16-bit counts of -2 and -4 (the low 16 bits of the number, as signed; at
+// most 16 icons and 25 labels, 0 or below: none), the -5 block up to a line
+// beginning with E or e, a line count of at least 1.
+class HeaderItems {
+ public:
+  virtual ~HeaderItems() = default;
+  // A number line into value.
+  virtual bool Integer(std::int32_t& value) = 0;
+  // Title line 1 or 2; icon line i (1..count); the four reals of the -3
+  // block (i = 1..4); label i (1..count): its x, y and text lines.
+  virtual bool Title(int which) = 0;
+  virtual bool Icon(int i) = 0;
+  virtual bool Value(int i) = 0;
+  virtual bool Label(int i) = 0;
+  // A line of the -5 block: begins_with_e tells whether it ends the block.
+  // A reader that allows the block to run to the end of the text sets
+  // at_end (and the walk reads the line count next).
+  virtual bool SkippedLine(bool& begins_with_e, bool& at_end) = 0;
+};
+
+enum class HeaderFault : std::uint8_t { kNone, kItem, kTooManyIcons, kTooManyLabels, kLineCount };
+
+// What the walk found besides the items. After kItem only the fields met
+// so far hold; after a count fault the count is the offending one.
+struct HeaderShape {
+  bool has_titles = false;
+  bool has_icons = false;
+  bool has_values = false;
+  bool has_labels = false;
+  bool has_skipped_block = false;
+  std::int16_t icon_count = 0;
+  std::int16_t label_count = 0;
+  std::int32_t line_count = 0;
+  std::int32_t point_count = 0;
+};
+HeaderFault WalkPlotHeader(HeaderItems& items, HeaderShape& shape);
 
 }  // namespace plotfile

@@ -20,6 +20,7 @@ namespace {
 constexpr int kBiasShift = 16383 - 129;  // 16254
 constexpr int kFloatingPointOverflow = 205;
 constexpr int kInvalidOperation = 207;
+constexpr int kSoftwareLogOfZero = 200;  // the software arithmetic's number
 
 constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
 constexpr std::uint64_t kCarry40 = std::uint64_t{1} << 40;
@@ -46,39 +47,63 @@ long double SixByteToExtended(SixByteReal value) {
   return textnum::FromBits(bits);
 }
 
-SixByteReal ExtendedToSixByte(long double value) {
+namespace {
+
+// The work of both forms, inlined into each (the halting form runs once per
+// value in a logarithmic plot).
+[[gnu::always_inline]] inline SixByteResult ToSixByte(long double value) {
+  const SixByteResult overflow{SixByteReal{}, Failure::RuntimeError(kFloatingPointOverflow)};
   ExtendedBits bits = textnum::BitsOf(value);
   int e = (bits.sign_exponent & 0x7FFF) - kBiasShift;
   // Below 2^-128 (zero, denormals included): six zero bytes, sign dropped;
   // a value just below 2^-128 is not rounded up to it.
-  if (e <= 0) return SixByteReal{};
+  if (e <= 0) return {};
   // 2^127 and above, infinities and NaNs (exponent 0x7FFF).
-  if (e >= 256) runtime::RaiseRuntimeErrorHere(kFloatingPointOverflow);
+  if (e >= 256) return overflow;
   // The top 40 bits plus the first bit dropped (bit 23); bits 0-22 are not
   // consulted, so a tie rounds away from zero.
   std::uint64_t kept = (bits.significand >> 24) + ((bits.significand >> 23) & 1);
   if (kept == kCarry40) {
     kept = kIntegerBit40;
     ++e;
-    if (e == 256) runtime::RaiseRuntimeErrorHere(kFloatingPointOverflow);
+    if (e == 256) return overflow;
   }
   std::uint64_t fraction = kept & kFractionMask;
-  SixByteReal result;
-  result.bytes[0] = static_cast<std::uint8_t>(e);
+  SixByteResult result;
+  result.value.bytes[0] = static_cast<std::uint8_t>(e);
   for (int i = 1; i <= 5; ++i) {
-    result.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+    result.value.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
   }
-  result.bytes[5] = static_cast<std::uint8_t>(result.bytes[5] | (bits.sign_exponent >> 15) << 7);
+  result.value.bytes[5] = static_cast<std::uint8_t>(result.value.bytes[5] | (bits.sign_exponent >> 15) << 7);
   return result;
 }
 
-SixByteReal Log10Real(SixByteReal x) {
-  // Tested before the logarithm is taken: the same error number at the
-  // same place as the trapped invalid operation or zero division.
-  if (x.bytes[0] == 0) runtime::RaiseLogOfZero();
-  if (x.bytes[5] & 0x80u) runtime::RaiseRuntimeErrorHere(kInvalidOperation);
+}  // namespace
+
+SixByteResult TryExtendedToSixByte(long double value) { return ToSixByte(value); }
+
+SixByteResult TryLog10Real(SixByteReal x) {
+  // Tested before the logarithm is taken: the same error numbers as the
+  // trapped invalid operation or zero division.
+  if (x.bytes[0] == 0) {
+    return {SixByteReal{}, Failure::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
+  }
+  if (x.bytes[5] & 0x80u) return {SixByteReal{}, Failure::RuntimeError(kInvalidOperation)};
   long double ln = std::log(SixByteToExtended(x));
-  return ExtendedToSixByte(ln / SixByteToExtended(kLn10));
+  return TryExtendedToSixByte(ln / SixByteToExtended(kLn10));
+}
+
+// The halting forms raise where the failure comes back to them.
+SixByteReal ExtendedToSixByte(long double value) {
+  const SixByteResult result = ToSixByte(value);
+  if (result.failure.failed()) EndWith(result.failure);
+  return result.value;
+}
+
+SixByteReal Log10Real(SixByteReal x) {
+  const SixByteResult result = TryLog10Real(x);
+  if (result.failure.failed()) EndWith(result.failure);
+  return result.value;
 }
 
 }  // namespace plotfile

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "plotfile/failure.h"
+
 namespace plotfile {
 
 // Byte 0: exponent biased by 129 (0: the value is zero); bytes 1..5: the 39
@@ -29,5 +31,18 @@ SixByteReal ExtendedToSixByte(long double value);
 // 0.30102999566452126... (0x1.34413509fap-2), of 1 exactly 0. x = 0 ends the program with
 // run-time error 207 (200 in the software arithmetic); x < 0 with 207.
 SixByteReal Log10Real(SixByteReal x);
+
+// The value forms: the same result, or the run-time error in failure (value
+// six zero bytes) where the forms above end the program.
+//   TryExtendedToSixByte(1)      -> 81 00 00 00 00 00, no failure
+//   TryExtendedToSixByte(2^127)  -> run-time error 205
+//   TryLog10Real(0)              -> 207 (200 in the software arithmetic)
+//   TryLog10Real(-1)             -> 207
+struct SixByteResult {
+  SixByteReal value;
+  Failure failure;
+};
+SixByteResult TryExtendedToSixByte(long double value);
+SixByteResult TryLog10Real(SixByteReal x);
 
 }  // namespace plotfile

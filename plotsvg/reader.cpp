@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plotfile/extract.h"
+#include "plotfile/header.h"
 #include "plotfile/scatter.h"
 #include "platform/fpu.h"
 #include "textnum/extended.h"
@@ -218,67 +219,59 @@ bool ReadLabel(LineReader& r, ReadError& error, Plot& plot, bool grid) {
          ReadTextLine(r, error, text) && AddLabel(r, error, plot, x, y, text, grid);
 }
 
-// The 16-bit counts of the header keep the low 16 bits of the number read.
-std::int16_t Low16(std::int32_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
-}
+// The header's items as plotsvg reads them: lines with their numbers, the
+// reals as doubles, the labels into the picture; the end of the text
+// anywhere in the header is an error. The order of the blocks and their
+// counts are plotfile's.
+class HeaderLines final : public plotfile::HeaderItems {
+ public:
+  HeaderLines(LineReader& r, ReadError& error, Plot& plot) : r_(r), error_(error), plot_(plot) {}
 
-bool ReadHeader(LineReader& r, Plot& plot, ReadError& error) {
-  std::int32_t flag = 0;
-  if (!ReadIntegerLine(r, error, &flag)) return false;
-  if (flag == -1) {
-    plot.has_titles = true;
-    if (!ReadTextLine(r, error, plot.title1) || !ReadTextLine(r, error, plot.title2) ||
-        !ReadIntegerLine(r, error, &flag)) {
-      return false;
-    }
-  }
-  if (flag == -2) {
-    std::int32_t count = 0;
-    if (!ReadIntegerLine(r, error, &count)) return false;
-    std::int16_t icons = Low16(count);
-    if (icons > 16) return Fail(error, r.line_number, "more than 16 icon lines");
+  bool Integer(std::int32_t& value) override { return ReadIntegerLine(r_, error_, &value); }
+  bool Title(int which) override { return ReadTextLine(r_, error_, which == 1 ? plot_.title1 : plot_.title2); }
+  bool Icon(int) override {
     ShortText icon;
-    for (int i = 0; i < icons; ++i) {
-      if (!ReadTextLine(r, error, icon)) return false;
-    }
-    if (!ReadIntegerLine(r, error, &flag)) return false;
+    return ReadTextLine(r_, error_, icon);
   }
-  if (flag == -3) {
-    // Four reals whose meaning the picture does not use; they must be numbers.
+  // Four reals whose meaning the picture does not use; they must be numbers.
+  bool Value(int) override {
     double value = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (!ReadRealLine(r, error, &value)) return false;
-    }
-    if (!ReadIntegerLine(r, error, &flag)) return false;
+    return ReadRealLine(r_, error_, &value);
   }
-  if (flag == -4) {
-    std::int32_t count = 0;
-    if (!ReadIntegerLine(r, error, &count)) return false;
-    // A header holds at most 25 labels; a file that gives more is rejected
-    // rather than drawn in part.
-    std::int16_t labels = Low16(count);
-    if (labels > 25) return Fail(error, r.line_number, "more than 25 labels");
-    for (int i = 0; i < labels; ++i) {
-      if (!ReadLabel(r, error, plot, false)) return false;
-    }
-    if (!ReadIntegerLine(r, error, &flag)) return false;
+  bool Label(int) override { return ReadLabel(r_, error_, plot_, false); }
+  // Passed over up to a line beginning with E or e; the end of the text
+  // before it is an error.
+  bool SkippedLine(bool& begins_with_e, bool& at_end) override {
+    at_end = false;
+    if (!NextLine(r_)) return FailAtEnd(r_, error_);
+    begins_with_e = !r_.view.empty() && (r_.view[0] == 'E' || r_.view[0] == 'e');
+    return true;
   }
-  if (flag == -5) {
-    // Passed over up to a line beginning with E or e; the end of the text
-    // before it is an error.
-    for (;;) {
-      if (!NextLine(r)) return FailAtEnd(r, error);
-      if (!r.view.empty() && (r.view[0] == 'E' || r.view[0] == 'e')) break;
-    }
-    if (!ReadIntegerLine(r, error, &flag)) return false;
+
+ private:
+  LineReader& r_;
+  ReadError& error_;
+  Plot& plot_;
+};
+
+// The header's faults, each reported at the line just read (the count or
+// the line count). A header holds at most 25 labels; a file that gives
+// more is rejected rather than drawn in part.
+bool ReadHeader(LineReader& r, Plot& plot, ReadError& error) {
+  HeaderLines items(r, error, plot);
+  plotfile::HeaderShape shape;
+  switch (plotfile::WalkPlotHeader(items, shape)) {
+    case plotfile::HeaderFault::kNone: break;
+    case plotfile::HeaderFault::kItem: return false;
+    case plotfile::HeaderFault::kTooManyIcons: return Fail(error, r.line_number, "more than 16 icon lines");
+    case plotfile::HeaderFault::kTooManyLabels: return Fail(error, r.line_number, "more than 25 labels");
+    case plotfile::HeaderFault::kLineCount:
+      return Fail(error, r.line_number, "the number of lines is less than 1");
   }
-  if (flag < 1) return Fail(error, r.line_number, "the number of lines is less than 1");
-  plot.line_count = flag;
-  std::int32_t points = 0;
-  if (!ReadIntegerLine(r, error, &points)) return false;
-  if (points < 0) return Fail(error, r.line_number, "the number of points is negative");
-  plot.point_count = points;
+  plot.has_titles = shape.has_titles;
+  if (shape.point_count < 0) return Fail(error, r.line_number, "the number of points is negative");
+  plot.line_count = shape.line_count;
+  plot.point_count = shape.point_count;
   return true;
 }
 
@@ -475,22 +468,17 @@ BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll p
           return BodyResult::kFailed;
         }
       }
-      // ExtractNumber would end the program on a value beyond the double
-      // range: that value is caught here first.
-      ShortText number = DataLineNumberText(r.view);
-      long double extended = 0;
-      if (!number.empty() && textnum::TextToReal(number.view(), &extended) == 0 &&
-          (extended >= kDoubleOverflow || extended <= -kDoubleOverflow)) {
+      ShortText line(r.view);
+      const plotfile::ExtractResult number = plotfile::TryExtractNumber(line);
+      if (number.failure.failed()) {
         Fail(error, r.line_number, "number out of range");
         return BodyResult::kFailed;
       }
-      ShortText line(r.view);
-      std::int16_t code = 0;
-      double value = plotfile::ExtractNumber(line, code);
-      if (code != 0) {
+      if (number.position != 0) {
         Fail(error, r.line_number, "expected a number");
         return BodyResult::kFailed;
       }
+      const double value = number.value;
       if (!plot.points.Push(Point{static_cast<double>(j), value})) {
         Fail(error, r.line_number, "out of memory");
         return BodyResult::kFailed;
@@ -597,42 +585,6 @@ const char* DosErrorText(std::uint16_t code) {
     case 161: return "read fault";
     default: return "input/output error";
   }
-}
-
-ShortText DataLineNumberText(std::string_view text) {
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto is_start = [&](char c) { return c == '+' || c == '-' || c == '.' || is_digit(c); };
-  auto is_number_char = [&](char c) { return is_start(c) || c == 'E' || c == 'e'; };
-
-  ShortText line(text);
-  if (line.empty()) line.Assign("0");
-  int i = 0;
-  while (i < line.size()) {
-    char c = line[i];
-    bool passed_over = !is_start(c) || (c == '.' && (line.size() - i < 2 || !is_digit(line[i + 1])));
-    if (!passed_over) break;
-    ++i;
-  }
-  ShortText number;
-  while (i < line.size() && is_number_char(line[i])) number.Append(line[i++]);
-  if (!number.empty()) {
-    if (number[0] == '.') {
-      number.Insert(0, "0");
-    } else if (number.size() >= 2 && number[0] == '-' && number[1] == '.') {
-      number.Insert(0, "-");
-      number[1] = '0';
-    }
-    if (number.back() == 'e' || number.back() == 'E') number.Append('0');
-  }
-  for (int j = 0; j < number.size(); ++j) {
-    if (number[j] == 'e') number[j] = 'E';
-  }
-  for (;;) {
-    std::size_t at = number.view().find("EE");
-    if (at == std::string_view::npos) break;
-    number.Erase(static_cast<int>(at), 1);
-  }
-  return number;
 }
 
 bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {

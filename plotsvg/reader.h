@@ -83,10 +83,4 @@ bool ExponentFormToReal(std::string_view word, long double* value);
 // 2 -> "no such file", 5 -> "access denied", 101 -> "disk full", ...
 const char* DosErrorText(std::uint16_t code);
 
-// The text plotfile::ExtractNumber converts for a data line (the first
-// number, its spelling repaired, upper-cased, "EE" collapsed); empty when the
-// line holds no number characters. "x=3.2e+01" -> "3.2E+01"; ".5" -> "0.5";
-// "" -> "0"; "1.5e" -> "1.5E0"; "abc" -> "".
-textnum::ShortText DataLineNumberText(std::string_view line);
-
 }  // namespace plotsvg

@@ -424,6 +424,28 @@ void SkipLine(TextFile& file) {
   }
 }
 
+// The value forms of the readers: the reader, then its error taken back.
+ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
+  ReadResult<std::int32_t> result;
+  result.value = ReadInteger(file);
+  result.error = FetchIoError();
+  if (result.error != 0) result.value = 0;
+  return result;
+}
+
+ReadResult<long double> TryReadReal(TextFile& file) {
+  ReadResult<long double> result;
+  result.value = ReadReal(file);
+  result.error = FetchIoError();
+  if (result.error != 0) result.value = 0.0L;
+  return result;
+}
+
+std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max) {
+  ReadText(file, text, max);
+  return FetchIoError();
+}
+
 bool AtEndOfTextFill(TextFile& file) {
   if (!InputReady(file)) return false;
   if (file.position >= file.end && !Fill(file)) return true;

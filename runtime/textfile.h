@@ -132,6 +132,28 @@ std::uint16_t FetchIoError();
 void CheckIoError();
 
 // ---------------------------------------------------------------------------
+// Value forms of the readers, for a caller that must not end the program and
+// does not keep a pending error: each is the reader above, then the error it
+// left pending taken back (so none stays pending) and given with the value.
+// An error already pending before the call comes back the same way (the read
+// itself did nothing). error 0: success; else the DOS or run-time error
+// number that CheckIoError would end the program with (106 an invalid
+// number, 104 a file not open for reading, 2.. an OS error), value 0.
+//   "12 34"      -> {12, 0}, " 34" left     "12abc def" -> {0, 106}, " def" left
+//   "\x1a 7"     -> {0, 0}, Ctrl-Z stays     a file not open -> {0, 104}
+//   "1e4999"     -> {0.0L, 106}              "ab\r\ncd" as text -> {"ab", 0}
+template <class T>
+struct ReadResult {
+  T value{};
+  std::uint16_t error = 0;
+  bool ok() const { return error == 0; }
+};
+ReadResult<std::int32_t> TryReadInteger(TextFile& file);
+ReadResult<long double> TryReadReal(TextFile& file);
+// The text goes into text (as ReadText puts it); the result is the error.
+std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
+
+// ---------------------------------------------------------------------------
 // Copying lines without a copy: the calls below do in place, on the file's
 // buffer, exactly what the general calls do, when the line lies wholly in
 // the buffer. They never touch the OS, never set an error, and give up

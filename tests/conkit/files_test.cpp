@@ -1,10 +1,12 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "conkit/conkit.h"
+#include "runtime/params.h"
 #include "numfix/console_choices.h"
 #include "ptydriver.h"
 #include "rondelay/console_choices.h"
@@ -72,6 +74,67 @@ TEST(FileExists, SearchInTheConverterTrialOpenInTheFixer) {
   for (const Case& c : cases) {
     EXPECT_EQ(conkit::FileExists(ShortText(c.name), rondelay::kExistenceTest), c.rondelay) << "rondelay: " << c.why;
     EXPECT_EQ(conkit::FileExists(ShortText(c.name), numfix::kExistenceTest), c.numfix) << "numfix: " << c.why;
+  }
+}
+
+// The value form of the file-name check, in process, on parameters: a name
+// that fits comes back as no ending and is read; one that does not as the
+// ending the halting form takes (exit code 1 and its line).
+TEST(TryReadFileNameParam, TheEndingComesBackAsAValue) {
+  struct Case {
+    std::string parameter;
+    bool ends;
+    const char* why;
+  } cases[] = {
+      {std::string(251, 'n'), false, "251 + .dat is 255"},
+      {std::string(252, 'n'), true, "252 + .dat is 256"},
+      {std::string(251, 'n') + ".txt", false, "an extension of its own: 255"},
+      {std::string(300, 'n') + ".txt", true, "counted whole, not as cut to 255"},
+  };
+  for (const Case& c : cases) {
+    std::string program = "test", parameter = c.parameter;
+    char* argv[] = {program.data(), parameter.data(), nullptr};
+    runtime::SetParameters(2, argv);
+    ShortText name;
+    const conkit::Ending ending = conkit::TryReadFileNameParam(1, "Name: ", ".dat", name);
+    EXPECT_EQ(ending.ends, c.ends) << c.why;
+    if (c.ends) {
+      EXPECT_EQ(ending.exit_code, 1) << c.why;
+      EXPECT_EQ(ending.message, "Error: the file name is longer than 255 characters.  Program halted.") << c.why;
+    } else {
+      EXPECT_EQ(name.view(), c.parameter) << c.why;
+    }
+  }
+  runtime::SetParameters(0, nullptr);
+}
+
+// The same-file refusal as a value: one file by any name comes back as the
+// ending (exit code 1 and its line); two files, or a name that does not
+// exist, as none.
+TEST(TryRefuseSameFile, TheEndingComesBackAsAValue) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("a.dat", "1\r\n");
+  dir.WriteFile("b.dat", "1\r\n");
+  ASSERT_EQ(link((dir.path() + "/a.dat").c_str(), (dir.path() + "/linked.dat").c_str()), 0);
+  const std::string a = dir.path() + "/a.dat";
+  struct Case {
+    std::string output;
+    bool ends;
+    const char* why;
+  } cases[] = {
+      {a, true, "the same name"},
+      {dir.path() + "/./a.dat", true, "another path to it"},
+      {dir.path() + "/linked.dat", true, "a hard link"},
+      {dir.path() + "/b.dat", false, "another file with the same bytes"},
+      {dir.path() + "/none.dat", false, "an output that does not exist yet"},
+  };
+  for (const Case& c : cases) {
+    const conkit::Ending ending = conkit::TryRefuseSameFile(ShortText(a), ShortText(c.output));
+    EXPECT_EQ(ending.ends, c.ends) << c.why;
+    if (c.ends) {
+      EXPECT_EQ(ending.exit_code, 1) << c.why;
+      EXPECT_EQ(ending.message, "Error: input and output are the same file.  Program halted.") << c.why;
+    }
   }
 }
 

@@ -1,47 +1,26 @@
 // Fuzz target: any bytes as one data line (cut at 255 like a read line).
-// ExtractNumber must agree with the literal step-by-step extraction, only
+// TryExtractNumber must agree with the literal step-by-step extraction, only
 // remove characters from the front of the line, leave it at a character that
 // cannot belong to a number, and give error 0 exactly when the value is not
-// the failure pattern. A value beyond the double range ends the iteration
-// through the termination hook (run-time error 205).
-#include <unistd.h>
-
+// the failure pattern. A value beyond the double range comes back as
+// run-time error 205, and only such a value.
 #include <bit>
 #include <cmath>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string_view>
 
 #include "plotfile/extract.h"
 #include "tests/plotfile/extract_reference.h"
-#include "runtime/termination.h"
 
 namespace {
-
-std::jmp_buf g_ended;
-int g_exit_code = 0;
-
-void OnTermination(int exit_code) {
-  g_exit_code = exit_code;
-  std::longjmp(g_ended, 1);
-}
 
 bool IsNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  runtime::SetTerminationHook(OnTermination);
-  // The run-time error line goes to standard output: keep it out of the log.
-  int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) dup2(null_fd, 1);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static textnum::ShortText original;
@@ -51,15 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static plotfile_test::ReferenceExtraction expected;
   expected = plotfile_test::ExtractNumberStepByStep(original);
 
-  if (setjmp(g_ended) != 0) {
-    // Only the store of a value beyond the double range may end the program.
-    if (g_exit_code != 205 || expected.error != 0 || std::fabs(expected.value) <= 0x1.fffffffffffffp1023L) {
-      std::abort();
-    }
+  const plotfile::ExtractResult result = plotfile::TryExtractNumber(line);
+  const bool beyond_doubles = expected.error == 0 && std::fabs(expected.value) > 0x1.fffffffffffffp1023L;
+  if (result.failure.failed()) {
+    // Only a value beyond the double range fails.
+    if (result.failure.number != 205 || !beyond_doubles) std::abort();
+    if (line.view() != expected.rest.view()) std::abort();
     return 0;
   }
-  std::int16_t error = -1;
-  double value = plotfile::ExtractNumber(line, error);
+  const std::int16_t error = result.position;
+  const double value = result.value;
 
   std::string_view before = original.view();
   std::string_view after = line.view();

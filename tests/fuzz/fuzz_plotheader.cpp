@@ -1,14 +1,12 @@
-// Fuzz target: any bytes as a plot file. ReadPlotHeader either rejects them
-// (exit code 1 with its message), ends with a run-time error (106 for an
-// invalid number, 205 for a real out of the six-byte range), or gives a
+// Fuzz target: any bytes as a plot file. TryReadPlotHeader either rejects
+// them (exit code 1 with its message), fails with a run-time error (106 for
+// an invalid number, 205 for a real out of the six-byte range), or gives a
 // header; that header is written, the written file read again, and written
 // once more: the second writing must be byte for byte the first, and the
-// header read back must equal the one written. The termination hook turns
-// every ending into a long jump back here.
-#include <fcntl.h>
+// header read back must equal the one written. The value forms give every
+// ending back here, so no termination hook is needed.
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,42 +14,36 @@
 #include <string>
 
 #include "plotfile/header.h"
-#include "runtime/termination.h"
 #include "runtime/textfile.h"
 #include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
-std::jmp_buf g_ended;
-int g_exit_code = 0;
-
-void OnTermination(int exit_code) {
-  g_exit_code = exit_code;
-  std::longjmp(g_ended, 1);
-}
-
 std::string g_in, g_out1, g_out2;
 
-// Static: nothing between setjmp and longjmp needs a destructor.
 runtime::TextFile g_file_in, g_file_out;
 plotfile::PlotHeader g_first, g_second;
 
 using fuzzsupport::ReadWhole;
 using fuzzsupport::WriteWhole;
 
-void ReadAndWrite(const std::string& in, plotfile::PlotHeader& header, const std::string& out) {
+// The first failure of the run, or none. Opening the fuzz files cannot fail.
+plotfile::Failure ReadAndWrite(const std::string& in, plotfile::PlotHeader& header, const std::string& out) {
   runtime::AssignFile(g_file_in, in);
   runtime::OpenForReading(g_file_in);
-  runtime::CheckIoError();
-  plotfile::InitPlotHeader(header);
-  plotfile::ReadPlotHeader(g_file_in, header);
-  runtime::AssignFile(g_file_out, out);
-  runtime::OpenForWriting(g_file_out);
-  runtime::CheckIoError();
-  plotfile::WritePlotHeader(g_file_out, header);
+  if (runtime::FetchIoError() != 0) std::abort();
+  plotfile::Failure failure = plotfile::TryInitPlotHeader(header);
+  if (!failure.failed()) failure = plotfile::TryReadPlotHeader(g_file_in, header);
+  if (!failure.failed()) {
+    runtime::AssignFile(g_file_out, out);
+    runtime::OpenForWriting(g_file_out);
+    if (runtime::FetchIoError() != 0) std::abort();
+    failure = plotfile::TryWritePlotHeader(g_file_out, header);
+  }
   runtime::CloseFile(g_file_out);
   runtime::CloseFile(g_file_in);
-  runtime::CheckIoError();
+  if (runtime::FetchIoError() != 0) std::abort();
+  return failure;
 }
 
 void ReleaseLabels(plotfile::PlotHeader& header) {
@@ -99,42 +91,30 @@ void RemoveTempFiles() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  runtime::SetTerminationHook(OnTermination);
   std::string base = "/dev/shm/fuzz_plotheader_" + std::to_string(getpid());
   g_in = base + ".in";
   g_out1 = base + ".out1";
   g_out2 = base + ".out2";
   std::atexit(RemoveTempFiles);
-  // The rejection messages and run-time error lines go to standard output:
-  // keep them out of the log.
-  int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) dup2(null_fd, 1);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static int stage;
   runtime::pending_io_error = 0;
   if (!WriteWhole(g_in, data, size)) std::abort();
 
-  stage = 1;
-  if (setjmp(g_ended) != 0) {
-    // Whatever ended the iteration, the next one starts clean.
-    runtime::CloseFile(g_file_out);
-    runtime::CloseFile(g_file_in);
-    runtime::pending_io_error = 0;
+  // The first reading may reject the bytes; the written header never is.
+  const plotfile::Failure first_failure = ReadAndWrite(g_in, g_first, g_out1);
+  if (first_failure.failed()) {
     ReleaseLabels(g_first);
-    ReleaseLabels(g_second);
-    // The first reading may reject the bytes; the written header never is.
-    bool expected_ending = g_exit_code == 1 || g_exit_code == 106 || g_exit_code == 205;
-    if (stage != 1 || !expected_ending) std::abort();
+    const bool expected_ending = first_failure.number == 1 || first_failure.number == 106 ||
+                                 first_failure.number == 205;
+    if (!expected_ending) std::abort();
     return 0;
   }
-  ReadAndWrite(g_in, g_first, g_out1);
   if (g_first.label_count > plotfile::kMaxLabels || g_first.icon_count > plotfile::kMaxIcons) std::abort();
 
-  stage = 2;
-  ReadAndWrite(g_out1, g_second, g_out2);
+  if (ReadAndWrite(g_out1, g_second, g_out2).failed()) std::abort();
   std::string first = ReadWhole(g_out1);
   if (first.size() < 4 || first.compare(first.size() - 2, 2, "\r\n") != 0) std::abort();
   if (first != ReadWhole(g_out2)) std::abort();

@@ -217,22 +217,4 @@ TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
   }
 }
 
-TEST(DataLine, NumberTextAsExtractNumberTakesIt) {
-  struct Case {
-    const char* line;
-    const char* number;
-  } cases[] = {
-      {"", "0"},          {"12.5", "12.5"},          {"   12.5 volts", "12.5"},
-      {"x=3.2e+01", "3.2E+01"}, {".5", "0.5"},       {"..5", "0.5"},
-      {"-.5", "-0.5"},    {"+.5", "+.5"},            {"1.5e", "1.5E0"},
-      {"1.5ee3", "1.5E3"}, {"7.", "7."},             {"e5", "5"},
-      {"1,5", "1"},       {"abc", ""},               {"   ", ""},
-      {"-", "-"},         {"1eE5", "1E5"},           {"1e400", "1E400"},
-      {"x-5", "-5"},      {". 5", "5"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(plotsvg::DataLineNumberText(c.line).view(), c.number) << "[" << c.line << "]";
-  }
-}
-
 }  // namespace

@@ -36,6 +36,8 @@ std::string Visible(std::string_view text) {
 
 // Operations: I ReadInteger, R ReadReal, T ReadText (255), t ReadText (2),
 // C ReadChar, S SkipLine, E AtEndOfText, F FetchIoError. S gives no output.
+// The value forms: i TryReadInteger, r TryReadReal, x TryReadText (255),
+// each shown with its error in braces.
 std::string RunOps(TextFile& file, std::string_view ops) {
   std::string out;
   auto add = [&out](const std::string& item) {
@@ -63,6 +65,22 @@ std::string RunOps(TextFile& file, std::string_view ops) {
       case 'S': SkipLine(file); break;
       case 'E': add(AtEndOfText(file) ? "E1" : "E0"); break;
       case 'F': add("F" + std::to_string(FetchIoError())); break;
+      case 'i': {
+        const ReadResult<std::int32_t> r = TryReadInteger(file);
+        add("i" + std::to_string(r.value) + "{" + std::to_string(r.error) + "}");
+        break;
+      }
+      case 'r': {
+        const ReadResult<long double> r = TryReadReal(file);
+        std::snprintf(number, sizeof number, "r%.17Lg{%u}", r.value, static_cast<unsigned>(r.error));
+        add(number);
+        break;
+      }
+      case 'x': {
+        const std::uint16_t error = TryReadText(file, text);
+        add("x[" + Visible(text.view()) + "]{" + std::to_string(error) + "}");
+        break;
+      }
       default: ADD_FAILURE() << "unknown operation " << op;
     }
   }
@@ -184,6 +202,34 @@ TEST_P(ReadingTest, LineEnds) {
       {"a real, SkipLine, then an empty LF line", "1.5\n\n-2.5\n", "RSTSR", "R1.5 T[] R-2.5"},
       {"a token ends at an LF", "7\nx", "ISCE", "I7 C120 E1"},
   });
+}
+
+// The value forms give the error with the value and leave none pending:
+// the F after each shows 0, and the next read works.
+TEST_P(ReadingTest, ValueFormsGiveTheErrorBack) {
+  RunTable({
+      {"success: the value, error 0", "12 34\r\n", "iFi", "i12{0} F0 i34{0}"},
+      {"an invalid integer: 0 and 106, then nothing pending", "12abc 5", "iFi", "i0{106} F0 i5{0}"},
+      {"an integer past 32 bits", "2147483648 7", "ii", "i0{106} i7{0}"},
+      {"the end of the data is no error", "  \r\n", "iF", "i0{0} F0"},
+      {"a real", "-2.25e1 x", "rr", "r-22.5{0} r0{106}"},
+      {"a real beyond the extended range is 106", "1e4999 2", "rr", "r0{106} r2{0}"},
+      {"an error already pending comes back from the read that did nothing", "abc 5", "Iii",
+       "I0 i0{106} i5{0}"},
+      {"a text line, the line end stays", "ab\r\ncd", "xSx", "x[ab]{0} x[cd]{0}"},
+  });
+}
+
+// A file not open for reading: 104 comes back, and does not stay pending.
+TEST(ReadingValueForms, AFileNotOpenGives104) {
+  pending_io_error = 0;
+  TextFile closed;
+  EXPECT_EQ(TryReadInteger(closed).error, 104);
+  EXPECT_EQ(pending_io_error, 0);
+  EXPECT_EQ(TryReadReal(closed).error, 104);
+  ShortText text;
+  EXPECT_EQ(TryReadText(closed, text), 104);
+  EXPECT_EQ(pending_io_error, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingTest, ::testing::Values(1u, 2u, 3u, 5u, 128u, 16384u),

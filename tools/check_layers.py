@@ -59,7 +59,7 @@ TESTS = {
     "hardening": WHOLE_SYSTEM,
     "docs": WHOLE_SYSTEM,
     "install": WHOLE_SYSTEM,
-    "layers": set(),
+    "layers": WHOLE_SYSTEM,   # the build's own layers, tried on real headers
 }
 for folder in PRODUCT:
     TESTS[folder] = {folder} | ALLOWED[folder]

@@ -14,9 +14,9 @@ import unittest
 
 CHECKER = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(__file__), "..", "..", "tools", "check_layers.py")
-spec = importlib.util.spec_from_file_location("check_layers", CHECKER)
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+found = importlib.util.spec_from_file_location("check_layers", CHECKER)
+check_layers = importlib.util.module_from_spec(found)
+found.loader.exec_module(check_layers)
 
 # A tree that keeps every rule, with one file of each kind of include.
 CLEAN = {

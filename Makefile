@@ -44,8 +44,10 @@ test-deps:
 	    || echo "Could not install" $$missing "- the tests that need them are skipped"; }; \
 	fi
 
+# STRICT=ON: warnings are errors, with -Wshadow and -Wconversion.
+STRICT ?= OFF
 configure: deps
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT)
 
 # The main job: convert the bundled antenna pattern to a polar scatter plot.
 # Only the programs are built (not the tests): well within a minute.

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The layer check on small trees written here: a clean tree passes, and
+each bad include is reported at its file and line.
+
+    check_layers_test.py CHECK_LAYERS_PY
+"""
+
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(__file__), "..", "..", "tools", "check_layers.py")
+found = importlib.util.spec_from_file_location("check_layers", CHECKER)
+check_layers = importlib.util.module_from_spec(found)
+found.loader.exec_module(check_layers)
+
+# A tree that keeps every rule, with one file of each kind of include.
+CLEAN = {
+    "platform/console.h": "#pragma once\n#include <csignal>\n",
+    "platform/console.cpp": '#include "platform/console.h"\n#include <termios.h>\n#include <sys/ioctl.h>\n',
+    "textnum/format.cpp": '#include "textnum/format.h"\n#include "platform/fpu.h"\n',
+    "runtime/textfile.h": '#pragma once\n#include "textnum/shorttext.h"\n',
+    "runtime/linestop.cpp": '#include "runtime/textfile.h"\n#include <emmintrin.h>\n',
+    "conkit/conkit.h": '#pragma once\n#include "platform/console.h"\n',
+    "plotfile/header.h": '#pragma once\n#include "runtime/textfile.h"\n',
+    "rondelay/run.cpp": '#include "conkit/conkit.h"\n#include "plotfile/header.h"\n#include "platform/fileio.h"\n',
+    "numfix/linerun.cpp": '#include "numfix/linerun.h"\n#include <emmintrin.h>\n',
+    "numfix/linerun_kernel.inc": '#include <csignal>\n',
+    "plotsvg/reader.cpp": '#include "plotsvg/reader.h"\n#include "model.h"\n',
+    "plotsvg/model.h": "#pragma once\n",
+    "tests/support/ptydriver.h": "#pragma once\n#include <pty.h>\n",
+    "tests/plotsvg/text_test.cpp": '#include "plotsvg/svg.h"\n#include "platform/fpu.h"\n#include "ptydriver.h"\n'
+                                   '#include "tests/support/temp_folder.h"\n#include <unistd.h>\n',
+    "tests/fuzz/fuzz_rondelay.cpp": '#include "rondelay/rondelay.h"\n#include "plotsvg/svg.h"\n',
+    "bench/format_bench.cpp": '#include "textnum/format.h"\n#include <benchmark/benchmark.h>\n',
+    "docs/notes.md": "#include <unistd.h> is text, not code\n",
+}
+
+# (file, its text, what the report must say; None: no fault). Each is added
+# alone to the clean tree.
+CASES = [
+    ("textnum/parse.cpp", '#include "runtime/textfile.h"\n',
+     'textnum/parse.cpp:1: "runtime/textfile.h": textnum may not include runtime/', "climbs a layer"),
+    ("plotfile/sixbyte.cpp", '#include <cstdint>\n#include "platform/console.h"\n',
+     'plotfile/sixbyte.cpp:2: "platform/console.h": plotfile may not include platform/', "skips runtime"),
+    ("conkit/files.cpp", '#include "plotfile/header.h"\n',
+     "conkit may not include plotfile/", "sideways between two libraries of one layer"),
+    ("rondelay/grid.cpp", '#include "numfix/fixline.h"\n',
+     "rondelay may not include numfix/", "one program into another"),
+    ("platform/fileio.cpp", '#include "runtime/termination.h"\n',
+     "platform may not include runtime/", "the bottom layer includes nothing above"),
+    ("runtime/textfile.cpp", "#include <unistd.h>\n",
+     "runtime/textfile.cpp:1: <unistd.h> is a POSIX or Linux header", "POSIX outside platform"),
+    ("plotsvg/main.cpp", "  #  include <sys/stat.h>\n",
+     "<sys/stat.h> is a POSIX or Linux header", "a sys/ header, spaced out"),
+    ("numfix/main.cpp", "#include <signal.h>\n",
+     "<signal.h> is a POSIX or Linux header", "the POSIX form of the signal header"),
+    ("conkit/entry.cpp", "#include <linux/limits.h>\n",
+     "<linux/limits.h> is a POSIX or Linux header", "a Linux header"),
+    ("runtime/textfile.h", "#include <emmintrin.h>\n",
+     "runtime/textfile.h:1: <emmintrin.h> outside platform/", "intrinsics in a public header"),
+    ("plotfile/extract.cpp", '#include "shorttext.h"\n',
+     '"shorttext.h" cannot be placed', "a bare name that is no file of the folder"),
+    ("tests/textnum/format_test.cpp", '#include "runtime/textfile.h"\n',
+     "tests/textnum may not include runtime/", "a test includes more than what it tests"),
+    ("tests/support/kit.h", '#include "rondelay/rondelay.h"\n',
+     "tests/support may not include rondelay/", "the test kit depends on no product code"),
+    ("bench/x_bench.cpp", "#include <fcntl.h>\n",
+     "<fcntl.h> is a POSIX or Linux header", "benchmarks are not tests"),
+    ("tests/newfolder/x_test.cpp", "#include <cstdint>\n",
+     "tests/newfolder/x_test.cpp:1: the folder is not in the table", "a test folder without a row"),
+    ("gadgets/x.cpp", "#include <cstdint>\n",
+     "gadgets/x.cpp:1: the folder is not in the table", "code in a folder without a row"),
+    ("tests/rondelay/steps_test.cpp", "#include <sys/wait.h>\n#include <csignal>\n", None,
+     "tests run programs as a shell does"),
+    ("numfix/fixline.h", "#include <emmintrin.h>\n", None, "a vector kernel of numfix"),
+]
+
+
+def write_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+
+class CheckLayers(unittest.TestCase):
+    def test_a_clean_tree_passes_through_the_command(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, CLEAN)
+            run = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+            self.assertEqual(run.stdout, "")
+            self.assertEqual(run.returncode, 0)
+
+    def test_each_bad_include_is_reported_at_its_line(self):
+        for rel, text, expected, reason in CASES:
+            with self.subTest(reason=reason), tempfile.TemporaryDirectory() as root:
+                write_tree(root, CLEAN)
+                write_tree(root, {rel: text})
+                faults = check_layers.check_tree(root)
+                if expected is None:
+                    self.assertEqual(faults, [])
+                else:
+                    self.assertEqual(len(faults), 1, faults)
+                    self.assertIn(expected, faults[0])
+
+    def test_a_fault_fails_the_command(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, CLEAN)
+            write_tree(root, {"textnum/parse.cpp": '#include <cstdint>\n\n#include "conkit/conkit.h"\n'})
+            run = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+            self.assertEqual(run.returncode, 1)
+            self.assertEqual(run.stdout, 'textnum/parse.cpp:3: "conkit/conkit.h": textnum may not include conkit/\n')
+
+
+if __name__ == "__main__":
+    unittest.main()

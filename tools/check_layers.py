@@ -63,6 +63,10 @@ TESTS = {
 }
 for folder in PRODUCT:
     TESTS[folder] = {folder} | ALLOWED[folder]
+# conkit's probe runs the console entry and the interrupt menu with each
+# program's own choices (their console_choices.h), so that the tests see the
+# programs' real texts.
+TESTS["conkit"] |= {"rondelay", "numfix"}
 BENCH = WHOLE_SYSTEM
 
 # POSIX and Linux headers: only platform/ (and tests/) include them. The C++

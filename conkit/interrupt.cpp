@@ -73,6 +73,9 @@ void CheckUserInterruptNow() {
   // The fixer drops the key that opened the menu and all typed ahead of it;
   // the converter takes the waiting key as the first answer.
   if (numfix) platform::DiscardPendingKeys();
+  // While the menu waits, and in a shell run from it, the output file is
+  // looked at: it holds its complete blocks, as they are written when full.
+  runtime::WriteOutCompleteBlocks();
   runtime::TextFile& out = runtime::ConsoleOutput();
   runtime::WriteLineEnd(out);
   if (!numfix) runtime::WriteLineEnd(out);

@@ -5,8 +5,13 @@
 // known number of bytes, near a block edge or far beyond the 1 MiB of the
 // large blocks; the expected file is the complete run's output cut there.
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -173,6 +178,40 @@ TEST(StopsKeepWholeBlocks, NumfixSigtermAndHaltAtTheMenu) {
       ExpectCut(hardening::ReadFile(run.dir.path() + "/out.dat"), whole, written, 16384);
     }
   }
+}
+
+// A file system that fills up: a 64 KiB tmpfs (made only where mounting is
+// allowed, as root). The 1 MiB write fails part way; the run still ends
+// with run-time error 101, never with success, and the file holds what
+// fitted.
+TEST(StopsKeepWholeBlocks, AFullFileSystemStillEndsWith101) {
+  ptydriver::TempDir dir;
+  const std::string disk = dir.path() + "/disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted here (" << std::strerror(errno) << "): a full disk is not tried";
+  }
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  std::string lines;
+  while (lines.size() < 3000000) lines += "  .5\r\n-7.\r\n";
+  const Case cases[] = {
+      {RONDELAY_PATH, {"in", "disk/out", "0", "0", "1", "1", "0", "360"}, Plot(40, 4096, 0, 40 * 4096)},
+      {NUMFIX_PATH, {"in", "disk/out"}, lines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    dir.WriteFile("in.dat", c.input);
+    ptydriver::PipedResult r = ptydriver::RunPiped(c.program, ptydriver::LaunchOptions().Args(c.args).Cwd(dir.path()), "");
+    EXPECT_EQ(r.status.code, 101);
+    EXPECT_TRUE(std::regex_match(r.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"))) << r.output;
+    EXPECT_EQ(hardening::ReadFile(disk + "/out.dat").size(), 65536u);
+    unlink((disk + "/out.dat").c_str());
+  }
+  umount(disk.c_str());
 }
 
 }  // namespace

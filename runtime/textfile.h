@@ -48,9 +48,11 @@ struct TextFile {
   int handle = -1;
   char* buffer = own_buffer;      // the bytes in use: block_buffer or large_buffer
   // The block size: a disk file is seen to receive its bytes in blocks of
-  // this size, each as soon as it is full (reading fills this much).
+  // this size, each as soon as it is full.
   std::uint32_t buffer_size = kDefaultBufferSize;
-  std::uint32_t capacity = kDefaultBufferSize;  // bytes of buffer in use: whole blocks
+  // The bytes of buffer in use (whole blocks): what a refill reads, what
+  // fills before a write to the OS.
+  std::uint32_t capacity = kDefaultBufferSize;
   std::uint32_t position = 0;    // next character to read / next free slot
   std::uint32_t end = 0;         // end of the valid data (reading)
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Throughput of numfix on 100 MB of typical data lines, side by side in the
-# same run with a plain copy (cat) and a sed one-liner doing the same repair.
-# Best of 3 runs each, standard input from /dev/null.
-# Bars: numfix at least half the throughput of cat, and at least 10 times sed.
-# For context only: dd with 16384-byte blocks, the read and write calls that
-# numfix makes (cat copies inside the kernel, with copy_file_range).
+# Throughput of numfix on 100 MB of typical data lines, side by side in one
+# run with a user-space copy of the same file in large blocks (dd bs=1M,
+# the limit for a program that changes the bytes) and a sed one-liner doing
+# the same repair. The three take turns, RUNS times each (default 5); the
+# median wall time of each gives its throughput, and the ratios are
+# reported with the load. Standard input from /dev/null.
+# Bars: numfix at least 0.8 of dd bs=1M, and at least 10 times sed.
 #   usage: numfix_bench.sh BIN_DIR [SIZE_MB]
 set -euo pipefail
 bin=$(cd "${1:?folder of the numfix binary}" && pwd)
 [ -x "$bin/numfix" ] || { echo "no numfix in $bin" >&2; exit 1; }
 size_mb=${2:-100}
+runs=${RUNS:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/numfix-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -24,54 +26,53 @@ echo "input: $bytes bytes, $lines lines"
 # after a trailing one, CR back on.
 sed_repair='s/\r$//;s/^ +//;s/^- *\+ */+/;s/^- +/-/;s/^\+ +/+/;s/^([-+]?)\./\10./;s/\.$/.0/;s/$/\r/'
 
-# Best of 3 runs of "$@": "wall user+sys" in seconds, from the run with the
-# shortest wall time. The outputs are removed before each run, so that no
-# run waits for the last one's data to reach the disk (emptying a file with
-# pages under writeback waits for them).
-best_of_3() {
-  local best="" times wall cpu
-  for _ in 1 2 3; do
-    rm -f "$work"/out-*.dat
-    times=$( { TIMEFORMAT='%R %U %S'; time "$@" < /dev/null; } 2>&1 )
-    wall=${times%% *}
-    cpu=$(awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%.3f", f[2] + f[3] }')
-    if [ -z "$best" ] || awk -v t="$wall" -v b="${best%% *}" 'BEGIN { exit !(t < b) }'; then
-      best="$wall $cpu"
-    fi
-  done
-  echo "$best"
+# timed NAME COMMAND...: one run; appends "wall user+sys" to $work/NAME.times.
+# The outputs are removed before each run, so that no run waits for the
+# last one's data to reach the disk (emptying a file with pages under
+# writeback waits for them).
+timed() {
+  local name=$1 times wall cpu
+  shift
+  rm -f "$work"/out-*.dat
+  times=$( { TIMEFORMAT='%R %U %S'; time "$@" < /dev/null; } 2>&1 )
+  wall=${times%% *}
+  cpu=$(awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%.3f", f[2] + f[3] }')
+  echo "$wall $cpu" >> "$work/$name.times"
 }
+# median NAME: "wall cpu" of the run with the median wall time.
+median() { sort -n "$work/$1.times" | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
 
-run_cat() { cat "$work/in.dat" > "$work/out-cat.dat"; }
 run_numfix() { "$bin/numfix" "$work/in.dat" "$work/out-numfix.dat"; }
 run_sed() { sed -E "$sed_repair" "$work/in.dat" > "$work/out-sed.dat"; }
-run_dd() { dd if="$work/in.dat" of="$work/out-dd.dat" bs=16384 status=none; }
+run_dd() { dd if="$work/in.dat" of="$work/out-dd.dat" bs=1M status=none; }
 
 cat "$work/in.dat" > /dev/null  # into the page cache
-t_cat=$(best_of_3 run_cat)
-t_dd=$(best_of_3 run_dd)
-t_sed=$(best_of_3 run_sed)
-mv "$work/out-sed.dat" "$work/sed.dat"
-t_numfix=$(best_of_3 run_numfix)
-
-if ! cmp -s "$work/out-numfix.dat" "$work/sed.dat"; then
+run_numfix
+mv "$work/out-numfix.dat" "$work/numfix.dat"
+run_sed
+if ! cmp -s "$work/numfix.dat" "$work/out-sed.dat"; then
   echo "numfix and the sed one-liner disagree on this input: the comparison is void" >&2
-  cmp "$work/out-numfix.dat" "$work/sed.dat" >&2 || true
+  cmp "$work/numfix.dat" "$work/out-sed.dat" >&2 || true
   exit 1
 fi
+rm -f "$work/numfix.dat"
+for _ in $(seq "$runs"); do
+  timed dd run_dd
+  timed numfix run_numfix
+  timed sed run_sed
+done
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-awk -v bytes="$bytes" -v tc="$t_cat" -v tn="$t_numfix" -v ts="$t_sed" -v td="$t_dd" 'BEGIN {
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each, taking turns"
+awk -v bytes="$bytes" -v tn="$(median numfix)" -v ts="$(median sed)" -v td="$(median dd)" 'BEGIN {
   mb = bytes / 1048576
-  split(tc, C, " "); split(tn, N, " "); split(ts, S, " "); split(td, D, " ")
-  c = C[1]; n = N[1]; s = S[1]
-  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "cat", c, mb / c, C[2]
-  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu; 16384-byte reads and writes, for context)\n", "dd", D[1], mb / D[1], D[2]
-  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "numfix", n, mb / n, N[2]
-  printf "%-8s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "sed -E", s, mb / s, S[2]
+  split(tn, N, " "); split(ts, S, " "); split(td, D, " ")
+  n = N[1]; s = S[1]; d = D[1]
+  printf "%-10s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "dd bs=1M", d, mb / d, D[2]
+  printf "%-10s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "numfix", n, mb / n, N[2]
+  printf "%-10s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "sed -E", s, mb / s, S[2]
   ok = 1
-  if (n > 2 * c) { ok = 0; printf "MISS: numfix below half the throughput of cat (%.2f of it)\n", c / n }
-  else printf "ok: numfix at %.2f of the throughput of cat (bar 0.5)\n", c / n
+  if (d < 0.8 * n) { ok = 0; printf "MISS: numfix below 0.8 of dd bs=1M (%.2f of it)\n", d / n }
+  else printf "ok: numfix at %.2f of the throughput of dd bs=1M (bar 0.8)\n", d / n
   if (s < 10 * n) { ok = 0; printf "MISS: numfix below 10 times sed (%.1f times)\n", s / n }
   else printf "ok: numfix at %.1f times the throughput of sed (bar 10)\n", s / n
   exit !ok

@@ -64,6 +64,9 @@ void CheckUserInterruptNow() {
   // Either the waiting key is the first answer, or it goes with all typed
   // ahead of it.
   if (!g_menu->key_is_first_answer) platform::DiscardPendingKeys();
+  // While the menu waits, and in a shell run from it, the output file is
+  // looked at: it holds its complete blocks, as they are written when full.
+  runtime::WriteOutCompleteBlocks();
   for (int i = 0; i < g_menu->line_ends_before; ++i) runtime::WriteLineEnd(runtime::ConsoleOutput());
   Line("Enter option: D = Exit to DOS shell");
   Line("              H = Halt");

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr std::uint32_t kFileBufferSize = 16384;
+// Both files read and write the OS in blocks this large; the output is
+// still seen to grow by 16384 bytes at a time at every stop.
+constexpr std::uint32_t kLargeBlockSize = 1 << 20;
 constexpr std::string_view kDefaultExtension = ".dat";
 // Bytes after the input buffer that the line repair may read (and ignore)
 // past the end of a line that it takes straight from the buffer.
@@ -27,11 +30,14 @@ constexpr std::size_t kReadSlack = 64;
 static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 
 // Both files and their buffers live for the whole run. The buffers start
-// on page boundaries, as dd's do, for the kernel's block copies.
+// on page boundaries, as dd's do, for the kernel's block copies. Each input
+// buffer has the read slack after it.
 runtime::TextFile input_file;
 runtime::TextFile output_file;
 alignas(4096) char input_buffer[kFileBufferSize + kReadSlack];
 alignas(4096) char output_buffer[kFileBufferSize];
+alignas(4096) char input_blocks[kLargeBlockSize + kReadSlack];
+alignas(4096) char output_blocks[kLargeBlockSize];
 
 // The --help text.
 constexpr std::string_view kUsageText =
@@ -122,6 +128,7 @@ void OpenInput(textnum::ShortText& input_name) {
   }
   runtime::AssignFile(input_file, input_name.view());
   runtime::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
+  runtime::SetLargeBuffer(input_file, input_blocks, kLargeBlockSize);
   runtime::OpenForReading(input_file);
   runtime::CheckIoError();
 }
@@ -134,6 +141,7 @@ void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output
   // the same name, another path, or a link): refuse before anything is lost.
   conkit::RefuseSameFile(input_name, output_name);
   runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
+  runtime::SetLargeBuffer(output_file, output_blocks, kLargeBlockSize);
   runtime::OpenForWriting(output_file);
   runtime::CheckIoError();
 }
@@ -143,7 +151,7 @@ void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output
 bool CopyOneLine() {
   std::string_view text;
   if (runtime::TakeBufferedWholeLine(input_file, text)) {
-    CopyBufferedLine(text, static_cast<int>(input_buffer + sizeof input_buffer - text.data()));
+    CopyBufferedLine(text, static_cast<int>(input_file.buffer + input_file.capacity + kReadSlack - text.data()));
   } else {
     CopyLineInPieces();
   }

@@ -15,6 +15,7 @@
 // console_line.cpp:
 //   8. the line input.
 #include "platform/console.h"
+#include "platform/heldblocks.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -181,10 +182,12 @@ void OnInterrupt(int) {
   detail::g_key_attention = 1;
 }
 
-// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the program's unfinished file removed,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the complete blocks of the files
+// written in large blocks written out, the program's unfinished file removed,
 // the terminal as it was, then the default action of the same signal
 // (installed with SA_RESETHAND | SA_NODEFER).
 void OnFatalSignal(int sig) {
+  WriteWatchedBlocks(false);
   if (const char* name = g_remove_on_fatal.load()) unlink(name);
   RestoreTerminalMode();
   raise(sig);

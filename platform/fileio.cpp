@@ -92,6 +92,11 @@ int FileCreate(const char* name, int* handle, bool* is_device) {
   return 0;
 }
 
+bool FileIsRegular(int handle) {
+  struct stat st;
+  return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int FileCreateNew(const char* name) {
   int fd;
   do {

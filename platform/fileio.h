@@ -15,6 +15,8 @@ int DosErrorFromErrno(int err, bool writing);
 int FileOpenRead(const char* name, int* handle, bool* is_device);
 // Creates the file, or empties it if it exists, for writing.
 int FileCreate(const char* name, int* handle, bool* is_device);
+// True when handle is open on a regular file (not a device, FIFO or socket).
+bool FileIsRegular(int handle);
 // Creates name as a new empty file and closes it: never an existing entry,
 // nor through a link; 80 when the name is taken.
 int FileCreateNew(const char* name);

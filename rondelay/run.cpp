@@ -250,11 +250,17 @@ void RunConverter() {
   conkit::RefuseSameFile(s.infile, s.outfile);
   if (conkit::FileExists(s.outfile, kExistenceTest)) ConfirmOverwrite(s.outfile);
 
+  // Both files keep their 128-byte blocks as what is seen of them, and
+  // read and write the OS a megabyte at a time.
   static TextFile in;
   static TextFile out;
+  static char in_blocks[1 << 20];
+  static char out_blocks[1 << 20];
   runtime::AssignFile(in, s.infile.view());
+  runtime::SetLargeBuffer(in, in_blocks, sizeof in_blocks);
   runtime::OpenForReading(in);
   runtime::AssignFile(out, s.outfile.view());
+  runtime::SetLargeBuffer(out, out_blocks, sizeof out_blocks);
   runtime::OpenForWriting(out);
 
   static plotfile::PlotHeader header;

@@ -1,8 +1,10 @@
 // How a program ends. Every way out goes through Finish: the console is
 // already written out (console output is handed over at the end of every
 // write call), the terminal is restored, and the process ends with the low
-// 8 bits of the code. Files the program opened itself are left alone, so
-// whatever still sits in their buffers is lost.
+// 8 bits of the code. Files the program opened itself are not closed, so
+// whatever still sits in their buffers is lost; but a file written in large
+// blocks first gets its complete blocks written out (WriteOutCompleteBlocks),
+// which a buffer of one block would have written already.
 #include "runtime/termination.h"
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/fpu.h"
+#include "platform/heldblocks.h"
 #include "platform/process.h"
 #include "textnum/extended.h"
 
@@ -19,6 +22,7 @@ namespace {
 TerminationHook g_hook = nullptr;
 
 [[noreturn]] void Finish(int code) {
+  WriteOutCompleteBlocks();
   platform::ConsoleRestore();
   if (g_hook != nullptr) g_hook(code);
   platform::ExitProcess(code);
@@ -27,6 +31,12 @@ TerminationHook g_hook = nullptr;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
+
+void WriteOutCompleteBlocks() {
+  platform::HoldFatalSignals();
+  platform::WriteWatchedBlocks(true);
+  platform::ReleaseFatalSignals();
+}
 
 void HaltProgram(int code) { Finish(code); }
 
@@ -54,6 +64,7 @@ int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out) {
 }
 
 void RaiseRuntimeError(int number, std::uintptr_t code_address) {
+  WriteOutCompleteBlocks();  // the file is as complete as the message says
   platform::ConsoleRestore();
   char line[40];
   int length = FormatRuntimeErrorLine(number, platform::CodeOffset(code_address), line);
@@ -93,6 +104,7 @@ __attribute__((noinline)) void RaiseLogOfZero() {
 void CheckBreakKey() {
   if (!platform::BreakPending()) return;
   platform::DiscardPendingKeys();
+  WriteOutCompleteBlocks();
   platform::ConsoleWrite("^C\n", 3);
   Finish(255);
 }

@@ -8,8 +8,16 @@ namespace runtime {
 
 // The orderly end: the console is written out, the terminal restored, and
 // the process ends with code & 0xFF. Files the program opened are neither
-// written out nor closed: their unwritten buffers are lost.
+// written out nor closed: their unwritten buffers are lost. A file written
+// in large blocks (SetLargeBuffer) first gets its complete blocks written,
+// so it ends as a block-sized buffer leaves it. So do the run-time error
+// and the break key below.
 [[noreturn]] void HaltProgram(int code);
+
+// Writes out the complete blocks of every file written in large blocks and
+// keeps the rest buffered: the files then hold what writing each block as
+// it fills gives, as before a shell is started. Every end calls it.
+void WriteOutCompleteBlocks();
 
 // The end by a run-time error: like HaltProgram(number), but first the line
 // "Runtime error NNN at SSSS:OOOO." goes to standard output, NNN the low 8

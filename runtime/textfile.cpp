@@ -8,12 +8,17 @@
 // a device's at the end of every write call. The console files never touch
 // their buffer on output: every write call goes straight to the screen,
 // which is the same bytes at the same moments.
+//
+// A regular file written with large storage fills many blocks before one
+// write hands them over; it is watched (platform/heldblocks.h) while open,
+// so that every stop writes out its complete blocks, and only those.
 #include "runtime/textfile.h"
 
 #include <cstring>
 
 #include "platform/console.h"
 #include "platform/fileio.h"
+#include "platform/heldblocks.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 #include "runtime/termination.h"
@@ -71,6 +76,7 @@ void ConsoleOut(const char* data, std::size_t size) {
 void FillConsole(TextFile& file) {
   file.buffer = file.own_buffer;
   file.buffer_size = kDefaultBufferSize;
+  file.capacity = kDefaultBufferSize;
   for (;;) {
     CheckBreakKey();
     int n = platform::ReadConsoleLine(file.own_buffer);
@@ -100,7 +106,7 @@ bool Fill(TextFile& file) {
   file.end = 0;
   if (file.end_of_data) return false;
   std::uint32_t got = 0;
-  int error = platform::FileRead(file.handle, file.buffer, file.buffer_size, &got);
+  int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
   if (error != 0) {
     SetError(error);
     file.end_of_data = true;
@@ -134,17 +140,41 @@ bool OutputReady(TextFile& file) {
   return true;
 }
 
+// True for a file written in large blocks (watched for the stops).
+bool InLargeBlocks(const TextFile& file) { return file.buffer == file.large_buffer && file.buffer != nullptr; }
+
 // Hands the buffered bytes to the OS. A failure becomes pending; the bytes
-// are dropped either way.
+// are dropped either way. Large blocks go with the fatal signals held: the
+// handler never sees them both in the buffer and written.
 bool FlushBuffer(TextFile& file) {
   if (file.position == 0) return true;
+  const bool large = InLargeBlocks(file);
+  if (large) platform::HoldFatalSignals();
   int error = platform::FileWrite(file.handle, file.buffer, file.position);
   file.position = 0;
+  if (large) platform::ReleaseFatalSignals();
   if (error != 0) {
     SetError(error);
     return false;
   }
   return true;
+}
+
+// The buffer an opened file uses: with large storage, for reading and for
+// writing a regular file, the storage's whole blocks (an output watched
+// for the stops); else the block buffer.
+void ChooseBuffer(TextFile& file, bool large) {
+  file.buffer = file.block_buffer;
+  file.capacity = file.buffer_size;
+  if (!large || file.large_buffer == nullptr) return;
+  const std::uint32_t capacity = file.large_size / file.buffer_size * file.buffer_size;
+  if (capacity < 2 * file.buffer_size) return;
+  file.buffer = file.large_buffer;
+  file.capacity = capacity;
+  if (file.mode == FileMode::kOutput && !platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size)) {
+    file.buffer = file.block_buffer;
+    file.capacity = file.buffer_size;
+  }
 }
 
 // Appends the characters of one write call (the checks are done).
@@ -155,7 +185,7 @@ void Put(TextFile& file, const char* data, std::size_t size) {
   }
   if (size == 0) return;  // an empty field writes nothing
   while (size > 0) {
-    std::size_t room = file.buffer_size - file.position;
+    std::size_t room = file.capacity - file.position;
     if (size < room) {
       std::memcpy(file.buffer + file.position, data, size);
       file.position += static_cast<std::uint32_t>(size);
@@ -163,7 +193,7 @@ void Put(TextFile& file, const char* data, std::size_t size) {
     }
     // The buffer becomes full: it goes to the OS at once.
     std::memcpy(file.buffer + file.position, data, room);
-    file.position = file.buffer_size;
+    file.position = file.capacity;
     data += room;
     size -= room;
     if (!FlushBuffer(file)) return;
@@ -233,14 +263,22 @@ void AssignFile(TextFile& file, std::string_view name) {
 void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size) {
   if (file.is_console) return;
   if (buffer == nullptr || size == 0) {
-    file.buffer = file.own_buffer;
+    file.block_buffer = file.own_buffer;
     file.buffer_size = kDefaultBufferSize;
   } else {
-    file.buffer = buffer;
+    file.block_buffer = buffer;
     file.buffer_size = size;
   }
+  file.buffer = file.block_buffer;
+  file.capacity = file.buffer_size;
   file.position = 0;
   file.end = 0;
+}
+
+void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size) {
+  if (file.is_console) return;
+  file.large_buffer = size == 0 ? nullptr : storage;
+  file.large_size = storage == nullptr ? 0 : size;
 }
 
 void OpenForReading(TextFile& file) {
@@ -262,6 +300,7 @@ void OpenForReading(TextFile& file) {
   file.handle = handle;
   file.is_device = is_device;
   file.mode = FileMode::kInput;
+  ChooseBuffer(file, true);
 }
 
 void OpenForWriting(TextFile& file) {
@@ -283,6 +322,7 @@ void OpenForWriting(TextFile& file) {
   file.handle = handle;
   file.is_device = is_device;
   file.mode = FileMode::kOutput;
+  ChooseBuffer(file, !is_device && platform::FileIsRegular(handle));
 }
 
 // Closing a file that is not open does nothing (and sets no error), so a
@@ -290,13 +330,24 @@ void OpenForWriting(TextFile& file) {
 // whose error number then stays the one reported.
 void CloseFile(TextFile& file) {
   if (file.mode == FileMode::kClosed) return;
-  if (file.mode == FileMode::kOutput && !file.is_console) FlushBuffer(file);
+  if (file.mode == FileMode::kOutput && !file.is_console && InLargeBlocks(file)) {
+    // The rest goes out and the file leaves the watch with the signals
+    // held: a signal then finds it either watched and whole or done.
+    platform::HoldFatalSignals();
+    FlushBuffer(file);
+    platform::UnwatchBlocks(file.handle);
+    platform::ReleaseFatalSignals();
+  } else if (file.mode == FileMode::kOutput && !file.is_console) {
+    FlushBuffer(file);
+  }
   if (!file.is_console) {
     int error = platform::FileClose(file.handle);
     if (error != 0) SetError(error);
     file.handle = -1;
   }
   file.mode = FileMode::kClosed;
+  file.buffer = file.block_buffer;
+  file.capacity = file.buffer_size;
   file.position = 0;
   file.end = 0;
   file.end_of_data = false;
@@ -309,7 +360,7 @@ void WriteText(TextFile& file, std::string_view text) {
 
 void WriteChar(TextFile& file, char c) {
   if (!OutputReady(file)) return;
-  if (!file.is_device && file.position + 1 < file.buffer_size) {
+  if (!file.is_device && file.position + 1 < file.capacity) {
     file.buffer[file.position++] = c;
     return;
   }

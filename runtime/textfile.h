@@ -6,6 +6,8 @@
 // still work, and closing an output file still writes out its buffer.
 // Disk files hand their buffer to the OS only when it is full or the file is
 // closed; devices (the console, character devices) after every write call.
+// A regular file given large storage (SetLargeBuffer) writes many blocks at
+// once and looks the same from outside at every stop.
 // Line ends are written CR LF in files and "\n" on the console; when a
 // file is read, CR LF, CR alone and LF alone each end a line.
 //
@@ -40,10 +42,18 @@ struct TextFile {
   bool is_console = false;       // one of the two console files
   bool end_of_data = false;      // the OS delivered no more data
   int handle = -1;
-  char* buffer = own_buffer;
+  char* buffer = own_buffer;      // the bytes in use: block_buffer or large_buffer
+  // The block size: a disk file is seen to receive its bytes in blocks of
+  // this size, each as soon as it is full.
   std::uint32_t buffer_size = kDefaultBufferSize;
+  // The bytes of buffer in use (whole blocks): what a refill reads, what
+  // fills before a write to the OS.
+  std::uint32_t capacity = kDefaultBufferSize;
   std::uint32_t position = 0;    // next character to read / next free slot
   std::uint32_t end = 0;         // end of the valid data (reading)
+  char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
+  char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
+  std::uint32_t large_size = 0;
   char own_buffer[kDefaultBufferSize];
 
   TextFile() = default;
@@ -64,6 +74,20 @@ void AssignFile(TextFile& file, std::string_view name);
 // buffer or size 0 brings back the file's own 128 bytes; the console files
 // keep theirs whatever is given.
 void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
+// Gives a file storage for large blocks, before it is opened (nullptr or 0:
+// none); the storage's whole blocks are used (at least two, else none).
+// Reading then fills all of it (what a read delivers is taken as it comes,
+// so nothing changes but the number of reads). Writing a regular file
+// fills it before it goes to the OS at once, while the block size stays
+// what is seen: at every earlier end of the program (a run-time error, a
+// halt, Ctrl-C, a fatal signal) and when the interrupt menu opens, the
+// complete blocks held are written out, so the file holds the very bytes
+// that writing each block as it fills gives. Devices, FIFOs and sockets,
+// whose reader sees the bytes as they come, are written from the block
+// buffer.
+//   block 128, storage 1 MiB: 300000 bytes written -> 0 on disk while running,
+//   299904 (2343 blocks) after a halt, 300000 after the close
+void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size);
 
 // Open an existing file for reading / create or empty a file for writing /
 // close. An open file is closed first. These work while an error is pending;
@@ -174,13 +198,14 @@ inline std::string_view BufferedInput(const TextFile& file) {
 // Takes count bytes (at most BufferedInput's size) as read.
 inline void TakeBufferedInput(TextFile& file, std::uint32_t count) { file.position += count; }
 
-// The free room of the buffer of a disk file open for writing, with no
-// error pending; empty in every other case. A caller may use all of it as
-// scratch but must leave at least one byte free by CommitOutput: a buffer
-// that fills goes to the OS at once, which only the general calls do.
+// The free room of the current block of a disk file open for writing, with
+// no error pending; empty in every other case. A caller may use all of it as
+// scratch but must leave at least one byte free by CommitOutput: a block
+// that fills goes to the OS at once (or counts as gone there, in large
+// blocks), which only the general calls do.
 inline std::span<char> OutputRoom(TextFile& file) {
   if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device) return {};
-  return std::span<char>(file.buffer + file.position, file.buffer_size - file.position);
+  return std::span<char>(file.buffer + file.position, file.buffer_size - file.position % file.buffer_size);
 }
 // Appends the count bytes written at the start of OutputRoom (fewer than
 // its size) as written.

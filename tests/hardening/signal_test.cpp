@@ -27,45 +27,7 @@ constexpr const char* kMenu =
 
 const std::vector<std::string> kRondelayArgs{"in", "out", "0", "0", "1", "1", "0", "180"};
 
-// A run whose input is the FIFO in.dat of dir; the test holds the writing
-// end (fd) open, so the program waits for more data.
-struct FifoRun {
-  ptydriver::TempDir dir;
-  PtyProcess p;
-  int fd = -1;
-  hardening::Snapshot before;
-
-  ~FifoRun() {
-    if (fd >= 0) close(fd);
-  }
-
-  // Starts the program and feeds it first_data; returns once the program has
-  // taken all of it and waits for more.
-  bool Start(const char* program, const std::vector<std::string>& args, const std::string& first_data,
-             const ptydriver::LaunchOptions& extra = {}) {
-    signal(SIGPIPE, SIG_IGN);
-    dir.WriteFile("other.dat", "1\r\n");
-    if (mkfifo((dir.path() + "/in.dat").c_str(), 0600) != 0) return false;
-    before = hardening::TakeSnapshot(dir.path());
-    ptydriver::LaunchOptions options = extra;
-    options.args = args;
-    options.cwd = dir.path();
-    if (!p.Start(program, options)) return false;
-    fd = hardening::OpenFifoWriter(dir.path() + "/in.dat");
-    if (fd < 0 || !hardening::FeedFifo(fd, first_data)) return false;
-    p.ReadFor(100);
-    return true;
-  }
-
-  bool Feed(const std::string& data) { return hardening::FeedFifo(fd, data); }
-
-  // Nothing in the folder changed but out.dat (the FIFO's times may).
-  void ExpectOnlyTheOutputChanged() {
-    hardening::Snapshot after = hardening::TakeSnapshot(dir.path());
-    EXPECT_EQ(hardening::Without(hardening::Without(after, "/out.dat"), "/in.dat"),
-              hardening::Without(hardening::Without(before, "/out.dat"), "/in.dat"));
-  }
-};
+using hardening::FifoRun;
 
 TEST(SignalsMidRun, TerminatingSignalsRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {

@@ -1,8 +1,9 @@
-// Whole runs of numfix where a line end falls at the edge of a 16384-byte
-// input block: the CR as the block's last byte (its LF in the next block),
-// the LF as the next block's first byte, an LF alone, a Ctrl-Z there. Lines that lie in
-// the buffer are repaired from it directly, the others the general way;
-// the output must be the repaired copy either way.
+// Whole runs of numfix where a line end falls at the edge of an input block
+// (numfix reads its input 1 MiB at a time): the CR as the block's last byte
+// (its LF in the next block), the LF as the next block's first byte, an LF
+// alone, a Ctrl-Z there. Lines that lie in the buffer are repaired from it
+// directly, the others the general way; the output must be the repaired
+// copy either way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 using numfix_test::RunNumfix;
 using numfix_test::TempFolder;
 
-constexpr std::size_t kBlock = 16384;
+constexpr std::size_t kBlock = 1 << 20;
 
 // The copy by the reading rules, one character at a time: a line runs to a
 // CR, an LF or a Ctrl-Z (all of it counts), a CR and one LF right after it
@@ -67,7 +68,7 @@ TEST(NumfixBlocks, LineEndsAtTheEdgeOfABlockAreReadAsAnywhereElse) {
       {LinesUpTo(kBlock - 2, "1.\n" + after), "an LF alone last in the block"},
       {LinesUpTo(kBlock - 1, "1.\n" + after), "an LF alone first in the next block"},
       {LinesUpTo(kBlock - 2, "1.\n\r" + after), "LF CR across the edge: two line ends"},
-      {LinesUpTo(kBlock - 100, "." + std::string(40000, '9') + ".\n" + after),
+      {LinesUpTo(kBlock - 100, "." + std::string(2 * kBlock + 7232, '9') + ".\n" + after),
        "a line longer than two blocks, a bare point at each end"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 // Modes that locate a run-time error write "fn=XXXXXXXX" (the code offset of
 // the function that fails) to standard error first, so the parent can check
 // that the reported location lies inside that function.
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,45 @@ __attribute__((noinline)) void ErrorHere(int number) {
 
 // Writes count bytes in pieces of 10 (the last may be shorter) with the
 // given buffer size, then halts without closing the file.
+// Writes count bytes of "0123456789..." in 10-byte pieces to path through
+// blocks of block bytes in 1 MiB of large storage, then ends in the given
+// way: halt, error (205), fp-trap (a real overflow trap), break (Ctrl-C),
+// term or hup (the signal), or shell (the menu's write-out, then 1000 bytes
+// more, the pattern from its start, and a close: the whole file).
+void StopLarge(const char* path, long count, long block, std::string_view way) {
+  static char blocks[65536];
+  static char storage[1 << 20];
+  TextFile file;
+  AssignFile(file, path);
+  SetTextBuffer(file, blocks, static_cast<std::uint32_t>(block));
+  SetLargeBuffer(file, storage, sizeof storage);
+  OpenForWriting(file);
+  const auto write = [&file](long n) {
+    for (long done = 0; done < n; done += 10) {
+      WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(n - done < 10 ? n - done : 10)));
+    }
+  };
+  write(count);
+  CheckIoError();
+  if (way == "halt") HaltProgram(1);
+  if (way == "error") StoreAsDouble(1e4000L);
+  if (way == "fp-trap") g_result = g_huge * g_huge;  // the traps are on for this way
+  if (way == "break") {
+    raise(SIGINT);
+    CheckBreakKey();
+  }
+  if (way == "term") raise(SIGTERM);
+  if (way == "hup") raise(SIGHUP);
+  if (way == "shell") {
+    WriteOutCompleteBlocks();
+    write(1000);
+    CloseFile(file);
+    CheckIoError();
+    HaltProgram(0);
+  }
+  HaltProgram(99);  // not reached
+}
+
 void HaltWithBuffer(const char* path, long count, long buffer_size) {
   static char buffer[65536];
   TextFile file;
@@ -181,7 +221,8 @@ void ConsoleOps(const char* ops) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   const char* arg = argc > 2 ? argv[2] : "";
-  bool traps = mode == "zero-by-zero" || mode == "one-by-zero" || mode == "overflow";
+  bool traps = mode == "zero-by-zero" || mode == "one-by-zero" || mode == "overflow" ||
+               (mode == "stop-large" && argc > 5 && std::string_view(argv[5]) == "fp-trap");
   StartProgram(argc, argv, traps);
 
   if (mode == "invalid-number") InvalidNumber(arg);
@@ -193,6 +234,7 @@ int main(int argc, char** argv) {
   if (mode == "log-of-zero") LogOfZero();
   if (mode == "error-here") ErrorHere(std::atoi(arg));
   if (mode == "halt-buffer") HaltWithBuffer(arg, std::atol(argv[3]), std::atol(argv[4]));
+  if (mode == "stop-large") StopLarge(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5]);
   if (mode == "console") ConsoleOps(arg);
   if (mode == "break-write") {
     Say("ready");

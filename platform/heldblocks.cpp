@@ -1,0 +1,78 @@
+// The watched output files. The table is read by the fatal-signal handler:
+// a slot's handle is written last when it is filled and first when it is
+// emptied, and the handler takes the buffer pointer and the count with
+// plain atomic loads (the owner's stores are ordinary ones, whole words).
+#include "platform/heldblocks.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/fileio.h"
+
+namespace platform {
+namespace {
+
+struct Watched {
+  std::atomic<int> handle{-1};
+  char* const* buffer = nullptr;
+  std::uint32_t* count = nullptr;
+  std::uint32_t block = 1;
+};
+
+Watched g_watched[kWatchedOutputs];
+
+int g_hold_depth = 0;
+sigset_t g_before_hold;
+
+}  // namespace
+
+bool WatchBlocks(int handle, char* const* buffer, std::uint32_t* count, std::uint32_t block) {
+  for (Watched& slot : g_watched) {
+    if (slot.handle.load() != -1) continue;
+    slot.buffer = buffer;
+    slot.count = count;
+    slot.block = block == 0 ? 1 : block;
+    slot.handle.store(handle);
+    return true;
+  }
+  return false;
+}
+
+void UnwatchBlocks(int handle) {
+  for (Watched& slot : g_watched) {
+    if (slot.handle.load() == handle) slot.handle.store(-1);
+  }
+}
+
+void WriteWatchedBlocks(bool keep_rest) {
+  for (Watched& slot : g_watched) {
+    const int handle = slot.handle.load();
+    if (handle == -1) continue;
+    char* const buffer = __atomic_load_n(slot.buffer, __ATOMIC_RELAXED);
+    const std::uint32_t count = __atomic_load_n(slot.count, __ATOMIC_RELAXED);
+    const std::uint32_t complete = count / slot.block * slot.block;
+    if (complete == 0) continue;
+    FileWrite(handle, buffer, complete);  // an error has no one left to tell
+    if (keep_rest) {
+      std::memmove(buffer, buffer + complete, count - complete);
+      *slot.count = count - complete;
+    }
+  }
+}
+
+void HoldFatalSignals() {
+  if (g_hold_depth++ != 0) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, sig);
+  sigprocmask(SIG_BLOCK, &held, &g_before_hold);
+}
+
+void ReleaseFatalSignals() {
+  if (g_hold_depth == 0 || --g_hold_depth != 0) return;
+  sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// A file written in large blocks looks, at every way a program can stop
+// before closing it, exactly like one written a block at a time: it holds
+// the complete blocks written so far and nothing more. The child writes a
+// counted pattern through 1 MiB of large storage and then stops; the file
+// must be the pattern cut to whole blocks.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+
+namespace {
+
+using files_test::ChildResult;
+using files_test::RunChild;
+
+constexpr long kMiB = 1 << 20;
+
+std::string Pattern(long length) {
+  std::string text;
+  for (long i = 0; i < length; ++i) text += static_cast<char>('0' + i % 10);
+  return text;
+}
+
+struct Stop {
+  const char* way;
+  int exit_code;  // -1: ended by the signal
+  int signal;
+  const char* why;
+};
+
+const Stop kStops[] = {
+    {"halt", 1, 0, "a halt (an invalid data line, H in the menu, a data file that ends early)"},
+    {"error", 205, 0, "a run-time error raised by the program"},
+    {"fp-trap", 205, 0, "a run-time error from the floating-point trap handler"},
+    {"break", 255, 0, "Ctrl-C"},
+    {"term", -1, SIGTERM, "SIGTERM: the signal handler writes the blocks"},
+    {"hup", -1, SIGHUP, "SIGHUP, the same handler"},
+};
+
+struct Size {
+  long written;
+  long block;
+  const char* why;
+};
+
+const Size kSizes[] = {
+    {127, 128, "one byte short of a block: an empty file"},
+    {128, 128, "exactly one block"},
+    {129, 128, "a block and one byte"},
+    {kMiB - 1, 128, "the large storage one byte short of full"},
+    {kMiB, 128, "the storage full: written as it fills"},
+    {kMiB + 129, 128, "past a full storage, into the next"},
+    {3 * kMiB + 5000, 128, "far beyond the storage"},
+    {16383, 16384, "numfix's block: one byte short"},
+    {16384, 16384, "numfix's block exactly"},
+    {16385, 16384, "numfix's block and one byte"},
+    {kMiB + 16385, 16384, "numfix's blocks past a full storage"},
+    {3 * kMiB + 5000, 16384, "numfix's blocks far beyond the storage"},
+};
+
+TEST(LargeBlocks, EveryStopLeavesTheCompleteBlocksAndNoMore) {
+  files_test::ScratchDir dir;
+  for (const Size& size : kSizes) {
+    const std::string expected = Pattern(size.written / size.block * size.block);
+    for (const Stop& stop : kStops) {
+      SCOPED_TRACE(std::string(stop.why) + "; " + size.why);
+      const std::string path = dir / "out.dat";
+      ChildResult result = RunChild(
+          {"stop-large", path, std::to_string(size.written), std::to_string(size.block), stop.way});
+      EXPECT_EQ(result.exit_code, stop.exit_code) << result.out << result.err;
+      EXPECT_EQ(result.signal, stop.signal);
+      const std::string kept = files_test::ReadWholeFile(path);
+      EXPECT_EQ(kept.size(), expected.size());
+      EXPECT_TRUE(kept == expected) << "the bytes differ from the pattern";
+    }
+  }
+}
+
+// The interrupt menu writes out the complete blocks and the run goes on:
+// nothing written then is lost or written twice by the close.
+TEST(LargeBlocks, WritingOutMidRunThenClosingGivesTheWholeFile) {
+  files_test::ScratchDir dir;
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(size.why);
+    const std::string path = dir / "out.dat";
+    ChildResult result =
+        RunChild({"stop-large", path, std::to_string(size.written), std::to_string(size.block), "shell"});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_TRUE(files_test::ReadWholeFile(path) == Pattern(size.written) + Pattern(1000));
+  }
+}
+
+}  // namespace

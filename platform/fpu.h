@@ -24,4 +24,21 @@ struct FpState {
 FpState MaskFpExceptions();
 void RestoreFpExceptions(const FpState& saved);
 
+// The same section as a scope: every exception masked (with extended
+// precision and round to nearest) from construction, the caller's settings
+// back, flags cleared, at destruction. One section around a loop of masked
+// work costs one switch in place of one per call:
+//   { platform::MaskedFpSection masked;  for (...) textnum::FormatRealMasked(...); }
+// Leaving it by a halt that ends the process needs no restoring.
+class MaskedFpSection {
+ public:
+  MaskedFpSection() : saved_(MaskFpExceptions()) {}
+  ~MaskedFpSection() { RestoreFpExceptions(saved_); }
+  MaskedFpSection(const MaskedFpSection&) = delete;
+  MaskedFpSection& operator=(const MaskedFpSection&) = delete;
+
+ private:
+  FpState saved_;
+};
+
 }  // namespace platform

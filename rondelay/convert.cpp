@@ -7,11 +7,13 @@
 
 #include "conkit/conkit.h"
 #include "platform/console.h"
+#include "platform/fpu.h"
 #include "plotfile/extract.h"
 #include "plotfile/sixbyte.h"
 #include "rondelay/rondelay.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
+#include "textnum/format.h"
 
 namespace rondelay {
 namespace {
@@ -131,6 +133,40 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
   }
 }
 
+// A coordinate: the extended value in the 23-character form and a line end,
+// formatted inside the caller's masked section (the text WriteReal writes,
+// without a switch of its own).
+void WriteCoordinateLine(TextFile& out, long double value) {
+  char text[textnum::kRealTextCapacity];
+  const int length = textnum::FormatRealMasked(value, 23, -1, text);
+  runtime::WriteText(out, std::string_view(text, static_cast<std::size_t>(length)));
+  runtime::WriteLineEnd(out);
+}
+
+// A curve's points, and the closing point of a full turn. The first curve
+// works out the directions, later ones reuse them. One masked section holds
+// them all: no operation here can trap (finite doubles and their angles,
+// sines and cosines, products within the extended range), and the one store
+// that can fail, StoreAsDouble of the angle, tests its range itself and gives
+// the same 205 at the same place in a masked section as outside one.
+void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
+  const long double min_angle = settings.min_angle;
+  const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
+  const long double last = n - 1;
+  platform::MaskedFpSection masked;
+  for (int j = 1; j <= n; ++j) {
+    if (first_curve) {
+      long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
+      directions[j - 1] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+    }
+    WriteCoordinatesMasked(out, points[j - 1], directions[j - 1]);
+  }
+  if (settings.closed) {
+    if (first_curve) directions[n] = TurnedDirection(settings.alt, settings.min_angle);
+    WriteCoordinatesMasked(out, points[0], directions[n]);
+  }
+}
+
 }  // namespace
 
 Direction TurnedDirection(bool alt, double theta) {
@@ -141,12 +177,15 @@ Direction TurnedDirection(bool alt, double theta) {
   return {sinl(t), cosl(t)};
 }
 
-void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
+void WriteCoordinatesMasked(TextFile& out, double r, const Direction& direction) {
   long double radius = r;
-  runtime::WriteReal(out, radius * direction.sine);
-  runtime::WriteLineEnd(out);
-  runtime::WriteReal(out, radius * direction.cosine);
-  runtime::WriteLineEnd(out);
+  WriteCoordinateLine(out, radius * direction.sine);
+  WriteCoordinateLine(out, radius * direction.cosine);
+}
+
+void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
+  platform::MaskedFpSection masked;
+  WriteCoordinatesMasked(out, r, direction);
 }
 
 void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
@@ -173,8 +212,6 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   CheckPointCount(n);
 
   const long double min = settings.min;
-  const long double min_angle = settings.min_angle;
-  const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
 
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
@@ -208,18 +245,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
     // operation 0/0, run-time error 207, raised here where the division
     // would fail.
     if (n == 1) runtime::RaiseRuntimeErrorHere(207);
-    const long double last = n - 1;
-    for (int j = 1; j <= n; ++j) {
-      if (k == 1) {
-        long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
-        directions[j - 1] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
-      }
-      WriteCoordinates(out, points[j - 1], directions[j - 1]);
-    }
-    if (settings.closed) {
-      if (k == 1) directions[n] = TurnedDirection(settings.alt, settings.min_angle);
-      WriteCoordinates(out, points[0], directions[n]);
-    }
+    WriteCurvePoints(out, settings, n, k == 1);
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.

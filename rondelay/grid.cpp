@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/fpu.h"
 #include "rondelay/rondelay.h"
 #include "textnum/format.h"
 #include "runtime/termination.h"
@@ -99,7 +100,10 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     WriteGridLine(out, "y");
     WriteGridLine(out, "n");
     const double radius = runtime::StoreAsDouble(i * step);
-    for (int j = 0; j <= 360; ++j) WriteCoordinates(out, radius, directions[j]);
+    {
+      platform::MaskedFpSection masked;  // the 361 points need no switch each
+      for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius, directions[j]);
+    }
     runtime::CheckIoError();
   }
 }

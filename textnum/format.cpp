@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/fpu.h"
+#include "platform/machine.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "textnum needs long double to be the x87 80-bit extended format "
@@ -123,16 +124,171 @@ void RealToDigitsMasked(long double magnitude, int e2, char digits[18], int* exp
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
-  // 10^18), so the common path needs one rounding only, which fistp does
-  // together with the conversion (the section rounds to nearest).
+  // 10^18), so the common path needs one rounding only, which the x87
+  // integer store does together with the conversion (the section rounds to
+  // nearest).
   if (y >= kTenToThe18 - 0.5L) {
     y = __builtin_rintl(y) / 10.0L;
     ++e;
   }
-  std::int64_t u;  // y < 10^18 < 2^63: the conversion is exact
-  asm volatile("fistpll %0" : "=m"(u) : "t"(y) : "st", "memory");
+  // y < 10^18 < 2^63: the conversion is exact.
+  const std::int64_t u = platform::machine::StoreAsInt64(y);
   WriteEighteenDigits(static_cast<std::uint64_t>(u), digits);
   *exponent = e;
+}
+
+// Infinities, NaNs and unnormals: exponent field all ones, or a clear
+// integer bit with a non-zero exponent field.
+bool IsInfinityOrNaN(const ExtendedBits& b) {
+  const int field = b.sign_exponent & 0x7FFF;
+  return field == 0x7FFF || (field != 0 && (b.significand >> 63) == 0);
+}
+
+// The signed digit count D of FormatReal: decimals >= 0 gives min(decimals,
+// 18); decimals < 0 gives minus the significant digits, width - 8 held to
+// 2 .. 18.
+int SignedDigitCount(int width, int decimals) {
+  if (decimals >= 0) return decimals < 18 ? decimals : 18;
+  const int s = width - 8;
+  return -(s < 2 ? 2 : (s > 18 ? 18 : s));
+}
+
+// Infinities and NaNs never reach the formatter in the programs; should one
+// come, it is written as [INF] or [NAN] after the sign (the blank sign
+// position of the exponent form included), in the same field. An unnormal
+// bit pattern (an invalid operand to the x87) counts as a NaN.
+int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char* out) {
+  const bool infinite = (b.sign_exponent & 0x7FFF) == 0x7FFF && b.significand == (1ULL << 63);
+  char text[8];
+  int n = 0;
+  if (d < 0) {
+    text[n++] = negative ? '-' : ' ';
+  } else if (negative) {
+    text[n++] = '-';
+  }
+  std::memcpy(text + n, infinite ? "INF" : "NAN", 3);
+  return PlaceInField(text, n + 3, width, out);
+}
+
+// The 18-digit string of a finite non-zero value, its magnitude taken from
+// the bits. kCallerMasked: the caller runs a masked section already;
+// otherwise one is opened here, around the arithmetic only.
+template <bool kCallerMasked>
+void DecimalDigits(long double value, const ExtendedBits& b, char digits[18], int* e) {
+  long double magnitude = Magnitude(value);
+  if constexpr (kCallerMasked) {
+    RealToDigitsMasked(magnitude, BinaryExponent(b), digits, e);
+  } else {
+    platform::MaskedFpSection masked;
+    platform::machine::PinInMemory(magnitude);
+    RealToDigitsMasked(magnitude, BinaryExponent(b), digits, e);
+  }
+}
+
+// Keeps the first k digits of the string, rounding half away from zero: the
+// first digit cut off decides; nines that overflow drop off the end and carry
+// leftwards, and a carry out of the first digit makes it 1 with E + 1 (at
+// once when k = 0). k < 0 empties the string; k >= 18 keeps it whole.
+void KeepDigits(char* digits, int k, int* e) {
+  if (k < 0) {
+    std::memset(digits, '0', 18);
+    return;
+  }
+  if (k >= 18) return;
+  const bool round_up = digits[k] >= '5';
+  std::memset(digits + k, '0', 18);
+  if (!round_up) return;
+  int last = k - 1;
+  while (last >= 0 && digits[last] == '9') digits[last--] = '0';
+  if (last < 0) {
+    digits[0] = '1';
+    ++*e;
+  } else {
+    ++digits[last];
+  }
+}
+
+// The exponent form: sign position, d1, point, significant - 1 digits, E,
+// the exponent's sign and 4 digits (E is at most 4951 in magnitude).
+int WriteExponentForm(bool negative, const char* digits, int e, int significant, int width,
+                      char* out) {
+  char* p = StartField(significant + 8, width, out);
+  *p++ = negative ? '-' : ' ';
+  *p++ = digits[0];
+  *p++ = '.';
+  std::memcpy(p, digits + 1, 17);  // only significant - 1 of them stay
+  p += significant - 1;
+  *p++ = 'E';
+  *p++ = e >= 0 ? '+' : '-';
+  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
+  std::memcpy(p, kDigitPairs + 2 * (magnitude / 100), 2);
+  std::memcpy(p + 2, kDigitPairs + 2 * (magnitude % 100), 2);
+  p += 4;
+  return static_cast<int>(p - out);
+}
+
+// The fixed form: minus for a set sign bit, the integer part (the single
+// digit 0 for E < 0, else E + 1 digits), then a point and d decimals: for
+// E < 0 first -E - 1 zeros (at most d), then digits from d1.
+int WriteFixedForm(bool negative, const char* digits, int e, int d, int width, char* out) {
+  const int integer_digits = e < 0 ? 1 : e + 1;
+  char* p = StartField((negative ? 1 : 0) + integer_digits + (d > 0 ? d + 1 : 0), width, out);
+  if (negative) *p++ = '-';
+  if (e < 0) {
+    *p++ = '0';
+  } else {
+    std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
+    p += integer_digits;
+  }
+  if (d > 0) {
+    *p++ = '.';
+    int zeros = 0;
+    // For E < 0 the decimals start at d1; digits + e + 1 would point before
+    // the array (E goes down to -4951).
+    const char* next = e < 0 ? digits : digits + e + 1;
+    if (e < 0) {
+      zeros = -e - 1 < d ? -e - 1 : d;
+      std::memset(p, '0', static_cast<std::size_t>(zeros));
+      p += zeros;
+    }
+    std::memcpy(p, next, static_cast<std::size_t>(d - zeros));
+    p += d - zeros;
+  }
+  return static_cast<int>(p - out);
+}
+
+// FormatReal in its steps; kCallerMasked chooses who masks (see DecimalDigits).
+template <bool kCallerMasked>
+int FormatRealSteps(long double value, int width, int decimals, char* out) {
+  // Step 1: The field and the digit count. D >= 0 asks for the fixed form
+  // with D decimals, D < 0 for the exponent form with -D significant digits.
+  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
+  int d = SignedDigitCount(width, decimals);
+
+  // Step 2: Decode the bits: the sign, and infinities and NaNs, which are
+  // written as words.
+  const ExtendedBits b = BitsOf(value);
+  const bool negative = (b.sign_exponent & 0x8000) != 0;
+  if (IsInfinityOrNaN(b)) return FormatNonFinite(b, negative, d, width, out);
+
+  // Step 3: The 18-digit decimal string and its exponent E (zero keeps
+  // eighteen '0' and E = 0). Every position past its end, up to the furthest
+  // the fixed form reads (36 integer digits and 18 decimals), reads as 0.
+  char digits[64];
+  std::memset(digits, '0', sizeof digits);
+  int e = 0;
+  if (b.significand != 0) {
+    DecimalDigits<kCallerMasked>(value, b, digits, &e);
+    // Step 4: Round the string to the digits the form keeps: -D for the
+    // exponent form, D + E + 1 for the fixed form, which gives way to the
+    // 18-digit exponent form when E is 36 or more.
+    if (d >= 0 && e >= 36) d = -18;
+    KeepDigits(digits, d < 0 ? -d : d + e + 1, &e);
+  }
+
+  // Step 5: Write the form into its field.
+  if (d < 0) return WriteExponentForm(negative, digits, e, -d, width, out);
+  return WriteFixedForm(negative, digits, e, d, width, out);
 }
 
 }  // namespace
@@ -163,133 +319,22 @@ long double ScaleByPowerOfTen(long double x, int n) {
 }
 
 void RealToDigits(long double x, char digits[18], int* exponent) {
-  ExtendedBits b = BitsOf(x);
-  b.sign_exponent &= 0x7FFF;
-  long double magnitude = Magnitude(x);
-  if (b.significand == 0 || (b.sign_exponent != 0 && (b.significand >> 63) == 0) ||
-      b.sign_exponent == 0x7FFF) {
+  const ExtendedBits b = BitsOf(x);
+  if (b.significand == 0 || IsInfinityOrNaN(b)) {
     // Zero, unnormal, infinity or NaN: outside the contract; give a defined answer.
     std::memset(digits, '0', 18);
     *exponent = 0;
     return;
   }
-  platform::FpState saved = platform::MaskFpExceptions();
-  asm volatile("" : "+m"(magnitude) : : "memory");
-  RealToDigitsMasked(magnitude, BinaryExponent(b), digits, exponent);
-  platform::RestoreFpExceptions(saved);
+  DecimalDigits<false>(x, b, digits, exponent);
 }
 
 int FormatReal(long double value, int width, int decimals, char* out) {
-  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
-  int d;  // the signed count D: decimals >= 0, or minus the significant digits
-  if (decimals >= 0) {
-    d = decimals < 18 ? decimals : 18;
-  } else {
-    int s = width - 8;
-    d = -(s < 2 ? 2 : (s > 18 ? 18 : s));
-  }
+  return FormatRealSteps<false>(value, width, decimals, out);
+}
 
-  ExtendedBits b = BitsOf(value);
-  const bool negative = (b.sign_exponent & 0x8000) != 0;
-  const int field = b.sign_exponent & 0x7FFF;
-  char text[64];
-  int n = 0;
-
-  if (field == 0x7FFF || (field != 0 && (b.significand >> 63) == 0)) {
-    // Infinities and NaNs never reach the formatter in the programs; should
-    // one come, it is written as [INF] or [NAN] after the sign (the blank
-    // sign position of the exponent form included), in the same field. An
-    // unnormal bit pattern (an invalid operand to the x87) counts as a NaN.
-    const bool infinite = field == 0x7FFF && b.significand == (1ULL << 63);
-    if (d < 0) {
-      text[n++] = negative ? '-' : ' ';
-    } else if (negative) {
-      text[n++] = '-';
-    }
-    std::memcpy(text + n, infinite ? "INF" : "NAN", 3);
-    n += 3;
-    return PlaceInField(text, n, width, out);
-  }
-
-  // The digit string, with every position past its end (up to the furthest
-  // the fixed form reads: 36 integer digits and 18 decimals) reading as 0.
-  char digits[64];
-  std::memset(digits, '0', sizeof digits);
-  int e = 0;
-  if (b.significand != 0) {
-    long double magnitude = Magnitude(value);
-    platform::FpState saved = platform::MaskFpExceptions();
-    asm volatile("" : "+m"(magnitude) : : "memory");
-    RealToDigitsMasked(magnitude, BinaryExponent(b), digits, &e);
-    platform::RestoreFpExceptions(saved);
-
-    if (d >= 0 && e >= 36) d = -18;  // too long for the fixed form
-    const int k = d < 0 ? -d : d + e + 1;  // digits kept
-    if (k < 0) {
-      std::memset(digits, '0', 18);  // the string becomes empty
-    } else if (k < 18) {
-      // Half away from zero on the 18-digit string: the first digit cut off
-      // decides; nines that overflow drop off the end and carry leftwards.
-      const bool round_up = digits[k] >= '5';
-      std::memset(digits + k, '0', 18);
-      if (round_up) {
-        int last = k - 1;
-        while (last >= 0 && digits[last] == '9') digits[last--] = '0';
-        if (last < 0) {
-          digits[0] = '1';  // carry out of the first digit (at once when k = 0)
-          ++e;
-        } else {
-          ++digits[last];
-        }
-      }
-    }
-  }
-
-  char* p;
-  if (d < 0) {
-    // Exponent form: sign position, d1, point, -D-1 digits, E, sign, 4 digits.
-    const int significant = -d;
-    p = StartField(significant + 8, width, out);
-    *p++ = negative ? '-' : ' ';
-    *p++ = digits[0];
-    *p++ = '.';
-    std::memcpy(p, digits + 1, 17);  // only significant - 1 of them stay
-    p += significant - 1;
-    *p++ = 'E';
-    *p++ = e >= 0 ? '+' : '-';
-    const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);  // at most 4951
-    std::memcpy(p, kDigitPairs + 2 * (magnitude / 100), 2);
-    std::memcpy(p + 2, kDigitPairs + 2 * (magnitude % 100), 2);
-    p += 4;
-  } else {
-    // Fixed form: minus for a set sign bit, integer part (the single digit 0
-    // for E < 0, else E + 1 digits), then a point and D decimals: for E < 0
-    // first -E - 1 zeros (at most D), then digits from d1.
-    const int integer_digits = e < 0 ? 1 : e + 1;
-    p = StartField((negative ? 1 : 0) + integer_digits + (d > 0 ? d + 1 : 0), width, out);
-    if (negative) *p++ = '-';
-    if (e < 0) {
-      *p++ = '0';
-    } else {
-      std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
-      p += integer_digits;
-    }
-    if (d > 0) {
-      *p++ = '.';
-      int zeros = 0;
-      // For E < 0 the decimals start at d1; digits + e + 1 would point
-      // before the array (E goes down to -4951).
-      const char* next = e < 0 ? digits : digits + e + 1;
-      if (e < 0) {
-        zeros = -e - 1 < d ? -e - 1 : d;
-        std::memset(p, '0', static_cast<std::size_t>(zeros));
-        p += zeros;
-      }
-      std::memcpy(p, next, static_cast<std::size_t>(d - zeros));
-      p += d - zeros;
-    }
-  }
-  return static_cast<int>(p - out);
+int FormatRealMasked(long double value, int width, int decimals, char* out) {
+  return FormatRealSteps<true>(value, width, decimals, out);
 }
 
 int FormatInteger(std::int32_t value, int width, char* out) {

@@ -53,7 +53,17 @@ void RealToDigits(long double x, char digits[18], int* exponent);
 // (or the blank sign position of the exponent form) and "INF" or "NAN":
 //   (+inf, 23, -1) -> 19 blanks + " INF";  (-inf, 10, 1) -> "      -INF"
 // Longest result: max(width, 56) characters, width limited to 255.
+// Masks every exception around its arithmetic and restores the caller's
+// settings (flags cleared) for a finite non-zero value.
 int FormatReal(long double value, int width, int decimals, char* out);
+
+// FormatReal for a caller that has masked already: the same text, byte for
+// byte, with no switch of the floating-point settings of its own. The caller
+// runs it inside a platform::MaskedFpSection (every exception masked,
+// extended precision, round to nearest), typically around a whole loop:
+//   { platform::MaskedFpSection masked;
+//     for (...) n = FormatRealMasked(x, 23, -1, out); }   // as FormatReal(x, 23, -1, out)
+int FormatRealMasked(long double value, int width, int decimals, char* out);
 
 // FormatInteger(value, width): plain decimal, right-aligned in the field.
 //   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "platform/fpu.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -45,9 +46,14 @@ long double RandomDenormal(std::mt19937_64& rng) {
   return x;
 }
 
+// The (23, -1) text; FormatRealMasked, in a masked section, must write the
+// same bytes for every value.
 std::string Real23(long double x) {
   char out[kRealTextCapacity];
-  return std::string(out, static_cast<std::size_t>(FormatReal(x, 23, -1, out)));
+  std::string text(out, static_cast<std::size_t>(FormatReal(x, 23, -1, out)));
+  platform::MaskedFpSection masked;
+  EXPECT_EQ(text, std::string(out, static_cast<std::size_t>(FormatRealMasked(x, 23, -1, out))));
+  return text;
 }
 
 std::string Pad(u128 v, int width) {

@@ -143,17 +143,15 @@ void WriteCoordinateLine(TextFile& out, long double value) {
   runtime::WriteLineEnd(out);
 }
 
-// A curve's points, and the closing point of a full turn. The first curve
-// works out the directions, later ones reuse them. One masked section holds
-// them all: no operation here can trap (finite doubles and their angles,
-// sines and cosines, products within the extended range), and the one store
-// that can fail, StoreAsDouble of the angle, tests its range itself and gives
-// the same 205 at the same place in a masked section as outside one.
+// A curve's points, and the closing point of a full turn, inside the
+// curve's masked section. The first curve works out the directions, later
+// ones reuse them. No operation here can trap (finite doubles and their
+// angles, sines and cosines, products within the extended range); the one
+// store that can fail, StoreAsDouble of the angle, tests its range itself.
 void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
   const long double min_angle = settings.min_angle;
   const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
   const long double last = n - 1;
-  platform::MaskedFpSection masked;
   for (int j = 1; j <= n; ++j) {
     if (first_curve) {
       long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
@@ -231,21 +229,33 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
       runtime::WriteLineEnd(out);
     }
 
-    ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
+    {
+      // One masked section per curve, from its values to its points, in
+      // place of one switch for each number read and written. Inside it no
+      // operation traps: TextToReal masks in any case; the logarithm meets
+      // only positive finite values; the products, quotients and
+      // differences of finite doubles stay within the extended range. Every
+      // run-time error here comes from an explicit test (StoreAsDouble's
+      // 205, the six-byte range's 205, the log of 0's 207 or 200, the
+      // one-value curve's 207) and is the same at the same place as with
+      // the traps armed. The key checks and the menu stay outside.
+      platform::MaskedFpSection masked;
+      ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
 
-    if (settings.scaled) {
-      for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
-    }
-    for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(points[j] - min);
-    for (int j = 0; j < n; ++j) {
-      if (points[j] < 0) points[j] = 0;
-    }
+      if (settings.scaled) {
+        for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
+      }
+      for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(points[j] - min);
+      for (int j = 0; j < n; ++j) {
+        if (points[j] < 0) points[j] = 0;
+      }
 
-    // A one-value curve spreads its angle over (j - 1) / 0: the invalid
-    // operation 0/0, run-time error 207, raised here where the division
-    // would fail.
-    if (n == 1) runtime::RaiseRuntimeErrorHere(207);
-    WriteCurvePoints(out, settings, n, k == 1);
+      // A one-value curve spreads its angle over (j - 1) / 0: the invalid
+      // operation 0/0, run-time error 207, raised here where the division
+      // would fail.
+      if (n == 1) runtime::RaiseRuntimeErrorHere(207);
+      WriteCurvePoints(out, settings, n, k == 1);
+    }
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.

@@ -69,23 +69,19 @@ void EnableFpTraps(FpFaultHandler handler) {
   LoadMxcsr(m);
 }
 
-// Both switches load a register only when its value changes: a caller that
-// runs masked already (all but rondelay's conversion) pays for the reads alone.
 FpState MaskFpExceptions() {
-  const FpState saved{ReadX87Control(), ReadMxcsr()};
-  const std::uint16_t cw = static_cast<std::uint16_t>(
+  FpState saved{ReadX87Control(), ReadMxcsr()};
+  std::uint16_t cw = static_cast<std::uint16_t>(
       (saved.x87_control | kX87AllMasks | kX87PrecisionExtended) & ~kX87RoundingBits);
-  if (cw != saved.x87_control) LoadX87Control(cw);
-  const std::uint32_t m = saved.mxcsr | kSseAllMasks;
-  if (m != saved.mxcsr) LoadMxcsr(m);
+  LoadX87Control(cw);
+  LoadMxcsr(saved.mxcsr | kSseAllMasks);
   return saved;
 }
 
 void RestoreFpExceptions(const FpState& saved) {
   ClearX87Flags();
-  const std::uint32_t m = saved.mxcsr & ~kSseFlags;
-  if (ReadMxcsr() != m) LoadMxcsr(m);
-  if (ReadX87Control() != saved.x87_control) LoadX87Control(saved.x87_control);
+  LoadMxcsr(saved.mxcsr & ~kSseFlags);
+  LoadX87Control(saved.x87_control);
 }
 
 }  // namespace platform

@@ -16,7 +16,9 @@ void EnableFpTraps(FpFaultHandler handler);
 
 // A section with every exception masked. MaskFpExceptions returns the
 // caller's control settings; RestoreFpExceptions clears the flags raised
-// meanwhile and brings the settings back. Cheap (control words only).
+// meanwhile and brings the settings back. Not cheap: a pair costs tens of
+// nanoseconds, a few hundred when it changes the masks of armed traps, so a
+// loop runs inside one section rather than switching for every number.
 struct FpState {
   std::uint16_t x87_control;
   std::uint32_t mxcsr;

@@ -185,11 +185,14 @@ void DecimalDigits(long double value, const ExtendedBits& b, char digits[18], in
   }
 }
 
+// The steps from here on run for every number written and are kept inline
+// (as calls they cost some 5 % of a conversion's instructions).
+//
 // Keeps the first k digits of the string, rounding half away from zero: the
 // first digit cut off decides; nines that overflow drop off the end and carry
 // leftwards, and a carry out of the first digit makes it 1 with E + 1 (at
 // once when k = 0). k < 0 empties the string; k >= 18 keeps it whole.
-void KeepDigits(char* digits, int k, int* e) {
+[[gnu::always_inline]] inline void KeepDigits(char* digits, int k, int* e) {
   if (k < 0) {
     std::memset(digits, '0', 18);
     return;
@@ -210,8 +213,8 @@ void KeepDigits(char* digits, int k, int* e) {
 
 // The exponent form: sign position, d1, point, significant - 1 digits, E,
 // the exponent's sign and 4 digits (E is at most 4951 in magnitude).
-int WriteExponentForm(bool negative, const char* digits, int e, int significant, int width,
-                      char* out) {
+[[gnu::always_inline]] inline int WriteExponentForm(bool negative, const char* digits, int e,
+                                                    int significant, int width, char* out) {
   char* p = StartField(significant + 8, width, out);
   *p++ = negative ? '-' : ' ';
   *p++ = digits[0];
@@ -230,7 +233,8 @@ int WriteExponentForm(bool negative, const char* digits, int e, int significant,
 // The fixed form: minus for a set sign bit, the integer part (the single
 // digit 0 for E < 0, else E + 1 digits), then a point and d decimals: for
 // E < 0 first -E - 1 zeros (at most d), then digits from d1.
-int WriteFixedForm(bool negative, const char* digits, int e, int d, int width, char* out) {
+[[gnu::always_inline]] inline int WriteFixedForm(bool negative, const char* digits, int e, int d,
+                                                 int width, char* out) {
   const int integer_digits = e < 0 ? 1 : e + 1;
   char* p = StartField((negative ? 1 : 0) + integer_digits + (d > 0 ? d + 1 : 0), width, out);
   if (negative) *p++ = '-';

@@ -84,4 +84,11 @@ void RestoreFpExceptions(const FpState& saved) {
   LoadX87Control(saved.x87_control);
 }
 
+void ClearFpFlags() {
+  constexpr std::uint16_t kX87Flags = 0x00FF;  // the six flags, stack fault, error summary
+  if ((machine::ReadX87Status() & kX87Flags) != 0) ClearX87Flags();
+  const std::uint32_t m = ReadMxcsr();
+  if ((m & kSseFlags) != 0) LoadMxcsr(m & ~kSseFlags);
+}
+
 }  // namespace platform

@@ -26,6 +26,10 @@ struct FpState {
 FpState MaskFpExceptions();
 void RestoreFpExceptions(const FpState& saved);
 
+// Clears the exception flags of the x87 and SSE units. Both are read, and a
+// register is written only when a flag is up (reading is cheap, writing not).
+void ClearFpFlags();
+
 // The same section as a scope: every exception masked (with extended
 // precision and round to nearest) from construction, the caller's settings
 // back, flags cleared, at destruction. One section around a loop of masked

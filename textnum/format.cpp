@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/fpu.h"
-#include "platform/machine.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "textnum needs long double to be the x87 80-bit extended format "
@@ -44,7 +43,6 @@ constexpr long double kBigPowers[10] = {
     0xc46052028a20979bp13543L,  // 10^4096
 };
 constexpr long double kTenToThe4096 = kBigPowers[9];
-constexpr long double kTenToThe18 = 1000000000000000000.0L;
 
 // "00" .. "99", for writing two digits at a time.
 constexpr char kDigitPairs[201] =
@@ -97,11 +95,6 @@ ExtendedBits BitsOf(long double x) {
   return b;
 }
 
-long double Magnitude(long double x) {
-  reinterpret_cast<unsigned char*>(&x)[9] &= 0x7F;
-  return x;
-}
-
 // |x| = m * 2^e2 with 1 <= m < 2, for a finite non-zero x.
 int BinaryExponent(const ExtendedBits& b) {
   int field = b.sign_exponent & 0x7FFF;
@@ -110,30 +103,120 @@ int BinaryExponent(const ExtendedBits& b) {
   return -16382 - __builtin_clzll(b.significand);
 }
 
-// The digit string of a finite non-zero magnitude whose binary exponent is e2;
-// the caller has masked every exception.
-void RealToDigitsMasked(long double magnitude, int e2, char digits[18], int* exponent) {
+// The digit string's arithmetic in integers: a value is sig * 2^exp with
+// bit 63 of sig set; each product and quotient is formed exactly and rounded
+// to 64 bits, to nearest with ties to even, as the x87 rounds in extended
+// precision. No floating-point instruction runs: no flag is raised and no
+// setting read, so no masked section is needed.
+struct SoftExtended {
+  std::uint64_t sig;
+  int exp;
+};
+using Wide = unsigned __int128;
+
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+
+// A finite non-zero magnitude, denormals normalized.
+SoftExtended Unpack(const ExtendedBits& b) {
+  const int field = b.sign_exponent & 0x7FFF;
+  if (field != 0) return {b.significand, field - 16383 - 63};
+  const int shift = __builtin_clzll(b.significand);
+  return {b.significand << shift, -16382 - 63 - shift};
+}
+SoftExtended Unpack(long double x) { return Unpack(BitsOf(x)); }
+
+// v * 2^exp (v non-zero) rounded to 64 significant bits.
+SoftExtended RoundWide(Wide v, int exp) {
+  const std::uint64_t high = static_cast<std::uint64_t>(v >> 64);
+  const int lz = high != 0 ? __builtin_clzll(high)
+                           : 64 + __builtin_clzll(static_cast<std::uint64_t>(v));
+  v <<= lz;
+  std::uint64_t sig = static_cast<std::uint64_t>(v >> 64);
+  const std::uint64_t rest = static_cast<std::uint64_t>(v);
+  exp = exp - lz + 64;
+  if (rest > kTopBit || (rest == kTopBit && (sig & 1) != 0)) {
+    if (++sig == 0) {
+      sig = kTopBit;
+      ++exp;
+    }
+  }
+  return {sig, exp};
+}
+
+SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+  return RoundWide(static_cast<Wide>(a.sig) * b.sig, a.exp + b.exp);
+}
+
+// a / b: a quotient of 64 bits (a.sig shifted by 63 or 64 places), then the
+// remainder decides the rounding.
+SoftExtended Divide(SoftExtended a, SoftExtended b) {
+  const int shift = a.sig >= b.sig ? 63 : 64;
+  const Wide numerator = static_cast<Wide>(a.sig) << shift;
+  std::uint64_t q = static_cast<std::uint64_t>(numerator / b.sig);
+  const Wide twice_rest = static_cast<Wide>(numerator % b.sig) << 1;
+  int exp = a.exp - b.exp - shift;
+  if (twice_rest > b.sig || (twice_rest == b.sig && (q & 1) != 0)) {
+    if (++q == 0) {
+      q = kTopBit;
+      ++exp;
+    }
+  }
+  return {q, exp};
+}
+
+// ScaleByPowerOfTen's steps for the n of the digit string (|n| < 5000, so
+// after the 10^4096 step the table reaches 10^2048 at most).
+SoftExtended SoftScale(SoftExtended x, int n) {
+  if (n > 4096) {
+    x = Multiply(x, Unpack(kTenToThe4096));
+    n -= 4096;
+  } else if (n < -4096) {
+    x = Divide(x, Unpack(kTenToThe4096));
+    n += 4096;
+  }
+  if (n == 0) return x;
+  const unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  SoftExtended p = Unpack(kSmallPowers[a & 7u]);
+  unsigned bits = a >> 3;
+  for (int k = 0; bits != 0; ++k, bits >>= 1) {
+    if ((bits & 1u) != 0) p = Multiply(p, Unpack(kBigPowers[k]));
+  }
+  return n > 0 ? Multiply(x, p) : Divide(x, p);
+}
+
+// The integer nearest y (ties to even), for 1 <= y < 2^63.
+std::uint64_t NearestInteger(SoftExtended y) {
+  const int s = -y.exp;
+  if (s <= 0) return y.sig << -s;
+  std::uint64_t integer = y.sig >> s;
+  const std::uint64_t rest = y.sig & ((std::uint64_t{1} << s) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  if (rest > half || (rest == half && (integer & 1) != 0)) ++integer;
+  return integer;
+}
+
+// The digit string of a finite non-zero value.
+void RealToDigitsSoft(const ExtendedBits& b, char digits[18], int* exponent) {
   // First estimate of the decimal exponent: e2 * log10(2), with log10(2) cut
   // to 16 fraction bits (19728 / 65536), the 32-bit product's high half; an
   // arithmetic shift rounds negative products toward minus infinity. For a
   // few bands of tiny magnitudes this is one too high and the string starts
   // with 0 (2^-681 gives 099671949510975675, E = -205); kept as it is.
-  std::int32_t product = static_cast<std::int32_t>(e2) * 19728;
+  std::int32_t product = static_cast<std::int32_t>(BinaryExponent(b)) * 19728;
   int e = static_cast<int>(product >> 16);
-  long double y = ScaleByPowerOfTen(magnitude, 17 - e);
+  SoftExtended y = SoftScale(Unpack(b), 17 - e);
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
-  // 10^18), so the common path needs one rounding only, which the x87
-  // integer store does together with the conversion (the section rounds to
-  // nearest).
-  if (y >= kTenToThe18 - 0.5L) {
-    y = __builtin_rintl(y) / 10.0L;
+  // 10^18), that is 2y >= 2 * 10^18 - 1; y is below 2^60.
+  const int s = -y.exp;
+  if (s >= 1 && static_cast<Wide>(y.sig) >= static_cast<Wide>(1999999999999999999u) << (s - 1)) {
+    const std::uint64_t rounded = NearestInteger(y);
+    const int lz = __builtin_clzll(rounded);
+    y = Divide({rounded << lz, -lz}, {std::uint64_t{10} << 60, -60});
     ++e;
   }
-  // y < 10^18 < 2^63: the conversion is exact.
-  const std::int64_t u = platform::machine::StoreAsInt64(y);
-  WriteEighteenDigits(static_cast<std::uint64_t>(u), digits);
+  WriteEighteenDigits(NearestInteger(y), digits);
   *exponent = e;
 }
 
@@ -168,21 +251,6 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
   }
   std::memcpy(text + n, infinite ? "INF" : "NAN", 3);
   return PlaceInField(text, n + 3, width, out);
-}
-
-// The 18-digit string of a finite non-zero value, its magnitude taken from
-// the bits. kCallerMasked: the caller runs a masked section already;
-// otherwise one is opened here, around the arithmetic only.
-template <bool kCallerMasked>
-void DecimalDigits(long double value, const ExtendedBits& b, char digits[18], int* e) {
-  long double magnitude = Magnitude(value);
-  if constexpr (kCallerMasked) {
-    RealToDigitsMasked(magnitude, BinaryExponent(b), digits, e);
-  } else {
-    platform::MaskedFpSection masked;
-    platform::machine::PinInMemory(magnitude);
-    RealToDigitsMasked(magnitude, BinaryExponent(b), digits, e);
-  }
 }
 
 // The steps from here on run for every number written and are kept inline
@@ -261,8 +329,7 @@ void DecimalDigits(long double value, const ExtendedBits& b, char digits[18], in
   return static_cast<int>(p - out);
 }
 
-// FormatReal in its steps; kCallerMasked chooses who masks (see DecimalDigits).
-template <bool kCallerMasked>
+// FormatReal in its steps, without the flag clearing.
 int FormatRealSteps(long double value, int width, int decimals, char* out) {
   // Step 1: The field and the digit count. D >= 0 asks for the fixed form
   // with D decimals, D < 0 for the exponent form with -D significant digits.
@@ -282,7 +349,7 @@ int FormatRealSteps(long double value, int width, int decimals, char* out) {
   std::memset(digits, '0', sizeof digits);
   int e = 0;
   if (b.significand != 0) {
-    DecimalDigits<kCallerMasked>(value, b, digits, &e);
+    RealToDigitsSoft(b, digits, &e);
     // Step 4: Round the string to the digits the form keeps: -D for the
     // exponent form, D + E + 1 for the fixed form, which gives way to the
     // 18-digit exponent form when E is 36 or more.
@@ -328,17 +395,20 @@ void RealToDigits(long double x, char digits[18], int* exponent) {
     // Zero, unnormal, infinity or NaN: outside the contract; give a defined answer.
     std::memset(digits, '0', 18);
     *exponent = 0;
-    return;
+  } else {
+    RealToDigitsSoft(b, digits, exponent);
   }
-  DecimalDigits<false>(x, b, digits, exponent);
+  platform::ClearFpFlags();
 }
 
 int FormatReal(long double value, int width, int decimals, char* out) {
-  return FormatRealSteps<false>(value, width, decimals, out);
+  const int length = FormatRealSteps(value, width, decimals, out);
+  platform::ClearFpFlags();
+  return length;
 }
 
 int FormatRealMasked(long double value, int width, int decimals, char* out) {
-  return FormatRealSteps<true>(value, width, decimals, out);
+  return FormatRealSteps(value, width, decimals, out);
 }
 
 int FormatInteger(std::int32_t value, int width, char* out) {

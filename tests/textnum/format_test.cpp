@@ -19,16 +19,18 @@ namespace {
 
 // FormatReal's text; every case also checks that FormatRealMasked, inside a
 // masked section, writes the same bytes.
+// (The masked form runs first, so that what FormatReal leaves in the
+// floating-point state is its own.)
 std::string Real(long double x, int width, int decimals) {
-  char out[kRealTextCapacity];
-  int n = FormatReal(x, width, decimals, out);
-  std::string text(out, static_cast<std::size_t>(n));
   char masked_out[kRealTextCapacity];
   int masked_n = 0;
   {
     platform::MaskedFpSection masked;
     masked_n = FormatRealMasked(x, width, decimals, masked_out);
   }
+  char out[kRealTextCapacity];
+  int n = FormatReal(x, width, decimals, out);
+  std::string text(out, static_cast<std::size_t>(n));
   EXPECT_EQ(text, std::string(masked_out, static_cast<std::size_t>(masked_n)))
       << "FormatRealMasked differs for width " << width << ", decimals " << decimals;
   return text;

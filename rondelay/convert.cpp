@@ -134,8 +134,8 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
 }
 
 // A coordinate: the extended value in the 23-character form and a line end,
-// formatted inside the caller's masked section (the text WriteReal writes,
-// without a switch of its own).
+// formatted inside the caller's masked section (the text WriteReal writes;
+// the section's end clears the flags).
 void WriteCoordinateLine(TextFile& out, long double value) {
   char text[textnum::kRealTextCapacity];
   const int length = textnum::FormatRealMasked(value, 23, -1, text);

@@ -2,6 +2,7 @@
 // exponent and fixed forms built from it, and plain integers.
 #include "textnum/format.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -123,10 +124,9 @@ SoftExtended Unpack(const ExtendedBits& b) {
   const int shift = __builtin_clzll(b.significand);
   return {b.significand << shift, -16382 - 63 - shift};
 }
-SoftExtended Unpack(long double x) { return Unpack(BitsOf(x)); }
 
 // v * 2^exp (v non-zero) rounded to 64 significant bits.
-SoftExtended RoundWide(Wide v, int exp) {
+[[gnu::always_inline]] inline SoftExtended RoundWide(Wide v, int exp) {
   const std::uint64_t high = static_cast<std::uint64_t>(v >> 64);
   const int lz = high != 0 ? __builtin_clzll(high)
                            : 64 + __builtin_clzll(static_cast<std::uint64_t>(v));
@@ -143,7 +143,7 @@ SoftExtended RoundWide(Wide v, int exp) {
   return {sig, exp};
 }
 
-SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
   return RoundWide(static_cast<Wide>(a.sig) * b.sig, a.exp + b.exp);
 }
 
@@ -164,22 +164,38 @@ SoftExtended Divide(SoftExtended a, SoftExtended b) {
   return {q, exp};
 }
 
+// The table constants as significand and exponent: 10^0 .. 10^7, and the
+// ten of kBigPowers (their hexadecimal literals, normalized).
+constexpr SoftExtended Normalized(std::uint64_t sig, int exp) {
+  const int lz = std::countl_zero(sig);
+  return {sig << lz, exp - lz};
+}
+constexpr SoftExtended kSoftSmallPowers[8] = {
+    Normalized(1, 0),     Normalized(10, 0),     Normalized(100, 0),     Normalized(1000, 0),
+    Normalized(10000, 0), Normalized(100000, 0), Normalized(1000000, 0), Normalized(10000000, 0)};
+constexpr SoftExtended kSoftBigPowers[10] = {
+    Normalized(0x5f5e100, 0),           Normalized(0x2386f26fc10000, 0),
+    Normalized(0x9dc5ada82b70b59e, 43),  Normalized(0xc2781f49ffcfa6d5, 149),
+    Normalized(0x93ba47c980e98ce0, 362), Normalized(0xaa7eebfb9df9de8e, 787),
+    Normalized(0xe319a0aea60e91c7, 1637), Normalized(0xc976758681750c17, 3338),
+    Normalized(0x9e8b3b5dc53d5de5, 6740), Normalized(0xc46052028a20979b, 13543)};
+
 // ScaleByPowerOfTen's steps for the n of the digit string (|n| < 5000, so
 // after the 10^4096 step the table reaches 10^2048 at most).
 SoftExtended SoftScale(SoftExtended x, int n) {
   if (n > 4096) {
-    x = Multiply(x, Unpack(kTenToThe4096));
+    x = Multiply(x, kSoftBigPowers[9]);
     n -= 4096;
   } else if (n < -4096) {
-    x = Divide(x, Unpack(kTenToThe4096));
+    x = Divide(x, kSoftBigPowers[9]);
     n += 4096;
   }
   if (n == 0) return x;
   const unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  SoftExtended p = Unpack(kSmallPowers[a & 7u]);
+  SoftExtended p = kSoftSmallPowers[a & 7u];
   unsigned bits = a >> 3;
   for (int k = 0; bits != 0; ++k, bits >>= 1) {
-    if ((bits & 1u) != 0) p = Multiply(p, Unpack(kBigPowers[k]));
+    if ((bits & 1u) != 0) p = Multiply(p, kSoftBigPowers[k]);
   }
   return n > 0 ? Multiply(x, p) : Divide(x, p);
 }

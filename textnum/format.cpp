@@ -153,7 +153,8 @@ SoftExtended Divide(SoftExtended a, SoftExtended b) {
   const int shift = a.sig >= b.sig ? 63 : 64;
   const Wide numerator = static_cast<Wide>(a.sig) << shift;
   std::uint64_t q = static_cast<std::uint64_t>(numerator / b.sig);
-  const Wide twice_rest = static_cast<Wide>(numerator % b.sig) << 1;
+  const std::uint64_t rest = static_cast<std::uint64_t>(numerator - static_cast<Wide>(q) * b.sig);
+  const Wide twice_rest = static_cast<Wide>(rest) << 1;
   int exp = a.exp - b.exp - shift;
   if (twice_rest > b.sig || (twice_rest == b.sig && (q & 1) != 0)) {
     if (++q == 0) {

@@ -1,13 +1,16 @@
 // Number texts: FormatReal(x, 23, -1) beside snprintf("%23.14LE") over a
-// spread of magnitudes, the label shape (x, 10, 1), FormatInteger, and
+// spread of magnitudes (also with the converter's traps armed, switching per
+// number or in one masked section), the label shape (x, 10, 1), FormatInteger, and
 // TextToReal / TextToInteger on typical data values.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/fpu.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -41,6 +44,34 @@ void BM_FormatReal23(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FormatReal23);
+
+// The converter's loop: traps armed as in a conversion, and either
+// FormatReal switching the settings for each number or FormatRealMasked
+// inside one masked section for the whole loop (as a curve's points are
+// written). The caller's settings are put back afterwards.
+template <bool kOneSection>
+void BM_FormatReal23TrapsArmed(benchmark::State& state) {
+  const std::vector<long double> values = SpreadOfMagnitudes();
+  const platform::FpState before = platform::MaskFpExceptions();
+  platform::RestoreFpExceptions(before);
+  platform::EnableFpTraps(nullptr);
+  char out[textnum::kRealTextCapacity];
+  std::size_t i = 0;
+  {
+    std::optional<platform::MaskedFpSection> section;
+    if (kOneSection) section.emplace();
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(kOneSection ? textnum::FormatRealMasked(values[i], 23, -1, out)
+                                           : textnum::FormatReal(values[i], 23, -1, out));
+      benchmark::ClobberMemory();
+      i = (i + 1) & 4095;
+    }
+  }
+  platform::RestoreFpExceptions(before);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatReal23TrapsArmed<false>)->Name("BM_FormatReal23TrapsArmed");
+BENCHMARK(BM_FormatReal23TrapsArmed<true>)->Name("BM_FormatReal23MaskedInOneSection");
 
 void BM_Snprintf23_14LE(benchmark::State& state) {
   const std::vector<long double> values = SpreadOfMagnitudes();

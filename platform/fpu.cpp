@@ -7,8 +7,16 @@
 
 #include <csignal>
 
+#include "platform/machine.h"
+
 namespace platform {
 namespace {
+
+using machine::ClearX87Flags;
+using machine::LoadMxcsr;
+using machine::LoadX87Control;
+using machine::ReadMxcsr;
+using machine::ReadX87Control;
 
 FpFaultHandler g_handler = nullptr;
 
@@ -19,19 +27,6 @@ constexpr std::uint16_t kX87TrapMasks = 0x0001 | 0x0004 | 0x0008;  // invalid, z
 constexpr std::uint32_t kSseAllMasks = 0x1F80;
 constexpr std::uint32_t kSseFlags = 0x003F;
 constexpr std::uint32_t kSseTrapMasks = 0x0080 | 0x0200 | 0x0400;
-
-std::uint16_t ReadX87Control() {
-  std::uint16_t cw;
-  asm volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-void LoadX87Control(std::uint16_t cw) { asm volatile("fldcw %0" : : "m"(cw)); }
-std::uint32_t ReadMxcsr() {
-  std::uint32_t m;
-  asm volatile("stmxcsr %0" : "=m"(m));
-  return m;
-}
-void LoadMxcsr(std::uint32_t m) { asm volatile("ldmxcsr %0" : : "m"(m)); }
 
 // The number follows from the exceptions present: invalid operation 207,
 // else division by zero 200, else overflow 205 (the kernel reports them in
@@ -46,7 +41,7 @@ void OnFloatingPointError(int, siginfo_t* info, void*) {
     case FPE_INTOVF: number = 205; break;
     default: number = 207; break;
   }
-  asm volatile("fnclex");
+  ClearX87Flags();
   LoadMxcsr((ReadMxcsr() & ~kSseFlags) | kSseAllMasks);
   LoadX87Control(ReadX87Control() | kX87AllMasks);
   if (g_handler != nullptr) g_handler(number, reinterpret_cast<std::uintptr_t>(info->si_addr));
@@ -64,7 +59,7 @@ void EnableFpTraps(FpFaultHandler handler) {
   sa.sa_flags = SA_SIGINFO;
   sigaction(SIGFPE, &sa, nullptr);
 
-  asm volatile("fnclex");
+  ClearX87Flags();
   std::uint16_t cw = ReadX87Control();
   cw = static_cast<std::uint16_t>((cw | kX87AllMasks | kX87PrecisionExtended) & ~kX87RoundingBits);
   cw = static_cast<std::uint16_t>(cw & ~kX87TrapMasks);
@@ -84,9 +79,16 @@ FpState MaskFpExceptions() {
 }
 
 void RestoreFpExceptions(const FpState& saved) {
-  asm volatile("fnclex");
+  ClearX87Flags();
   LoadMxcsr(saved.mxcsr & ~kSseFlags);
   LoadX87Control(saved.x87_control);
+}
+
+void ClearFpFlags() {
+  constexpr std::uint16_t kX87Flags = 0x00FF;  // the six flags, stack fault, error summary
+  if ((machine::ReadX87Status() & kX87Flags) != 0) ClearX87Flags();
+  const std::uint32_t m = ReadMxcsr();
+  if ((m & kSseFlags) != 0) LoadMxcsr(m & ~kSseFlags);
 }
 
 }  // namespace platform

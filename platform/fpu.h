@@ -16,12 +16,35 @@ void EnableFpTraps(FpFaultHandler handler);
 
 // A section with every exception masked. MaskFpExceptions returns the
 // caller's control settings; RestoreFpExceptions clears the flags raised
-// meanwhile and brings the settings back. Cheap (control words only).
+// meanwhile and brings the settings back. Not cheap: a pair costs tens of
+// nanoseconds, a few hundred when it changes the masks of armed traps, so a
+// loop runs inside one section rather than switching for every number.
 struct FpState {
   std::uint16_t x87_control;
   std::uint32_t mxcsr;
 };
 FpState MaskFpExceptions();
 void RestoreFpExceptions(const FpState& saved);
+
+// Clears the exception flags of the x87 and SSE units. Both are read, and a
+// register is written only when a flag is up (reading is cheap, writing not).
+void ClearFpFlags();
+
+// The same section as a scope: every exception masked (with extended
+// precision and round to nearest) from construction, the caller's settings
+// back, flags cleared, at destruction. One section around a loop of masked
+// work costs one switch in place of one per call:
+//   { platform::MaskedFpSection masked;  for (...) textnum::FormatRealMasked(...); }
+// Leaving it by a halt that ends the process needs no restoring.
+class MaskedFpSection {
+ public:
+  MaskedFpSection() : saved_(MaskFpExceptions()) {}
+  ~MaskedFpSection() { RestoreFpExceptions(saved_); }
+  MaskedFpSection(const MaskedFpSection&) = delete;
+  MaskedFpSection& operator=(const MaskedFpSection&) = delete;
+
+ private:
+  FpState saved_;
+};
 
 }  // namespace platform

@@ -7,12 +7,14 @@
 
 #include "conkit/conkit.h"
 #include "platform/console.h"
+#include "platform/fpu.h"
 #include "plotfile/extract.h"
 #include "plotfile/scatter.h"
 #include "plotfile/sixbyte.h"
 #include "rondelay/rondelay.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
+#include "textnum/format.h"
 
 namespace rondelay {
 namespace {
@@ -117,6 +119,38 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
   }
 }
 
+// A coordinate: the extended value in the 23-character form and a line end,
+// formatted inside the caller's masked section (the text WriteReal writes;
+// the section's end clears the flags).
+void WriteCoordinateLine(TextFile& out, long double value) {
+  char text[textnum::kRealTextCapacity];
+  const int length = textnum::FormatRealMasked(value, 23, -1, text);
+  runtime::WriteText(out, std::string_view(text, static_cast<std::size_t>(length)));
+  runtime::WriteLineEnd(out);
+}
+
+// A curve's points, and the closing point of a full turn, inside the
+// curve's masked section. The first curve works out the directions, later
+// ones reuse them. No operation here can trap (finite doubles and their
+// angles, sines and cosines, products within the extended range); the one
+// store that can fail, StoreAsDouble of the angle, tests its range itself.
+void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
+  const long double min_angle = settings.min_angle;
+  const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
+  const long double last = n - 1;
+  for (int j = 1; j <= n; ++j) {
+    if (first_curve) {
+      long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
+      directions[j - 1] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+    }
+    WriteCoordinatesMasked(out, points[j - 1], directions[j - 1]);
+  }
+  if (settings.closed) {
+    if (first_curve) directions[n] = TurnedDirection(settings.alt, settings.min_angle);
+    WriteCoordinatesMasked(out, points[0], directions[n]);
+  }
+}
+
 }  // namespace
 
 Direction TurnedDirection(bool alt, double theta) {
@@ -127,12 +161,15 @@ Direction TurnedDirection(bool alt, double theta) {
   return {sinl(t), cosl(t)};
 }
 
-void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
+void WriteCoordinatesMasked(TextFile& out, double r, const Direction& direction) {
   long double radius = r;
-  runtime::WriteReal(out, radius * direction.sine);
-  runtime::WriteLineEnd(out);
-  runtime::WriteReal(out, radius * direction.cosine);
-  runtime::WriteLineEnd(out);
+  WriteCoordinateLine(out, radius * direction.sine);
+  WriteCoordinateLine(out, radius * direction.cosine);
+}
+
+void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
+  platform::MaskedFpSection masked;
+  WriteCoordinatesMasked(out, r, direction);
 }
 
 void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
@@ -159,8 +196,6 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   CheckPointCount(n);
 
   const long double min = settings.min;
-  const long double min_angle = settings.min_angle;
-  const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
 
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
@@ -170,31 +205,32 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
 
     plotfile::WriteDataCurveHead(out, k, header_point_count);
 
-    ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
+    {
+      // One masked section per curve, from its values to its points, in
+      // place of one switch for each number read and written. Inside it no
+      // operation traps: TextToReal masks in any case; the logarithm meets
+      // only positive finite values; the products, quotients and
+      // differences of finite doubles stay within the extended range. Every
+      // run-time error here comes from an explicit test (StoreAsDouble's
+      // 205, the six-byte range's 205, the log of 0's 207 or 200, the
+      // one-value curve's 207) and is the same at the same place as with
+      // the traps armed. The key checks and the menu stay outside.
+      platform::MaskedFpSection masked;
+      ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
 
-    if (settings.scaled) {
-      for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
-    }
-    for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(points[j] - min);
-    for (int j = 0; j < n; ++j) {
-      if (points[j] < 0) points[j] = 0;
-    }
-
-    // A one-value curve spreads its angle over (j - 1) / 0: the invalid
-    // operation 0/0, run-time error 207, raised here where the division
-    // would fail.
-    if (n == 1) runtime::RaiseRuntimeErrorHere(207);
-    const long double last = n - 1;
-    for (int j = 1; j <= n; ++j) {
-      if (k == 1) {
-        long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
-        directions[j - 1] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+      if (settings.scaled) {
+        for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
       }
-      WriteCoordinates(out, points[j - 1], directions[j - 1]);
-    }
-    if (settings.closed) {
-      if (k == 1) directions[n] = TurnedDirection(settings.alt, settings.min_angle);
-      WriteCoordinates(out, points[0], directions[n]);
+      for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(points[j] - min);
+      for (int j = 0; j < n; ++j) {
+        if (points[j] < 0) points[j] = 0;
+      }
+
+      // A one-value curve spreads its angle over (j - 1) / 0: the invalid
+      // operation 0/0, run-time error 207, raised here where the division
+      // would fail.
+      if (n == 1) runtime::RaiseRuntimeErrorHere(207);
+      WriteCurvePoints(out, settings, n, k == 1);
     }
 
     // Any read or write failure of this curve ends the run here with its

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/fpu.h"
 #include "plotfile/scatter.h"
 #include "rondelay/rondelay.h"
 #include "textnum/format.h"
@@ -92,7 +93,10 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     WriteTrimmedLabel(out, text, length);
     plotfile::WriteGridCurveHead(out, plotfile::GridLine::kCircle, kCirclePoints);
     const double radius = runtime::StoreAsDouble(i * step);
-    for (int j = 0; j <= 360; ++j) WriteCoordinates(out, radius, directions[j]);
+    {
+      platform::MaskedFpSection masked;  // the 361 points need no switch each
+      for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius, directions[j]);
+    }
     runtime::CheckIoError();
   }
 }

@@ -93,7 +93,10 @@ Direction TurnedDirection(bool alt, double theta);
 
 // The x line r * sine and the y line r * cosine, extended products written
 // in the 23-character form.
+// One masked section for the pair. WriteCoordinatesMasked writes the same
+// two lines inside the caller's platform::MaskedFpSection, for loops of points.
 void WriteCoordinates(runtime::TextFile& out, double r, const Direction& direction);
+void WriteCoordinatesMasked(runtime::TextFile& out, double r, const Direction& direction);
 
 // The x line r*sin(theta') and the y line r*cos(theta'), where theta' is
 // pi/2 - theta (stored as a double) without alt and theta with alt. Each

@@ -2,6 +2,7 @@
 // exponent and fixed forms built from it, and plain integers.
 #include "textnum/format.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -37,7 +38,6 @@ constexpr long double kBigPowers[10] = {
     0xc46052028a20979bp13543L,  // 10^4096
 };
 constexpr long double kTenToThe4096 = kBigPowers[9];
-constexpr long double kTenToThe18 = 1000000000000000000.0L;
 
 // "00" .. "99", for writing two digits at a time.
 constexpr char kDigitPairs[201] =
@@ -83,11 +83,6 @@ char* StartField(int length, int width, char* out) {
   return out + pad;
 }
 
-long double Magnitude(long double x) {
-  reinterpret_cast<unsigned char*>(&x)[9] &= 0x7F;
-  return x;
-}
-
 // |x| = m * 2^e2 with 1 <= m < 2, for a finite non-zero x.
 int BinaryExponent(const ExtendedBits& b) {
   int field = b.sign_exponent & 0x7FFF;
@@ -96,30 +91,279 @@ int BinaryExponent(const ExtendedBits& b) {
   return -16382 - __builtin_clzll(b.significand);
 }
 
-// The digit string of a finite non-zero magnitude whose binary exponent is e2;
-// the caller has masked every exception.
-void RealToDigitsMasked(long double magnitude, int e2, char digits[18], int* exponent) {
+// The digit string's arithmetic in integers: a value is sig * 2^exp with
+// bit 63 of sig set; each product and quotient is formed exactly and rounded
+// to 64 bits, to nearest with ties to even, as the x87 rounds in extended
+// precision. No floating-point instruction runs: no flag is raised and no
+// setting read, so no masked section is needed.
+struct SoftExtended {
+  std::uint64_t sig;
+  int exp;
+};
+using Wide = unsigned __int128;
+
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+
+// A finite non-zero magnitude, denormals normalized.
+SoftExtended Unpack(const ExtendedBits& b) {
+  const int field = b.sign_exponent & 0x7FFF;
+  if (field != 0) return {b.significand, field - 16383 - 63};
+  const int shift = __builtin_clzll(b.significand);
+  return {b.significand << shift, -16382 - 63 - shift};
+}
+
+// v * 2^exp (v non-zero) rounded to 64 significant bits.
+[[gnu::always_inline]] inline SoftExtended RoundWide(Wide v, int exp) {
+  const std::uint64_t high = static_cast<std::uint64_t>(v >> 64);
+  const int lz = high != 0 ? __builtin_clzll(high)
+                           : 64 + __builtin_clzll(static_cast<std::uint64_t>(v));
+  v <<= lz;
+  std::uint64_t sig = static_cast<std::uint64_t>(v >> 64);
+  const std::uint64_t rest = static_cast<std::uint64_t>(v);
+  exp = exp - lz + 64;
+  if (rest > kTopBit || (rest == kTopBit && (sig & 1) != 0)) {
+    if (++sig == 0) {
+      sig = kTopBit;
+      ++exp;
+    }
+  }
+  return {sig, exp};
+}
+
+[[gnu::always_inline]] inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+  return RoundWide(static_cast<Wide>(a.sig) * b.sig, a.exp + b.exp);
+}
+
+// a / b: a quotient of 64 bits (a.sig shifted by 63 or 64 places), then the
+// remainder decides the rounding.
+SoftExtended Divide(SoftExtended a, SoftExtended b) {
+  const int shift = a.sig >= b.sig ? 63 : 64;
+  const Wide numerator = static_cast<Wide>(a.sig) << shift;
+  std::uint64_t q = static_cast<std::uint64_t>(numerator / b.sig);
+  const std::uint64_t rest = static_cast<std::uint64_t>(numerator - static_cast<Wide>(q) * b.sig);
+  const Wide twice_rest = static_cast<Wide>(rest) << 1;
+  int exp = a.exp - b.exp - shift;
+  if (twice_rest > b.sig || (twice_rest == b.sig && (q & 1) != 0)) {
+    if (++q == 0) {
+      q = kTopBit;
+      ++exp;
+    }
+  }
+  return {q, exp};
+}
+
+// The table constants as significand and exponent: 10^0 .. 10^7, and the
+// ten of kBigPowers (their hexadecimal literals, normalized).
+constexpr SoftExtended Normalized(std::uint64_t sig, int exp) {
+  const int lz = std::countl_zero(sig);
+  return {sig << lz, exp - lz};
+}
+constexpr SoftExtended kSoftSmallPowers[8] = {
+    Normalized(1, 0),     Normalized(10, 0),     Normalized(100, 0),     Normalized(1000, 0),
+    Normalized(10000, 0), Normalized(100000, 0), Normalized(1000000, 0), Normalized(10000000, 0)};
+constexpr SoftExtended kSoftBigPowers[10] = {
+    Normalized(0x5f5e100, 0),           Normalized(0x2386f26fc10000, 0),
+    Normalized(0x9dc5ada82b70b59e, 43),  Normalized(0xc2781f49ffcfa6d5, 149),
+    Normalized(0x93ba47c980e98ce0, 362), Normalized(0xaa7eebfb9df9de8e, 787),
+    Normalized(0xe319a0aea60e91c7, 1637), Normalized(0xc976758681750c17, 3338),
+    Normalized(0x9e8b3b5dc53d5de5, 6740), Normalized(0xc46052028a20979b, 13543)};
+
+// ScaleByPowerOfTen's steps for the n of the digit string (|n| < 5000, so
+// after the 10^4096 step the table reaches 10^2048 at most).
+SoftExtended SoftScale(SoftExtended x, int n) {
+  if (n > 4096) {
+    x = Multiply(x, kSoftBigPowers[9]);
+    n -= 4096;
+  } else if (n < -4096) {
+    x = Divide(x, kSoftBigPowers[9]);
+    n += 4096;
+  }
+  if (n == 0) return x;
+  const unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  SoftExtended p = kSoftSmallPowers[a & 7u];
+  unsigned bits = a >> 3;
+  for (int k = 0; bits != 0; ++k, bits >>= 1) {
+    if ((bits & 1u) != 0) p = Multiply(p, kSoftBigPowers[k]);
+  }
+  return n > 0 ? Multiply(x, p) : Divide(x, p);
+}
+
+// The integer nearest y (ties to even), for 1 <= y < 2^63.
+std::uint64_t NearestInteger(SoftExtended y) {
+  const int s = -y.exp;
+  if (s <= 0) return y.sig << -s;
+  std::uint64_t integer = y.sig >> s;
+  const std::uint64_t rest = y.sig & ((std::uint64_t{1} << s) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  if (rest > half || (rest == half && (integer & 1) != 0)) ++integer;
+  return integer;
+}
+
+// The digit string of a finite non-zero value.
+void RealToDigitsSoft(const ExtendedBits& b, char digits[18], int* exponent) {
   // First estimate of the decimal exponent: e2 * log10(2), with log10(2) cut
   // to 16 fraction bits (19728 / 65536), the 32-bit product's high half; an
   // arithmetic shift rounds negative products toward minus infinity. For a
   // few bands of tiny magnitudes this is one too high and the string starts
   // with 0 (2^-681 gives 099671949510975675, E = -205); kept as it is.
-  std::int32_t product = static_cast<std::int32_t>(e2) * 19728;
+  std::int32_t product = static_cast<std::int32_t>(BinaryExponent(b)) * 19728;
   int e = static_cast<int>(product >> 16);
-  long double y = ScaleByPowerOfTen(magnitude, 17 - e);
+  SoftExtended y = SoftScale(Unpack(b), 17 - e);
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
-  // 10^18), so the common path needs one rounding only, which fistp does
-  // together with the conversion (the section rounds to nearest).
-  if (y >= kTenToThe18 - 0.5L) {
-    y = __builtin_rintl(y) / 10.0L;
+  // 10^18), that is 2y >= 2 * 10^18 - 1; y is below 2^60.
+  const int s = -y.exp;
+  if (s >= 1 && static_cast<Wide>(y.sig) >= static_cast<Wide>(1999999999999999999u) << (s - 1)) {
+    const std::uint64_t rounded = NearestInteger(y);
+    const int lz = __builtin_clzll(rounded);
+    y = Divide({rounded << lz, -lz}, {std::uint64_t{10} << 60, -60});
     ++e;
   }
-  std::int64_t u;  // y < 10^18 < 2^63: the conversion is exact
-  asm volatile("fistpll %0" : "=m"(u) : "t"(y) : "st", "memory");
-  WriteEighteenDigits(static_cast<std::uint64_t>(u), digits);
+  WriteEighteenDigits(NearestInteger(y), digits);
   *exponent = e;
+}
+
+// Infinities, NaNs and unnormals: exponent field all ones, or a clear
+// integer bit with a non-zero exponent field.
+bool IsInfinityOrNaN(const ExtendedBits& b) {
+  const int field = b.sign_exponent & 0x7FFF;
+  return field == 0x7FFF || (field != 0 && (b.significand >> 63) == 0);
+}
+
+// The signed digit count D of FormatReal: decimals >= 0 gives min(decimals,
+// 18); decimals < 0 gives minus the significant digits, width - 8 held to
+// 2 .. 18.
+int SignedDigitCount(int width, int decimals) {
+  if (decimals >= 0) return decimals < 18 ? decimals : 18;
+  const int s = width - 8;
+  return -(s < 2 ? 2 : (s > 18 ? 18 : s));
+}
+
+// Infinities and NaNs never reach the formatter in the programs; should one
+// come, it is written as [INF] or [NAN] after the sign (the blank sign
+// position of the exponent form included), in the same field. An unnormal
+// bit pattern (an invalid operand to the x87) counts as a NaN.
+int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char* out) {
+  const bool infinite = (b.sign_exponent & 0x7FFF) == 0x7FFF && b.significand == (1ULL << 63);
+  char text[8];
+  int n = 0;
+  if (d < 0) {
+    text[n++] = negative ? '-' : ' ';
+  } else if (negative) {
+    text[n++] = '-';
+  }
+  std::memcpy(text + n, infinite ? "INF" : "NAN", 3);
+  return PlaceInField(text, n + 3, width, out);
+}
+
+// The steps from here on run for every number written and are kept inline
+// (as calls they cost some 5 % of a conversion's instructions).
+//
+// Keeps the first k digits of the string, rounding half away from zero: the
+// first digit cut off decides; nines that overflow drop off the end and carry
+// leftwards, and a carry out of the first digit makes it 1 with E + 1 (at
+// once when k = 0). k < 0 empties the string; k >= 18 keeps it whole.
+[[gnu::always_inline]] inline void KeepDigits(char* digits, int k, int* e) {
+  if (k < 0) {
+    std::memset(digits, '0', 18);
+    return;
+  }
+  if (k >= 18) return;
+  const bool round_up = digits[k] >= '5';
+  std::memset(digits + k, '0', 18);
+  if (!round_up) return;
+  int last = k - 1;
+  while (last >= 0 && digits[last] == '9') digits[last--] = '0';
+  if (last < 0) {
+    digits[0] = '1';
+    ++*e;
+  } else {
+    ++digits[last];
+  }
+}
+
+// The exponent form: sign position, d1, point, significant - 1 digits, E,
+// the exponent's sign and 4 digits (E is at most 4951 in magnitude).
+[[gnu::always_inline]] inline int WriteExponentForm(bool negative, const char* digits, int e,
+                                                    int significant, int width, char* out) {
+  char* p = StartField(significant + 8, width, out);
+  *p++ = negative ? '-' : ' ';
+  *p++ = digits[0];
+  *p++ = '.';
+  std::memcpy(p, digits + 1, 17);  // only significant - 1 of them stay
+  p += significant - 1;
+  *p++ = 'E';
+  *p++ = e >= 0 ? '+' : '-';
+  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
+  std::memcpy(p, kDigitPairs + 2 * (magnitude / 100), 2);
+  std::memcpy(p + 2, kDigitPairs + 2 * (magnitude % 100), 2);
+  p += 4;
+  return static_cast<int>(p - out);
+}
+
+// The fixed form: minus for a set sign bit, the integer part (the single
+// digit 0 for E < 0, else E + 1 digits), then a point and d decimals: for
+// E < 0 first -E - 1 zeros (at most d), then digits from d1.
+[[gnu::always_inline]] inline int WriteFixedForm(bool negative, const char* digits, int e, int d,
+                                                 int width, char* out) {
+  const int integer_digits = e < 0 ? 1 : e + 1;
+  char* p = StartField((negative ? 1 : 0) + integer_digits + (d > 0 ? d + 1 : 0), width, out);
+  if (negative) *p++ = '-';
+  if (e < 0) {
+    *p++ = '0';
+  } else {
+    std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
+    p += integer_digits;
+  }
+  if (d > 0) {
+    *p++ = '.';
+    int zeros = 0;
+    // For E < 0 the decimals start at d1; digits + e + 1 would point before
+    // the array (E goes down to -4951).
+    const char* next = e < 0 ? digits : digits + e + 1;
+    if (e < 0) {
+      zeros = -e - 1 < d ? -e - 1 : d;
+      std::memset(p, '0', static_cast<std::size_t>(zeros));
+      p += zeros;
+    }
+    std::memcpy(p, next, static_cast<std::size_t>(d - zeros));
+    p += d - zeros;
+  }
+  return static_cast<int>(p - out);
+}
+
+// FormatReal in its steps, without the flag clearing.
+int FormatRealSteps(long double value, int width, int decimals, char* out) {
+  // Step 1: The field and the digit count. D >= 0 asks for the fixed form
+  // with D decimals, D < 0 for the exponent form with -D significant digits.
+  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
+  int d = SignedDigitCount(width, decimals);
+
+  // Step 2: Decode the bits: the sign, and infinities and NaNs, which are
+  // written as words.
+  const ExtendedBits b = BitsOf(value);
+  const bool negative = (b.sign_exponent & 0x8000) != 0;
+  if (IsInfinityOrNaN(b)) return FormatNonFinite(b, negative, d, width, out);
+
+  // Step 3: The 18-digit decimal string and its exponent E (zero keeps
+  // eighteen '0' and E = 0). Every position past its end, up to the furthest
+  // the fixed form reads (36 integer digits and 18 decimals), reads as 0.
+  char digits[64];
+  std::memset(digits, '0', sizeof digits);
+  int e = 0;
+  if (b.significand != 0) {
+    RealToDigitsSoft(b, digits, &e);
+    // Step 4: Round the string to the digits the form keeps: -D for the
+    // exponent form, D + E + 1 for the fixed form, which gives way to the
+    // 18-digit exponent form when E is 36 or more.
+    if (d >= 0 && e >= 36) d = -18;
+    KeepDigits(digits, d < 0 ? -d : d + e + 1, &e);
+  }
+
+  // Step 5: Write the form into its field.
+  if (d < 0) return WriteExponentForm(negative, digits, e, -d, width, out);
+  return WriteFixedForm(negative, digits, e, d, width, out);
 }
 
 }  // namespace
@@ -150,133 +394,25 @@ long double ScaleByPowerOfTen(long double x, int n) {
 }
 
 void RealToDigits(long double x, char digits[18], int* exponent) {
-  ExtendedBits b = BitsOf(x);
-  b.sign_exponent &= 0x7FFF;
-  long double magnitude = Magnitude(x);
-  if (b.significand == 0 || (b.sign_exponent != 0 && (b.significand >> 63) == 0) ||
-      b.sign_exponent == 0x7FFF) {
+  const ExtendedBits b = BitsOf(x);
+  if (b.significand == 0 || IsInfinityOrNaN(b)) {
     // Zero, unnormal, infinity or NaN: outside the contract; give a defined answer.
     std::memset(digits, '0', 18);
     *exponent = 0;
-    return;
+  } else {
+    RealToDigitsSoft(b, digits, exponent);
   }
-  platform::FpState saved = platform::MaskFpExceptions();
-  asm volatile("" : "+m"(magnitude) : : "memory");
-  RealToDigitsMasked(magnitude, BinaryExponent(b), digits, exponent);
-  platform::RestoreFpExceptions(saved);
+  platform::ClearFpFlags();
 }
 
 int FormatReal(long double value, int width, int decimals, char* out) {
-  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
-  int d;  // the signed count D: decimals >= 0, or minus the significant digits
-  if (decimals >= 0) {
-    d = decimals < 18 ? decimals : 18;
-  } else {
-    int s = width - 8;
-    d = -(s < 2 ? 2 : (s > 18 ? 18 : s));
-  }
+  const int length = FormatRealSteps(value, width, decimals, out);
+  platform::ClearFpFlags();
+  return length;
+}
 
-  ExtendedBits b = BitsOf(value);
-  const bool negative = (b.sign_exponent & 0x8000) != 0;
-  const int field = b.sign_exponent & 0x7FFF;
-  char text[64];
-  int n = 0;
-
-  if (field == 0x7FFF || (field != 0 && (b.significand >> 63) == 0)) {
-    // Infinities and NaNs never reach the formatter in the programs; should
-    // one come, it is written as [INF] or [NAN] after the sign (the blank
-    // sign position of the exponent form included), in the same field. An
-    // unnormal bit pattern (an invalid operand to the x87) counts as a NaN.
-    const bool infinite = field == 0x7FFF && b.significand == (1ULL << 63);
-    if (d < 0) {
-      text[n++] = negative ? '-' : ' ';
-    } else if (negative) {
-      text[n++] = '-';
-    }
-    std::memcpy(text + n, infinite ? "INF" : "NAN", 3);
-    n += 3;
-    return PlaceInField(text, n, width, out);
-  }
-
-  // The digit string, with every position past its end (up to the furthest
-  // the fixed form reads: 36 integer digits and 18 decimals) reading as 0.
-  char digits[64];
-  std::memset(digits, '0', sizeof digits);
-  int e = 0;
-  if (b.significand != 0) {
-    long double magnitude = Magnitude(value);
-    platform::FpState saved = platform::MaskFpExceptions();
-    asm volatile("" : "+m"(magnitude) : : "memory");
-    RealToDigitsMasked(magnitude, BinaryExponent(b), digits, &e);
-    platform::RestoreFpExceptions(saved);
-
-    if (d >= 0 && e >= 36) d = -18;  // too long for the fixed form
-    const int k = d < 0 ? -d : d + e + 1;  // digits kept
-    if (k < 0) {
-      std::memset(digits, '0', 18);  // the string becomes empty
-    } else if (k < 18) {
-      // Half away from zero on the 18-digit string: the first digit cut off
-      // decides; nines that overflow drop off the end and carry leftwards.
-      const bool round_up = digits[k] >= '5';
-      std::memset(digits + k, '0', 18);
-      if (round_up) {
-        int last = k - 1;
-        while (last >= 0 && digits[last] == '9') digits[last--] = '0';
-        if (last < 0) {
-          digits[0] = '1';  // carry out of the first digit (at once when k = 0)
-          ++e;
-        } else {
-          ++digits[last];
-        }
-      }
-    }
-  }
-
-  char* p;
-  if (d < 0) {
-    // Exponent form: sign position, d1, point, -D-1 digits, E, sign, 4 digits.
-    const int significant = -d;
-    p = StartField(significant + 8, width, out);
-    *p++ = negative ? '-' : ' ';
-    *p++ = digits[0];
-    *p++ = '.';
-    std::memcpy(p, digits + 1, 17);  // only significant - 1 of them stay
-    p += significant - 1;
-    *p++ = 'E';
-    *p++ = e >= 0 ? '+' : '-';
-    const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);  // at most 4951
-    std::memcpy(p, kDigitPairs + 2 * (magnitude / 100), 2);
-    std::memcpy(p + 2, kDigitPairs + 2 * (magnitude % 100), 2);
-    p += 4;
-  } else {
-    // Fixed form: minus for a set sign bit, integer part (the single digit 0
-    // for E < 0, else E + 1 digits), then a point and D decimals: for E < 0
-    // first -E - 1 zeros (at most D), then digits from d1.
-    const int integer_digits = e < 0 ? 1 : e + 1;
-    p = StartField((negative ? 1 : 0) + integer_digits + (d > 0 ? d + 1 : 0), width, out);
-    if (negative) *p++ = '-';
-    if (e < 0) {
-      *p++ = '0';
-    } else {
-      std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
-      p += integer_digits;
-    }
-    if (d > 0) {
-      *p++ = '.';
-      int zeros = 0;
-      // For E < 0 the decimals start at d1; digits + e + 1 would point
-      // before the array (E goes down to -4951).
-      const char* next = e < 0 ? digits : digits + e + 1;
-      if (e < 0) {
-        zeros = -e - 1 < d ? -e - 1 : d;
-        std::memset(p, '0', static_cast<std::size_t>(zeros));
-        p += zeros;
-      }
-      std::memcpy(p, next, static_cast<std::size_t>(d - zeros));
-      p += d - zeros;
-    }
-  }
-  return static_cast<int>(p - out);
+int FormatRealMasked(long double value, int width, int decimals, char* out) {
+  return FormatRealSteps(value, width, decimals, out);
 }
 
 int FormatInteger(std::int32_t value, int width, char* out) {

@@ -1,6 +1,9 @@
 // Number text shapes: every number the programs write goes through here.
 // Formatting never fails, never allocates, and never leaves a floating-point
-// flag raised for the caller (its arithmetic runs with all exceptions masked).
+// flag raised for the caller: the digit string is worked out in integer
+// arithmetic that rounds as the x87 does in extended precision, so it reads
+// no floating-point setting and raises no flag, and flags the caller left
+// raised are cleared.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,8 @@ long double ScaleByPowerOfTen(long double x, int n);
 // characters '0'..'9' of d1..d18 and *exponent is E, meaning d1.d2...d18 x 10^E.
 // For a few bands of tiny magnitudes the first digit is '0' (2^-681 gives
 // 099671949510975675 with E = -205). Zero, infinities and NaNs, outside
-// the contract, give eighteen '0' and E = 0. Runs with every exception masked.
+// the contract, give eighteen '0' and E = 0. Every step of x * 10^(17-E) is
+// ScaleByPowerOfTen's, done in integers with the same roundings.
 void RealToDigits(long double x, char digits[18], int* exponent);
 
 // FormatReal(value, width, decimals): writes the text into out (at least
@@ -54,6 +58,13 @@ void RealToDigits(long double x, char digits[18], int* exponent);
 //   (+inf, 23, -1) -> 19 blanks + " INF";  (-inf, 10, 1) -> "      -INF"
 // Longest result: max(width, 56) characters, width limited to 255.
 int FormatReal(long double value, int width, int decimals, char* out);
+
+// FormatReal for a caller inside a platform::MaskedFpSection, whose end
+// clears the flags: the same text, byte for byte, without FormatReal's
+// clearing of the caller's flags (two register reads):
+//   { platform::MaskedFpSection masked;
+//     for (...) n = FormatRealMasked(x, 23, -1, out); }   // as FormatReal(x, 23, -1, out)
+int FormatRealMasked(long double value, int width, int decimals, char* out);
 
 // FormatInteger(value, width): plain decimal, right-aligned in the field.
 //   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/fpu.h"
+#include "platform/machine.h"
 #include "textnum/format.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -83,6 +84,77 @@ std::size_t SkipBlanks(std::string_view text) {
 // the integer accumulation equals the extended one exactly.
 constexpr std::uint64_t kExactAccumulatorLimit = (~std::uint64_t{0} - 9) / 10;
 
+// The digits of a real before its exponent, as scanned: the leading ones
+// accumulated exactly in a 64-bit integer; from the first digit that would
+// not fit (at rest_begin) to mantissa_end, the rest, still to accumulate in
+// extended precision.
+struct MantissaScan {
+  std::uint64_t exact = 0;
+  std::size_t rest_begin = std::string_view::npos;
+  std::size_t mantissa_end = 0;
+  long long fraction_digits = 0;
+  bool took_digit = false;
+  bool took_point = false;
+};
+
+// Digits with at most one point, from text[i]; i stops at the first
+// character that is neither.
+MantissaScan ScanMantissa(std::string_view text, std::size_t& i) {
+  MantissaScan m;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      m.took_digit = true;
+      if (m.took_point) ++m.fraction_digits;
+      if (m.rest_begin == std::string_view::npos) {
+        if (m.exact <= kExactAccumulatorLimit) {
+          m.exact = m.exact * 10 + static_cast<std::uint64_t>(c - '0');
+        } else {
+          m.rest_begin = i;
+        }
+      }
+    } else if (c == '.' && !m.took_point) {
+      m.took_point = true;
+    } else {
+      break;
+    }
+  }
+  m.mantissa_end = i;
+  return m;
+}
+
+// The optional exponent at text[i]: E or e and the integer syntax, held to
+// -4998 .. 4998. No exponent gives 0. False with i at the failing index.
+bool ScanExponent(std::string_view text, std::size_t& i, std::int32_t* exponent) {
+  *exponent = 0;
+  if (i == text.size() || (text[i] != 'E' && text[i] != 'e')) return true;
+  ++i;
+  if (!ScanInteger(text, i, exponent)) return false;
+  return *exponent >= -4998 && *exponent <= 4998;
+}
+
+// The value in extended precision: the exact part, then acc * 10 + d for
+// each remaining digit, then one scaling by 10^shift, and the sign. Runs in
+// a masked section; an overflow or invalid operation leaves an infinity or
+// a NaN in the result.
+long double AccumulateAndScale(std::string_view text, const MantissaScan& m, int shift,
+                               bool negative) {
+  platform::MaskedFpSection masked;
+  long double acc = static_cast<long double>(m.exact);
+  platform::machine::PinOnX87Stack(acc);
+  if (m.rest_begin != std::string_view::npos) {
+    for (std::size_t j = m.rest_begin; j < m.mantissa_end; ++j) {
+      if (text[j] == '.') continue;
+      acc = acc * 10.0L;
+      acc = acc + static_cast<long double>(text[j] - '0');
+    }
+  }
+  long double result = ScaleByPowerOfTen(acc, shift);
+  if (negative) result = -result;
+  platform::machine::PinOnX87Stack(result);
+  return result;
+}
+
 }  // namespace
 
 std::uint16_t TextToInteger(std::string_view text, std::int32_t* value) {
@@ -97,82 +169,44 @@ std::uint16_t TextToInteger(std::string_view text, std::int32_t* value) {
 
 std::uint16_t TextToReal(std::string_view text, long double* value) {
   *value = 0.0L;
-  const std::size_t len = text.size();
-  std::size_t i = SkipBlanks(text);
-  if (i == len) return PositionOf(i);
 
+  // Step 1: Leading blanks and the sign. An empty text stops at its end.
+  std::size_t i = SkipBlanks(text);
+  if (i == text.size()) return PositionOf(i);
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') {
     negative = text[i] == '-';
     ++i;
   }
 
-  // Digits before and after the point. The leading ones accumulate exactly
-  // in 64-bit integers; from the first digit that would not fit, the rest
-  // (starting at rest_begin) are accumulated in extended precision below.
-  std::uint64_t exact = 0;
-  std::size_t rest_begin = std::string_view::npos;
-  bool took_digit = false;
-  bool took_point = false;
-  long long fraction_digits = 0;
-  for (; i < len; ++i) {
-    char c = text[i];
-    if (IsDigit(c)) {
-      took_digit = true;
-      if (took_point) ++fraction_digits;
-      if (rest_begin == std::string_view::npos) {
-        if (exact <= kExactAccumulatorLimit) {
-          exact = exact * 10 + static_cast<std::uint64_t>(c - '0');
-        } else {
-          rest_begin = i;
-        }
-      }
-    } else if (c == '.' && !took_point) {
-      took_point = true;
-    } else {
-      break;
-    }
-  }
-  const std::size_t mantissa_end = i;
-  if (!took_digit && !took_point) return PositionOf(i);
+  // Step 2: The digits before and after the point: at least a digit or a
+  // point.
+  const MantissaScan m = ScanMantissa(text, i);
+  if (!m.took_digit && !m.took_point) return PositionOf(i);
 
+  // Step 3: The exponent, if any.
   std::int32_t exponent = 0;
-  if (i < len && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    if (!ScanInteger(text, i, &exponent)) return PositionOf(i);
-    if (exponent < -4998 || exponent > 4998) return PositionOf(i);
-  }
+  if (!ScanExponent(text, i, &exponent)) return PositionOf(i);
 
-  // exponent - fraction_digits (at most 4998), kept inside int for a text
-  // of any length: below -20000 every finite accumulator scales to 0 anyway.
-  long long shift = static_cast<long long>(exponent) - fraction_digits;
+  // Step 4: The power of ten, exponent - fraction_digits (at most 4998),
+  // kept inside int for a text of any length: below -20000 every finite
+  // accumulator scales to 0 anyway. Then the value, in a masked section.
+  long long shift = static_cast<long long>(exponent) - m.fraction_digits;
   if (shift < -20000) shift = -20000;
+  const long double result = AccumulateAndScale(text, m, static_cast<int>(shift), negative);
 
-  platform::FpState saved = platform::MaskFpExceptions();
-  long double acc = static_cast<long double>(exact);
-  asm volatile("" : "+t"(acc) : : "memory");
-  if (rest_begin != std::string_view::npos) {
-    for (std::size_t j = rest_begin; j < mantissa_end; ++j) {
-      if (text[j] == '.') continue;
-      acc = acc * 10.0L;
-      acc = acc + static_cast<long double>(text[j] - '0');
-    }
-  }
-  long double result = ScaleByPowerOfTen(acc, static_cast<int>(shift));
-  if (negative) result = -result;
-  asm volatile("" : "+t"(result) : : "memory");
-  platform::RestoreFpExceptions(saved);
-
-  // An overflow or an invalid operation in the accumulation or the scaling.
-  // The factors are finite and at least 1 and every step is monotonic, so an
-  // overflow anywhere leaves an infinity in the result and an invalid
-  // operation a NaN: testing the result is the same test as the flags. (Only
-  // a shift below -12288, from a text of thousands of fraction digits, makes
-  // the power itself overflow; the quotient is then 0, the underflow it
-  // stands for.) The test reads the bits: no arithmetic on an infinity
-  // outside the masked section.
+  // Step 5: An overflow or an invalid operation in the accumulation or the
+  // scaling. The factors are finite and at least 1 and every step is
+  // monotonic, so an overflow anywhere leaves an infinity in the result and
+  // an invalid operation a NaN: testing the result is the same test as the
+  // flags. (Only a shift below -12288, from a text of thousands of fraction
+  // digits, makes the power itself overflow; the quotient is then 0, the
+  // underflow it stands for.) The test reads the bits: no arithmetic on an
+  // infinity outside the masked section.
   if (!IsFinite(result)) return PositionOf(i);
-  if (i != len) return PositionOf(i);
+
+  // Step 6: Nothing may follow the number.
+  if (i != text.size()) return PositionOf(i);
   *value = result;
   return 0;
 }

@@ -416,6 +416,11 @@ TEST(ArithmeticErrors, EndTheRunWithTheirNumbers) {
       {{"1", "2", "1e-39", "1"}, "2", {}, 207, "below 2^-128 the six-byte value is 0"},
       {{"1", "2", "1e400", "1"}, "0", {}, 205, "beyond the double range"},
       {{"1", "2", "1e39", "1"}, "1", {}, 205, "beyond the six-byte range"},
+      {{"2", "2", "1", "2", "1e400", "1"}, "0", {}, 205,
+       "in the second curve, after the first curve's points were written masked"},
+      {{"2", "2", "1", "2", "0", "1"}, "2", {}, 207, "log of zero after the first curve's points"},
+      {{"2", "2", "1", "2", "0", "1"}, "2", {{"87", "N"}}, 200,
+       "the same in the software arithmetic"},
   };
   for (const Case& c : cases) {
     TempFolder folder;

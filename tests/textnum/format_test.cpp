@@ -11,13 +11,29 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fpu.h"
+#include "platform/machine.h"
+
 namespace textnum {
 namespace {
 
+// FormatReal's text; every case also checks that FormatRealMasked, inside a
+// masked section, writes the same bytes.
+// (The masked form runs first, so that what FormatReal leaves in the
+// floating-point state is its own.)
 std::string Real(long double x, int width, int decimals) {
+  char masked_out[kRealTextCapacity];
+  int masked_n = 0;
+  {
+    platform::MaskedFpSection masked;
+    masked_n = FormatRealMasked(x, width, decimals, masked_out);
+  }
   char out[kRealTextCapacity];
   int n = FormatReal(x, width, decimals, out);
-  return std::string(out, static_cast<std::size_t>(n));
+  std::string text(out, static_cast<std::size_t>(n));
+  EXPECT_EQ(text, std::string(masked_out, static_cast<std::size_t>(masked_n)))
+      << "FormatRealMasked differs for width " << width << ", decimals " << decimals;
+  return text;
 }
 
 std::string Integer(std::int32_t v, int width) {
@@ -252,14 +268,12 @@ TEST(FormatRealFpState, CallerSettingsNeitherUsedNorChanged) {
   std::fesetround(FE_TONEAREST);
 
   // x87 precision control set to 53 bits by the caller.
-  std::uint16_t saved_cw = 0;
-  asm volatile("fnstcw %0" : "=m"(saved_cw));
+  const std::uint16_t saved_cw = platform::machine::ReadX87Control();
   std::uint16_t double_cw = static_cast<std::uint16_t>((saved_cw & ~0x0300) | 0x0200);
-  asm volatile("fldcw %0" : : "m"(double_cw));
+  platform::machine::LoadX87Control(double_cw);
   const std::string digits = Digits(18446744073709551615.0L, &e);
-  std::uint16_t after_cw = 0;
-  asm volatile("fnstcw %0" : "=m"(after_cw));
-  asm volatile("fldcw %0" : : "m"(saved_cw));
+  const std::uint16_t after_cw = platform::machine::ReadX87Control();
+  platform::machine::LoadX87Control(saved_cw);
   EXPECT_EQ("184467440737095516", digits) << "a 53-bit quotient would end in ...520";
   EXPECT_EQ(double_cw, after_cw);
 }

@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/fpu.h"
+#include "platform/machine.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -87,6 +89,120 @@ TEST_F(FpTrapsTest, TrapsStayArmedAfterwards) {
         _exit(0);
       },
       ::testing::ExitedWithCode(205), "trap 205");
+}
+
+// The masked forms inside one section, as the converter runs them: no trap
+// inside, the traps armed again after it, and the caller's settings back.
+void FormatExtremesMasked() {
+  const long double values[] = {1e4932L, -LDBL_MAX, LDBL_MIN, 0x1p-16445L, 0x1p-681L,
+                                0.0L,    -0.0L,     HUGE_VALL, std::nanl(""), 1e36L};
+  char out[kRealTextCapacity];
+  platform::MaskedFpSection masked;
+  for (long double x : values) {
+    FormatRealMasked(x, 23, -1, out);
+    FormatRealMasked(x, 10, 1, out);
+    FormatRealMasked(x, 300, -1, out);
+  }
+}
+
+// Each row: what runs after EnableFpTraps in a child, the exit code and
+// message expected, and why.
+struct SectionCase {
+  void (*run)();
+  int exit_code;
+  const char* message;
+  const char* why;
+};
+
+void DivideByZero() {
+  volatile long double zero = 0.0L;
+  volatile long double one = 1.0L;
+  volatile long double q = one / zero;
+  (void)q;
+}
+
+void Overflow() {
+  volatile long double big = LDBL_MAX;
+  volatile long double p = big * big;
+  (void)p;
+}
+
+const SectionCase kSectionCases[] = {
+    {[] {
+       FormatExtremesMasked();
+       Overflow();
+     },
+     205, "trap 205", "overflow traps again after a section of masked formatting"},
+    {[] {
+       {
+         platform::MaskedFpSection masked;
+         DivideByZero();  // raised and flagged, not trapped
+       }
+       _exit(0);
+     },
+     0, "", "a division by zero inside a section does not trap, nor at the section's end"},
+    {[] {
+       {
+         platform::MaskedFpSection masked;
+         DivideByZero();
+       }
+       Overflow();
+     },
+     205, "trap 205",
+     "the zero-divide flag raised inside is cleared: a pending one would report 200 here"},
+    {[] {
+       platform::MaskedFpSection outer;
+       {
+         platform::MaskedFpSection inner;
+       }
+       DivideByZero();  // still inside the outer section
+       _exit(0);
+     },
+     0, "", "an inner section's end leaves the outer section masked"},
+    {[] {
+       {
+         platform::MaskedFpSection outer;
+         { platform::MaskedFpSection inner; }
+       }
+       DivideByZero();
+     },
+     200, "trap 200", "the outer section's end re-arms the traps"},
+};
+
+TEST_F(FpTrapsTest, MaskedSectionsMaskInsideAndRearmAfter) {
+  for (const SectionCase& c : kSectionCases) {
+    EXPECT_EXIT(
+        {
+          platform::EnableFpTraps(ExitWithFpError);
+          c.run();
+          _exit(99);
+        },
+        ::testing::ExitedWithCode(c.exit_code), c.message)
+        << c.why;
+  }
+}
+
+// A section hands back exactly the caller's control settings: trap masks,
+// rounding and precision, x87 and SSE alike.
+TEST_F(FpTrapsTest, MaskedSectionRestoresTheCallersSettings) {
+  EXPECT_EXIT(
+      {
+        platform::EnableFpTraps(ExitWithFpError);
+        std::fesetround(FE_UPWARD);
+        const std::uint16_t cw = platform::machine::ReadX87Control();
+        const std::uint32_t mxcsr = platform::machine::ReadMxcsr();
+        {
+          platform::MaskedFpSection masked;
+          if (platform::machine::ReadX87Control() == cw) _exit(1);  // nothing was masked
+          char out[kRealTextCapacity];
+          FormatRealMasked(2.0L / 3.0L, 23, -1, out);
+        }
+        if (platform::machine::ReadX87Control() != cw) _exit(2);
+        constexpr std::uint32_t kFlags = 0x3F;  // cleared by the section's end
+        if ((platform::machine::ReadMxcsr() & ~kFlags) != (mxcsr & ~kFlags)) _exit(3);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

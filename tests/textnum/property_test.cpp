@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "platform/fpu.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -45,9 +46,14 @@ long double RandomDenormal(std::mt19937_64& rng) {
   return x;
 }
 
+// The (23, -1) text; FormatRealMasked, in a masked section, must write the
+// same bytes for every value.
 std::string Real23(long double x) {
   char out[kRealTextCapacity];
-  return std::string(out, static_cast<std::size_t>(FormatReal(x, 23, -1, out)));
+  std::string text(out, static_cast<std::size_t>(FormatReal(x, 23, -1, out)));
+  platform::MaskedFpSection masked;
+  EXPECT_EQ(text, std::string(out, static_cast<std::size_t>(FormatRealMasked(x, 23, -1, out))));
+  return text;
 }
 
 std::string Pad(u128 v, int width) {
@@ -146,6 +152,50 @@ TEST(ExponentFormCrossCheck, PowersOfTenAndNeighbours) {
     CheckAgainstExactExpansion(std::nextafterl(p, 0.0L));
     if (n < 4932) CheckAgainstExactExpansion(std::nextafterl(p, HUGE_VALL));
   }
+}
+
+// The digit string is worked out in integers; here the same steps run in
+// x87 extended arithmetic (the test runs with the default settings:
+// extended precision, round to nearest): ScaleByPowerOfTen, the nearest
+// integer, and once more after a division by 10 when it reaches 10^18.
+std::string X87Digits(long double x, int* e) {
+  const std::int32_t product = static_cast<std::int32_t>(std::ilogbl(x)) * 19728;
+  *e = static_cast<int>(product >> 16);
+  long double y = ScaleByPowerOfTen(std::fabs(x), 17 - *e);
+  if (y >= 1e18L - 0.5L) {
+    y = std::rintl(y) / 10.0L;
+    ++*e;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "%018lld", std::llrintl(y));
+  return text;
+}
+
+void ExpectSameDigits(long double x) {
+  char digits[18];
+  int e = 0;
+  RealToDigits(x, digits, &e);
+  int x87_e = 0;
+  const std::string x87 = X87Digits(x, &x87_e);
+  EXPECT_EQ(x87, std::string(digits, 18)) << static_cast<double>(x);
+  EXPECT_EQ(x87_e, e) << static_cast<double>(x);
+}
+
+TEST(DigitStringCrossCheck, IntegerStepsRoundAsTheX87) {
+  std::mt19937_64 rng(99);
+  for (int i = 0; i < 100000; ++i) {
+    ExpectSameDigits(RandomNormalExtended(rng));
+    ExpectSameDigits(RandomDouble(rng));
+  }
+  for (int i = 0; i < 5000; ++i) ExpectSameDigits(RandomDenormal(rng));
+  // Around the carry into 10^18: y = 10^18 - 1/2 and its neighbours (ties
+  // to even, and the second rounding after the division by 10).
+  for (long double v = 999999999999999990.0L; v < 1000000000000000010.0L; v += 0.25L) {
+    ExpectSameDigits(v);
+    ExpectSameDigits(v * 1e-300L);
+  }
+  // Quotients (values from 10^18 up divide by the power of ten).
+  for (int n = 17; n <= 4932; n += 13) ExpectSameDigits(std::strtold(("7.77e" + std::to_string(n)).c_str(), nullptr));
 }
 
 // Every (23, -1) text is 23 characters and reads back within 1e-14.

@@ -4,7 +4,6 @@
 // cannot belong to a number, and give error 0 exactly when the value is not
 // the failure pattern. A value beyond the double range ends the iteration
 // through the termination hook (run-time error 205).
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -12,12 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string_view>
 
 #include "plotfile/extract.h"
 #include "tests/plotfile/extract_reference.h"
 #include "runtime/termination.h"
+#include "tests/support/fuzz_files.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ bool IsNumberChar(char c) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   runtime::SetTerminationHook(OnTermination);
   // The run-time error line goes to standard output: keep it out of the log.
-  int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) dup2(null_fd, 1);
+  fuzzsupport::QuietStandardOutput();
   return 0;
 }
 

@@ -5,8 +5,6 @@
 // once more: the second writing must be byte for byte the first, and the
 // header read back must equal the one written. The termination hook turns
 // every ending into a long jump back here.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstddef>
@@ -18,7 +16,7 @@
 #include "plotfile/header.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
-#include "tests/fuzz/fuzz_files.h"
+#include "tests/support/fuzz_files.h"
 
 namespace {
 
@@ -90,25 +88,16 @@ bool SameWrittenHeader(const plotfile::PlotHeader& a, const plotfile::PlotHeader
   return a.line_count == b.line_count && a.point_count == b.point_count && !b.has_skipped_block;
 }
 
-void RemoveTempFiles() {
-  unlink(g_in.c_str());
-  unlink(g_out1.c_str());
-  unlink(g_out2.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   runtime::SetTerminationHook(OnTermination);
-  std::string base = "/dev/shm/fuzz_plotheader_" + std::to_string(getpid());
-  g_in = base + ".in";
-  g_out1 = base + ".out1";
-  g_out2 = base + ".out2";
-  std::atexit(RemoveTempFiles);
+  g_in = fuzzsupport::ScratchPath("plotheader", ".in");
+  g_out1 = fuzzsupport::ScratchPath("plotheader", ".out1");
+  g_out2 = fuzzsupport::ScratchPath("plotheader", ".out2");
   // The rejection messages and run-time error lines go to standard output:
   // keep them out of the log.
-  int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) dup2(null_fd, 1);
+  fuzzsupport::QuietStandardOutput();
   return 0;
 }
 

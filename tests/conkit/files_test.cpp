@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "conkit/conkit.h"
 #include "ptydriver.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ TEST(AddDefaultExtension, AnExtensionWithoutItsDotGetsOneAndTheResultIsCutAt255)
 TEST(FileExists, SearchInTheConverterTrialOpenInTheFixer) {
   ptydriver::TempDir dir;
   dir.WriteFile("a.dat", "1\r\n");
-  ASSERT_EQ(mkdir((dir.path() + "/sub").c_str(), 0755), 0);
+  ASSERT_TRUE(testsupport::MakeFolder(dir.path() + "/sub"));
   struct Case {
     std::string name;
     bool rondelay, numfix;

@@ -3,9 +3,7 @@
 // menu ends with "^C" and 255, and Ctrl-C typed while the menu's shell runs
 // is the shell's alone. The input is a FIFO fed by the test, so the program
 // is known to be mid-run, waiting for data, when the signal comes.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <string>
@@ -13,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "hardening_support.h"
+#include "tests/support/fifo_snapshot.h"
 #include "ptydriver.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -33,37 +32,37 @@ struct FifoRun {
   ptydriver::TempDir dir;
   PtyProcess p;
   int fd = -1;
-  hardening::Snapshot before;
+  testsupport::Snapshot before;
 
   ~FifoRun() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) testsupport::CloseDescriptor(fd);
   }
 
   // Starts the program and feeds it first_data; returns once the program has
   // taken all of it and waits for more.
   bool Start(const char* program, const std::vector<std::string>& args, const std::string& first_data,
              const ptydriver::LaunchOptions& extra = {}) {
-    signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     dir.WriteFile("other.dat", "1\r\n");
-    if (mkfifo((dir.path() + "/in.dat").c_str(), 0600) != 0) return false;
-    before = hardening::TakeSnapshot(dir.path());
+    if (!testsupport::MakeFifo(dir.path() + "/in.dat")) return false;
+    before = testsupport::TakeSnapshot(dir.path());
     ptydriver::LaunchOptions options = extra;
     options.args = args;
     options.cwd = dir.path();
     if (!p.Start(program, options)) return false;
-    fd = hardening::OpenFifoWriter(dir.path() + "/in.dat");
-    if (fd < 0 || !hardening::FeedFifo(fd, first_data)) return false;
+    fd = testsupport::OpenFifoWriter(dir.path() + "/in.dat");
+    if (fd < 0 || !testsupport::FeedFifo(fd, first_data)) return false;
     p.ReadFor(100);
     return true;
   }
 
-  bool Feed(const std::string& data) { return hardening::FeedFifo(fd, data); }
+  bool Feed(const std::string& data) { return testsupport::FeedFifo(fd, data); }
 
   // Nothing in the folder changed but out.dat (the FIFO's times may).
   void ExpectOnlyTheOutputChanged() {
-    hardening::Snapshot after = hardening::TakeSnapshot(dir.path());
-    EXPECT_EQ(hardening::Without(hardening::Without(after, "/out.dat"), "/in.dat"),
-              hardening::Without(hardening::Without(before, "/out.dat"), "/in.dat"));
+    testsupport::Snapshot after = testsupport::TakeSnapshot(dir.path());
+    EXPECT_EQ(testsupport::Without(testsupport::Without(after, "/out.dat"), "/in.dat"),
+              testsupport::Without(testsupport::Without(before, "/out.dat"), "/in.dat"));
   }
 };
 
@@ -124,7 +123,7 @@ TEST(SignalsMidRun, CtrlCDuringTheShellLeavesTheConverterRunning) {
   run.p.Type("\x03");
   ASSERT_TRUE(run.p.WaitFor("Continuing program execution...\r\n")) << run.p.Output();
   ASSERT_TRUE(run.Feed("4\r\n5\r\n6\r\n"));
-  close(run.fd);
+  testsupport::CloseDescriptor(run.fd);
   run.fd = -1;
   ptydriver::ExitStatus s = run.p.Wait();
   EXPECT_EQ(s.code, 0) << run.p.Output();
@@ -132,7 +131,7 @@ TEST(SignalsMidRun, CtrlCDuringTheShellLeavesTheConverterRunning) {
   EXPECT_TRUE(ptydriver::SameMode(run.p.InitialTermios(), run.p.CurrentTermios()));
   // A whole output: header (5 lines), two curves of 3 points, 36 spokes
   // (396 lines), one circle (731 lines).
-  const std::string out = hardening::ReadFile(run.dir.path() + "/out.dat");
+  const std::string out = testsupport::ReadFile(run.dir.path() + "/out.dat");
   std::size_t lines = 0;
   for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2)) ++lines;
   EXPECT_EQ(lines, 2u + (2 + 6) + (4 + 6) + 396 + 731);

@@ -44,7 +44,21 @@ long long FileSize(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
+bool MakeSymlink(const std::string& target, const std::string& path) {
+  return symlink(target.c_str(), path.c_str()) == 0;
+}
+
+bool MakeHardLink(const std::string& existing, const std::string& path) {
+  return link(existing.c_str(), path.c_str()) == 0;
+}
+
+bool MakeFolder(const std::string& path, int mode) { return mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0; }
+
 int OpenReadWrite(const std::string& path) { return open(path.c_str(), O_RDWR | O_CLOEXEC); }
+
+int OpenWriteOnly(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CLOEXEC); }
+
+long long WriteOnce(int fd, std::string_view bytes) { return write(fd, bytes.data(), bytes.size()); }
 
 void CloseDescriptor(int fd) { close(fd); }
 

@@ -351,6 +351,16 @@ bool StopAndWait(RunningChild& child) {
   return false;
 }
 
+void WriteAndExit(std::string_view text, int code) {
+  if (write(2, text.data(), text.size()) < 0) {
+  }
+  _exit(code);
+}
+
 void SleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void SetEnvironment(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+
+void UnsetEnvironment(const std::string& name) { unsetenv(name.c_str()); }
 
 }  // namespace testsupport

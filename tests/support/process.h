@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -95,5 +96,13 @@ bool SendSignal(int pid, int signal_number);
 bool StopAndWait(RunningChild& child);
 
 void SleepMilliseconds(int ms);
+
+// Writes text to standard error and ends the process at once with code,
+// running nothing more (both steps are safe inside a signal handler).
+[[noreturn]] void WriteAndExit(std::string_view text, int code);
+
+// The test's own environment (for code under test run in this process).
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
 
 }  // namespace testsupport

@@ -3,8 +3,6 @@
 // still be armed afterwards. Each check runs in a child process.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "platform/fpu.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
+#include "tests/support/process.h"
 
 namespace textnum {
 namespace {
@@ -20,8 +19,7 @@ namespace {
 [[noreturn]] void ExitWithFpError(int error_number, std::uintptr_t) {
   char line[32];
   int n = std::snprintf(line, sizeof line, "trap %d\n", error_number);
-  if (write(2, line, static_cast<std::size_t>(n)) < 0) {}
-  _exit(error_number);
+  testsupport::WriteAndExit(std::string_view(line, static_cast<std::size_t>(n)), error_number);
 }
 
 void FormatAndParseExtremes() {

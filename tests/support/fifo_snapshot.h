@@ -1,6 +1,6 @@
-// Shared by the hardening tests: a snapshot of a folder, to show that a run
-// changed no file but its named output, and a writer for a FIFO that never
-// blocks the test.
+// For the tests of what a run leaves behind: a snapshot of a folder, to show
+// that a run changed no file but its named output, and a writer for a FIFO
+// that never blocks the test.
 #pragma once
 
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <thread>
 
-namespace hardening {
+namespace testsupport {
 
 // Every entry under a folder (links not followed): its kind, its bytes or
 // link target, its mode and its modification time.
@@ -132,4 +132,4 @@ class FifoWriter {
   std::thread thread_;
 };
 
-}  // namespace hardening
+}  // namespace testsupport

@@ -10,6 +10,7 @@
 #include "numfix/console_choices.h"
 #include "ptydriver.h"
 #include "rondelay/console_choices.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(AddDefaultExtension, AnExtensionWithoutItsDotGetsOneAndTheResultIsCutAt255)
 TEST(FileExists, SearchInTheConverterTrialOpenInTheFixer) {
   ptydriver::TempDir dir;
   dir.WriteFile("a.dat", "1\r\n");
-  ASSERT_EQ(mkdir((dir.path() + "/sub").c_str(), 0755), 0);
+  ASSERT_TRUE(testsupport::MakeFolder(dir.path() + "/sub"));
   struct Case {
     std::string name;
     bool rondelay, numfix;

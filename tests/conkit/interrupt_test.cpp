@@ -1,6 +1,6 @@
 // The keyboard interrupt menu, the shell run from it, and "--more--", on a
 // pseudo-terminal (a key is pending only there).
-#include <signal.h>
+#include <csignal>
 
 #include <string>
 

@@ -16,8 +16,6 @@
 // each piece (at least one) repaired whole and written with CR LF.
 // Repairing a repaired line again changes nothing, and the buffer repair
 // of a line held in exactly its own bytes gives the same text.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -36,6 +34,7 @@
 #include "tests/numfix/fixline_reference.h"
 #include "textnum/shorttext.h"
 #include "runtime/textfile.h"
+#include "tests/support/fuzz_files.h"
 
 namespace {
 
@@ -51,31 +50,13 @@ void Fail(const char* what) {
 }
 
 void WriteWhole(const std::string& path, const char* data, std::size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) Fail("cannot create the input");
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n <= 0) Fail("cannot write the input");
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  close(fd);
+  if (!fuzzsupport::WriteWhole(path, data, size)) Fail("cannot write the input");
 }
 
 std::string ReadWhole(const std::string& path) {
   std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) Fail("cannot open the output");
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
+  if (!fuzzsupport::ReadWhole(path, bytes)) Fail("cannot open the output");
   return bytes;
-}
-
-void RemoveTempFiles() {
-  unlink(g_in.c_str());
-  unlink(g_out.c_str());
 }
 
 // The repaired line, with its own properties checked on the way.
@@ -210,10 +191,8 @@ void CheckLines(const std::string& written) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string base = "/dev/shm/fuzz_numfix_" + std::to_string(getpid());
-  g_in = base + ".in";
-  g_out = base + ".out";
-  std::atexit(RemoveTempFiles);
+  g_in = fuzzsupport::ScratchPath("numfix", ".in");
+  g_out = fuzzsupport::ScratchPath("numfix", ".out");
   platform::KeyPending();  // no terminal: clears the one-load key test, so that runs go on
   return 0;
 }

@@ -5,7 +5,6 @@
 // once more: the second writing must be byte for byte the first, and the
 // header read back must equal the one written. The value forms give every
 // ending back here, so no termination hook is needed.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +14,7 @@
 
 #include "plotfile/header.h"
 #include "runtime/textfile.h"
-#include "tests/fuzz/fuzz_files.h"
+#include "tests/support/fuzz_files.h"
 
 namespace {
 
@@ -82,20 +81,14 @@ bool SameWrittenHeader(const plotfile::PlotHeader& a, const plotfile::PlotHeader
   return a.line_count == b.line_count && a.point_count == b.point_count && !b.has_skipped_block;
 }
 
-void RemoveTempFiles() {
-  unlink(g_in.c_str());
-  unlink(g_out1.c_str());
-  unlink(g_out2.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string base = "/dev/shm/fuzz_plotheader_" + std::to_string(getpid());
-  g_in = base + ".in";
-  g_out1 = base + ".out1";
-  g_out2 = base + ".out2";
-  std::atexit(RemoveTempFiles);
+  g_in = fuzzsupport::ScratchPath("plotheader", ".in");
+  g_out1 = fuzzsupport::ScratchPath("plotheader", ".out1");
+  g_out2 = fuzzsupport::ScratchPath("plotheader", ".out2");
+  // The rejection messages go to standard output: keep them out of the log.
+  fuzzsupport::QuietStandardOutput();
   return 0;
 }
 

@@ -6,7 +6,6 @@
 // the closing tag last, no control character but the line end, the bytes
 // valid UTF-8, and every coordinate list made of numbers only (no nan or
 // inf), one x,y pair per point. The picture of a file read twice is the same.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +21,7 @@
 #include "plotsvg/svg.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
-#include "tests/fuzz/fuzz_files.h"
+#include "tests/support/fuzz_files.h"
 
 namespace {
 
@@ -39,11 +38,6 @@ char g_write_buffer[1 << 16];
 void OnTermination(int) { Fail("the reading or drawing ended the program"); }
 
 void NoPoll() {}
-
-void RemoveTempFiles() {
-  unlink(g_in.c_str());
-  unlink(g_out.c_str());
-}
 
 std::size_t Count(std::string_view text, std::string_view what) {
   std::size_t n = 0;
@@ -108,10 +102,8 @@ std::string Draw() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   runtime::SetTerminationHook(OnTermination);
-  std::string base = "/dev/shm/fuzz_plotsvg_" + std::to_string(getpid());
-  g_in = base + ".in";
-  g_out = base + ".out";
-  std::atexit(RemoveTempFiles);
+  g_in = fuzzsupport::ScratchPath("plotsvg", ".in");
+  g_out = fuzzsupport::ScratchPath("plotsvg", ".out");
   platform::KeyPending();  // no terminal: clears the one-load key test
   return 0;
 }

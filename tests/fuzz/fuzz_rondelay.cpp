@@ -10,8 +10,6 @@
 // completes must have written every line whole, with the counts it
 // announced: the header, then the curve blocks, then the 396 spoke lines and
 // 731 lines per circle.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <csignal>
@@ -25,7 +23,7 @@
 #include "rondelay/rondelay.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
-#include "tests/fuzz/fuzz_files.h"
+#include "tests/support/fuzz_files.h"
 
 namespace {
 
@@ -52,11 +50,6 @@ rondelay::RunSettings g_settings;
 
 using fuzzsupport::ReadWhole;
 using fuzzsupport::WriteWhole;
-
-void RemoveTempFiles() {
-  unlink(g_in.c_str());
-  unlink(g_out.c_str());
-}
 
 // The written file, checked from its end: the grid, the curve blocks, and
 // the adjusted counts as the last two header lines.
@@ -87,16 +80,13 @@ void CheckCompleteOutput(std::int32_t header_lines_count, std::int32_t header_po
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   runtime::SetTerminationHook(OnTermination);
-  std::string base = "/dev/shm/fuzz_rondelay_" + std::to_string(getpid());
-  g_in = base + ".in";
-  g_out = base + ".out";
-  std::atexit(RemoveTempFiles);
+  g_in = fuzzsupport::ScratchPath("rondelay", ".in");
+  g_out = fuzzsupport::ScratchPath("rondelay", ".out");
   plotfile::InitPlotHeader(g_header);
   platform::EnableFpTraps(OnFpTrap);
   g_trapping = platform::MaskFpExceptions();  // unmasked only while converting
   // Messages and run-time error lines go to standard output: not to the log.
-  int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) dup2(null_fd, 1);
+  fuzzsupport::QuietStandardOutput();
   return 0;
 }
 

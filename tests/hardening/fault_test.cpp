@@ -3,9 +3,7 @@
 // documented way (a message or a run-time error line, and its exit code)
 // within the time limit, and no file in the folder but the named output is
 // touched.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -16,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "hardening_support.h"
+#include "tests/support/fifo_snapshot.h"
 #include "ptydriver.h"
 
 namespace {
 
-using hardening::Snapshot;
+using testsupport::Snapshot;
 
 const char kPlot[] = "1\r\n3\r\n1\r\n2\r\n3\r\n";
 
@@ -77,14 +75,14 @@ TEST(FailingFiles, EachEndsWithItsMessageAndChangesNoOtherFile) {
     SCOPED_TRACE(c.why);
     ptydriver::TempDir dir;
     Populate(dir);
-    const Snapshot before = hardening::TakeSnapshot(dir.path());
+    const Snapshot before = testsupport::TakeSnapshot(dir.path());
     ptydriver::PipedResult r = ptydriver::RunPiped(c.program, ptydriver::LaunchOptions().Args(c.args).Cwd(dir.path()), c.typed);
     EXPECT_FALSE(r.status.timed_out);
     EXPECT_EQ(r.status.code, c.code);
     EXPECT_TRUE(std::regex_match(r.output, std::regex(c.output))) << r.output;
-    EXPECT_EQ(hardening::Without(hardening::TakeSnapshot(dir.path()), c.output_entry),
-              hardening::Without(before, c.output_entry));
-    EXPECT_EQ(hardening::ReadFile(dir.path() + "/in.dat"), kPlot);
+    EXPECT_EQ(testsupport::Without(testsupport::TakeSnapshot(dir.path()), c.output_entry),
+              testsupport::Without(before, c.output_entry));
+    EXPECT_EQ(testsupport::ReadFile(dir.path() + "/in.dat"), kPlot);
   }
 }
 
@@ -96,7 +94,7 @@ TEST(FailingFiles, EachEndsWithItsMessageAndChangesNoOtherFile) {
 TEST(InputCutShort, RondelayStopsAtTheFirstMissingValue) {
   signal(SIGPIPE, SIG_IGN);
   ptydriver::TempDir dir;
-  hardening::FifoWriter writer(dir.path() + "/in.dat", "2\r\n3\r\n1\r\n2\r\n");  // two values of six
+  testsupport::FifoWriter writer(dir.path() + "/in.dat", "2\r\n3\r\n1\r\n2\r\n");  // two values of six
   ASSERT_TRUE(writer.made());
   ptydriver::PipedResult r = ptydriver::RunPiped(
       RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(dir.path()), "");
@@ -110,7 +108,7 @@ TEST(InputCutShort, RondelayStopsAtTheFirstMissingValue) {
   ptydriver::PipedResult w = ptydriver::RunPiped(
       RONDELAY_PATH, ptydriver::LaunchOptions().Args({"in", "out", "0", "0", "1", "1", "0", "180"}).Cwd(invalid.path()), "");
   ASSERT_EQ(w.status.code, 1);
-  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), hardening::ReadFile(invalid.path() + "/out.dat"));
+  EXPECT_EQ(testsupport::ReadFile(dir.path() + "/out.dat"), testsupport::ReadFile(invalid.path() + "/out.dat"));
 }
 
 // numfix opens its input twice: the trial opening of the existence test,
@@ -121,7 +119,7 @@ TEST(InputCutShort, RondelayStopsAtTheFirstMissingValue) {
 TEST(InputCutShort, NumfixCopiesWhatArrived) {
   signal(SIGPIPE, SIG_IGN);
   ptydriver::TempDir dir;
-  hardening::FifoWriter writer(dir.path() + "/in.dat", "  .5\r\n-7.\r\n12");
+  testsupport::FifoWriter writer(dir.path() + "/in.dat", "  .5\r\n-7.\r\n12");
   ASSERT_TRUE(writer.made());
   ptydriver::PipedResult r =
       ptydriver::RunPiped(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path()), "");
@@ -129,7 +127,7 @@ TEST(InputCutShort, NumfixCopiesWhatArrived) {
   EXPECT_FALSE(r.status.timed_out);
   EXPECT_EQ(r.status.code, 0) << r.output;
   EXPECT_EQ(r.output, "");
-  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), "0.5\r\n-7.0\r\n12\r\n");
+  EXPECT_EQ(testsupport::ReadFile(dir.path() + "/out.dat"), "0.5\r\n-7.0\r\n12\r\n");
 }
 
 // A one-shot writer, as `echo .5 > data.dat` is: it opens the FIFO once a
@@ -138,14 +136,14 @@ TEST(InputCutShort, NumfixCopiesWhatArrived) {
 TEST(InputCutShort, NumfixTakesAOneShotWriterOfAFifo) {
   signal(SIGPIPE, SIG_IGN);
   ptydriver::TempDir dir;
-  hardening::FifoWriter writer(dir.path() + "/in.dat", ".5\r\n", /*one_shot=*/true);
+  testsupport::FifoWriter writer(dir.path() + "/in.dat", ".5\r\n", /*one_shot=*/true);
   ASSERT_TRUE(writer.made());
   ptydriver::PipedResult r = ptydriver::RunPiped(
       NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path()), "", 5000);
   writer.Join();
   EXPECT_FALSE(r.status.timed_out) << "numfix waited for a second writer";
   EXPECT_EQ(r.status.code, 0) << r.output;
-  EXPECT_EQ(hardening::ReadFile(dir.path() + "/out.dat"), "0.5\r\n");
+  EXPECT_EQ(testsupport::ReadFile(dir.path() + "/out.dat"), "0.5\r\n");
 }
 
 // An input that never ends: the input file is a link to /dev/zero, so the

@@ -3,7 +3,7 @@
 // file in the folder changes, least of all one that bears the name cut to
 // 255 characters (or to the 126 that the console's line input keeps).
 // Names that fit are used whole.
-#include <signal.h>
+#include <csignal>
 
 #include <map>
 #include <string>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hardening_support.h"
+#include "tests/support/fifo_snapshot.h"
 #include "ptydriver.h"
 
 namespace {
@@ -85,18 +85,18 @@ TEST(LongNames, RefusedBeforeAnyFileIsTouchedInBothPrograms) {
     SCOPED_TRACE(c.why);
     ptydriver::TempDir dir;
     for (const auto& [name, content] : c.files) dir.WriteFile(name, content);
-    const hardening::Snapshot before = hardening::TakeSnapshot(dir.path());
+    const testsupport::Snapshot before = testsupport::TakeSnapshot(dir.path());
     ptydriver::PipedResult r =
         ptydriver::RunPiped(c.program, ptydriver::LaunchOptions().Args(c.args).Cwd(dir.path()), c.typed);
     EXPECT_FALSE(r.status.timed_out);
     EXPECT_EQ(r.status.code, c.code);
     EXPECT_EQ(r.output, c.output);
-    const hardening::Snapshot after = hardening::TakeSnapshot(dir.path());
+    const testsupport::Snapshot after = testsupport::TakeSnapshot(dir.path());
     if (c.written.empty()) {
       EXPECT_EQ(after, before);
     } else {
       EXPECT_TRUE(after.count("/" + c.written) == 1 && before.count("/" + c.written) == 0);
-      EXPECT_EQ(hardening::Without(after, "/" + c.written), before);
+      EXPECT_EQ(testsupport::Without(after, "/" + c.written), before);
     }
   }
 }

@@ -3,9 +3,7 @@
 // menu ends with "^C" and 255, and Ctrl-C typed while the menu's shell runs
 // is the shell's alone. The input is a FIFO fed by the test, so the program
 // is known to be mid-run, waiting for data, when the signal comes.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <string>
@@ -13,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "hardening_support.h"
+#include "tests/support/fifo_snapshot.h"
 #include "ptydriver.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ constexpr const char* kMenu =
 
 const std::vector<std::string> kRondelayArgs{"in", "out", "0", "0", "1", "1", "0", "180"};
 
-using hardening::FifoRun;
+using testsupport::FifoRun;
 
 TEST(SignalsMidRun, TerminatingSignalsRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
@@ -86,7 +85,7 @@ TEST(SignalsMidRun, CtrlCDuringTheShellLeavesTheConverterRunning) {
   run.p.Type("\x03");
   ASSERT_TRUE(run.p.WaitFor("Continuing program execution...\r\n")) << run.p.Output();
   ASSERT_TRUE(run.Feed("4\r\n5\r\n6\r\n"));
-  close(run.fd);
+  testsupport::CloseDescriptor(run.fd);
   run.fd = -1;
   ptydriver::ExitStatus s = run.p.Wait();
   EXPECT_EQ(s.code, 0) << run.p.Output();
@@ -94,7 +93,7 @@ TEST(SignalsMidRun, CtrlCDuringTheShellLeavesTheConverterRunning) {
   EXPECT_TRUE(ptydriver::SameMode(run.p.InitialTermios(), run.p.CurrentTermios()));
   // A whole output: header (5 lines), two curves of 3 points, 36 spokes
   // (396 lines), one circle (731 lines).
-  const std::string out = hardening::ReadFile(run.dir.path() + "/out.dat");
+  const std::string out = testsupport::ReadFile(run.dir.path() + "/out.dat");
   std::size_t lines = 0;
   for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2)) ++lines;
   EXPECT_EQ(lines, 2u + (2 + 6) + (4 + 6) + 396 + 731);

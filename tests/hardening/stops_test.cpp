@@ -17,12 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include "hardening_support.h"
+#include "tests/support/fifo_snapshot.h"
 #include "ptydriver.h"
 
 namespace {
 
-using hardening::FifoRun;
+using testsupport::FifoRun;
 
 constexpr const char* kMenu = "Enter option: D = Exit to DOS shell\r\n";
 
@@ -55,7 +55,7 @@ std::string RunWhole(const std::string& program, const std::vector<std::string>&
   dir.WriteFile("in.dat", input);
   ptydriver::PipedResult r = ptydriver::RunPiped(program, ptydriver::LaunchOptions().Args(args).Cwd(dir.path()), "");
   EXPECT_EQ(r.status.code, 0) << r.output;
-  return hardening::ReadFile(dir.path() + "/out.dat");
+  return testsupport::ReadFile(dir.path() + "/out.dat");
 }
 
 void ExpectCut(const std::string& kept, const std::string& whole, std::size_t written, std::size_t block) {
@@ -105,7 +105,7 @@ TEST(StopsKeepWholeBlocks, RondelayHaltsAndRunTimeErrors) {
       ptydriver::PipedResult r =
           ptydriver::RunPiped(RONDELAY_PATH, ptydriver::LaunchOptions().Args(RondelayArgs(stop.type)).Cwd(dir.path()), "");
       EXPECT_EQ(r.status.code, stop.code) << r.output;
-      ExpectCut(hardening::ReadFile(dir.path() + "/out.dat"), whole, size.written, 128);
+      ExpectCut(testsupport::ReadFile(dir.path() + "/out.dat"), whole, size.written, 128);
     }
   }
 }
@@ -126,7 +126,7 @@ TEST(StopsKeepWholeBlocks, RondelaySigtermAndHaltAtTheMenu) {
       run.p.ReadFor(300);
       run.p.Signal(SIGTERM);
       EXPECT_EQ(run.p.Wait().signal, SIGTERM);
-      ExpectCut(hardening::ReadFile(run.dir.path() + "/out.dat"), whole, size.written, 128);
+      ExpectCut(testsupport::ReadFile(run.dir.path() + "/out.dat"), whole, size.written, 128);
     }
     {
       // One curve more, so that a next curve, and the menu before it, comes.
@@ -143,7 +143,7 @@ TEST(StopsKeepWholeBlocks, RondelaySigtermAndHaltAtTheMenu) {
       EXPECT_EQ(run.p.Wait().code, 1);
       const std::size_t written =
           AfterLines(longer_whole, 7 + 2L * (size.complete + 1) * size.points + 4L * size.complete);
-      ExpectCut(hardening::ReadFile(run.dir.path() + "/out.dat"), longer_whole, written, 128);
+      ExpectCut(testsupport::ReadFile(run.dir.path() + "/out.dat"), longer_whole, written, 128);
     }
   }
 }
@@ -164,7 +164,7 @@ TEST(StopsKeepWholeBlocks, NumfixSigtermAndHaltAtTheMenu) {
       run.p.ReadFor(300);
       run.p.Signal(SIGTERM);
       EXPECT_EQ(run.p.Wait().signal, SIGTERM);
-      ExpectCut(hardening::ReadFile(run.dir.path() + "/out.dat"), whole, written, 16384);
+      ExpectCut(testsupport::ReadFile(run.dir.path() + "/out.dat"), whole, written, 16384);
     }
     {
       FifoRun run;
@@ -175,7 +175,7 @@ TEST(StopsKeepWholeBlocks, NumfixSigtermAndHaltAtTheMenu) {
       ASSERT_TRUE(run.p.WaitFor(kMenu)) << run.p.Output();
       run.p.Type("h");
       EXPECT_EQ(run.p.Wait().code, 1);
-      ExpectCut(hardening::ReadFile(run.dir.path() + "/out.dat"), whole, written, 16384);
+      ExpectCut(testsupport::ReadFile(run.dir.path() + "/out.dat"), whole, written, 16384);
     }
   }
 }
@@ -208,7 +208,7 @@ TEST(StopsKeepWholeBlocks, AFullFileSystemStillEndsWith101) {
     ptydriver::PipedResult r = ptydriver::RunPiped(c.program, ptydriver::LaunchOptions().Args(c.args).Cwd(dir.path()), "");
     EXPECT_EQ(r.status.code, 101);
     EXPECT_TRUE(std::regex_match(r.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"))) << r.output;
-    EXPECT_EQ(hardening::ReadFile(disk + "/out.dat").size(), 65536u);
+    EXPECT_EQ(testsupport::ReadFile(disk + "/out.dat").size(), 65536u);
     unlink((disk + "/out.dat").c_str());
   }
   umount(disk.c_str());

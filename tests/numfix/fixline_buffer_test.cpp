@@ -3,8 +3,6 @@
 // (the inline short-line way needs 48 readable bytes), never a read past the
 // readable bytes nor a write past the room FixedLineRoom gives.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -13,43 +11,22 @@
 
 #include "numfix/fixline.h"
 #include "tests/numfix/fixline_reference.h"
+#include "tests/support/guarded.h"
 
 namespace {
-
-// Bytes placed to end right before a page the process may not touch.
-class GuardedPage {
- public:
-  GuardedPage() {
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
-    if (base_ != nullptr) mprotect(base_ + page_, page_, PROT_NONE);
-  }
-  ~GuardedPage() {
-    if (base_ != nullptr) munmap(base_, 2 * page_);
-  }
-  bool ok() const { return base_ != nullptr; }
-  // The last n bytes before the guard, filled with junk that looks like
-  // the start and end of a line.
-  char* Last(std::size_t n) {
-    for (std::size_t i = 0; i < page_; ++i) base_[i] = "- .+"[i % 4];
-    return base_ + page_ - n;
-  }
-
- private:
-  std::size_t page_ = 0;
-  char* base_ = nullptr;
-};
 
 // The line at the start of `readable` bytes that end at a guard page, the
 // result into exactly FixedLineRoom bytes that end at another.
 std::string FixInBuffer(const std::string& line, int readable) {
-  static GuardedPage text_page;
-  static GuardedPage out_page;
+  static testsupport::GuardedBuffer text_page;
+  static testsupport::GuardedBuffer out_page;
   if (!text_page.ok() || !out_page.ok()) return "<no guard pages>";
+  // Junk that looks like the start and end of a line fills the page first.
+  text_page.Fill("- .+");
   char* text = text_page.Last(static_cast<std::size_t>(readable));
   std::memcpy(text, line.data(), line.size());
   const int room = numfix::FixedLineRoom(static_cast<int>(line.size()));
+  out_page.Fill("- .+");
   char* out = out_page.Last(static_cast<std::size_t>(room));
   const int length = numfix::FixNumberLine(text, static_cast<int>(line.size()), readable, out);
   if (length < 0 || length > room) return "<length " + std::to_string(length) + ">";

@@ -3,8 +3,6 @@
 // copies any text exactly as the literal steps do. Input and output end at
 // guard pages, so a read past the slack or a write past the room is a crash.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -13,34 +11,16 @@
 #include "numfix/linerun.h"
 #include "platform/console.h"
 #include "tests/numfix/fixline_reference.h"
+#include "tests/support/guarded.h"
 
 namespace {
 
 constexpr char kCtrlZ = 26;
 
-// size bytes that end where a page the process may not touch begins.
-class Guarded {
- public:
-  explicit Guarded(std::size_t size) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    pages_ = (size + page - 1) / page + 1;
-    void* map = mmap(nullptr, pages_ * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
-    if (base_ == nullptr) return;
-    mprotect(base_ + (pages_ - 1) * page, page, PROT_NONE);
-    data_ = base_ + (pages_ - 1) * page - size;
-    std::memset(base_, '\r', (pages_ - 1) * page);  // junk that looks like line ends
-    page_ = page;
-  }
-  ~Guarded() {
-    if (base_ != nullptr) munmap(base_, pages_ * page_);
-  }
-  char* data() const { return data_; }
-
- private:
-  std::size_t page_ = 0, pages_ = 0;
-  char* base_ = nullptr;
-  char* data_ = nullptr;
+// size bytes that end where a page the process may not touch begins, after
+// junk that looks like line ends.
+struct Guarded : testsupport::GuardedBuffer {
+  explicit Guarded(std::size_t size) : testsupport::GuardedBuffer(size) { Fill("\r"); }
 };
 
 // The one-load key test starts set; KeyPending clears it (no terminal here).

@@ -1,7 +1,7 @@
 // numfix on a terminal: a key pressed during a copy opens the interrupt menu.
 // numfix drops the key that opened the menu, so the answer is the next key.
 // Ctrl-Z stops a copy, and SIGCONT lets it go on.
-#include <signal.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 

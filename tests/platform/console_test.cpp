@@ -1,8 +1,6 @@
 // The console on a pseudo-terminal: keys, escape sequences, the line input,
 // the terminal's mode and its restoration; and the same input through pipes.
-#include <signal.h>
-#include <termios.h>
-#include <time.h>
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +10,7 @@
 
 #include "platform/console.h"
 #include "ptydriver.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -363,8 +362,7 @@ std::string FileText(const std::string& path) {
 bool FileShows(const std::string& path, const std::string& text) {
   for (int i = 0; i < 1000; ++i) {
     if (FileText(path).find(text) != std::string::npos) return true;
-    timespec ts{0, 10000000};
-    nanosleep(&ts, nullptr);
+    testsupport::SleepMilliseconds(10);
   }
   return false;
 }

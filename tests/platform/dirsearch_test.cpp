@@ -1,13 +1,11 @@
 #include "platform/dirsearch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ptydriver.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -19,8 +17,8 @@ class DirSearchTest : public ::testing::Test {
     dir_.WriteFile("a.dat", "1\r\n");
     dir_.WriteFile(".hidden", "");
     dir_.WriteFile("star*name", "");
-    ASSERT_EQ(mkdir((dir_.path() + "/sub").c_str(), 0755), 0);
-    ASSERT_EQ(symlink("nowhere", (dir_.path() + "/dangling").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeFolder(dir_.path() + "/sub"));
+    ASSERT_TRUE(testsupport::MakeSymlink("nowhere", dir_.path() + "/dangling"));
   }
   int Find(const std::string& name) { return platform::FindFirstEntry((dir_.path() + "/" + name).c_str()); }
 

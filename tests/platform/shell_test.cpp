@@ -1,14 +1,14 @@
 #include "platform/shell.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ptydriver.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -29,12 +29,12 @@ class ShellRun : public ::testing::Test {
     if (had_) old_ = old;
   }
   void TearDown() override {
-    if (had_) setenv("SHELL", old_.c_str(), 1);
-    else unsetenv("SHELL");
-    unsetenv("POLAR_BIG");
+    if (had_) testsupport::SetEnvironment("SHELL", old_);
+    else testsupport::UnsetEnvironment("SHELL");
+    testsupport::UnsetEnvironment("POLAR_BIG");
   }
   int RunWith(const std::string& shell) {
-    setenv("SHELL", shell.c_str(), 1);
+    testsupport::SetEnvironment("SHELL", shell);
     return platform::RunShell();
   }
   ptydriver::TempDir dir_;
@@ -68,7 +68,7 @@ TEST_F(ShellRun, ARelativeShellNameFallsBackToBinSh) {
       CONSOLE_PROBE, ptydriver::LaunchOptions().Args({"shell"}).Env("SHELL", "true"), "touch " + marker + "\n");
   EXPECT_EQ(r.status.code, 0) << r.output;
   EXPECT_NE(r.output.find("shell 0\n<end>"), std::string::npos) << r.output;
-  EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "/bin/sh ran the piped command";
+  EXPECT_TRUE(std::filesystem::exists(marker)) << "/bin/sh ran the piped command";
 }
 
 }  // namespace

@@ -1,85 +1,50 @@
 // Test helpers: temporary files and a child run of the probe program.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 namespace plotfile_test {
 
 // A file in a fresh temporary directory, removed with it.
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/plotfile_test_XXXXXX";
-    char* made = mkdtemp(pattern);
-    if (made != nullptr) path_ = made;
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return folder_ / name; }
 
  private:
-  std::string path_;
+  testsupport::TempFolder folder_{"plotfile_test"};
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
+  testsupport::WriteWholeFile(path, bytes);
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadFile(const std::string& path) { return testsupport::ReadWholeFile(path); }
 
-struct ChildResult {
-  int exit_code = -1;  // -1: did not exit normally
-  std::string output;  // standard output
-};
+// exit_code -1: did not exit normally; output: standard output.
+using ChildResult = testsupport::ChildResult;
 
 // Runs the probe with the given arguments, standard input from /dev/null,
-// and extra environment entries ("NAME=value").
-inline ChildResult RunProbe(std::vector<std::string> args,
-                            std::vector<std::string> extra_env = {}) {
-  ChildResult result;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
-    unsetenv("87");
-    for (auto& entry : extra_env) putenv(entry.data());
-    std::vector<char*> argv;
-    std::string program = PLOTFILE_PROBE;
-    argv.push_back(program.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+// and extra environment entries ("NAME=value"); "87" is removed first.
+inline ChildResult RunProbe(std::vector<std::string> args, std::vector<std::string> extra_env = {}) {
+  testsupport::ChildRequest request;
+  request.argv = {PLOTFILE_PROBE};
+  request.argv.insert(request.argv.end(), args.begin(), args.end());
+  request.unset_env = {"87"};
+  for (const std::string& entry : extra_env) {
+    const std::size_t eq = entry.find('=');
+    request.set_env.emplace_back(entry.substr(0, eq), eq == std::string::npos ? "" : entry.substr(eq + 1));
   }
-  close(pipe_fds[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
+  return testsupport::RunChild(request);
 }
 
 }  // namespace plotfile_test

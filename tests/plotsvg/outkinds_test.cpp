@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -252,13 +254,6 @@ std::string LargePlotFile() {
   return text;
 }
 
-// Stops the run and waits until it has stopped; false (status filled) when it
-// ended instead.
-bool StopRun(pid_t pid, int* status) {
-  if (kill(pid, SIGSTOP) != 0) return false;
-  return waitpid(pid, status, WUNTRACED) == pid && WIFSTOPPED(*status);
-}
-
 TEST(Signals, MidWriteNoTemporaryFileAndOutfileUnchanged) {
   const std::string large = LargePlotFile();
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGINT}) {
@@ -269,20 +264,17 @@ TEST(Signals, MidWriteNoTemporaryFileAndOutfileUnchanged) {
     // Stopped at short intervals until the temporary file is there; then the
     // signal arrives as the run goes on.
     bool sent = false;
-    int status = 0;
-    while (StopRun(run.pid, &status)) {
+    while (testsupport::StopAndWait(run)) {
       if (!TempFiles(folder).empty()) {
-        kill(run.pid, sig);
+        testsupport::SendSignal(run.pid(), sig);
         sent = true;
       }
-      kill(run.pid, SIGCONT);
+      testsupport::SendSignal(run.pid(), SIGCONT);
       if (sent) break;
-      usleep(300);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     if (!sent) {
       ADD_FAILURE() << strsignal(sig) << ": the run ended before its temporary file was seen";
-      fs::remove(run.out_name);
-      fs::remove(run.err_name);
       continue;
     }
     RunResult r = FinishTool(run);
@@ -304,25 +296,20 @@ TEST(Signals, TheBreakKeyEndsAnEndlessInputWithoutAnOutputFile) {
   ASSERT_EQ(mkfifo((folder / "endless.dat").c_str(), 0644), 0);
   folder.Write("out.svg", "earlier picture");
   StartedRun run = StartTool(folder, PLOTSVG_PATH, {"endless.dat", "out.svg"});
-  pid_t feeder = fork();
-  ASSERT_GE(feeder, 0);
-  if (feeder == 0) {
-    int fd = open((folder / "endless.dat").c_str(), O_WRONLY);
-    if (fd < 0) _exit(1);
-    std::string header = "1\r\n2000000000\r\ny\r\nn\r\n";  // a scatter file: read once, never again
+  testsupport::RunningChild feeder = testsupport::StartInChild([&folder] {
+    std::ofstream fifo(folder / "endless.dat", std::ios::binary);
+    const std::string header = "1\r\n2000000000\r\ny\r\nn\r\n";  // a scatter file: read once, never again
     std::string lines;
     for (int i = 0; i < 1000; ++i) lines += "7\r\n";
-    if (write(fd, header.data(), header.size()) > 0) {
-      while (write(fd, lines.data(), lines.size()) > 0) {
+    if (fifo << header << std::flush) {
+      while (fifo << lines << std::flush) {
       }
     }
-    _exit(0);
-  }
-  usleep(300000);
-  kill(run.pid, SIGINT);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testsupport::SendSignal(run.pid(), SIGINT);
   RunResult r = FinishTool(run);
-  kill(feeder, SIGKILL);
-  waitpid(feeder, nullptr, 0);
+  testsupport::SendSignal(feeder.pid(), SIGKILL);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.output, "^C\n");

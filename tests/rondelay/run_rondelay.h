@@ -4,14 +4,7 @@
 // the time limit is killed and reported as such (a hang fails the test).
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 namespace rondelay_test {
@@ -38,95 +32,22 @@ struct RunOptions {
   int time_limit_seconds = 60;
 };
 
-struct RunResult {
-  int exit_code = -1;       // -1: ended by a signal
-  bool timed_out = false;
-  std::string output;       // standard output: the console and the run-time error line
-  std::string errors;       // standard error
-};
+// exit_code -1: ended by a signal; output: standard output (the console and
+// the run-time error line); errors: standard error.
+using RunResult = testsupport::ChildResult;
 
 inline RunResult RunRondelay(const TempFolder& folder, const std::vector<std::string>& parameters,
                              const RunOptions& options = {}) {
-  int in_pipe[2] = {-1, -1};
-  if (options.pipe_input && pipe(in_pipe) != 0) std::abort();
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) std::abort();
-
-  std::vector<std::string> words{RONDELAY_PATH};
-  words.insert(words.end(), parameters.begin(), parameters.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  pid_t child = fork();
-  if (child == 0) {
-    int in = options.pipe_input ? in_pipe[0] : open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    if (options.pipe_input) close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (chdir(folder.path.c_str()) != 0) _exit(126);
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    for (const auto& name : options.unset_environment) unsetenv(name.c_str());
-    if (options.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
-      rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                   static_cast<rlim_t>(options.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  if (options.pipe_input) {
-    close(in_pipe[0]);
-    // Answers are short; a program that ends early must not kill us by SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-    ssize_t ignored = write(in_pipe[1], options.typed.data(), options.typed.size());
-    (void)ignored;
-    close(in_pipe[1]);
-  }
-
-  RunResult result;
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_count = 2;
-  while (open_count > 0) {
-    int ready = poll(fds, 2, 200);
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - start.tv_sec > options.time_limit_seconds) {
-      kill(child, SIGKILL);
-      result.timed_out = true;
-      break;
-    }
-    if (ready <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      char chunk[8192];
-      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
-      if (got > 0) {
-        (i == 0 ? result.output : result.errors).append(chunk, static_cast<std::size_t>(got));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  for (pollfd& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
+  testsupport::ChildRequest request;
+  request.argv = {RONDELAY_PATH};
+  request.argv.insert(request.argv.end(), parameters.begin(), parameters.end());
+  request.folder = folder.path.string();
+  if (options.pipe_input) request.input = options.typed;
+  request.file_size_limit = options.file_size_limit;
+  request.set_env = options.environment;
+  request.unset_env = options.unset_environment;
+  request.time_limit_seconds = options.time_limit_seconds;
+  return testsupport::RunChild(request);
 }
 
 inline RunResult RunRondelayTyping(const TempFolder& folder,

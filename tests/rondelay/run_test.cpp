@@ -1,7 +1,5 @@
 // Whole runs: the help screen, the parameters, the file checks, the header
 // counts, and the exit code of every way the run can end.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "run_rondelay.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -256,9 +255,9 @@ TEST(Files, InputEndingAtTheOverwriteQuestionDoesNotHang) {
 TEST(Files, InputAndOutputTheSameFileAreRefused) {
   TempFolder folder;
   folder.Write("data.dat", kSmallPlot);
-  ASSERT_EQ(link((folder / "data.dat").c_str(), (folder / "hard.dat").c_str()), 0);
-  ASSERT_EQ(symlink("data.dat", (folder / "soft.dat").c_str()), 0);
-  ASSERT_EQ(mkdir((folder / "sub").c_str(), 0755), 0);
+  ASSERT_TRUE(testsupport::MakeHardLink(folder / "data.dat", folder / "hard.dat"));
+  ASSERT_TRUE(testsupport::MakeSymlink("data.dat", folder / "soft.dat"));
+  ASSERT_TRUE(testsupport::MakeFolder(folder / "sub"));
   const char* outputs[] = {"data", "data.dat", "./data.dat", "sub/../data.dat", "hard.dat", "soft"};
   for (const char* output : outputs) {
     RunResult r = RunRondelay(folder, {"data", output, "0", "0", "1", "1", "0", "360"});
@@ -371,7 +370,7 @@ TEST(OutputFailure, FullDeviceIsRuntimeError101) {
   TempFolder folder;
   folder.Write("in.dat", kSmallPlot);
   // A name without an extension gains ".dat": the device is reached by a link.
-  ASSERT_EQ(symlink("/dev/full", (folder / "full.dat").c_str()), 0);
+  ASSERT_TRUE(testsupport::MakeSymlink("/dev/full", folder / "full.dat"));
   RunResult r = RunRondelayTyping(folder, {"in", "full", "0", "0", "1", "1", "0", "360"}, "y\n");
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_NE(r.output.find("Runtime error 101 at "), std::string::npos) << r.output;

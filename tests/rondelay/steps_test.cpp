@@ -2,14 +2,11 @@
 // apart from the program, with exact rational arithmetic rounded to 64-bit
 // (extended) and 53-bit (double) significands (golden/derive.py does the
 // same for whole files).
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -18,47 +15,25 @@
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
 #include "runtime/textfile.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using rondelay::RunSettings;
 
-struct ChildResult {
-  int exit_code = -1;  // -1: no exit (a signal)
-  std::string output;  // standard output
-};
+// The steps end the program through HaltProgram or a run-time error: they
+// run in a child (testsupport::RunInChild) with standard output captured.
+using testsupport::ChildResult;
+using testsupport::RunInChild;
 
-// Runs body in a child process with standard output captured: the steps end
-// the program through HaltProgram or a run-time error.
-ChildResult RunInChild(const std::function<void()>& body) {
-  int out[2];
-  if (pipe(out) != 0) std::abort();
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    body();
-    _exit(0);
-  }
-  close(out[1]);
-  ChildResult result;
-  char chunk[4096];
-  for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
-    result.output.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
-}
-
+// A file holding bytes, in a folder removed when the tests end.
 std::string TempFileWith(const std::string& bytes) {
-  char name[] = "/tmp/rondelay-steps-XXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) std::abort();
-  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-  close(fd);
+  static const testsupport::TempFolder folder("rondelay-steps");
+  static int count = 0;
+  const std::string name = folder / ("file" + std::to_string(++count));
+  testsupport::WriteWholeFile(name, bytes);
   return name;
 }
 
@@ -218,7 +193,7 @@ class FullDisk : public ::testing::Test {
     settings_.num_circles = 2;
     settings_.step = 1;
   }
-  void TearDown() override { unlink(input_.c_str()); }
+  void TearDown() override { std::filesystem::remove(input_); }
   std::string input_;
   RunSettings settings_;
 };
@@ -257,7 +232,7 @@ TEST(DataEndingEarly, AFailedReadIsReportedAsItsRuntimeErrorNotAsAnEnd) {
       static runtime::TextFile in, out;
       runtime::AssignFile(in, input);
       runtime::OpenForReading(in);
-      if (fail) close(in.handle);
+      if (fail) testsupport::CloseDescriptor(in.handle);
       runtime::AssignFile(out, "/dev/null");
       runtime::OpenForWriting(out);
       RunSettings s;
@@ -273,7 +248,7 @@ TEST(DataEndingEarly, AFailedReadIsReportedAsItsRuntimeErrorNotAsAnEnd) {
       EXPECT_EQ(r.output, "Error: the data file ends after 3 of 6 values.\n");
     }
   }
-  unlink(input.c_str());
+  std::filesystem::remove(input);
 }
 
 TEST(OneValueCurve, EndsWithRuntimeError207AfterItsHeadLines) {
@@ -292,8 +267,8 @@ TEST(OneValueCurve, EndsWithRuntimeError207AfterItsHeadLines) {
   });
   EXPECT_EQ(r.exit_code, 207);
   EXPECT_EQ(r.output.rfind("Runtime error 207 at ", 0), 0u) << r.output;
-  unlink(input.c_str());
-  unlink(output.c_str());
+  std::filesystem::remove(input);
+  std::filesystem::remove(output);
 }
 
 }  // namespace

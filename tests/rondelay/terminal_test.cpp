@@ -2,11 +2,7 @@
 // prompts, the overwrite question, the help screen's pause, the break key,
 // the interrupt menu and job control. Every run must leave the terminal as
 // it found it.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ptydriver.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -173,25 +170,24 @@ TEST(Terminal, CtrlZAtAPromptThenContinue) {
 TEST(Terminal, KeyHDuringTheConversionHalts) {
   ptydriver::TempDir dir;
   std::string fifo = dir.path() + "/in.dat";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(testsupport::MakeFifo(fifo));
   PtyProcess p;
   ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in", "out", "0", "0", "1", "1", "0", "180"})));
-  int feed = open(fifo.c_str(), O_WRONLY);  // waits for the program to open it
+  int feed = testsupport::OpenWriteOnly(fifo);  // waits for the program to open it
   ASSERT_GE(feed, 0);
   const std::string header = "3\r\n3\r\n";
-  ASSERT_EQ(write(feed, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  ASSERT_EQ(testsupport::WriteOnce(feed, header), static_cast<long long>(header.size()));
   p.ReadFor(200);  // the program now waits for the first curve's values
   p.Type("h");
   p.ReadFor(200);
   const std::string values = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n";
-  ssize_t ignored = write(feed, values.data(), values.size());
-  (void)ignored;
+  testsupport::WriteOnce(feed, values);
   ASSERT_TRUE(p.WaitFor("\r\n\r\nEnter option: D = Exit to DOS shell\r\n"
                         "              H = Halt\r\n"
                         "              C = Continue\r\n"))
       << p.Output();
   ExitStatus s = p.Wait();
-  close(feed);
+  testsupport::CloseDescriptor(feed);
   EXPECT_EQ(s.code, 1);
   EXPECT_EQ(p.Unmatched(), "");  // nothing after the menu
   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
@@ -208,20 +204,22 @@ TEST(Terminal, BreakKeyDuringTheConversion) {
   PtyProcess p;
   ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), {"in", "out", "0", "0", "1", "1", "0", "180"})));
   // Wait until the conversion is well under way: the output has grown.
-  struct stat info {};
+  long long size = -1;
   for (int i = 0; i < 2000; ++i) {
-    if (stat((dir.path() + "/out.dat").c_str(), &info) == 0 && info.st_size > 100000) break;
+    size = testsupport::FileSize(dir.path() + "/out.dat");
+    if (size > 100000) break;
     p.ReadFor(5);
   }
-  ASSERT_GT(info.st_size, 100000);
+  ASSERT_GT(size, 100000);
   p.Type("\x03");
   ExitStatus s = p.Wait();
   EXPECT_EQ(s.code, 255) << p.Output();
   EXPECT_NE(p.Output().find("^C"), std::string::npos) << p.Output();
   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
   // Ended within a curve or so of the key, far from the whole 50 MB.
-  ASSERT_EQ(stat((dir.path() + "/out.dat").c_str(), &info), 0);
-  EXPECT_LT(info.st_size, 5000000);
+  size = testsupport::FileSize(dir.path() + "/out.dat");
+  ASSERT_GE(size, 0);
+  EXPECT_LT(size, 5000000);
 }
 
 // Ctrl-Z during a conversion: the run stops where it is (the output stops
@@ -236,20 +234,22 @@ TEST(Terminal, CtrlZDuringTheConversionThenContinue) {
   PtyProcess p;
   ASSERT_TRUE(p.Start(RONDELAY_PATH, Options(dir.path(), args).AsJob()));
   const std::string out = dir.path() + "/out.dat";
-  struct stat info {};
+  long long size = -1;
   for (int i = 0; i < 2000; ++i) {
-    if (stat(out.c_str(), &info) == 0 && info.st_size > 100000) break;
+    size = testsupport::FileSize(out);
+    if (size > 100000) break;
     p.ReadFor(5);
   }
-  ASSERT_GT(info.st_size, 100000);
+  ASSERT_GT(size, 100000);
   p.Type("\x1a");
   ASSERT_TRUE(p.WaitStopped()) << p.Output();
   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
-  ASSERT_EQ(stat(out.c_str(), &info), 0);
-  const off_t stopped_at = info.st_size;
+  const long long stopped_at = testsupport::FileSize(out);
+  ASSERT_GE(stopped_at, 0);
   p.ReadFor(300);
-  ASSERT_EQ(stat(out.c_str(), &info), 0);
-  EXPECT_EQ(info.st_size, stopped_at) << "nothing written while stopped";
+  size = testsupport::FileSize(out);
+  ASSERT_GE(size, 0);
+  EXPECT_EQ(size, stopped_at) << "nothing written while stopped";
   p.Signal(SIGCONT);
   ExitStatus s = p.Wait(60000);
   EXPECT_EQ(s.code, 0) << p.Output();

@@ -52,7 +52,7 @@ TEST(FileServices, CreatedFilesGet0666LessTheUmask) {
 
 TEST(FileServices, CharacterDevicesAreDevicesAndPipesAreNot) {
   files_test::ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "fifo"));
   int handle = -1;
   bool is_device = false;
   ASSERT_EQ(platform::FileOpenRead("/dev/null", &handle, &is_device), 0);
@@ -63,12 +63,12 @@ TEST(FileServices, CharacterDevicesAreDevicesAndPipesAreNot) {
   EXPECT_EQ(got, 0u);  // the end of the data
   platform::FileClose(handle);
   // A FIFO (with a writer held open, so that the open does not wait).
-  int writer = open((dir / "fifo").c_str(), O_RDWR);
+  int writer = testsupport::OpenReadWrite(dir / "fifo");
   ASSERT_GE(writer, 0);
   ASSERT_EQ(platform::FileOpenRead((dir / "fifo").c_str(), &handle, &is_device), 0);
   EXPECT_FALSE(is_device);
   platform::FileClose(handle);
-  close(writer);
+  testsupport::CloseDescriptor(writer);
   std::string plain = dir / "plain";
   files_test::WriteWholeFile(plain, "x");
   ASSERT_EQ(platform::FileOpenRead(plain.c_str(), &handle, &is_device), 0);

@@ -3,14 +3,13 @@
 // through buffers of every size from 1 to 300, they must give the same
 // lines, consume the same characters and hand the OS the same blocks.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/runtime/helpers.h"
+#include "tests/support/guarded.h"
 #include "runtime/textfile.h"
 
 using namespace textnum;
@@ -18,33 +17,8 @@ using namespace runtime;
 
 namespace {
 
-// n bytes that end right before a page the process may not touch: a read
-// past p + n faults.
-class GuardedBytes {
- public:
-  GuardedBytes() {
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
-    if (base_ != nullptr) mprotect(base_ + page_, page_, PROT_NONE);
-  }
-  ~GuardedBytes() {
-    if (base_ != nullptr) munmap(base_, 2 * page_);
-  }
-  char* Place(const std::string& bytes) {
-    char* at = base_ + page_ - bytes.size();
-    std::memcpy(at, bytes.data(), bytes.size());
-    return at;
-  }
-  bool ok() const { return base_ != nullptr; }
-
- private:
-  std::size_t page_ = 0;
-  char* base_ = nullptr;
-};
-
 TEST(FindLineStop, GivesTheFirstCarriageReturnLineFeedOrCtrlZWithoutReadingPastTheEnd) {
-  GuardedBytes guarded;
+  testsupport::GuardedBuffer guarded;  // Place(bytes): they end at a guard page
   ASSERT_TRUE(guarded.ok());
   struct Case {
     std::string bytes;

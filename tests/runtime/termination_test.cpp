@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <csetjmp>
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -211,9 +212,9 @@ TEST(Endings, HaltExitCodesKeepTheLow8Bits) {
 TEST(Endings, TheBreakKeyWritesCaretCAndEndsWith255) {
   for (const char* mode : {"break-write", "break-read"}) {
     bool sent = false;
-    ChildResult result = RunChild({mode}, "", {}, [&sent](const std::string& out, pid_t pid) {
+    ChildResult result = RunChild({mode}, "", {}, [&sent](const std::string& out, int pid) {
       if (!sent && out.find("ready\n") != std::string::npos) {
-        kill(pid, SIGINT);
+        testsupport::SendSignal(pid, SIGINT);
         sent = true;
       }
     });

@@ -17,7 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
-extern char** environ;
+#include "tests/support/exec_image.h"
+#include "tests/support/files.h"
 
 namespace ptydriver {
 namespace {
@@ -33,43 +34,14 @@ int Remaining(long long deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// The child's argv and envp, built before the fork.
-struct ExecImage {
-  std::vector<std::string> strings_argv, strings_env;
-  std::vector<char*> argv, envp;
+using testsupport::ExecImage;
 
-  ExecImage(const std::string& program, const LaunchOptions& options) {
-    strings_argv.push_back(program);
-    for (const auto& a : options.args) strings_argv.push_back(a);
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry(*e);
-      std::string name = entry.substr(0, entry.find('='));
-      bool drop = false;
-      for (const auto& u : options.unset_env) drop = drop || u == name;
-      for (const auto& s : options.set_env) drop = drop || s.first == name;
-      if (!drop) strings_env.push_back(entry);
-    }
-    for (const auto& s : options.set_env) strings_env.push_back(s.first + "=" + s.second);
-    for (auto& s : strings_argv) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : strings_env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-  }
-};
-
-// In the child: default signal dispositions, nothing blocked, the working
-// directory, then the program.
+// The shared start of a program (exec_image.h), in the working directory
+// asked for.
 [[noreturn]] void ExecChild(const ExecImage& image, const LaunchOptions& options) {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig == SIGKILL || sig == SIGSTOP) continue;
-    signal(sig, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-  execve(image.argv[0], image.argv.data(), image.envp.data());
-  _exit(127);
+  testsupport::ChildSetup setup;
+  setup.folder = options.cwd;
+  testsupport::ExecChild(image, setup);
 }
 
 // The session leader of a job (LaunchOptions::as_job), a shell in small:
@@ -166,7 +138,7 @@ bool PtyProcess::Start(const std::string& program, const LaunchOptions& options)
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   tcgetattr(slave_, &initial_);
-  ExecImage image(program, options);
+  const ExecImage image(program, options.args, options.set_env, options.unset_env);
   int report[2] = {-1, -1};
   if (options.as_job && pipe2(report, O_CLOEXEC) != 0) return false;
   pid_ = fork();
@@ -317,7 +289,7 @@ PipedResult RunPiped(const std::string& program, const LaunchOptions& options,
     close(in[1]);
     return result;
   }
-  ExecImage image(program, options);
+  const ExecImage image(program, options.args, options.set_env, options.unset_env);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -369,26 +341,13 @@ PipedResult RunPiped(const std::string& program, const LaunchOptions& options,
   return result;
 }
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/ptyd.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-}
+TempDir::TempDir() : folder_("ptyd"), path_(folder_.path.string()) {}
 
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+TempDir::~TempDir() = default;
 
 std::string TempDir::WriteFile(const std::string& name, std::string_view content, int mode) const {
-  std::string file = path_ + "/" + name;
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  }
+  const std::string file = path_ + "/" + name;
+  testsupport::WriteWholeFile(file, content);
   chmod(file.c_str(), static_cast<mode_t>(mode));
   return file;
 }

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace ptydriver {
 
 inline constexpr int kDefaultTimeoutMs = 10000;
@@ -175,6 +177,7 @@ class TempDir {
   std::string WriteFile(const std::string& name, std::string_view content, int mode = 0644) const;
 
  private:
+  testsupport::TempFolder folder_;
   std::string path_;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
+#include "tests/support/process.h"
 
 namespace textnum {
 namespace {
@@ -22,8 +23,7 @@ namespace {
 [[noreturn]] void ExitWithFpError(int error_number, std::uintptr_t) {
   char line[32];
   int n = std::snprintf(line, sizeof line, "trap %d\n", error_number);
-  if (write(2, line, static_cast<std::size_t>(n)) < 0) {}
-  _exit(error_number);
+  testsupport::WriteAndExit(std::string_view(line, static_cast<std::size_t>(n)), error_number);
 }
 
 void FormatAndParseExtremes() {

@@ -1,6 +1,6 @@
-// Shared by the hardening tests: a snapshot of a folder, to show that a run
-// changed no file but its named output, and a writer for a FIFO that never
-// blocks the test.
+// For the tests of what a run leaves behind: a snapshot of a folder, to show
+// that a run changed no file but its named output, and a writer for a FIFO
+// that never blocks the test.
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +24,7 @@
 
 #include "ptydriver.h"
 
-namespace hardening {
+namespace testsupport {
 
 // Every entry under a folder (links not followed): its kind, its bytes or
 // link target, its mode and its modification time.
@@ -144,38 +144,38 @@ struct FifoRun {
   ptydriver::TempDir dir;
   ptydriver::PtyProcess p;
   int fd = -1;
-  hardening::Snapshot before;
+  testsupport::Snapshot before;
 
   ~FifoRun() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) testsupport::CloseDescriptor(fd);
   }
 
   // Starts the program and feeds it first_data; returns once the program has
   // taken all of it and waits for more.
   bool Start(const char* program, const std::vector<std::string>& args, const std::string& first_data,
              const ptydriver::LaunchOptions& extra = {}) {
-    signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     dir.WriteFile("other.dat", "1\r\n");
-    if (mkfifo((dir.path() + "/in.dat").c_str(), 0600) != 0) return false;
-    before = hardening::TakeSnapshot(dir.path());
+    if (!testsupport::MakeFifo(dir.path() + "/in.dat")) return false;
+    before = testsupport::TakeSnapshot(dir.path());
     ptydriver::LaunchOptions options = extra;
     options.args = args;
     options.cwd = dir.path();
     if (!p.Start(program, options)) return false;
-    fd = hardening::OpenFifoWriter(dir.path() + "/in.dat");
-    if (fd < 0 || !hardening::FeedFifo(fd, first_data)) return false;
+    fd = testsupport::OpenFifoWriter(dir.path() + "/in.dat");
+    if (fd < 0 || !testsupport::FeedFifo(fd, first_data)) return false;
     p.ReadFor(100);
     return true;
   }
 
-  bool Feed(const std::string& data) { return hardening::FeedFifo(fd, data); }
+  bool Feed(const std::string& data) { return testsupport::FeedFifo(fd, data); }
 
   // Nothing in the folder changed but out.dat (the FIFO's times may).
   void ExpectOnlyTheOutputChanged() {
-    hardening::Snapshot after = hardening::TakeSnapshot(dir.path());
-    EXPECT_EQ(hardening::Without(hardening::Without(after, "/out.dat"), "/in.dat"),
-              hardening::Without(hardening::Without(before, "/out.dat"), "/in.dat"));
+    testsupport::Snapshot after = testsupport::TakeSnapshot(dir.path());
+    EXPECT_EQ(testsupport::Without(testsupport::Without(after, "/out.dat"), "/in.dat"),
+              testsupport::Without(testsupport::Without(before, "/out.dat"), "/in.dat"));
   }
 };
 
-}  // namespace hardening
+}  // namespace testsupport

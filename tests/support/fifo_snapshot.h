@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "ptydriver.h"
+#include "tests/support/files.h"
 
 namespace testsupport {
 

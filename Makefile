@@ -44,8 +44,9 @@ test-deps:
 	    || echo "Could not install" $$missing "- the tests that need them are skipped"; }; \
 	fi
 
-# STRICT=ON: warnings are errors, with -Wshadow and -Wconversion.
-STRICT ?= OFF
+# STRICT=ON: warnings are errors, with -Wshadow and -Wconversion. On by
+# default in CI (which sets CI=true), off for a user's build.
+STRICT ?= $(if $(filter true,$(CI)),ON,OFF)
 configure: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT)
 
@@ -66,7 +67,7 @@ test: configure test-deps
 
 # The whole suite once more under AddressSanitizer and UBSan, soak included.
 test-sanitize: deps
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPOLAR_SANITIZE=ON
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPOLAR_SANITIZE=ON -DPOLAR_STRICT=$(STRICT)
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)

@@ -233,9 +233,9 @@ TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
 INSTANTIATE_TEST_SUITE_P(Widths, LineRun,
                          testing::Values(numfix::VectorWidth::k16Bytes, numfix::VectorWidth::k32Bytes,
                                          numfix::VectorWidth::k64Bytes),
-                         [](const testing::TestParamInfo<numfix::VectorWidth>& info) {
-                           return std::string(info.param == numfix::VectorWidth::k16Bytes   ? "Vectors16"
-                                              : info.param == numfix::VectorWidth::k32Bytes ? "Vectors32"
+                         [](const testing::TestParamInfo<numfix::VectorWidth>& width) {
+                           return std::string(width.param == numfix::VectorWidth::k16Bytes   ? "Vectors16"
+                                              : width.param == numfix::VectorWidth::k32Bytes ? "Vectors32"
                                                                                             : "Vectors64");
                          });
 

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, NumfixGolden,
                          testing::Values("table", "empty", "no_final_line_end", "ctrl_z",
                                          "ctrl_z_line_start", "long_lines", "lf_only", "cr_only",
                                          "cr_cr_lf", "lf_before_cr", "blank_lines", "other_bytes"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& name) { return std::string(name.param); });
 
 // Lines of every length up to 300 (and CR LF pairs) fall across the 16384-byte
 // blocks of both files at every offset; each line must come out repaired.

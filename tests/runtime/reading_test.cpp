@@ -233,8 +233,8 @@ TEST(ReadingValueForms, AFileNotOpenGives104) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingTest, ::testing::Values(1u, 2u, 3u, 5u, 128u, 16384u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
-                           return "Buffer" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<std::uint32_t>& size) {
+                           return "Buffer" + std::to_string(size.param);
                          });
 
 class LongLineTest : public ::testing::Test {

@@ -170,7 +170,7 @@ TEST(TextToRealTest, RangeLimits) {
   EXPECT_EQ(0.0L, v);
   // 4000 fraction digits stay in range: 0.999... is 1 after the scaling.
   EXPECT_EQ(0, TextToReal("0." + std::string(4000, '9'), &v));
-  EXPECT_NEAR(1.0L, v, 1e-17L);
+  EXPECT_LE(std::fabs(v - 1.0L), 1e-17L);
 }
 
 TEST(TextToRealTest, CallerStateRestoredAndFlagsCleared) {

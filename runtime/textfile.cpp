@@ -281,49 +281,39 @@ void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size) {
   file.large_size = storage == nullptr ? 0 : size;
 }
 
-void OpenForReading(TextFile& file) {
+namespace {
+
+// Opens file in mode through the platform's opener (an open file is closed
+// first). A file read is read in large blocks whatever it is; a file
+// written, only when it is a regular file: a device, a FIFO or a socket
+// gets its bytes block by block, as they are written.
+void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool*)) {
   if (file.mode != FileMode::kClosed) CloseFile(file);
   file.position = 0;
   file.end = 0;
   file.end_of_data = false;
   if (file.is_console) {
-    file.mode = FileMode::kInput;
+    file.mode = mode;
     return;
   }
   int handle = -1;
   bool is_device = false;
-  int error = platform::FileOpenRead(file.name, &handle, &is_device);
+  int error = open(file.name, &handle, &is_device);
   if (error != 0) {
     SetError(error);
     return;
   }
   file.handle = handle;
   file.is_device = is_device;
-  file.mode = FileMode::kInput;
-  ChooseBuffer(file, true);
+  file.mode = mode;
+  ChooseBuffer(file, mode == FileMode::kInput || (!is_device && platform::FileIsRegular(handle)));
 }
 
-void OpenForWriting(TextFile& file) {
-  if (file.mode != FileMode::kClosed) CloseFile(file);
-  file.position = 0;
-  file.end = 0;
-  file.end_of_data = false;
-  if (file.is_console) {
-    file.mode = FileMode::kOutput;
-    return;
-  }
-  int handle = -1;
-  bool is_device = false;
-  int error = platform::FileCreate(file.name, &handle, &is_device);
-  if (error != 0) {
-    SetError(error);
-    return;
-  }
-  file.handle = handle;
-  file.is_device = is_device;
-  file.mode = FileMode::kOutput;
-  ChooseBuffer(file, !is_device && platform::FileIsRegular(handle));
-}
+}  // namespace
+
+void OpenForReading(TextFile& file) { OpenFile(file, FileMode::kInput, platform::FileOpenRead); }
+
+void OpenForWriting(TextFile& file) { OpenFile(file, FileMode::kOutput, platform::FileCreate); }
 
 // Closing a file that is not open does nothing (and sets no error), so a
 // program may close both of its files at the end even after a failed open,

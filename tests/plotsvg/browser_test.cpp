@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "demo.h"
 #include "run_plotsvg.h"
 #include "svg_check.h"
 
@@ -50,9 +51,7 @@ TEST(BrowserRendering, ChromiumDrawsTheDemoAsRsvgDoes) {
   ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));
   ASSERT_TRUE(HaveTool("python3", "python3"));
   TempFolder folder;
-  std::filesystem::copy_file(PLOTSVG_EXAMPLE, folder / "antenna.dat");
-  RunResult r = RunTool(folder, RONDELAY_PATH,
-                        {"antenna.dat", "antenna_polar.dat", "0", "-40", "4", "10", "0", "360"});
+  RunResult r = ConvertTheDemo(folder);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   r = RunPlotsvg(folder, {"antenna_polar.dat"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;

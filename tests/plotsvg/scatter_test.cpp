@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "demo.h"
 #include "run_plotsvg.h"
 #include "svg_check.h"
 
@@ -302,9 +303,7 @@ TEST(ScatterPicture, RendersWithDataAndCentreDrawn) {
 TEST(ScatterPicture, BundledExampleThroughRondelay) {
   ASSERT_TRUE(HaveTool("xmllint", "libxml2-utils"));
   TempFolder folder;
-  std::filesystem::copy_file(PLOTSVG_EXAMPLE, folder / "antenna.dat");
-  RunResult r = RunTool(folder, RONDELAY_PATH,
-                    {"antenna.dat", "antenna_polar.dat", "0", "-40", "4", "10", "0", "360"});
+  RunResult r = ConvertTheDemo(folder);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   r = RunPlotsvg(folder, {"antenna_polar.dat"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;

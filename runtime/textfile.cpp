@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/heldblocks.h"
+#include "platform/inputwindow.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 #include "runtime/termination.h"
@@ -105,6 +106,17 @@ bool Fill(TextFile& file) {
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
+  if (file.input_window != nullptr && !file.window_done) {
+    if (platform::MapInputWindow(file.buffer, file.capacity, file.handle)) {
+      file.window_mapped = true;
+      file.end = file.capacity;
+      return true;
+    }
+    // From the first part that is not a whole window on, the file is read.
+    file.window_done = true;
+    if (file.window_mapped) platform::ClearInputWindow(file.buffer, file.capacity);
+    file.window_mapped = false;
+  }
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
   if (error != 0) {
@@ -171,6 +183,11 @@ void ChooseBuffer(TextFile& file, bool large) {
   if (capacity < 2 * file.buffer_size) return;
   file.buffer = file.large_buffer;
   file.capacity = capacity;
+  if (file.mode == FileMode::kInput && platform::FileIsRegular(file.handle)) {
+    file.input_window = platform::ReserveInputWindow(capacity);
+    if (file.input_window != nullptr) file.buffer = file.input_window;
+    return;
+  }
   if (file.mode == FileMode::kOutput && !platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size)) {
     file.buffer = file.block_buffer;
     file.capacity = file.buffer_size;
@@ -329,6 +346,12 @@ void CloseFile(TextFile& file) {
     platform::ReleaseFatalSignals();
   } else if (file.mode == FileMode::kOutput && !file.is_console) {
     FlushBuffer(file);
+  }
+  if (file.input_window != nullptr) {
+    platform::ReleaseInputWindow(file.input_window, file.capacity);
+    file.input_window = nullptr;
+    file.window_mapped = false;
+    file.window_done = false;
   }
   if (!file.is_console) {
     int error = platform::FileClose(file.handle);

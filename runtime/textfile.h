@@ -54,6 +54,11 @@ struct TextFile {
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
   char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
   std::uint32_t large_size = 0;
+  // A regular file read in large blocks reads through a window that its
+  // pages are mapped into (platform/inputwindow.h); buffer is the window.
+  char* input_window = nullptr;
+  bool window_mapped = false;  // the window holds file pages now
+  bool window_done = false;    // the rest of the file is read, not mapped
   char own_buffer[kDefaultBufferSize];
 
   TextFile() = default;
@@ -77,7 +82,12 @@ void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
 // Gives a file storage for large blocks, before it is opened (nullptr or 0:
 // none); the storage's whole blocks are used (at least two, else none).
 // Reading then fills all of it (what a read delivers is taken as it comes,
-// so nothing changes but the number of reads). Writing a regular file
+// so nothing changes but the number of reads); a regular file's whole
+// blocks of that size are mapped in instead of read, where the storage is
+// a whole number of pages (the bytes are the same, and at least 64 bytes
+// after the block stay readable as in the storage; a file cut short while
+// it is read ends the program with run-time error 161, as a failed read
+// does). Writing a regular file
 // fills it before it goes to the OS at once, while the block size stays
 // what is seen: at every earlier end of the program (a run-time error, a
 // halt, Ctrl-C, a fatal signal) and when the interrupt menu opens, the

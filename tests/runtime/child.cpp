@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "platform/console.h"
 #include "platform/process.h"
 #include "textnum/shorttext.h"
@@ -144,6 +146,52 @@ void StopLarge(const char* path, long count, long block, std::string_view way) {
   HaltProgram(99);  // not reached
 }
 
+// Copies in to out buffer by buffer, both with 1 MiB of large storage
+// (out in blocks of 128), then closes both. Every buffer of the input is
+// checked to be followed by 64 readable bytes. With "grow", after the first
+// buffer the input gets 1000 more bytes ("tail\r\n" lines) appended; with
+// "cut", halfway through the first buffer the input is cut to 4096 bytes
+// and the rest of the buffer is copied on.
+void CopyLarge(const char* in_path, const char* out_path, std::string_view way) {
+  static char in_storage[1 << 20];
+  static char out_storage[1 << 20];
+  TextFile in;
+  TextFile out;
+  AssignFile(in, in_path);
+  SetLargeBuffer(in, in_storage, sizeof in_storage);
+  OpenForReading(in);
+  AssignFile(out, out_path);
+  SetLargeBuffer(out, out_storage, sizeof out_storage);
+  OpenForWriting(out);
+  CheckIoError();
+  bool first = true;
+  while (!AtEndOfText(in)) {
+    std::string_view buffered = BufferedInput(in);
+    volatile char after = buffered.data()[buffered.size() + 63];  // the read slack
+    (void)after;
+    if (first && way == "cut") {
+      const std::size_t half = buffered.size() / 2;
+      WriteText(out, buffered.substr(0, half));
+      TakeBufferedInput(in, static_cast<std::uint32_t>(half));
+      if (truncate(in_path, 4096) != 0) HaltProgram(98);
+      buffered = BufferedInput(in);
+    }
+    WriteText(out, buffered);
+    TakeBufferedInput(in, static_cast<std::uint32_t>(buffered.size()));
+    if (first && way == "grow") {
+      std::FILE* grow = std::fopen(in_path, "ab");
+      for (int i = 0; i < 1000 / 6; ++i) std::fputs("tail\r\n", grow);
+      std::fputs("tail", grow);
+      std::fclose(grow);
+    }
+    first = false;
+  }
+  CloseFile(in);
+  CloseFile(out);
+  CheckIoError();
+  HaltProgram(0);
+}
+
 void HaltWithBuffer(const char* path, long count, long buffer_size) {
   static char buffer[65536];
   TextFile file;
@@ -235,6 +283,7 @@ int main(int argc, char** argv) {
   if (mode == "error-here") ErrorHere(std::atoi(arg));
   if (mode == "halt-buffer") HaltWithBuffer(arg, std::atol(argv[3]), std::atol(argv[4]));
   if (mode == "stop-large") StopLarge(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5]);
+  if (mode == "copy-large") CopyLarge(arg, argv[3], argc > 4 ? argv[4] : "");
   if (mode == "console") ConsoleOps(arg);
   if (mode == "break-write") {
     Say("ready");

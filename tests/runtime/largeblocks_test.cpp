@@ -94,4 +94,68 @@ TEST(LargeBlocks, WritingOutMidRunThenClosingGivesTheWholeFile) {
   }
 }
 
+// Lines of several lengths, CR LF ended, length bytes in all.
+std::string Lines(long length) {
+  std::string text;
+  for (long i = 0; static_cast<long>(text.size()) < length; ++i) {
+    text += std::string(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+    text += "\r\n";
+  }
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+// A regular file read in large blocks has its whole 1 MiB blocks mapped in
+// rather than read: the bytes are the same at every size around the block,
+// each block is followed by 64 readable bytes, and the part after the last
+// whole block is read.
+TEST(LargeReads, MappedBlocksGiveTheFileAsItIs) {
+  const struct {
+    long length;
+    const char* why;
+  } kLengths[] = {
+      {0, "an empty file"},
+      {1, "one byte"},
+      {kMiB - 1, "one byte short of a block: read, not mapped"},
+      {kMiB, "exactly one block: mapped, nothing after it"},
+      {kMiB + 1, "a block and one byte read after it"},
+      {2 * kMiB, "two whole blocks"},
+      {3 * kMiB + 5000, "three blocks and a part"},
+  };
+  files_test::ScratchDir dir;
+  for (const auto& row : kLengths) {
+    SCOPED_TRACE(row.why);
+    const std::string text = Lines(row.length);
+    files_test::WriteWholeFile(dir / "in.dat", text);
+    ChildResult result = RunChild({"copy-large", dir / "in.dat", dir / "out.dat"});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_TRUE(files_test::ReadWholeFile(dir / "out.dat") == text) << "the copy differs";
+  }
+}
+
+// What is appended to a file while it is read is read too, as it would be
+// by reading it block by block; and a file cut short under a mapped block
+// ends the program with run-time error 161, the error of a failed read,
+// with the output holding the complete blocks written before.
+TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
+  files_test::ScratchDir dir;
+  const std::string text = Lines(3 * kMiB + 5000);
+  std::string tail;
+  for (int i = 0; i < 1000 / 6; ++i) tail += "tail\r\n";
+  tail += "tail";
+
+  files_test::WriteWholeFile(dir / "in.dat", text);
+  ChildResult grown = RunChild({"copy-large", dir / "in.dat", dir / "out.dat", "grow"});
+  EXPECT_EQ(grown.exit_code, 0) << grown.out << grown.err;
+  EXPECT_TRUE(files_test::ReadWholeFile(dir / "out.dat") == text + tail) << "the appended bytes are missing";
+
+  files_test::WriteWholeFile(dir / "in.dat", text);
+  ChildResult cut = RunChild({"copy-large", dir / "in.dat", dir / "out.dat", "cut"});
+  EXPECT_EQ(cut.exit_code, 161) << cut.out << cut.err;
+  EXPECT_EQ(cut.signal, 0);
+  EXPECT_EQ(cut.out.rfind("Runtime error 161 at ", 0), 0u) << cut.out;
+  EXPECT_TRUE(files_test::ReadWholeFile(dir / "out.dat") == text.substr(0, kMiB / 2))
+      << "the output is not the half block written before the cut";
+}
+
 }  // namespace

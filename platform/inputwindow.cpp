@@ -39,10 +39,13 @@ std::size_t PageSize() {
 }
 
 // 2. A fault inside a window is the file's (cut short, or unreadable);
-// any other goes on to the default action, as if no handler were there.
+// any other SIGBUS, and one sent by kill, goes on to the default action,
+// as if no handler were there.
 void OnBusError(int, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const bool fault = info->si_code > 0;  // raised by the kernel for an access
   for (const Window& window : g_windows) {
+    if (!fault) break;
     const std::uintptr_t start = window.start.load();
     if (start == 0 || address < start || address - start >= window.size) continue;
     if (g_fault_handler == nullptr) break;
@@ -58,7 +61,8 @@ void OnBusError(int, siginfo_t* info, void* context) {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGBUS, &dfl, nullptr);
-  // Returning retries the access, which now ends the process with SIGBUS.
+  // Held until the handler returns, then it ends the process.
+  raise(SIGBUS);
 }
 
 void InstallBusHandler() {

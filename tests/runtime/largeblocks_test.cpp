@@ -156,6 +156,12 @@ TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
   EXPECT_EQ(cut.out.rfind("Runtime error 161 at ", 0), 0u) << cut.out;
   EXPECT_TRUE(files_test::ReadWholeFile(dir / "out.dat") == text.substr(0, kMiB / 2))
       << "the output is not the half block written before the cut";
+
+  // A SIGBUS that no access raised is not taken for a cut file.
+  files_test::WriteWholeFile(dir / "in.dat", text);
+  ChildResult sent = RunChild({"copy-large", dir / "in.dat", dir / "out.dat", "bus"});
+  EXPECT_EQ(sent.signal, SIGBUS) << sent.out << sent.err;
+  EXPECT_EQ(sent.out, "");
 }
 
 }  // namespace

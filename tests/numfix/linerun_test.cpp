@@ -162,6 +162,37 @@ TEST_P(LineRun, ALineEndSplitAcrossChunksIsOneLineEnd) {
   EXPECT_EQ(across_run.written, RunModel(across.substr(0, across_run.taken)));
 }
 
+// A line's parts on either side of a 64-byte chunk edge: its leading
+// blanks, its signs and their blanks, a point before its CR, the CR and its
+// LF, each moved across the edge one byte at a time (the lines before it
+// are short, so the run reaches it at every width).
+TEST_P(LineRun, LinesAcrossChunkEdgesAtEveryOffset) {
+  ClearKeyAttention();
+  const struct {
+    const char* shape;
+    const char* why;
+  } kShapes[] = {
+      {"        .5", "leading blanks across the edge, a \"0\" to add"},
+      {"  -        .25", "a \"-\" and its blanks across it"},
+      {"    +      7.", "a \"+\" and its blanks, a point before the CR"},
+      {" -  + .", "a \"-\" that the \"+\" replaces"},
+      {".", "both \"0\"s"},
+      {"            -      ", "a \"-\" and nothing after it"},
+      {"1.5 2.", "the point before the CR"},
+      {"", "an empty line"},
+  };
+  for (const auto& row : kShapes) {
+    for (int offset = 0; offset < 70; ++offset) {
+      // offset + 2 bytes of short lines first.
+      const std::string before = Repeat("9\r\n", offset / 3) + std::string(static_cast<std::size_t>(offset % 3), '9') + "\r\n";
+      const std::string text = before + row.shape + "\r\n" + Repeat("3.\r\n", 40);
+      const RunResult run = RunOver(text);
+      EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken))) << row.why << ", at " << offset;
+      EXPECT_GE(run.taken, before.size() + std::strlen(row.shape) + 2) << row.why << ", at " << offset;
+    }
+  }
+}
+
 TEST_P(LineRun, NeverComesWithinOneByteOfTheEndOfTheRoom) {
   ClearKeyAttention();
   const std::string text = Repeat("  -.5\r\n", 40);  // each line writes "-0.5\r\n"

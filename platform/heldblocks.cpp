@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/backgroundwrite.h"
 #include "platform/fileio.h"
 
 namespace platform {
@@ -47,6 +48,8 @@ void UnwatchBlocks(int handle) {
 }
 
 void WriteWatchedBlocks(bool keep_rest) {
+  // The block in flight comes first in its file.
+  AwaitBackgroundWrite();
   for (Watched& slot : g_watched) {
     const int handle = slot.handle.load();
     if (handle == -1) continue;

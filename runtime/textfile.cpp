@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include "platform/backgroundwrite.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/heldblocks.h"
@@ -152,19 +153,35 @@ bool OutputReady(TextFile& file) {
   return true;
 }
 
-// True for a file written in large blocks (watched for the stops).
-bool InLargeBlocks(const TextFile& file) { return file.buffer == file.large_buffer && file.buffer != nullptr; }
+// True for an output file written in large blocks (watched for the stops):
+// its buffer is one of the two halves of its large storage.
+bool InLargeBlocks(const TextFile& file) { return file.large_buffer != nullptr && file.buffer != file.block_buffer; }
 
 // Hands the buffered bytes to the OS. A failure becomes pending; the bytes
-// are dropped either way. Large blocks go with the fatal signals held: the
-// handler never sees them both in the buffer and written.
+// are dropped either way. A file in large blocks fills one half of its
+// storage while the other half is written in the background: a full half
+// is handed over (after the write before it is done, whose error is this
+// file's) and the other half comes into use; the rest at the close is
+// written at once. The hand-off happens with the fatal signals held: the
+// handler never sees a block both in the buffer and in flight or written.
 bool FlushBuffer(TextFile& file) {
   if (file.position == 0) return true;
-  const bool large = InLargeBlocks(file);
-  if (large) platform::HoldFatalSignals();
-  int error = platform::FileWrite(file.handle, file.buffer, file.position);
-  file.position = 0;
-  if (large) platform::ReleaseFatalSignals();
+  int error = 0;
+  if (!InLargeBlocks(file)) {
+    error = platform::FileWrite(file.handle, file.buffer, file.position);
+    file.position = 0;
+  } else if ((error = platform::WaitForBackgroundWrite()) != 0) {
+    file.position = 0;
+  } else {
+    platform::HoldFatalSignals();
+    if (file.position == file.capacity && platform::WriteInBackground(file.handle, file.buffer, file.position)) {
+      file.buffer = file.buffer == file.large_buffer ? file.large_buffer + file.capacity : file.large_buffer;
+    } else {
+      error = platform::FileWrite(file.handle, file.buffer, file.position);
+    }
+    file.position = 0;
+    platform::ReleaseFatalSignals();
+  }
   if (error != 0) {
     SetError(error);
     return false;
@@ -172,9 +189,10 @@ bool FlushBuffer(TextFile& file) {
   return true;
 }
 
-// The buffer an opened file uses: with large storage, for reading and for
-// writing a regular file, the storage's whole blocks (an output watched
-// for the stops); else the block buffer.
+// The buffer an opened file uses: with large storage, for reading the
+// storage's whole blocks (or a window that a regular file's pages are
+// mapped into), for writing a regular file half of them (an output
+// watched for the stops); else the block buffer.
 void ChooseBuffer(TextFile& file, bool large) {
   file.buffer = file.block_buffer;
   file.capacity = file.buffer_size;
@@ -183,12 +201,15 @@ void ChooseBuffer(TextFile& file, bool large) {
   if (capacity < 2 * file.buffer_size) return;
   file.buffer = file.large_buffer;
   file.capacity = capacity;
-  if (file.mode == FileMode::kInput && platform::FileIsRegular(file.handle)) {
-    file.input_window = platform::ReserveInputWindow(capacity);
+  if (file.mode == FileMode::kInput) {
+    if (platform::FileIsRegular(file.handle)) file.input_window = platform::ReserveInputWindow(capacity);
     if (file.input_window != nullptr) file.buffer = file.input_window;
     return;
   }
-  if (file.mode == FileMode::kOutput && !platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size)) {
+  // An output fills one half of the storage while the other is written.
+  file.capacity = file.large_size / 2 / file.buffer_size * file.buffer_size;
+  if (file.capacity < 2 * file.buffer_size ||
+      !platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size)) {
     file.buffer = file.block_buffer;
     file.capacity = file.buffer_size;
   }

@@ -1,0 +1,72 @@
+// The writer thread of large output blocks, on a pipe whose reader holds
+// back: a write in flight then stays in flight until the reader drains it,
+// which shows what waits for it and what does not.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/backgroundwrite.h"
+#include "platform/heldblocks.h"
+
+namespace {
+
+// Reads the pipe to its end after a pause, so that a large write blocks.
+std::string DrainLater(int fd) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string got;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// A stop writes the complete blocks it holds only after the block in
+// flight: the file gets them in order, never mixed into it.
+TEST(BackgroundWrite, AStopWaitsForTheBlockInFlight) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string in_flight(200 * 1024, 'A');  // far more than the pipe holds
+  ASSERT_TRUE(platform::WriteInBackground(fds[1], in_flight.data(), static_cast<std::uint32_t>(in_flight.size())));
+
+  static char held[3 * 128 + 5];
+  std::fill(held, held + sizeof held, 'B');
+  char* buffer = held;
+  std::uint32_t count = sizeof held;
+  ASSERT_TRUE(platform::WatchBlocks(fds[1], &buffer, &count, 128));
+  std::string got;
+  std::thread reader([&] { got = DrainLater(fds[0]); });
+  platform::HoldFatalSignals();
+  platform::WriteWatchedBlocks(true);
+  platform::ReleaseFatalSignals();
+  platform::UnwatchBlocks(fds[1]);
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  EXPECT_EQ(count, 5u) << "the bytes after the complete blocks stay held";
+  EXPECT_EQ(got.size(), in_flight.size() + 3 * 128);
+  EXPECT_TRUE(got == in_flight + std::string(3 * 128, 'B')) << "the held blocks were not written after the block in flight";
+  EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
+}
+
+// The error of a background write is kept for the next wait, once.
+TEST(BackgroundWrite, AFailedWriteIsReportedAtTheNextWaitOnly) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // no reader: the write fails (the thread blocks SIGPIPE)
+  const std::string block(4096, 'x');
+  ASSERT_TRUE(platform::WriteInBackground(fds[1], block.data(), static_cast<std::uint32_t>(block.size())));
+  platform::AwaitBackgroundWrite();  // what a stop does: the error stays
+  EXPECT_NE(platform::WaitForBackgroundWrite(), 0);
+  EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
+  close(fds[1]);
+}
+
+}  // namespace

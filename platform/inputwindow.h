@@ -1,25 +1,26 @@
-// Reading a regular file through a window of address space that the file's
-// pages are mapped into, instead of copying them with read(): the window
-// is reserved once (its size, plus one page of zero bytes after it that a
-// reader may look at past the end), and each refill maps the next
-// window-sized part of the file over it.
+// Reading a regular file through windows of address space that the file's
+// pages are mapped into, instead of copying them with read(): a
+// reservation is made once, for a span of up to kSpanWindows windows plus
+// one page of zero bytes after them that a reader may look at past the
+// end; a span of whole windows is mapped at a time, and each refill takes
+// the next window of it.
 //
-// Only whole windows are mapped: a refill maps when the file holds a whole
-// window from the descriptor's offset on (by its size at that moment), and
-// the descriptor's offset moves past the window, as a read would move it.
-// Anything else (the last part of a file, a file that cannot be mapped)
-// the caller reads into the window the usual way, once ClearInputWindow
-// has put plain memory back under it.
+// Only whole windows are mapped: a span maps the whole windows the file
+// holds from the descriptor's offset on (by its size at that moment), and
+// the descriptor's offset moves past them, as reads would move it. When
+// the file holds no whole window more (its last part, or a file that
+// cannot be mapped) the caller reads into the reservation's start the
+// usual way: it then holds plain memory again.
 //
 // A page of a mapped window that the file no longer has (it was cut short
 // while it was read) or that the disk cannot deliver raises SIGBUS when it
 // is touched; the handler calls the fault handler given here (a read error,
 // as a failed read would be: it must not return), and only for addresses
-// inside a window: any other SIGBUS ends the process as before.
-//   ReserveInputWindow(1 << 20) -> 1 MiB + 4096 readable bytes, all zero
-//   MapInputWindow(w, 1 << 20, fd) on a 3 MiB file at offset 0 -> true,
-//     the window holds bytes 0 to 1 MiB - 1, the offset is 1 MiB
-//   the same at offset 2.5 MiB -> false, nothing changed
+// inside a reservation: any other SIGBUS ends the process as before.
+//   ReserveInputWindow(1 << 20) -> 64 MiB + 4096 readable bytes, all zero
+//   NextInputWindow(r, 1 << 20, fd) on a 3 MiB + 5 file at offset 0 -> r,
+//     holding bytes 0 to 1 MiB - 1 (the offset moves to 3 MiB); then
+//     r + 1 MiB, r + 2 MiB; then nullptr (the 5 bytes are for a read)
 #pragma once
 
 #include <cstddef>
@@ -28,21 +29,22 @@
 namespace platform {
 
 inline constexpr int kInputWindows = 4;
+inline constexpr int kSpanWindows = 64;
 
-// Reserves window_size bytes plus one page, readable and writable, all
-// zero. While file pages are mapped in, the window is read-only. nullptr when window_size is not a
-// whole number of pages, kInputWindows windows exist already, or the
-// address space is not there: the caller reads into its own storage then.
+// Reserves kSpanWindows windows of window_size bytes plus one page (or,
+// where that much address space is not there, one window and a page),
+// readable and writable, all zero. nullptr when window_size is not a whole
+// number of pages, kInputWindows reservations exist already, or not even
+// one window fits: the caller reads into its own storage then.
 char* ReserveInputWindow(std::size_t window_size);
-// Maps the window_size bytes of the file open on handle that follow the
-// descriptor's offset into the window, and moves the offset past them.
-// False, with nothing changed, when the file (a regular one) does not hold
-// them all or the mapping fails.
-bool MapInputWindow(char* window, std::size_t window_size, int handle);
-// Puts zeroed plain memory back under a window that holds file pages.
-void ClearInputWindow(char* window, std::size_t window_size);
-// Gives the window's address space back.
-void ReleaseInputWindow(char* window, std::size_t window_size);
+// The next window of the file open on handle: the next one of the span
+// mapped last, or the first of a new span. Mapped windows are read-only.
+// nullptr when the file (a regular one) holds no whole window past the
+// descriptor's offset or the mapping fails; the reservation's start is
+// then plain memory for a read, and the caller reads from then on.
+char* NextInputWindow(char* reservation, std::size_t window_size, int handle);
+// Gives the reservation's address space back.
+void ReleaseInputWindow(char* reservation, std::size_t window_size);
 
 // Called in the SIGBUS handler for a fault inside a window, with the DOS
 // number of a failed read (161) and the address of the instruction that

@@ -108,15 +108,14 @@ bool Fill(TextFile& file) {
   file.end = 0;
   if (file.end_of_data) return false;
   if (file.input_window != nullptr && !file.window_done) {
-    if (platform::MapInputWindow(file.buffer, file.capacity, file.handle)) {
-      file.window_mapped = true;
+    if (char* window = platform::NextInputWindow(file.input_window, file.capacity, file.handle)) {
+      file.buffer = window;
       file.end = file.capacity;
       return true;
     }
     // From the first part that is not a whole window on, the file is read.
     file.window_done = true;
-    if (file.window_mapped) platform::ClearInputWindow(file.buffer, file.capacity);
-    file.window_mapped = false;
+    file.buffer = file.input_window;
   }
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
@@ -159,20 +158,20 @@ bool InLargeBlocks(const TextFile& file) { return file.large_buffer != nullptr &
 
 // Hands the buffered bytes to the OS. A failure becomes pending; the bytes
 // are dropped either way. A file in large blocks fills one half of its
-// storage while the other half is written in the background: a full half
-// is handed over (after the write before it is done, whose error is this
-// file's) and the other half comes into use; the rest at the close is
-// written at once. The hand-off happens with the fatal signals held: the
+// storage while the other half is written in the background: every flush
+// first waits for the write in flight (whose error is this file's), then a
+// full half is handed over and the other half comes into use; the rest at
+// the close is written at once. The hand-off happens with the fatal signals held: the
 // handler never sees a block both in the buffer and in flight or written.
 bool FlushBuffer(TextFile& file) {
-  if (file.position == 0) return true;
   int error = 0;
   if (!InLargeBlocks(file)) {
+    if (file.position == 0) return true;
     error = platform::FileWrite(file.handle, file.buffer, file.position);
     file.position = 0;
   } else if ((error = platform::WaitForBackgroundWrite()) != 0) {
     file.position = 0;
-  } else {
+  } else if (file.position != 0) {
     platform::HoldFatalSignals();
     if (file.position == file.capacity && platform::WriteInBackground(file.handle, file.buffer, file.position)) {
       file.buffer = file.buffer == file.large_buffer ? file.large_buffer + file.capacity : file.large_buffer;
@@ -371,7 +370,6 @@ void CloseFile(TextFile& file) {
   if (file.input_window != nullptr) {
     platform::ReleaseInputWindow(file.input_window, file.capacity);
     file.input_window = nullptr;
-    file.window_mapped = false;
     file.window_done = false;
   }
   if (!file.is_console) {

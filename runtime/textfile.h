@@ -54,11 +54,11 @@ struct TextFile {
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
   char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
   std::uint32_t large_size = 0;
-  // A regular file read in large blocks reads through a window that its
-  // pages are mapped into (platform/inputwindow.h); buffer is the window.
+  // A regular file read in large blocks reads through windows that its
+  // pages are mapped into (platform/inputwindow.h); buffer is the window
+  // in use, or the reservation's start once the rest is read.
   char* input_window = nullptr;
-  bool window_mapped = false;  // the window holds file pages now
-  bool window_done = false;    // the rest of the file is read, not mapped
+  bool window_done = false;  // the rest of the file is read, not mapped
   char own_buffer[kDefaultBufferSize];
 
   TextFile() = default;

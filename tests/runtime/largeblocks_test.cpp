@@ -133,6 +133,21 @@ TEST(LargeReads, MappedBlocksGiveTheFileAsItIs) {
   }
 }
 
+// An output that ends exactly where a half of its storage ends has that
+// half in flight in the background when it is closed: the close waits for
+// it. (Without the wait about one run in ten lost it, so the copy is made
+// thirty times.)
+TEST(LargeReads, TheCloseWaitsForTheLastHalfInFlight) {
+  files_test::ScratchDir dir;
+  const std::string text = Lines(2 * kMiB);
+  files_test::WriteWholeFile(dir / "in.dat", text);
+  for (int run = 0; run < 30; ++run) {
+    ChildResult result = RunChild({"copy-large", dir / "in.dat", dir / "out.dat"});
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    ASSERT_EQ(files_test::FileSizeOnDisk(dir / "out.dat"), 2 * kMiB) << "run " << run;
+  }
+}
+
 // What is appended to a file while it is read is read too, as it would be
 // by reading it block by block; and a file cut short under a mapped block
 // ends the program with run-time error 161, the error of a failed read,

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/backgroundwrite.h"
+#include "platform/backgroundio.h"
 #include "platform/fileio.h"
 
 namespace platform {

@@ -30,7 +30,7 @@ bool WatchBlocks(int handle, char* const* buffer, std::uint32_t* count, std::uin
 void UnwatchBlocks(int handle);
 
 // Writes each watched file's complete blocks, after the write in flight in
-// the background (platform/backgroundwrite.h) is done. With keep_rest (never in a
+// the background (platform/backgroundio.h) is done. With keep_rest (never in a
 // signal handler) the bytes after them move to the buffer's start and the
 // count drops by what was written, so the file can go on; call it with the
 // fatal signals held. Without it the buffers stay as they are: the process

@@ -6,7 +6,6 @@
 
 #include "platform/console.h"
 #include "platform/fpu.h"
-#include "platform/inputwindow.h"
 #include "runtime/params.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -18,10 +17,6 @@ namespace {
 // (formatting into a stack buffer, write, tcsetattr, _exit).
 void OnFloatingPointFault(int number, std::uintptr_t address) { RaiseRuntimeError(number, address); }
 
-// Runs in the SIGBUS handler when a file read through a mapped window was
-// cut short under the program (or its disk failed): a failed read.
-void OnInputWindowFault(int number, std::uintptr_t address) { RaiseRuntimeError(number, address); }
-
 }  // namespace
 
 void StartProgram(int argc, char** argv, bool fp_traps) {
@@ -30,7 +25,6 @@ void StartProgram(int argc, char** argv, bool fp_traps) {
   ConsoleOutput();
   platform::ConsoleStart();
   SetParameters(argc, argv);
-  platform::SetInputWindowFaultHandler(OnInputWindowFault);
   if (fp_traps) platform::EnableFpTraps(OnFloatingPointFault);
 }
 

@@ -16,11 +16,10 @@
 
 #include <cstring>
 
-#include "platform/backgroundwrite.h"
+#include "platform/backgroundio.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/heldblocks.h"
-#include "platform/inputwindow.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 #include "runtime/termination.h"
@@ -93,6 +92,40 @@ void FillConsole(TextFile& file) {
   }
 }
 
+// The other half of a file's large storage.
+char* OtherHalf(const TextFile& file) {
+  return file.buffer == file.large_buffer ? file.large_buffer + file.capacity : file.large_buffer;
+}
+
+// A regular file read in large blocks fills one half of its storage while
+// the program works on the other: each refill takes the half read ahead
+// (the first is read at once) and has the half just used up read next. A
+// short read is the end of what the file has: from then on the file is
+// read at each refill, so that what is appended later is still read.
+bool FillFromReadAhead(TextFile& file) {
+  std::uint32_t got = 0;
+  int error = 0;
+  char* half = file.large_buffer;
+  if (file.read_in_flight) {
+    error = platform::WaitForBackgroundRead(&got);
+    file.read_in_flight = false;
+    half = OtherHalf(file);
+  } else {
+    error = platform::FileRead(file.handle, half, file.capacity, &got);
+  }
+  file.buffer = half;
+  if (error != 0 || got == 0) {
+    if (error != 0) SetError(error);
+    file.end_of_data = true;
+    return false;
+  }
+  file.end = got;
+  file.reads_ahead = got == file.capacity;
+  if (file.reads_ahead) file.read_in_flight = platform::ReadInBackground(file.handle, OtherHalf(file), file.capacity);
+  file.reads_ahead = file.read_in_flight;
+  return true;
+}
+
 // Makes data available when the buffer is used up. False at the end of the
 // data; a read error becomes pending and also looks like the end of the data.
 bool Fill(TextFile& file) {
@@ -107,16 +140,7 @@ bool Fill(TextFile& file) {
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
-  if (file.input_window != nullptr && !file.window_done) {
-    if (char* window = platform::NextInputWindow(file.input_window, file.capacity, file.handle)) {
-      file.buffer = window;
-      file.end = file.capacity;
-      return true;
-    }
-    // From the first part that is not a whole window on, the file is read.
-    file.window_done = true;
-    file.buffer = file.input_window;
-  }
+  if (file.reads_ahead) return FillFromReadAhead(file);
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
   if (error != 0) {
@@ -188,10 +212,10 @@ bool FlushBuffer(TextFile& file) {
   return true;
 }
 
-// The buffer an opened file uses: with large storage, for reading the
-// storage's whole blocks (or a window that a regular file's pages are
-// mapped into), for writing a regular file half of them (an output
-// watched for the stops); else the block buffer.
+// The buffer an opened file uses: with large storage, for reading a FIFO
+// or a device the storage's whole blocks, for reading or writing a regular
+// file half of them, while the other half is read or written in the
+// background (an output is watched for the stops); else the block buffer.
 void ChooseBuffer(TextFile& file, bool large) {
   file.buffer = file.block_buffer;
   file.capacity = file.buffer_size;
@@ -200,13 +224,15 @@ void ChooseBuffer(TextFile& file, bool large) {
   if (capacity < 2 * file.buffer_size) return;
   file.buffer = file.large_buffer;
   file.capacity = capacity;
+  if (file.mode == FileMode::kInput && !platform::FileIsRegular(file.handle)) return;
+  // A regular file fills one half of the storage while the other is read
+  // or written in the background.
+  file.capacity = file.large_size / 2 / file.buffer_size * file.buffer_size;
   if (file.mode == FileMode::kInput) {
-    if (platform::FileIsRegular(file.handle)) file.input_window = platform::ReserveInputWindow(capacity);
-    if (file.input_window != nullptr) file.buffer = file.input_window;
+    file.reads_ahead = file.capacity >= 2 * file.buffer_size;
+    if (!file.reads_ahead) file.capacity = capacity;
     return;
   }
-  // An output fills one half of the storage while the other is written.
-  file.capacity = file.large_size / 2 / file.buffer_size * file.buffer_size;
   if (file.capacity < 2 * file.buffer_size ||
       !platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size)) {
     file.buffer = file.block_buffer;
@@ -367,11 +393,13 @@ void CloseFile(TextFile& file) {
   } else if (file.mode == FileMode::kOutput && !file.is_console) {
     FlushBuffer(file);
   }
-  if (file.input_window != nullptr) {
-    platform::ReleaseInputWindow(file.input_window, file.capacity);
-    file.input_window = nullptr;
-    file.window_done = false;
+  if (file.read_in_flight) {
+    // The descriptor is not closed under the read.
+    std::uint32_t got = 0;
+    platform::WaitForBackgroundRead(&got);
   }
+  file.reads_ahead = false;
+  file.read_in_flight = false;
   if (!file.is_console) {
     int error = platform::FileClose(file.handle);
     if (error != 0) SetError(error);

@@ -54,11 +54,10 @@ struct TextFile {
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
   char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
   std::uint32_t large_size = 0;
-  // A regular file read in large blocks reads through windows that its
-  // pages are mapped into (platform/inputwindow.h); buffer is the window
-  // in use, or the reservation's start once the rest is read.
-  char* input_window = nullptr;
-  bool window_done = false;  // the rest of the file is read, not mapped
+  // A regular file read in large blocks has the next half of its storage
+  // read in the background (platform/backgroundio.h) while it uses one.
+  bool reads_ahead = false;     // the refills take the half read ahead
+  bool read_in_flight = false;  // a read of the other half is under way
   char own_buffer[kDefaultBufferSize];
 
   TextFile() = default;
@@ -82,13 +81,11 @@ void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
 // Gives a file storage for large blocks, before it is opened (nullptr or 0:
 // none); the storage's whole blocks are used (at least two, else none).
 // Reading then fills all of it (what a read delivers is taken as it comes,
-// so nothing changes but the number of reads); a regular file's whole
-// blocks of that size are mapped in instead of read, where the storage is
-// a whole number of pages (the bytes are the same, and at least 64 bytes
-// after the block stay readable as in the storage; a file cut short while
-// it is read ends the program with run-time error 161, as a failed read
-// does). Writing a regular file
-// fills it before it goes to the OS at once, while the block size stays
+// so nothing changes but the number of reads); a regular file fills one
+// half while the other is read ahead in the background (the bytes are the
+// same; a read made ahead gives what the file held then). Writing a
+// regular file fills one half before it goes to the OS at once (in the
+// background, while the other half fills), while the block size stays
 // what is seen: at every earlier end of the program (a run-time error, a
 // halt, Ctrl-C, a fatal signal) and when the interrupt menu opens, the
 // complete blocks held are written out, so the file holds the very bytes

@@ -151,8 +151,7 @@ void StopLarge(const char* path, long count, long block, std::string_view way) {
 // checked to be followed by 64 readable bytes. With "grow", after the first
 // buffer the input gets 1000 more bytes ("tail\r\n" lines) appended; with
 // "cut", halfway through the first buffer the input is cut to 4096 bytes
-// and the rest of the buffer is copied on; with "bus", a SIGBUS is sent
-// after the first buffer.
+// and the copy goes on.
 void CopyLarge(const char* in_path, const char* out_path, std::string_view way) {
   static char in_storage[1 << 20];
   static char out_storage[1 << 20];
@@ -179,7 +178,6 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
     }
     WriteText(out, buffered);
     TakeBufferedInput(in, static_cast<std::uint32_t>(buffered.size()));
-    if (first && way == "bus") raise(SIGBUS);
     if (first && way == "grow") {
       std::FILE* grow = std::fopen(in_path, "ab");
       for (int i = 0; i < 1000 / 6; ++i) std::fputs("tail\r\n", grow);

@@ -105,22 +105,24 @@ std::string Lines(long length) {
   return text;
 }
 
-// A regular file read in large blocks has its whole 1 MiB blocks mapped in
-// rather than read: the bytes are the same at every size around the block,
-// each block is followed by 64 readable bytes, and the part after the last
-// whole block is read.
-TEST(LargeReads, MappedBlocksGiveTheFileAsItIs) {
+// A regular file read in large blocks has the next half of its storage
+// read ahead in the background: the bytes are the same at every size
+// around the half (512 KiB) and the whole storage, each buffer is followed
+// by 64 readable bytes, and a short read ends the reads made ahead.
+TEST(LargeReads, ReadsMadeAheadGiveTheFileAsItIs) {
   const struct {
     long length;
     const char* why;
   } kLengths[] = {
       {0, "an empty file"},
       {1, "one byte"},
-      {kMiB - 1, "one byte short of a block: read, not mapped"},
-      {kMiB, "exactly one block: mapped, nothing after it"},
-      {kMiB + 1, "a block and one byte read after it"},
-      {2 * kMiB, "two whole blocks"},
-      {3 * kMiB + 5000, "three blocks and a part"},
+      {kMiB / 2 - 1, "one byte short of a half: one short read"},
+      {kMiB / 2, "exactly one half: the read ahead finds the end"},
+      {kMiB / 2 + 1, "a half and one byte"},
+      {kMiB, "exactly both halves"},
+      {kMiB + 1, "both halves and one byte: the first half again"},
+      {2 * kMiB, "four whole halves"},
+      {3 * kMiB + 5000, "six halves and a part"},
   };
   files_test::ScratchDir dir;
   for (const auto& row : kLengths) {
@@ -149,9 +151,9 @@ TEST(LargeReads, TheCloseWaitsForTheLastHalfInFlight) {
 }
 
 // What is appended to a file while it is read is read too, as it would be
-// by reading it block by block; and a file cut short under a mapped block
-// ends the program with run-time error 161, the error of a failed read,
-// with the output holding the complete blocks written before.
+// by reading it block by block; and a file cut short while it is read is
+// copied as far as the reads found it: the copy is a part of the file from
+// its start, at least up to the cut, and the run ends as at any end.
 TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
   files_test::ScratchDir dir;
   const std::string text = Lines(3 * kMiB + 5000);
@@ -166,17 +168,11 @@ TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
 
   files_test::WriteWholeFile(dir / "in.dat", text);
   ChildResult cut = RunChild({"copy-large", dir / "in.dat", dir / "out.dat", "cut"});
-  EXPECT_EQ(cut.exit_code, 161) << cut.out << cut.err;
-  EXPECT_EQ(cut.signal, 0);
-  EXPECT_EQ(cut.out.rfind("Runtime error 161 at ", 0), 0u) << cut.out;
-  EXPECT_TRUE(files_test::ReadWholeFile(dir / "out.dat") == text.substr(0, kMiB / 2))
-      << "the output is not the half block written before the cut";
-
-  // A SIGBUS that no access raised is not taken for a cut file.
-  files_test::WriteWholeFile(dir / "in.dat", text);
-  ChildResult sent = RunChild({"copy-large", dir / "in.dat", dir / "out.dat", "bus"});
-  EXPECT_EQ(sent.signal, SIGBUS) << sent.out << sent.err;
-  EXPECT_EQ(sent.out, "");
+  EXPECT_EQ(cut.exit_code, 0) << cut.out << cut.err;
+  const std::string copy = files_test::ReadWholeFile(dir / "out.dat");
+  EXPECT_GE(copy.size(), static_cast<std::size_t>(kMiB / 2)) << "the buffer read before the cut is lost";
+  EXPECT_LE(copy.size(), static_cast<std::size_t>(kMiB)) << "more than the buffers read before the cut";
+  EXPECT_TRUE(copy == text.substr(0, copy.size())) << "the copy is not the file's start";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The writer thread of large output blocks, on a pipe whose reader holds
-// back: a write in flight then stays in flight until the reader drains it,
-// which shows what waits for it and what does not.
+// The reader and writer threads, on pipes whose other end holds back: a
+// job in flight then stays in flight until the other end acts, which shows
+// what waits for it and what does not.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/backgroundwrite.h"
+#include "platform/backgroundio.h"
 #include "platform/heldblocks.h"
 
 namespace {
@@ -67,6 +67,31 @@ TEST(BackgroundWrite, AFailedWriteIsReportedAtTheNextWaitOnly) {
   EXPECT_NE(platform::WaitForBackgroundWrite(), 0);
   EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
   close(fds[1]);
+}
+
+// A read made ahead waits in the reader thread for data; the wait gives
+// its bytes, and a failed read its error.
+TEST(BackgroundRead, TheWaitGivesWhatTheReadGot) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  char buffer[64] = {};
+  ASSERT_TRUE(platform::ReadInBackground(fds[0], buffer, sizeof buffer));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(write(fds[1], "12345", 5), 5);  // the read was made before these came
+  std::uint32_t got = 99;
+  EXPECT_EQ(platform::WaitForBackgroundRead(&got), 0);
+  EXPECT_EQ(got, 5u);
+  EXPECT_EQ(std::string(buffer, 5), "12345");
+
+  close(fds[1]);
+  ASSERT_TRUE(platform::ReadInBackground(fds[0], buffer, sizeof buffer));
+  EXPECT_EQ(platform::WaitForBackgroundRead(&got), 0);
+  EXPECT_EQ(got, 0u) << "the end of the data";
+  close(fds[0]);
+
+  ASSERT_TRUE(platform::ReadInBackground(fds[0], buffer, sizeof buffer));  // closed now
+  EXPECT_NE(platform::WaitForBackgroundRead(&got), 0);
+  EXPECT_EQ(got, 0u);
 }
 
 }  // namespace

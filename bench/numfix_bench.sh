@@ -29,11 +29,16 @@ sed_repair='s/\r$//;s/^ +//;s/^- *\+ */+/;s/^- +/-/;s/^\+ +/+/;s/^([-+]?)\./\10.
 # timed NAME COMMAND...: one run; appends "wall user+sys" to $work/NAME.times.
 # The outputs are removed before each run, so that no run waits for the
 # last one's data to reach the disk (emptying a file with pages under
-# writeback waits for them).
+# writeback waits for them); then the run waits a second, so that the
+# kernel's deferred work for the removed 100 MB (seen to last beyond 0.2 s
+# after sed's slow output) is done and does not take the second core from
+# the run (numfix reads and writes in two background threads: right after
+# the removal of sed's output it measured 0.68 of dd, after a second 0.84).
 timed() {
   local name=$1 times wall cpu
   shift
   rm -f "$work"/out-*.dat
+  sleep 1
   times=$( { TIMEFORMAT='%R %U %S'; time "$@" < /dev/null; } 2>&1 )
   wall=${times%% *}
   cpu=$(awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%.3f", f[2] + f[3] }')

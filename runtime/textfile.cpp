@@ -120,8 +120,7 @@ bool FillFromReadAhead(TextFile& file) {
     return false;
   }
   file.end = got;
-  file.reads_ahead = got == file.capacity;
-  if (file.reads_ahead) file.read_in_flight = platform::ReadInBackground(file.handle, OtherHalf(file), file.capacity);
+  file.read_in_flight = got == file.capacity && platform::ReadInBackground(file.handle, OtherHalf(file), file.capacity);
   file.reads_ahead = file.read_in_flight;
   return true;
 }
@@ -185,8 +184,9 @@ bool InLargeBlocks(const TextFile& file) { return file.large_buffer != nullptr &
 // storage while the other half is written in the background: every flush
 // first waits for the write in flight (whose error is this file's), then a
 // full half is handed over and the other half comes into use; the rest at
-// the close is written at once. The hand-off happens with the fatal signals held: the
-// handler never sees a block both in the buffer and in flight or written.
+// the close is written at once. The hand-off happens with the fatal
+// signals held: the handler never sees a block both in the buffer and in
+// flight or written.
 bool FlushBuffer(TextFile& file) {
   int error = 0;
   if (!InLargeBlocks(file)) {
@@ -198,7 +198,7 @@ bool FlushBuffer(TextFile& file) {
   } else if (file.position != 0) {
     platform::HoldFatalSignals();
     if (file.position == file.capacity && platform::WriteInBackground(file.handle, file.buffer, file.position)) {
-      file.buffer = file.buffer == file.large_buffer ? file.large_buffer + file.capacity : file.large_buffer;
+      file.buffer = OtherHalf(file);
     } else {
       error = platform::FileWrite(file.handle, file.buffer, file.position);
     }

@@ -147,18 +147,19 @@ void StopLarge(const char* path, long count, long block, std::string_view way) {
 }
 
 // Copies in to out buffer by buffer, both with 1 MiB of large storage
-// (out in blocks of 128), then closes both. Every buffer of the input is
+// (out in blocks of 128), then closes both. The input's storage has 64
+// bytes after it, as numfix's has, and every buffer of the input is
 // checked to be followed by 64 readable bytes. With "grow", after the first
 // buffer the input gets 1000 more bytes ("tail\r\n" lines) appended; with
 // "cut", halfway through the first buffer the input is cut to 4096 bytes
 // and the copy goes on.
 void CopyLarge(const char* in_path, const char* out_path, std::string_view way) {
-  static char in_storage[1 << 20];
+  static char in_storage[(1 << 20) + 64];
   static char out_storage[1 << 20];
   TextFile in;
   TextFile out;
   AssignFile(in, in_path);
-  SetLargeBuffer(in, in_storage, sizeof in_storage);
+  SetLargeBuffer(in, in_storage, 1 << 20);
   OpenForReading(in);
   AssignFile(out, out_path);
   SetLargeBuffer(out, out_storage, sizeof out_storage);

@@ -1,18 +1,31 @@
-// The reader and writer threads. A channel is a thread and two counters:
-// the jobs handed over (posted) and the jobs done (done); a job is in
-// flight while they differ. The thread sleeps on posted, the waiters on
-// done, with futexes, which a signal handler may wait on too.
+// The I/O thread and its two channels, one for reads and one for writes. A
+// channel is a job and two counters: the jobs handed over (posted) and the
+// jobs done (done); a job is in flight while they differ. One thread serves
+// both channels, a read before a write: the program waits for a read at
+// once, for a write only at its next hand-off.
+//
+// Waking a sleeping thread costs the waker a system call and, on a virtual
+// machine, an interrupt to the other processor (about 7 us measured here,
+// where numfix hands over a half every 75 us or so). So the thread, its
+// job done, watches the counters for a while (kSpinTime) before it sleeps,
+// and a job is handed over with a plain store while it watches; only a
+// sleeping thread is woken. On a single processor it sleeps at once (its
+// watching would only take the processor from the program). Waiters sleep
+// on done, with futexes, which a signal handler may wait on too; the
+// thread wakes them only when one waits.
 //
 // Map of this file:
 //   1. channels and the futex calls
-//   2. the channel thread and its start
+//   2. the thread: its jobs, its watch, its sleep and its start
 //   3. hand-off and waiting, for writes and for reads
 #include "platform/backgroundio.h"
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,7 +40,6 @@ namespace {
 // thread after it sees posted move on; the results are written before done
 // moves on, and read by a waiter after it sees done catch up.
 struct Channel {
-  enum class State { kNone, kRunning, kUnavailable };
   bool writes = false;
   // The job in flight.
   int handle = -1;
@@ -40,13 +52,26 @@ struct Channel {
   std::atomic<int> write_error{0};
   std::atomic<std::uint32_t> posted{0};
   std::atomic<std::uint32_t> done{0};
-  State state = State::kNone;
+  // Waiters asleep on done, or about to be (a count: a signal handler may
+  // wait while the program's own wait is under way).
+  std::atomic<int> waiters{0};
 };
 
 Channel g_writes{.writes = true};
 Channel g_reads{.writes = false};
 
-// The futex words are the counters' 32 bits.
+// The thread sleeps on wakeups, which every hand-off moves on; asleep is
+// set while it sleeps or is about to.
+std::atomic<std::uint32_t> g_wakeups{0};
+std::atomic<bool> g_asleep{false};
+
+enum class ThreadState { kNone, kRunning, kUnavailable };
+ThreadState g_thread = ThreadState::kNone;
+// How long the thread watches for a next job before it sleeps (0: never).
+long g_spin_nanoseconds = 0;
+constexpr long kSpinTime = 200000;  // 200 us: a few hand-offs of numfix
+
+// The futex words are 32 bits.
 void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
   syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
@@ -55,34 +80,81 @@ void FutexWake(std::atomic<std::uint32_t>& word) {
   syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-// 2. A channel's thread: one job after the other, for the life of the
-// process.
-void* ChannelMain(void* argument) {
-  Channel& channel = *static_cast<Channel*>(argument);
-  std::uint32_t seen = 0;
+long Nanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000L + now.tv_nsec;
+}
+
+// 2. The thread. Runs the channel's job if one was handed over since seen.
+bool RunJob(Channel& channel, std::uint32_t& seen) {
+  const std::uint32_t posted = channel.posted.load(std::memory_order_acquire);
+  if (posted == seen) return false;
+  seen = posted;
+  if (channel.writes) {
+    const int error = FileWrite(channel.handle, channel.data, channel.size);
+    int none = 0;
+    if (error != 0) channel.write_error.compare_exchange_strong(none, error);
+  } else {
+    channel.read_error = FileRead(channel.handle, channel.data, channel.size, &channel.got);
+  }
+  // Either the thread sees a waiter here, or the waiter sees done before
+  // it sleeps (both orders are sequentially consistent).
+  channel.done.store(seen, std::memory_order_seq_cst);
+  if (channel.waiters.load(std::memory_order_seq_cst) != 0) FutexWake(channel.done);
+  return true;
+}
+
+bool AnyJob(std::uint32_t seen_reads, std::uint32_t seen_writes) {
+  return g_reads.posted.load(std::memory_order_seq_cst) != seen_reads ||
+         g_writes.posted.load(std::memory_order_seq_cst) != seen_writes;
+}
+
+// Watches for a job for up to g_spin_nanoseconds; true when one came.
+bool Watch(std::uint32_t seen_reads, std::uint32_t seen_writes) {
+  if (g_spin_nanoseconds == 0) return false;
+  const long until = Nanoseconds() + g_spin_nanoseconds;
   for (;;) {
-    std::uint32_t posted;
-    while ((posted = channel.posted.load(std::memory_order_acquire)) == seen) FutexWait(channel.posted, seen);
-    seen = posted;
-    if (channel.writes) {
-      const int error = FileWrite(channel.handle, channel.data, channel.size);
-      int none = 0;
-      if (error != 0) channel.write_error.compare_exchange_strong(none, error);
-    } else {
-      channel.read_error = FileRead(channel.handle, channel.data, channel.size, &channel.got);
+    for (int i = 0; i < 64; ++i) {
+      if (AnyJob(seen_reads, seen_writes)) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
     }
-    channel.done.store(seen, std::memory_order_release);
-    FutexWake(channel.done);
+    if (Nanoseconds() >= until) return false;
+  }
+}
+
+void* ThreadMain(void*) {
+  std::uint32_t seen_reads = 0;
+  std::uint32_t seen_writes = 0;
+  for (;;) {
+    if (RunJob(g_reads, seen_reads) || RunJob(g_writes, seen_writes)) continue;
+    if (Watch(seen_reads, seen_writes)) continue;
+    // Asleep first, then the last look: a hand-off either sees asleep and
+    // wakes the thread, or is seen here.
+    g_asleep.store(true, std::memory_order_seq_cst);
+    const std::uint32_t wakeups = g_wakeups.load(std::memory_order_seq_cst);
+    if (!AnyJob(seen_reads, seen_writes)) FutexWait(g_wakeups, wakeups);
+    g_asleep.store(false, std::memory_order_relaxed);
   }
   return nullptr;
 }
 
-bool Start(Channel& channel) {
-  if (channel.state != Channel::State::kNone) return channel.state == Channel::State::kRunning;
-  channel.state = Channel::State::kUnavailable;
+// Whether the process may run on more than one processor.
+bool ManyProcessors() {
+  cpu_set_t processors;
+  if (sched_getaffinity(0, sizeof processors, &processors) != 0) return false;
+  return CPU_COUNT(&processors) > 1;
+}
+
+bool Start() {
+  if (g_thread != ThreadState::kNone) return g_thread == ThreadState::kRunning;
+  g_thread = ThreadState::kUnavailable;
+  g_spin_nanoseconds = ManyProcessors() ? kSpinTime : 0;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
-  // A small stack: the thread only calls read or write.
+  // A small stack: the thread only calls read and write.
   pthread_attr_setstacksize(&attributes, 64 * 1024);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   // The thread starts with every signal blocked: the mask is inherited.
@@ -91,29 +163,33 @@ bool Start(Channel& channel) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   pthread_t thread;
-  const bool made = pthread_create(&thread, &attributes, ChannelMain, &channel) == 0;
+  const bool made = pthread_create(&thread, &attributes, ThreadMain, nullptr) == 0;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attributes);
-  if (made) channel.state = Channel::State::kRunning;
+  if (made) g_thread = ThreadState::kRunning;
   return made;
 }
 
+// Waits until the channel's job is done. Async-signal-safe.
 void Await(Channel& channel) {
   for (;;) {
     const std::uint32_t done = channel.done.load(std::memory_order_acquire);
     if (done == channel.posted.load(std::memory_order_acquire)) return;
-    FutexWait(channel.done, done);
+    channel.waiters.fetch_add(1, std::memory_order_seq_cst);
+    if (channel.done.load(std::memory_order_seq_cst) == done) FutexWait(channel.done, done);
+    channel.waiters.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
 bool Post(Channel& channel, int handle, char* data, std::uint32_t size) {
-  if (!Start(channel)) return false;
+  if (!Start()) return false;
   Await(channel);
   channel.handle = handle;
   channel.data = data;
   channel.size = size;
-  channel.posted.fetch_add(1, std::memory_order_release);
-  FutexWake(channel.posted);
+  channel.posted.fetch_add(1, std::memory_order_seq_cst);
+  g_wakeups.fetch_add(1, std::memory_order_seq_cst);
+  if (g_asleep.load(std::memory_order_seq_cst)) FutexWake(g_wakeups);
   return true;
 }
 

@@ -1,12 +1,16 @@
-// The reader and writer threads, on pipes whose other end holds back: a
-// job in flight then stays in flight until the other end acts, which shows
-// what waits for it and what does not.
+// The I/O thread, on pipes whose other end holds back: a job in flight
+// then stays in flight until the other end acts, which shows what waits
+// for it and what does not; and on a file, with hand-offs while the thread
+// watches for the next job and after it has gone to sleep.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -69,7 +73,7 @@ TEST(BackgroundWrite, AFailedWriteIsReportedAtTheNextWaitOnly) {
   close(fds[1]);
 }
 
-// A read made ahead waits in the reader thread for data; the wait gives
+// A read made ahead waits in the thread for data; the wait gives
 // its bytes, and a failed read its error.
 TEST(BackgroundRead, TheWaitGivesWhatTheReadGot) {
   int fds[2];
@@ -92,6 +96,41 @@ TEST(BackgroundRead, TheWaitGivesWhatTheReadGot) {
   ASSERT_TRUE(platform::ReadInBackground(fds[0], buffer, sizeof buffer));  // closed now
   EXPECT_NE(platform::WaitForBackgroundRead(&got), 0);
   EXPECT_EQ(got, 0u);
+}
+
+// The thread watches for a next job for a while after each one, then
+// sleeps: a job handed over at any moment, while it watches, as it goes
+// to sleep or long after, is done, and reads and writes keep their order.
+// (A hand-off that the thread missed would hang here: the alarm ends the
+// test then.)
+TEST(BackgroundJobs, AJobHandedOverAtAnyMomentIsDone) {
+  char path[] = "/tmp/backgroundio-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  alarm(60);
+  const long pauses_us[] = {0, 0, 1, 20, 150, 190, 200, 210, 250, 400, 1000, 5000, 50000, 0, 300000, 0};
+  std::string expected;
+  char block[100];
+  for (const long pause_us : pauses_us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+    std::snprintf(block, sizeof block, "after %ld us.", pause_us);
+    expected += block;
+    ASSERT_TRUE(platform::WriteInBackground(fd, block, static_cast<std::uint32_t>(std::strlen(block))));
+    EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
+  }
+  for (const long pause_us : pauses_us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+    char got[16] = {};
+    ASSERT_EQ(lseek(fd, static_cast<off_t>(expected.size() - sizeof got), SEEK_SET), static_cast<off_t>(expected.size() - sizeof got));
+    ASSERT_TRUE(platform::ReadInBackground(fd, got, sizeof got));
+    std::uint32_t count = 0;
+    EXPECT_EQ(platform::WaitForBackgroundRead(&count), 0);
+    EXPECT_EQ(count, sizeof got);
+    EXPECT_EQ(std::string(got, sizeof got), expected.substr(expected.size() - sizeof got)) << "after " << pause_us << " us";
+  }
+  alarm(0);
+  close(fd);
 }
 
 }  // namespace

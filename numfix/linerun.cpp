@@ -9,7 +9,7 @@ namespace numfix {
 
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
 // In linerun_avx2.cpp, built for AVX2, and linerun_avx512.cpp, built for
-// AVX-512 with VBMI2.
+// AVX-512 with VBMI and VBMI2.
 LineRun RunLinesAvx2(const char* in, const char* in_end, char* out, char* out_end,
                      const volatile std::sig_atomic_t& key_attention);
 LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_end,
@@ -72,7 +72,8 @@ bool HasAvx2() {
 bool HasAvx512() {
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
   return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("popcnt");
 #else
   return false;
 #endif

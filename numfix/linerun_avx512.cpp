@@ -1,13 +1,15 @@
 // The run of lines a window at a time, with 64-byte vectors; this file
-// alone is built for AVX-512 (with the byte compress and expand of VBMI2),
-// and linerun.cpp calls it only on a machine that has it.
+// alone is built for AVX-512 (with the byte permute of VBMI and the byte
+// compress of VBMI2), and linerun.cpp calls it only on a machine that has
+// them.
 //
 // A window is the 64 bytes from a line start. Every line whose CR lies in
 // its first 62 bytes is repaired at once, without a step per line: the
 // masks of the window's blanks, signs and points give, through additions
 // whose carries run along the blanks, where each line's characters start,
-// which sign stays and where a "0" goes in; the bytes that go are squeezed
-// out (compress), and the "0"s are let in (expand). A window with a line
+// which sign stays and where a "0" goes in. Each half of the window is
+// spread over a vector with a "0" before each of its bytes (permute), and
+// one compress keeps the bytes that stay and the "0"s that go in. A window with a line
 // that this cannot do (a CR without an LF after it, a line ended by an LF
 // alone, a "-" with a "+" after it) goes line by line through the 32-byte
 // kernel.
@@ -27,19 +29,11 @@ constexpr std::ptrdiff_t kWindowRoom = 129;
 
 int Count(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
 
-// Writes count (at most 32) bytes of from, each with a "0" before it where
-// marks has a bit; returns the end of what was written (64 bytes are stored).
-// Each byte takes two places of a 64-bit pattern, a "0" and itself; the
-// places used give where the bytes and the "0"s land.
-char* Place(char* to, __m512i from, std::uint64_t marks, int count, __m512i zeros) {
-  const std::uint64_t bytes = count == 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << count) - 1;
-  const std::uint64_t used = _pdep_u64(marks, kEvenBits) | _pdep_u64(bytes, kOddBits);
-  const __mmask64 byte_places = _pext_u64(kOddBits, used);
-  const __mmask64 zero_places = _pext_u64(kEvenBits, used);
-  __m512i placed = _mm512_maskz_expand_epi8(byte_places, from);
-  placed = _mm512_mask_mov_epi8(placed, zero_places, zeros);
-  _mm512_storeu_si512(to, placed);
-  return to + Count(used);
+// The permute index that puts byte first + i at places 2i and 2i + 1.
+__m512i SpreadIndex(int first) {
+  alignas(64) char index[64];
+  for (int i = 0; i < 64; ++i) index[i] = static_cast<char>(first + i / 2);
+  return _mm512_load_si512(index);
 }
 
 }  // namespace
@@ -53,6 +47,9 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   __m512i cr = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
   __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
   __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
+  // Byte i of a half goes to places 2i (a "0") and 2i + 1.
+  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32);
+  asm("" : "+v"(spread_low), "+v"(spread_high));
   asm("" : "+v"(cr), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
       "+v"(point_char), "+v"(zeros));
   // The break and interrupt test is made before each window (about five
@@ -108,11 +105,18 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     // A "0" before a body's leading point, and before a CR after a point.
     const std::uint64_t zero_before = (body & point) | (stops & (point << 1));
 
-    const __m512i packed = _mm512_maskz_compress_epi8(keep, w);
-    const int kept = Count(keep);
-    const std::uint64_t marks = _pext_u64(zero_before, keep);
-    o = Place(o, packed, marks & 0xFFFFFFFFu, kept < 32 ? kept : 32, zeros);
-    if (kept > 32) o = Place(o, _mm512_alignr_epi64(packed, packed, 4), marks >> 32, kept - 32, zeros);
+    // Each half of the window spread over a vector with a "0" before each
+    // byte (the odd places take the bytes); one compress per half keeps the
+    // bytes that stay and the "0"s that go in. Up to 64 bytes are stored
+    // for each half.
+    const __m512i low = _mm512_mask_permutexvar_epi8(zeros, kOddBits, spread_low, w);
+    const __m512i high = _mm512_mask_permutexvar_epi8(zeros, kOddBits, spread_high, w);
+    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(zero_before, kEvenBits);
+    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(zero_before >> 32, kEvenBits);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
+    o += Count(low_keep);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
+    o += Count(high_keep);
     base += end;
     if (((ctrl_z >> end) & 1) != 0) return {base, o, true};
   }

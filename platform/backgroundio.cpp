@@ -9,8 +9,9 @@
 // where numfix hands over a half every 75 us or so). So the thread, its
 // job done, watches the counters for a while (kSpinTime) before it sleeps,
 // and a job is handed over with a plain store while it watches; only a
-// sleeping thread is woken. On a single processor it sleeps at once (its
-// watching would only take the processor from the program). Waiters sleep
+// sleeping thread is woken. On a single processor, or on the processor
+// the program runs on, it sleeps at once (its watching would only take the
+// processor from the program). Waiters sleep
 // on done, with futexes, which a signal handler may wait on too; the
 // thread wakes them only when one waits.
 //
@@ -64,6 +65,8 @@ Channel g_reads{.writes = false};
 // set while it sleeps or is about to.
 std::atomic<std::uint32_t> g_wakeups{0};
 std::atomic<bool> g_asleep{false};
+// The processor the program last handed a job over on.
+std::atomic<int> g_program_processor{-1};
 
 enum class ThreadState { kNone, kRunning, kUnavailable };
 ThreadState g_thread = ThreadState::kNone;
@@ -110,11 +113,14 @@ bool AnyJob(std::uint32_t seen_reads, std::uint32_t seen_writes) {
          g_writes.posted.load(std::memory_order_seq_cst) != seen_writes;
 }
 
-// Watches for a job for up to g_spin_nanoseconds; true when one came.
+// Watches for a job for up to g_spin_nanoseconds; true when one came. It
+// stops at once on the processor the program last handed a job over on:
+// watching there would only take turns with the program.
 bool Watch(std::uint32_t seen_reads, std::uint32_t seen_writes) {
   if (g_spin_nanoseconds == 0) return false;
   const long until = Nanoseconds() + g_spin_nanoseconds;
   for (;;) {
+    if (sched_getcpu() == g_program_processor.load(std::memory_order_relaxed)) return false;
     for (int i = 0; i < 64; ++i) {
       if (AnyJob(seen_reads, seen_writes)) return true;
 #if defined(__x86_64__) || defined(__i386__)
@@ -183,6 +189,7 @@ void Await(Channel& channel) {
 
 bool Post(Channel& channel, int handle, char* data, std::uint32_t size) {
   if (!Start()) return false;
+  g_program_processor.store(sched_getcpu(), std::memory_order_relaxed);
   Await(channel);
   channel.handle = handle;
   channel.data = data;

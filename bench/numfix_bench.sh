@@ -17,6 +17,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/numfix-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 "$here/numfix_gen.sh" "$size_mb" "$work/in.dat"
+# On disk before the runs: its writeback (due 30 s after it was written)
+# would otherwise take a processor and the disk in the middle of them.
+sync "$work/in.dat"
 bytes=$(stat -c %s "$work/in.dat")
 lines=$(wc -l < "$work/in.dat")
 echo "input: $bytes bytes, $lines lines"
@@ -32,8 +35,8 @@ sed_repair='s/\r$//;s/^ +//;s/^- *\+ */+/;s/^- +/-/;s/^\+ +/+/;s/^([-+]?)\./\10.
 # writeback waits for them); then the run waits a second, so that the
 # kernel's deferred work for the removed 100 MB (seen to last beyond 0.2 s
 # after sed's slow output) is done and does not take the second core from
-# the run (numfix reads and writes in two background threads: right after
-# the removal of sed's output it measured 0.68 of dd, after a second 0.84).
+# the run (numfix reads and writes in a background thread: right after the
+# removal of sed's output it measured 0.68 of dd, after a second 0.84).
 timed() {
   local name=$1 times wall cpu
   shift

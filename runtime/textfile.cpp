@@ -212,6 +212,9 @@ bool FlushBuffer(TextFile& file) {
   return true;
 }
 
+// The input file that reads ahead, if any.
+const TextFile* g_reading_ahead = nullptr;
+
 // The buffer an opened file uses: with large storage, for reading a FIFO
 // or a device the storage's whole blocks, for reading or writing a regular
 // file half of them, while the other half is read or written in the
@@ -229,8 +232,11 @@ void ChooseBuffer(TextFile& file, bool large) {
   // or written in the background.
   file.capacity = file.large_size / 2 / file.buffer_size * file.buffer_size;
   if (file.mode == FileMode::kInput) {
-    file.reads_ahead = file.capacity >= 2 * file.buffer_size;
+    // One file at a time reads ahead: the background reads are taken in
+    // turn, whichever file made them.
+    file.reads_ahead = file.capacity >= 2 * file.buffer_size && g_reading_ahead == nullptr;
     if (!file.reads_ahead) file.capacity = capacity;
+    if (file.reads_ahead) g_reading_ahead = &file;
     return;
   }
   if (file.capacity < 2 * file.buffer_size ||
@@ -398,6 +404,7 @@ void CloseFile(TextFile& file) {
     std::uint32_t got = 0;
     platform::WaitForBackgroundRead(&got);
   }
+  if (g_reading_ahead == &file) g_reading_ahead = nullptr;
   file.reads_ahead = false;
   file.read_in_flight = false;
   if (!file.is_console) {

@@ -193,6 +193,43 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
   HaltProgram(0);
 }
 
+// Copies two files in large blocks at the same time, in turns of up to 1000
+// bytes: in1 to out1 and in2 to out2.
+void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_path, const char* out2_path) {
+  static char in_storage[2][(1 << 20) + 64];
+  static char out_storage[2][1 << 20];
+  TextFile in[2];
+  TextFile out[2];
+  const char* in_paths[2] = {in1_path, in2_path};
+  const char* out_paths[2] = {out1_path, out2_path};
+  for (int i = 0; i < 2; ++i) {
+    AssignFile(in[i], in_paths[i]);
+    SetLargeBuffer(in[i], in_storage[i], 1 << 20);
+    OpenForReading(in[i]);
+    AssignFile(out[i], out_paths[i]);
+    SetLargeBuffer(out[i], out_storage[i], sizeof out_storage[i]);
+    OpenForWriting(out[i]);
+  }
+  CheckIoError();
+  for (bool going = true; going;) {
+    going = false;
+    for (int i = 0; i < 2; ++i) {
+      if (AtEndOfText(in[i])) continue;
+      going = true;
+      const std::string_view buffered = BufferedInput(in[i]);
+      const std::string_view turn = buffered.substr(0, 1000);
+      WriteText(out[i], turn);
+      TakeBufferedInput(in[i], static_cast<std::uint32_t>(turn.size()));
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    CloseFile(in[i]);
+    CloseFile(out[i]);
+  }
+  CheckIoError();
+  HaltProgram(0);
+}
+
 void HaltWithBuffer(const char* path, long count, long buffer_size) {
   static char buffer[65536];
   TextFile file;
@@ -285,6 +322,7 @@ int main(int argc, char** argv) {
   if (mode == "halt-buffer") HaltWithBuffer(arg, std::atol(argv[3]), std::atol(argv[4]));
   if (mode == "stop-large") StopLarge(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5]);
   if (mode == "copy-large") CopyLarge(arg, argv[3], argc > 4 ? argv[4] : "");
+  if (mode == "copy-two-large" && argc > 5) CopyTwoLarge(arg, argv[3], argv[4], argv[5]);
   if (mode == "console") ConsoleOps(arg);
   if (mode == "break-write") {
     Say("ready");

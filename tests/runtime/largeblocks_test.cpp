@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -133,6 +135,22 @@ TEST(LargeReads, ReadsMadeAheadGiveTheFileAsItIs) {
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     EXPECT_TRUE(files_test::ReadWholeFile(dir / "out.dat") == text) << "the copy differs";
   }
+}
+
+// Two files read in large blocks at the same time: one reads ahead, the
+// other reads as it goes (the reads made ahead are taken in turn, whoever
+// made them), and both copies are whole.
+TEST(LargeReads, TwoFilesReadAtOnceEachGetTheirOwnBytes) {
+  files_test::ScratchDir dir;
+  const std::string first = Lines(2 * kMiB + 300);
+  std::string second = Lines(kMiB + 7000);
+  std::reverse(second.begin(), second.end());
+  files_test::WriteWholeFile(dir / "in1.dat", first);
+  files_test::WriteWholeFile(dir / "in2.dat", second);
+  ChildResult result = RunChild({"copy-two-large", dir / "in1.dat", dir / "in2.dat", dir / "out1.dat", dir / "out2.dat"});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_TRUE(files_test::ReadWholeFile(dir / "out1.dat") == first) << "the first copy differs";
+  EXPECT_TRUE(files_test::ReadWholeFile(dir / "out2.dat") == second) << "the second copy differs";
 }
 
 // An output that ends exactly where a half of its storage ends has that

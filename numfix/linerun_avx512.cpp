@@ -8,11 +8,11 @@
 // masks of the window's blanks, signs and points give, through additions
 // whose carries run along the blanks, where each line's characters start,
 // which sign stays and where a "0" goes in. Each half of the window is
-// spread over a vector with a "0" before each of its bytes (permute), and
-// one compress keeps the bytes that stay and the "0"s that go in. A window with a line
-// that this cannot do (a CR without an LF after it, a line ended by an LF
-// alone, a "-" with a "+" after it) goes line by line through the 32-byte
-// kernel.
+// spread over a vector with a "0" before each of its bytes (a two-source
+// permute of the window and "0"s), and one compress keeps the bytes that
+// stay and the "0"s that go in. A window with a line that this cannot do
+// (a CR without an LF after it, a line ended by an LF alone, a "-" with a
+// "+" after it) goes line by line through the 32-byte kernel.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 
@@ -29,10 +29,11 @@ constexpr std::ptrdiff_t kWindowRoom = 129;
 
 int Count(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
 
-// The permute index that puts byte first + i at places 2i and 2i + 1.
+// The two-source permute index that puts a "0" (byte 0 of the second
+// source) at place 2i and byte first + i of the window at place 2i + 1.
 __m512i SpreadIndex(int first) {
   alignas(64) char index[64];
-  for (int i = 0; i < 64; ++i) index[i] = static_cast<char>(first + i / 2);
+  for (int i = 0; i < 64; ++i) index[i] = static_cast<char>(i % 2 == 0 ? 64 : first + i / 2);
   return _mm512_load_si512(index);
 }
 
@@ -47,7 +48,7 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   __m512i cr = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
   __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
   __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
-  // Byte i of a half goes to places 2i (a "0") and 2i + 1.
+  // Byte i of a half goes to place 2i + 1, a "0" to place 2i.
   __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32);
   asm("" : "+v"(spread_low), "+v"(spread_high));
   asm("" : "+v"(cr), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
@@ -109,8 +110,8 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     // byte (the odd places take the bytes); one compress per half keeps the
     // bytes that stay and the "0"s that go in. Up to 64 bytes are stored
     // for each half.
-    const __m512i low = _mm512_mask_permutexvar_epi8(zeros, kOddBits, spread_low, w);
-    const __m512i high = _mm512_mask_permutexvar_epi8(zeros, kOddBits, spread_high, w);
+    const __m512i low = _mm512_permutex2var_epi8(w, spread_low, zeros);
+    const __m512i high = _mm512_permutex2var_epi8(w, spread_high, zeros);
     const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(zero_before, kEvenBits);
     const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(zero_before >> 32, kEvenBits);
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));

@@ -2,16 +2,28 @@
 # Throughput of numfix on 100 MB of typical data lines, side by side in one
 # run with a user-space copy of the same file in large blocks (dd bs=1M,
 # the limit for a program that changes the bytes) and a sed one-liner doing
-# the same repair. The three take turns, RUNS times each (default 5); the
-# median wall time of each gives its throughput, and the ratios are
-# reported with the load. Standard input from /dev/null.
+# the same repair. numfix and dd take turns, RUNS times each (default 11);
+# then sed runs SED_RUNS times (default 3). The median wall time of each
+# gives its throughput, and the ratios are reported with the load and the
+# fastest runs. Standard input from /dev/null.
 # Bars: numfix at least 0.8 of dd bs=1M, and at least 10 times sed.
+#
+# Why the turns go back to back, and sed apart: on this 2-core virtual
+# machine (free page reporting to the host, a scheduler that packs tasks on
+# few processors) a run that starts a while after the last output was
+# removed (a second's pause before it, or after a 5-second sed run) was
+# often two to five times slower, in long streaks: dd bs=1M 0.13 to 0.21 s
+# against 0.03 s, numfix 0.12 to 0.16 s against 0.04 s. Back to back these
+# streaks were not seen. PAUSE (seconds, default 0) adds a wait before each
+# timed run, to see the effect. Even so, medians moved between runs of the
+# script by a quarter: run it several times.
 #   usage: numfix_bench.sh BIN_DIR [SIZE_MB]
 set -euo pipefail
 bin=$(cd "${1:?folder of the numfix binary}" && pwd)
 [ -x "$bin/numfix" ] || { echo "no numfix in $bin" >&2; exit 1; }
 size_mb=${2:-100}
-runs=${RUNS:-5}
+runs=${RUNS:-11}
+sed_runs=${SED_RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/numfix-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -32,23 +44,21 @@ sed_repair='s/\r$//;s/^ +//;s/^- *\+ */+/;s/^- +/-/;s/^\+ +/+/;s/^([-+]?)\./\10.
 # timed NAME COMMAND...: one run; appends "wall user+sys" to $work/NAME.times.
 # The outputs are removed before each run, so that no run waits for the
 # last one's data to reach the disk (emptying a file with pages under
-# writeback waits for them); then the run waits a second, so that the
-# kernel's deferred work for the removed 100 MB (seen to last beyond 0.2 s
-# after sed's slow output) is done and does not take the second core from
-# the run (numfix reads and writes in a background thread: right after the
-# removal of sed's output it measured 0.68 of dd, after a second 0.84).
+# writeback waits for them).
 timed() {
   local name=$1 times wall cpu
   shift
   rm -f "$work"/out-*.dat
-  sleep 1
+  sleep "${PAUSE:-0}"
   times=$( { TIMEFORMAT='%R %U %S'; time "$@" < /dev/null; } 2>&1 )
   wall=${times%% *}
   cpu=$(awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%.3f", f[2] + f[3] }')
   echo "$wall $cpu" >> "$work/$name.times"
 }
-# median NAME: "wall cpu" of the run with the median wall time.
+# median NAME: "wall cpu" of the run with the median wall time; best NAME:
+# the shortest wall time.
 median() { sort -n "$work/$1.times" | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
+best() { sort -n "$work/$1.times" | awk 'NR == 1 { print $1 }'; }
 
 run_numfix() { "$bin/numfix" "$work/in.dat" "$work/out-numfix.dat"; }
 run_sed() { sed -E "$sed_repair" "$work/in.dat" > "$work/out-sed.dat"; }
@@ -67,10 +77,15 @@ rm -f "$work/numfix.dat"
 for _ in $(seq "$runs"); do
   timed dd run_dd
   timed numfix run_numfix
+done
+for _ in $(seq "$sed_runs"); do
   timed sed run_sed
 done
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each, taking turns"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each of dd and numfix, taking turns, and of $sed_runs of sed"
+awk -v bn="$(best numfix)" -v bd="$(best dd)" 'BEGIN {
+  printf "fastest runs: dd bs=1M %.3f s, numfix %.3f s (%.2f of dd)\n", bd, bn, bd / bn
+}'
 awk -v bytes="$bytes" -v tn="$(median numfix)" -v ts="$(median sed)" -v td="$(median dd)" 'BEGIN {
   mb = bytes / 1048576
   split(tn, N, " "); split(ts, S, " "); split(td, D, " ")

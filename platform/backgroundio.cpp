@@ -11,7 +11,9 @@
 // and a job is handed over with a plain store while it watches; only a
 // sleeping thread is woken. On a single processor, or on the processor
 // the program runs on, it sleeps at once (its watching would only take the
-// processor from the program). Waiters sleep
+// processor from the program). Where the process may use several
+// processors, the thread is kept off the one the program last handed a
+// job over on. Waiters sleep
 // on done, with futexes, which a signal handler may wait on too; the
 // thread wakes them only when one waits.
 //
@@ -70,6 +72,11 @@ std::atomic<int> g_program_processor{-1};
 
 enum class ThreadState { kNone, kRunning, kUnavailable };
 ThreadState g_thread = ThreadState::kNone;
+pthread_t g_thread_handle;
+// The processors the process may use (at the thread's start), and the one
+// the thread is kept off (-1: none).
+cpu_set_t g_processors;
+int g_kept_off = -1;
 // How long the thread watches for a next job before it sleeps (0: never).
 long g_spin_nanoseconds = 0;
 constexpr long kSpinTime = 200000;  // 200 us: a few hand-offs of numfix
@@ -147,11 +154,25 @@ void* ThreadMain(void*) {
   return nullptr;
 }
 
-// Whether the process may run on more than one processor.
+// Whether the process may run on more than one processor (sets
+// g_processors).
 bool ManyProcessors() {
-  cpu_set_t processors;
-  if (sched_getaffinity(0, sizeof processors, &processors) != 0) return false;
-  return CPU_COUNT(&processors) > 1;
+  if (sched_getaffinity(0, sizeof g_processors, &g_processors) != 0) return false;
+  return CPU_COUNT(&g_processors) > 1;
+}
+
+// Keeps the thread off the processor the program runs on (when it may run
+// elsewhere): a scheduler that packs tasks on few processors would
+// otherwise have the two take turns on one (seen here in most runs of the
+// numfix bench, 200 to 300 of its 385 jobs on the program's processor, the
+// run half again as long). Called at each hand-off; a system call only
+// when the program has moved.
+void KeepOffProgramProcessor(int processor) {
+  if (processor == g_kept_off || processor < 0 || g_spin_nanoseconds == 0) return;
+  cpu_set_t others = g_processors;
+  CPU_CLR(processor, &others);
+  if (CPU_COUNT(&others) == 0) return;
+  if (pthread_setaffinity_np(g_thread_handle, sizeof others, &others) == 0) g_kept_off = processor;
 }
 
 bool Start() {
@@ -168,8 +189,8 @@ bool Start() {
   sigset_t before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  pthread_t thread;
-  const bool made = pthread_create(&thread, &attributes, ThreadMain, nullptr) == 0;
+  const bool made = pthread_create(&g_thread_handle, &attributes, ThreadMain, nullptr) == 0;
+  if (made) pthread_setname_np(g_thread_handle, "background io");
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attributes);
   if (made) g_thread = ThreadState::kRunning;
@@ -189,7 +210,9 @@ void Await(Channel& channel) {
 
 bool Post(Channel& channel, int handle, char* data, std::uint32_t size) {
   if (!Start()) return false;
-  g_program_processor.store(sched_getcpu(), std::memory_order_relaxed);
+  const int processor = sched_getcpu();
+  g_program_processor.store(processor, std::memory_order_relaxed);
+  KeepOffProgramProcessor(processor);
   Await(channel);
   channel.handle = handle;
   channel.data = data;

@@ -3,6 +3,7 @@
 // for it and what does not; and on a file, with hand-offs while the thread
 // watches for the next job and after it has gone to sleep.
 #include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backgroundio.h"
 #include "platform/heldblocks.h"
@@ -131,6 +134,85 @@ TEST(BackgroundJobs, AJobHandedOverAtAnyMomentIsDone) {
   }
   alarm(0);
   close(fd);
+}
+
+// The thread's processors, from /proc (its name is "background io"): the
+// list after "Cpus_allowed_list:", or "" when it is not found.
+std::string BackgroundThreadProcessors() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    const std::string task = entry.path().string();
+    std::FILE* comm = std::fopen((task + "/comm").c_str(), "r");
+    if (comm == nullptr) continue;
+    char name[32] = {};
+    const bool found = std::fgets(name, sizeof name, comm) != nullptr && std::string(name) == "background io\n";
+    std::fclose(comm);
+    if (!found) continue;
+    std::FILE* status = std::fopen((task + "/status").c_str(), "r");
+    char line[512];
+    std::string list;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, "Cpus_allowed_list:", 18) == 0) list = line + 18;
+    }
+    if (status != nullptr) std::fclose(status);
+    return list;
+  }
+  return "";
+}
+
+// Whether processor n is in a list such as "\t0-3,5\n".
+bool InList(const std::string& list, int n) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    while (at < list.size() && (list[at] < '0' || list[at] > '9')) ++at;
+    if (at >= list.size()) break;
+    std::size_t used = 0;
+    const int low = std::stoi(list.substr(at), &used);
+    at += used;
+    int high = low;
+    if (at < list.size() && list[at] == '-') {
+      high = std::stoi(list.substr(at + 1), &used);
+      at += used + 1;
+    }
+    if (n >= low && n <= high) return true;
+  }
+  return false;
+}
+
+// Where the process may use several processors, the thread is kept off
+// the one the program handed its last job over on (a scheduler that packs
+// tasks would otherwise have them take turns on one).
+TEST(BackgroundJobs, TheThreadIsKeptOffTheProgramsProcessor) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor only";
+  std::vector<int> processors;
+  for (int i = 0; i < CPU_SETSIZE; ++i) {
+    if (CPU_ISSET(i, &allowed)) processors.push_back(i);
+  }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  // The thread is made (if it was not) while this thread may use them all.
+  ASSERT_TRUE(platform::WriteInBackground(fds[1], "x", 1));
+  EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
+  for (const int processor : {processors.front(), processors.back(), processors.front()}) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // this thread only
+    ASSERT_TRUE(platform::WriteInBackground(fds[1], "x", 1));
+    EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
+    const std::string list = BackgroundThreadProcessors();
+    ASSERT_NE(list, "") << "the thread was not found";
+    EXPECT_FALSE(InList(list, processor)) << "handed over on " << processor << ", the thread may use" << list;
+    for (const int other : processors) {
+      if (other != processor) {
+        EXPECT_TRUE(InList(list, other)) << other << " missing from" << list;
+      }
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

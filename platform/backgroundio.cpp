@@ -7,15 +7,19 @@
 // Waking a sleeping thread costs the waker a system call and, on a virtual
 // machine, an interrupt to the other processor (about 7 us measured here,
 // where numfix hands over a half every 75 us or so). So the thread, its
-// job done, watches the counters for a while (kSpinTime) before it sleeps,
-// and a job is handed over with a plain store while it watches; only a
-// sleeping thread is woken. On a single processor, or on the processor
-// the program runs on, it sleeps at once (its watching would only take the
-// processor from the program). Where the process may use several
-// processors, the thread is kept off the one the program last handed a
-// job over on. Waiters sleep
-// on done, with futexes, which a signal handler may wait on too; the
-// thread wakes them only when one waits.
+// job done, watches the counters for a short while (kSpinTime) before it
+// sleeps, which catches the hand-offs that come together (a read and a
+// write when both halves turn over); a job is handed over with a plain
+// store while it watches, and only a sleeping thread is woken. Watching
+// longer was slower here: on this machine a busy processor takes from the
+// other one (200 us of watching: the program's own time up by a quarter
+// and more, numfix 0.050 to 0.093 s against 0.043 to 0.051 s with 20 us or
+// none). On a single processor, or on the processor the program runs on,
+// it sleeps at once (its watching would only take the processor from the
+// program). Where the process may use several processors, the thread is
+// kept off the one the program last handed a job over on. Waiters sleep on
+// done, with futexes, which a signal handler may wait on too; the thread
+// wakes them only when one waits.
 //
 // Map of this file:
 //   1. channels and the futex calls
@@ -79,7 +83,7 @@ cpu_set_t g_processors;
 int g_kept_off = -1;
 // How long the thread watches for a next job before it sleeps (0: never).
 long g_spin_nanoseconds = 0;
-constexpr long kSpinTime = 200000;  // 200 us: a few hand-offs of numfix
+constexpr long kSpinTime = 20000;  // 20 us
 
 // The futex words are 32 bits.
 void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {

@@ -12,9 +12,10 @@
 // write when both halves turn over); a job is handed over with a plain
 // store while it watches, and only a sleeping thread is woken. Watching
 // longer was slower here: on this machine a busy processor takes from the
-// other one (200 us of watching: the program's own time up by a quarter
-// and more, numfix 0.050 to 0.093 s against 0.043 to 0.051 s with 20 us or
-// none). On a single processor, or on the processor the program runs on,
+// other one (numfix bench medians, three rounds taking turns: 200 us of
+// watching 0.058, 0.083, 0.058 s, the program's own time up by a quarter
+// and more; 20 us 0.044, 0.048, 0.059 s; none 0.051, 0.043, 0.077 s). On
+// a single processor, or on the processor the program runs on,
 // it sleeps at once (its watching would only take the processor from the
 // program). Where the process may use several processors, the thread is
 // kept off the one the program last handed a job over on. Waiters sleep on
@@ -77,9 +78,10 @@ std::atomic<int> g_program_processor{-1};
 enum class ThreadState { kNone, kRunning, kUnavailable };
 ThreadState g_thread = ThreadState::kNone;
 pthread_t g_thread_handle;
-// The processors the process may use (at the thread's start), and the one
-// the thread is kept off (-1: none).
+// The processors the process may use (at the thread's start), whether
+// they are more than one, and the one the thread is kept off (-1: none).
 cpu_set_t g_processors;
+bool g_many_processors = false;
 int g_kept_off = -1;
 // How long the thread watches for a next job before it sleeps (0: never).
 long g_spin_nanoseconds = 0;
@@ -172,7 +174,7 @@ bool ManyProcessors() {
 // run half again as long). Called at each hand-off; a system call only
 // when the program has moved.
 void KeepOffProgramProcessor(int processor) {
-  if (processor == g_kept_off || processor < 0 || g_spin_nanoseconds == 0) return;
+  if (!g_many_processors || processor == g_kept_off || processor < 0) return;
   cpu_set_t others = g_processors;
   CPU_CLR(processor, &others);
   if (CPU_COUNT(&others) == 0) return;
@@ -182,7 +184,8 @@ void KeepOffProgramProcessor(int processor) {
 bool Start() {
   if (g_thread != ThreadState::kNone) return g_thread == ThreadState::kRunning;
   g_thread = ThreadState::kUnavailable;
-  g_spin_nanoseconds = ManyProcessors() ? kSpinTime : 0;
+  g_many_processors = ManyProcessors();
+  g_spin_nanoseconds = g_many_processors ? kSpinTime : 0;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   // A small stack: the thread only calls read and write.

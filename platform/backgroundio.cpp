@@ -15,12 +15,11 @@
 // other one (numfix bench medians, three rounds taking turns: 200 us of
 // watching 0.058, 0.083, 0.058 s, the program's own time up by a quarter
 // and more; 20 us 0.044, 0.048, 0.059 s; none 0.051, 0.043, 0.077 s). On
-// a single processor, or on the processor the program runs on,
-// it sleeps at once (its watching would only take the processor from the
-// program). Where the process may use several processors, the thread is
-// kept off the one the program last handed a job over on. Waiters sleep on
-// done, with futexes, which a signal handler may wait on too; the thread
-// wakes them only when one waits.
+// a single processor it sleeps at once (its watching would only take the
+// processor from the program). Where the process may use several
+// processors, the thread is kept off the one the program last handed a job
+// over on. Waiters sleep on done, with futexes, which a signal handler may
+// wait on too; the thread wakes them only when one waits.
 //
 // Map of this file:
 //   1. channels and the futex calls
@@ -72,8 +71,6 @@ Channel g_reads{.writes = false};
 // set while it sleeps or is about to.
 std::atomic<std::uint32_t> g_wakeups{0};
 std::atomic<bool> g_asleep{false};
-// The processor the program last handed a job over on.
-std::atomic<int> g_program_processor{-1};
 
 enum class ThreadState { kNone, kRunning, kUnavailable };
 ThreadState g_thread = ThreadState::kNone;
@@ -126,14 +123,11 @@ bool AnyJob(std::uint32_t seen_reads, std::uint32_t seen_writes) {
          g_writes.posted.load(std::memory_order_seq_cst) != seen_writes;
 }
 
-// Watches for a job for up to g_spin_nanoseconds; true when one came. It
-// stops at once on the processor the program last handed a job over on:
-// watching there would only take turns with the program.
+// Watches for a job for up to g_spin_nanoseconds; true when one came.
 bool Watch(std::uint32_t seen_reads, std::uint32_t seen_writes) {
   if (g_spin_nanoseconds == 0) return false;
   const long until = Nanoseconds() + g_spin_nanoseconds;
   for (;;) {
-    if (sched_getcpu() == g_program_processor.load(std::memory_order_relaxed)) return false;
     for (int i = 0; i < 64; ++i) {
       if (AnyJob(seen_reads, seen_writes)) return true;
 #if defined(__x86_64__) || defined(__i386__)
@@ -217,9 +211,7 @@ void Await(Channel& channel) {
 
 bool Post(Channel& channel, int handle, char* data, std::uint32_t size) {
   if (!Start()) return false;
-  const int processor = sched_getcpu();
-  g_program_processor.store(processor, std::memory_order_relaxed);
-  KeepOffProgramProcessor(processor);
+  KeepOffProgramProcessor(sched_getcpu());
   Await(channel);
   channel.handle = handle;
   channel.data = data;

@@ -1,14 +1,16 @@
-// The I/O thread and its channel of writes: a job and two counters, the
-// jobs handed over (posted) and the jobs done (done); a job is in flight
-// while they differ. The program waits for a write only at its next
-// hand-off.
+// The I/O thread and its two channels, one for reads and one for writes. A
+// channel is a job and two counters: the jobs handed over (posted) and the
+// jobs done (done); a job is in flight while they differ. One thread serves
+// both channels, a read before a write: the program waits for a read at
+// once, for a write only at its next hand-off.
 //
 // Waking a sleeping thread costs the waker a system call and, on a virtual
 // machine, an interrupt to the other processor (about 7 us measured here,
 // where numfix hands over a half every 75 us or so). So the thread, its
 // job done, watches the counters for a short while (kSpinTime) before it
-// sleeps; a job is handed over with a plain store while it watches, and
-// only a sleeping thread is woken. Watching
+// sleeps, which catches the hand-offs that come together (a read and a
+// write when both halves turn over); a job is handed over with a plain
+// store while it watches, and only a sleeping thread is woken. Watching
 // longer was slower here: on this machine a busy processor takes from the
 // other one (numfix bench medians, three rounds taking turns: 200 us of
 // watching 0.058, 0.083, 0.058 s, the program's own time up by a quarter
@@ -22,7 +24,7 @@
 // Map of this file:
 //   1. channels and the futex calls
 //   2. the thread: its jobs, its watch, its sleep and its start
-//   3. hand-off and waiting
+//   3. hand-off and waiting, for writes and for reads
 #include "platform/backgroundio.h"
 
 #include <linux/futex.h>
@@ -45,11 +47,15 @@ namespace {
 // thread after it sees posted move on; the results are written before done
 // moves on, and read by a waiter after it sees done catch up.
 struct Channel {
+  bool writes = false;
   // The job in flight.
   int handle = -1;
-  const char* data = nullptr;
+  char* data = nullptr;
   std::uint32_t size = 0;
-  // The first error of the writes, kept until it is taken.
+  // Its results: reads give a byte count and their own error; writes keep
+  // the first error until it is taken.
+  std::uint32_t got = 0;
+  int read_error = 0;
   std::atomic<int> write_error{0};
   std::atomic<std::uint32_t> posted{0};
   std::atomic<std::uint32_t> done{0};
@@ -58,7 +64,8 @@ struct Channel {
   std::atomic<int> waiters{0};
 };
 
-Channel g_writes;
+Channel g_writes{.writes = true};
+Channel g_reads{.writes = false};
 
 // The thread sleeps on wakeups, which every hand-off moves on; asleep is
 // set while it sleeps or is about to.
@@ -97,9 +104,13 @@ bool RunJob(Channel& channel, std::uint32_t& seen) {
   const std::uint32_t posted = channel.posted.load(std::memory_order_acquire);
   if (posted == seen) return false;
   seen = posted;
-  const int error = FileWrite(channel.handle, channel.data, channel.size);
-  int none = 0;
-  if (error != 0) channel.write_error.compare_exchange_strong(none, error);
+  if (channel.writes) {
+    const int error = FileWrite(channel.handle, channel.data, channel.size);
+    int none = 0;
+    if (error != 0) channel.write_error.compare_exchange_strong(none, error);
+  } else {
+    channel.read_error = FileRead(channel.handle, channel.data, channel.size, &channel.got);
+  }
   // Either the thread sees a waiter here, or the waiter sees done before
   // it sleeps (both orders are sequentially consistent).
   channel.done.store(seen, std::memory_order_seq_cst);
@@ -107,15 +118,18 @@ bool RunJob(Channel& channel, std::uint32_t& seen) {
   return true;
 }
 
-bool AnyJob(std::uint32_t seen) { return g_writes.posted.load(std::memory_order_seq_cst) != seen; }
+bool AnyJob(std::uint32_t seen_reads, std::uint32_t seen_writes) {
+  return g_reads.posted.load(std::memory_order_seq_cst) != seen_reads ||
+         g_writes.posted.load(std::memory_order_seq_cst) != seen_writes;
+}
 
 // Watches for a job for up to g_spin_nanoseconds; true when one came.
-bool Watch(std::uint32_t seen) {
+bool Watch(std::uint32_t seen_reads, std::uint32_t seen_writes) {
   if (g_spin_nanoseconds == 0) return false;
   const long until = Nanoseconds() + g_spin_nanoseconds;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
-      if (AnyJob(seen)) return true;
+      if (AnyJob(seen_reads, seen_writes)) return true;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
@@ -125,15 +139,16 @@ bool Watch(std::uint32_t seen) {
 }
 
 void* ThreadMain(void*) {
-  std::uint32_t seen = 0;
+  std::uint32_t seen_reads = 0;
+  std::uint32_t seen_writes = 0;
   for (;;) {
-    if (RunJob(g_writes, seen)) continue;
-    if (Watch(seen)) continue;
+    if (RunJob(g_reads, seen_reads) || RunJob(g_writes, seen_writes)) continue;
+    if (Watch(seen_reads, seen_writes)) continue;
     // Asleep first, then the last look: a hand-off either sees asleep and
     // wakes the thread, or is seen here.
     g_asleep.store(true, std::memory_order_seq_cst);
     const std::uint32_t wakeups = g_wakeups.load(std::memory_order_seq_cst);
-    if (!AnyJob(seen)) FutexWait(g_wakeups, wakeups);
+    if (!AnyJob(seen_reads, seen_writes)) FutexWait(g_wakeups, wakeups);
     g_asleep.store(false, std::memory_order_relaxed);
   }
   return nullptr;
@@ -167,7 +182,7 @@ bool Start() {
   g_spin_nanoseconds = g_many_processors ? kSpinTime : 0;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
-  // A small stack: the thread only calls write.
+  // A small stack: the thread only calls read and write.
   pthread_attr_setstacksize(&attributes, 64 * 1024);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   // The thread starts with every signal blocked: the mask is inherited.
@@ -194,7 +209,7 @@ void Await(Channel& channel) {
   }
 }
 
-bool Post(Channel& channel, int handle, const char* data, std::uint32_t size) {
+bool Post(Channel& channel, int handle, char* data, std::uint32_t size) {
   if (!Start()) return false;
   KeepOffProgramProcessor(sched_getcpu());
   Await(channel);
@@ -209,9 +224,10 @@ bool Post(Channel& channel, int handle, const char* data, std::uint32_t size) {
 
 }  // namespace
 
-// 3. Hand-off and waiting.
+// 3. Writes and reads.
 bool WriteInBackground(int handle, const char* data, std::uint32_t size) {
-  return Post(g_writes, handle, data, size);
+  // The writer only reads the bytes.
+  return Post(g_writes, handle, const_cast<char*>(data), size);
 }
 
 void AwaitBackgroundWrite() { Await(g_writes); }
@@ -219,6 +235,14 @@ void AwaitBackgroundWrite() { Await(g_writes); }
 int WaitForBackgroundWrite() {
   Await(g_writes);
   return g_writes.write_error.exchange(0);
+}
+
+bool ReadInBackground(int handle, char* data, std::uint32_t size) { return Post(g_reads, handle, data, size); }
+
+int WaitForBackgroundRead(std::uint32_t* got) {
+  Await(g_reads);
+  *got = g_reads.got;
+  return g_reads.read_error;
 }
 
 }  // namespace platform

@@ -92,9 +92,37 @@ void FillConsole(TextFile& file) {
   }
 }
 
-// The other half of an output file's large storage.
+// The other half of a file's large storage.
 char* OtherHalf(const TextFile& file) {
   return file.buffer == file.large_buffer ? file.large_buffer + file.capacity : file.large_buffer;
+}
+
+// A regular file read in large blocks fills one half of its storage while
+// the program works on the other: each refill takes the half read ahead
+// (the first is read at once) and has the half just used up read next. A
+// short read is the end of what the file has: from then on the file is
+// read at each refill, so that what is appended later is still read.
+bool FillFromReadAhead(TextFile& file) {
+  std::uint32_t got = 0;
+  int error = 0;
+  char* half = file.large_buffer;
+  if (file.read_in_flight) {
+    error = platform::WaitForBackgroundRead(&got);
+    file.read_in_flight = false;
+    half = OtherHalf(file);
+  } else {
+    error = platform::FileRead(file.handle, half, file.capacity, &got);
+  }
+  file.buffer = half;
+  if (error != 0 || got == 0) {
+    if (error != 0) SetError(error);
+    file.end_of_data = true;
+    return false;
+  }
+  file.end = got;
+  file.read_in_flight = got == file.capacity && platform::ReadInBackground(file.handle, OtherHalf(file), file.capacity);
+  file.reads_ahead = file.read_in_flight;
+  return true;
 }
 
 // Makes data available when the buffer is used up. False at the end of the
@@ -111,6 +139,7 @@ bool Fill(TextFile& file) {
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
+  if (file.reads_ahead) return FillFromReadAhead(file);
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
   if (error != 0) {
@@ -183,14 +212,13 @@ bool FlushBuffer(TextFile& file) {
   return true;
 }
 
-// The buffer an opened file uses: with large storage, reading fills the
-// storage's whole blocks; writing a regular file fills half of them while
-// the other half is written in the background (the output is watched for
-// the stops); else the block buffer. Reads stay on the program's own
-// thread: the bytes a read copies in are still in its processor's cache
-// when the program takes them, where a read made on another processor has
-// every line of them brought over (numfix's repair took three times as
-// long on input read ahead by the I/O thread on another processor).
+// The input file that reads ahead, if any.
+const TextFile* g_reading_ahead = nullptr;
+
+// The buffer an opened file uses: with large storage, for reading a FIFO
+// or a device the storage's whole blocks, for reading or writing a regular
+// file half of them, while the other half is read or written in the
+// background (an output is watched for the stops); else the block buffer.
 void ChooseBuffer(TextFile& file, bool large) {
   file.buffer = file.block_buffer;
   file.capacity = file.buffer_size;
@@ -199,8 +227,18 @@ void ChooseBuffer(TextFile& file, bool large) {
   if (capacity < 2 * file.buffer_size) return;
   file.buffer = file.large_buffer;
   file.capacity = capacity;
-  if (file.mode == FileMode::kInput) return;
+  if (file.mode == FileMode::kInput && !platform::FileIsRegular(file.handle)) return;
+  // A regular file fills one half of the storage while the other is read
+  // or written in the background.
   file.capacity = file.large_size / 2 / file.buffer_size * file.buffer_size;
+  if (file.mode == FileMode::kInput) {
+    // One file at a time reads ahead: the background reads are taken in
+    // turn, whichever file made them.
+    file.reads_ahead = file.capacity >= 2 * file.buffer_size && g_reading_ahead == nullptr;
+    if (!file.reads_ahead) file.capacity = capacity;
+    if (file.reads_ahead) g_reading_ahead = &file;
+    return;
+  }
   if (file.capacity < 2 * file.buffer_size ||
       !platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size)) {
     file.buffer = file.block_buffer;
@@ -361,6 +399,14 @@ void CloseFile(TextFile& file) {
   } else if (file.mode == FileMode::kOutput && !file.is_console) {
     FlushBuffer(file);
   }
+  if (file.read_in_flight) {
+    // The descriptor is not closed under the read.
+    std::uint32_t got = 0;
+    platform::WaitForBackgroundRead(&got);
+  }
+  if (g_reading_ahead == &file) g_reading_ahead = nullptr;
+  file.reads_ahead = false;
+  file.read_in_flight = false;
   if (!file.is_console) {
     int error = platform::FileClose(file.handle);
     if (error != 0) SetError(error);

@@ -54,6 +54,10 @@ struct TextFile {
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
   char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
   std::uint32_t large_size = 0;
+  // A regular file read in large blocks has the next half of its storage
+  // read in the background (platform/backgroundio.h) while it uses one.
+  bool reads_ahead = false;     // the refills take the half read ahead
+  bool read_in_flight = false;  // a read of the other half is under way
   char own_buffer[kDefaultBufferSize];
 
   TextFile() = default;
@@ -77,14 +81,17 @@ void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
 // Gives a file storage for large blocks, before it is opened (nullptr or 0:
 // none); the storage's whole blocks are used (at least two, else none).
 // Reading then fills all of it (what a read delivers is taken as it comes,
-// so nothing changes but the number of reads). Writing a regular file
-// fills one half before it goes to the OS at once (in the background,
-// while the other half fills), while the block size stays what is seen:
-// at every earlier end of the program (a run-time error, a halt, Ctrl-C, a
-// fatal signal) and when the interrupt menu opens, the complete blocks
-// held are written out, so the file holds the very bytes that writing
-// each block as it fills gives. Devices, FIFOs and sockets, whose reader
-// sees the bytes as they come, are written from the block buffer.
+// so nothing changes but the number of reads); a regular file fills one
+// half while the other is read ahead in the background (the bytes are the
+// same; a read made ahead gives what the file held then). Writing a
+// regular file fills one half before it goes to the OS at once (in the
+// background, while the other half fills), while the block size stays
+// what is seen: at every earlier end of the program (a run-time error, a
+// halt, Ctrl-C, a fatal signal) and when the interrupt menu opens, the
+// complete blocks held are written out, so the file holds the very bytes
+// that writing each block as it fills gives. Devices, FIFOs and sockets,
+// whose reader sees the bytes as they come, are written from the block
+// buffer.
 //   block 128, storage 1 MiB: 300000 bytes written -> 0 on disk while running,
 //   299904 (2343 blocks) after a halt, 300000 after the close
 void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size);

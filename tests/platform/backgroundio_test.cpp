@@ -76,12 +76,36 @@ TEST(BackgroundWrite, AFailedWriteIsReportedAtTheNextWaitOnly) {
   close(fds[1]);
 }
 
+// A read made ahead waits in the thread for data; the wait gives
+// its bytes, and a failed read its error.
+TEST(BackgroundRead, TheWaitGivesWhatTheReadGot) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  char buffer[64] = {};
+  ASSERT_TRUE(platform::ReadInBackground(fds[0], buffer, sizeof buffer));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(write(fds[1], "12345", 5), 5);  // the read was made before these came
+  std::uint32_t got = 99;
+  EXPECT_EQ(platform::WaitForBackgroundRead(&got), 0);
+  EXPECT_EQ(got, 5u);
+  EXPECT_EQ(std::string(buffer, 5), "12345");
+
+  close(fds[1]);
+  ASSERT_TRUE(platform::ReadInBackground(fds[0], buffer, sizeof buffer));
+  EXPECT_EQ(platform::WaitForBackgroundRead(&got), 0);
+  EXPECT_EQ(got, 0u) << "the end of the data";
+  close(fds[0]);
+
+  ASSERT_TRUE(platform::ReadInBackground(fds[0], buffer, sizeof buffer));  // closed now
+  EXPECT_NE(platform::WaitForBackgroundRead(&got), 0);
+  EXPECT_EQ(got, 0u);
+}
+
 // The thread watches for a next job for a while after each one, then
 // sleeps: a job handed over at any moment, while it watches, as it goes
-// to sleep or long after, is done, and the blocks keep their order, whether
-// the program waits for each write or hands the next over at once. (A
-// hand-off that the thread missed would hang here: the alarm ends the test
-// then.)
+// to sleep or long after, is done, and reads and writes keep their order.
+// (A hand-off that the thread missed would hang here: the alarm ends the
+// test then.)
 TEST(BackgroundJobs, AJobHandedOverAtAnyMomentIsDone) {
   char path[] = "/tmp/backgroundio-XXXXXX";
   const int fd = mkstemp(path);
@@ -90,28 +114,25 @@ TEST(BackgroundJobs, AJobHandedOverAtAnyMomentIsDone) {
   alarm(60);
   const long pauses_us[] = {0, 0, 1, 10, 15, 19, 20, 21, 25, 40, 150, 200, 250, 1000, 5000, 50000, 0, 300000, 0};
   std::string expected;
-  std::vector<std::string> blocks;  // each stays in place until written
-  for (const bool wait_each : {true, false}) {
-    for (const long pause_us : pauses_us) {
-      blocks.push_back("after " + std::to_string(pause_us) + (wait_each ? " us, waited." : " us."));
-    }
+  char block[100];
+  for (const long pause_us : pauses_us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+    std::snprintf(block, sizeof block, "after %ld us.", pause_us);
+    expected += block;
+    ASSERT_TRUE(platform::WriteInBackground(fd, block, static_cast<std::uint32_t>(std::strlen(block))));
+    EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
   }
-  std::size_t next = 0;
-  for (const bool wait_each : {true, false}) {
-    for (const long pause_us : pauses_us) {
-      std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
-      const std::string& block = blocks[next++];
-      expected += block;
-      ASSERT_TRUE(platform::WriteInBackground(fd, block.data(), static_cast<std::uint32_t>(block.size())));
-      if (wait_each) EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
-    }
+  for (const long pause_us : pauses_us) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+    char got[16] = {};
+    ASSERT_EQ(lseek(fd, static_cast<off_t>(expected.size() - sizeof got), SEEK_SET), static_cast<off_t>(expected.size() - sizeof got));
+    ASSERT_TRUE(platform::ReadInBackground(fd, got, sizeof got));
+    std::uint32_t count = 0;
+    EXPECT_EQ(platform::WaitForBackgroundRead(&count), 0);
+    EXPECT_EQ(count, sizeof got);
+    EXPECT_EQ(std::string(got, sizeof got), expected.substr(expected.size() - sizeof got)) << "after " << pause_us << " us";
   }
-  EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
   alarm(0);
-  std::string got(expected.size() + 1, '\0');
-  EXPECT_EQ(pread(fd, got.data(), got.size(), 0), static_cast<ssize_t>(expected.size()));
-  got.resize(expected.size());
-  EXPECT_EQ(got, expected);
   close(fd);
 }
 

@@ -106,21 +106,24 @@ std::string Lines(long length) {
   return text;
 }
 
-// A file read in large blocks fills its whole storage (1 MiB) at each
-// read: the bytes are the same at every size around it, and each buffer is
-// followed by 64 readable bytes.
-TEST(LargeReads, LargeReadsGiveTheFileAsItIs) {
+// A regular file read in large blocks has the next half of its storage
+// read ahead in the background: the bytes are the same at every size
+// around the half (512 KiB) and the whole storage, each buffer is followed
+// by 64 readable bytes, and a short read ends the reads made ahead.
+TEST(LargeReads, ReadsMadeAheadGiveTheFileAsItIs) {
   const struct {
     long length;
     const char* why;
   } kLengths[] = {
       {0, "an empty file"},
       {1, "one byte"},
-      {kMiB - 1, "one byte short of the storage: one short read"},
-      {kMiB, "exactly the storage: the next read finds the end"},
-      {kMiB + 1, "the storage and one byte"},
-      {2 * kMiB, "twice the storage"},
-      {3 * kMiB + 5000, "three times and a part"},
+      {kMiB / 2 - 1, "one byte short of a half: one short read"},
+      {kMiB / 2, "exactly one half: the read ahead finds the end"},
+      {kMiB / 2 + 1, "a half and one byte"},
+      {kMiB, "exactly both halves"},
+      {kMiB + 1, "both halves and one byte: the first half again"},
+      {2 * kMiB, "four whole halves"},
+      {3 * kMiB + 5000, "six halves and a part"},
   };
   files_test::ScratchDir dir;
   for (const auto& row : kLengths) {
@@ -133,8 +136,9 @@ TEST(LargeReads, LargeReadsGiveTheFileAsItIs) {
   }
 }
 
-// Two files read and written in large blocks at the same time, in turns:
-// each copy is whole.
+// Two files read in large blocks at the same time: one reads ahead, the
+// other reads as it goes (the reads made ahead are taken in turn, whoever
+// made them), and both copies are whole.
 TEST(LargeReads, TwoFilesReadAtOnceEachGetTheirOwnBytes) {
   files_test::ScratchDir dir;
   const std::string first = Lines(2 * kMiB + 300);
@@ -166,7 +170,9 @@ TEST(LargeReads, TheCloseWaitsForTheLastHalfInFlight) {
 // What is appended to a file while it is read is read too, as it would be
 // by reading it block by block; and a file cut short while it is read is
 // copied as far as the reads found it: the buffer read before the cut
-// whole and nothing after it, and the run ends as at any end.
+// whole, at most the half read ahead after it, and the run ends as at any
+// end. (A read that meets the cut may give zero bytes for what went, as
+// any read racing a truncation may: only the part before is compared.)
 TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
   files_test::ScratchDir dir;
   const std::string text = Lines(3 * kMiB + 5000);
@@ -183,8 +189,9 @@ TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
   ChildResult cut = RunChild({"copy-large", dir / "in.dat", dir / "out.dat", "cut"});
   EXPECT_EQ(cut.exit_code, 0) << cut.out << cut.err;
   const std::string copy = files_test::ReadWholeFile(dir / "out.dat");
-  EXPECT_EQ(copy.size(), static_cast<std::size_t>(kMiB)) << "not the one buffer read before the cut";
-  EXPECT_TRUE(copy == text.substr(0, kMiB)) << "the buffer read before the cut differs";
+  ASSERT_GE(copy.size(), static_cast<std::size_t>(kMiB / 2)) << "the buffer read before the cut is lost";
+  EXPECT_LE(copy.size(), static_cast<std::size_t>(kMiB)) << "more than the buffers read before the cut";
+  EXPECT_TRUE(copy.compare(0, kMiB / 2, text, 0, kMiB / 2) == 0) << "the buffer read before the cut differs";
 }
 
 }  // namespace

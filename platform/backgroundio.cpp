@@ -5,21 +5,24 @@
 // once, for a write only at its next hand-off.
 //
 // Waking a sleeping thread costs the waker a system call and, on a virtual
-// machine, an interrupt to the other processor (about 7 us measured here,
-// where numfix hands over a half every 75 us or so). So the thread, its
-// job done, watches the counters for a short while (kSpinTime) before it
-// sleeps, which catches the hand-offs that come together (a read and a
-// write when both halves turn over); a job is handed over with a plain
-// store while it watches, and only a sleeping thread is woken. Watching
-// longer was slower here: on this machine a busy processor takes from the
-// other one (numfix bench medians, three rounds taking turns: 200 us of
-// watching 0.058, 0.083, 0.058 s, the program's own time up by a quarter
-// and more; 20 us 0.044, 0.048, 0.059 s; none 0.051, 0.043, 0.077 s). On
-// a single processor it sleeps at once (its watching would only take the
-// processor from the program). Where the process may use several
-// processors, the thread is kept off the one the program last handed a job
-// over on. Waiters sleep on done, with futexes, which a signal handler may
-// wait on too; the thread wakes them only when one waits.
+// machine, an interrupt to the other processor: about 20 us of the
+// program's time each on one machine here, where numfix hands a job over
+// every 250 us or so. So the thread, its job done, watches the counters
+// for a while (kSpinTime) before it sleeps; a job is handed over with a
+// plain store while it watches, and only a sleeping thread is woken. The
+// watch spans the gap between the hand-offs of a program that reads and
+// writes as fast as it can, with room to spare: with 1 ms, numfix spent
+// 0.2 ms in its hand-offs instead of 4 ms, and its own work ran a quarter
+// faster than while the other processor went to sleep between jobs; a
+// program that reads and writes seldom leaves the other processor busy up
+// to 1 ms a job. (On another machine, where the program still waited for
+// every block read ahead, a watch of 200 us had made it slower than one of
+// 20 us.) On a single processor it sleeps at once (its watching would
+// only take the processor from the program). Where the process may use
+// several processors, the thread is kept off the one the program last
+// handed a job over on. Waiters sleep on done, with futexes, which a
+// signal handler may wait on too; the thread wakes them only when one
+// waits.
 //
 // Map of this file:
 //   1. channels and the futex calls
@@ -82,7 +85,7 @@ bool g_many_processors = false;
 int g_kept_off = -1;
 // How long the thread watches for a next job before it sleeps (0: never).
 long g_spin_nanoseconds = 0;
-constexpr long kSpinTime = 20000;  // 20 us
+constexpr long kSpinTime = 1000000;  // 1 ms
 
 // The futex words are 32 bits.
 void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {

@@ -112,7 +112,7 @@ TEST(BackgroundJobs, AJobHandedOverAtAnyMomentIsDone) {
   ASSERT_GE(fd, 0);
   unlink(path);
   alarm(60);
-  const long pauses_us[] = {0, 0, 1, 10, 15, 19, 20, 21, 25, 40, 150, 200, 250, 1000, 5000, 50000, 0, 300000, 0};
+  const long pauses_us[] = {0, 0, 1, 10, 20, 40, 150, 250, 900, 990, 1000, 1010, 1100, 2000, 5000, 50000, 0, 300000, 0};
   std::string expected;
   char block[100];
   for (const long pause_us : pauses_us) {

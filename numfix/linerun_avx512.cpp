@@ -26,6 +26,8 @@ constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAu;
 constexpr std::uint64_t kWindowStops = (std::uint64_t{1} << 62) - 1;
 // Two 64-byte stores, and one byte left free.
 constexpr std::ptrdiff_t kWindowRoom = 129;
+// How far ahead of a window its input is asked for (about eight windows).
+constexpr std::ptrdiff_t kPrefetchAhead = 512;
 
 int Count(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
 
@@ -57,6 +59,11 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   // lines), as if a key came those few nanoseconds later.
   while (in_end - base >= 64 && out_end - o >= kWindowRoom && key_attention == 0) {
     const __m512i w = _mm512_loadu_si512(base);
+    // A window's place comes from the line ends of the one before, so its
+    // load cannot start early: the bytes ahead are asked for here. (A block
+    // the I/O thread read lies in the other processor's cache; without
+    // this, numfix repaired those at a third of the speed.)
+    _mm_prefetch(base + kPrefetchAhead, _MM_HINT_T0);
     const auto mask = [&w](__m512i pattern) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, pattern); };
     const std::uint64_t ctrl_z = mask(ctrl_z_char);
     const std::uint64_t lf = mask(lf_char);

@@ -97,16 +97,21 @@ char* OtherHalf(const TextFile& file) {
   return file.buffer == file.large_buffer ? file.large_buffer + file.capacity : file.large_buffer;
 }
 
-// A regular file read in large blocks fills one half of its storage while
-// the program works on the other: each refill takes the half read ahead
-// (the first is read at once) and has the half just used up read next. A
-// short read is the end of what the file has: from then on the file is
-// read at each refill, so that what is appended later is still read.
+// A regular file read in large blocks shares its reads with the I/O
+// thread, block by block: the program reads a block into the first half of
+// its storage and has the next one read into the other half while it works
+// on its own; it takes that one at the next refill, and then reads again.
+// So the program's processor makes half the reads and does the work, while
+// the other makes the other half and the writes (reading every block
+// ahead left the I/O thread the longer part). A short read is the end of
+// what the file has: from then on the file is read at each refill, so that
+// what is appended later is still read.
 bool FillFromReadAhead(TextFile& file) {
   std::uint32_t got = 0;
   int error = 0;
+  const bool read_ahead = file.read_in_flight;
   char* half = file.large_buffer;
-  if (file.read_in_flight) {
+  if (read_ahead) {
     error = platform::WaitForBackgroundRead(&got);
     file.read_in_flight = false;
     half = OtherHalf(file);
@@ -120,8 +125,10 @@ bool FillFromReadAhead(TextFile& file) {
     return false;
   }
   file.end = got;
-  file.read_in_flight = got == file.capacity && platform::ReadInBackground(file.handle, OtherHalf(file), file.capacity);
-  file.reads_ahead = file.read_in_flight;
+  file.reads_ahead = got == file.capacity;
+  if (file.reads_ahead && !read_ahead) {
+    file.read_in_flight = platform::ReadInBackground(file.handle, OtherHalf(file), file.capacity);
+  }
   return true;
 }
 

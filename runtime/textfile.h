@@ -54,9 +54,9 @@ struct TextFile {
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
   char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
   std::uint32_t large_size = 0;
-  // A regular file read in large blocks has the next half of its storage
+  // A regular file read in large blocks has every other half-storage block
   // read in the background (platform/backgroundio.h) while it uses one.
-  bool reads_ahead = false;     // the refills take the half read ahead
+  bool reads_ahead = false;     // the refills share the reads with the I/O thread
   bool read_in_flight = false;  // a read of the other half is under way
   char own_buffer[kDefaultBufferSize];
 
@@ -82,8 +82,9 @@ void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
 // none); the storage's whole blocks are used (at least two, else none).
 // Reading then fills all of it (what a read delivers is taken as it comes,
 // so nothing changes but the number of reads); a regular file fills one
-// half while the other is read ahead in the background (the bytes are the
-// same; a read made ahead gives what the file held then). Writing a
+// half at a time and has every other half read ahead in the background
+// (the bytes are the same; a read made ahead gives what the file held
+// then). Writing a
 // regular file fills one half before it goes to the OS at once (in the
 // background, while the other half fills), while the block size stays
 // what is seen: at every earlier end of the program (a run-time error, a

@@ -106,10 +106,11 @@ std::string Lines(long length) {
   return text;
 }
 
-// A regular file read in large blocks has the next half of its storage
-// read ahead in the background: the bytes are the same at every size
-// around the half (512 KiB) and the whole storage, each buffer is followed
-// by 64 readable bytes, and a short read ends the reads made ahead.
+// A regular file read in large blocks reads one half of its storage and
+// has the next read ahead in the background, by turns: the bytes are the
+// same at every size around the half (512 KiB) and the whole storage, each
+// buffer is followed by 64 readable bytes, and a short read ends the reads
+// made ahead.
 TEST(LargeReads, ReadsMadeAheadGiveTheFileAsItIs) {
   const struct {
     long length;
@@ -120,8 +121,8 @@ TEST(LargeReads, ReadsMadeAheadGiveTheFileAsItIs) {
       {kMiB / 2 - 1, "one byte short of a half: one short read"},
       {kMiB / 2, "exactly one half: the read ahead finds the end"},
       {kMiB / 2 + 1, "a half and one byte"},
-      {kMiB, "exactly both halves"},
-      {kMiB + 1, "both halves and one byte: the first half again"},
+      {kMiB, "exactly both halves: the program's next read finds the end"},
+      {kMiB + 1, "both halves and one byte: the program reads into the first half again"},
       {2 * kMiB, "four whole halves"},
       {3 * kMiB + 5000, "six halves and a part"},
   };

@@ -2,6 +2,7 @@
 // exponent and fixed forms built from it, and plain integers.
 #include "textnum/format.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -45,23 +46,35 @@ constexpr char kDigitPairs[201] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v < 10^9 as exactly 9 digits, with leading zeros.
-void WriteNineDigits(std::uint32_t v, char* out) {
-  const std::uint32_t high = v / 10000;  // 5 digits
-  const std::uint32_t low = v % 10000;   // 4 digits
-  out[0] = static_cast<char>('0' + high / 10000);
-  std::memcpy(out + 1, kDigitPairs + 2 * (high / 100 % 100), 2);
-  std::memcpy(out + 3, kDigitPairs + 2 * (high % 100), 2);
-  std::memcpy(out + 5, kDigitPairs + 2 * (low / 100), 2);
-  std::memcpy(out + 7, kDigitPairs + 2 * (low % 100), 2);
+// The eight digits of v < 10^8, with leading zeros, as the bytes of one
+// word (the first digit in the lowest byte). Each step halves the pieces
+// in all lanes at once: two 4-digit halves in 32-bit lanes, then 2-digit
+// quarters in 16-bit lanes, then single digits in bytes; a quotient by 100
+// or 10 is a product and a shift, exact below 10^4 and 10^2.
+//   12345678 -> "12345678"     7 -> "00000007"
+std::uint64_t EightDigits(std::uint32_t v) {
+  std::uint64_t x = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+  std::uint64_t y = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = y | ((x - y * 100) << 16);
+  y = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  x = y | ((x - y * 10) << 8);
+  return x | 0x3030303030303030u;
 }
 
-// Writes u < 10^18 as exactly 18 digits, with leading zeros (two independent
-// halves of 9 digits).
+// Writes u < 10^18 as exactly 18 digits, with leading zeros: the first two
+// from the pair table, then two words of eight (stored as they lie in
+// memory: the first digit in the lowest byte).
+static_assert(std::endian::native == std::endian::little);
 void WriteEighteenDigits(std::uint64_t u, char digits[18]) {
-  const std::uint64_t high = u / 1000000000u;
-  WriteNineDigits(static_cast<std::uint32_t>(high % 1000000000u), digits);
-  WriteNineDigits(static_cast<std::uint32_t>(u - high * 1000000000u), digits + 9);
+  const std::uint64_t first_ten = u / 100000000u;
+  const auto low = static_cast<std::uint32_t>(u - first_ten * 100000000u);
+  const auto top = static_cast<std::uint32_t>(first_ten / 100000000u);
+  const auto middle = static_cast<std::uint32_t>(first_ten - top * std::uint64_t{100000000u});
+  std::memcpy(digits, kDigitPairs + 2 * top, 2);
+  const std::uint64_t middle_digits = EightDigits(middle);
+  const std::uint64_t low_digits = EightDigits(low);
+  std::memcpy(digits + 2, &middle_digits, 8);
+  std::memcpy(digits + 10, &low_digits, 8);
 }
 
 // The field rule: text shorter than width gets blanks in front; a longer
@@ -113,7 +126,7 @@ SoftExtended Unpack(const ExtendedBits& b) {
 }
 
 // v * 2^exp (v non-zero) rounded to 64 significant bits.
-[[gnu::always_inline]] inline SoftExtended RoundWide(Wide v, int exp) {
+[[gnu::always_inline]] constexpr SoftExtended RoundWide(Wide v, int exp) {
   const std::uint64_t high = static_cast<std::uint64_t>(v >> 64);
   const int lz = high != 0 ? __builtin_clzll(high)
                            : 64 + __builtin_clzll(static_cast<std::uint64_t>(v));
@@ -130,7 +143,7 @@ SoftExtended Unpack(const ExtendedBits& b) {
   return {sig, exp};
 }
 
-[[gnu::always_inline]] inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) {
   return RoundWide(static_cast<Wide>(a.sig) * b.sig, a.exp + b.exp);
 }
 
@@ -168,6 +181,25 @@ constexpr SoftExtended kSoftBigPowers[10] = {
     Normalized(0xe319a0aea60e91c7, 1637), Normalized(0xc976758681750c17, 3338),
     Normalized(0x9e8b3b5dc53d5de5, 6740), Normalized(0xc46052028a20979b, 13543)};
 
+// 10^a as ScaleByPowerOfTen forms it (a < 8192): 10^(a mod 8) times the
+// big powers of a's higher bits, each product rounded.
+constexpr SoftExtended SoftPowerOfTen(unsigned a) {
+  SoftExtended p = kSoftSmallPowers[a & 7u];
+  unsigned bits = a >> 3;
+  for (int k = 0; bits != 0; ++k, bits >>= 1) {
+    if ((bits & 1u) != 0) p = Multiply(p, kSoftBigPowers[k]);
+  }
+  return p;
+}
+
+// The same products for the powers most numbers need, worked out once
+// (10^0 .. 10^63, the same roundings: a table, not a shortcut).
+constexpr auto kSoftPowerTable = [] {
+  std::array<SoftExtended, 64> table{};
+  for (unsigned a = 0; a < table.size(); ++a) table[a] = SoftPowerOfTen(a);
+  return table;
+}();
+
 // ScaleByPowerOfTen's steps for the n of the digit string (|n| < 5000, so
 // after the 10^4096 step the table reaches 10^2048 at most).
 SoftExtended SoftScale(SoftExtended x, int n) {
@@ -180,11 +212,7 @@ SoftExtended SoftScale(SoftExtended x, int n) {
   }
   if (n == 0) return x;
   const unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  SoftExtended p = kSoftSmallPowers[a & 7u];
-  unsigned bits = a >> 3;
-  for (int k = 0; bits != 0; ++k, bits >>= 1) {
-    if ((bits & 1u) != 0) p = Multiply(p, kSoftBigPowers[k]);
-  }
+  const SoftExtended p = a < kSoftPowerTable.size() ? kSoftPowerTable[a] : SoftPowerOfTen(a);
   return n > 0 ? Multiply(x, p) : Divide(x, p);
 }
 

@@ -69,6 +69,10 @@ void EnableFpTraps(FpFaultHandler handler) {
   LoadMxcsr(m);
 }
 
+namespace detail {
+int g_masked_sections = 0;
+}  // namespace detail
+
 FpState MaskFpExceptions() {
   FpState saved{ReadX87Control(), ReadMxcsr()};
   std::uint16_t cw = static_cast<std::uint16_t>(

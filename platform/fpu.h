@@ -30,21 +30,35 @@ void RestoreFpExceptions(const FpState& saved);
 // register is written only when a flag is up (reading is cheap, writing not).
 void ClearFpFlags();
 
+namespace detail {
+// How many sections are open (the program's thread only; the FP trap
+// handler ends the process, and the I/O thread does no arithmetic).
+extern int g_masked_sections;
+}  // namespace detail
+
 // The same section as a scope: every exception masked (with extended
 // precision and round to nearest) from construction, the caller's settings
 // back, flags cleared, at destruction. One section around a loop of masked
 // work costs one switch in place of one per call:
 //   { platform::MaskedFpSection masked;  for (...) textnum::FormatRealMasked(...); }
-// Leaving it by a halt that ends the process needs no restoring.
+// A section opened inside another switches nothing: everything is masked
+// already, and the outermost one's end clears the flags and brings the
+// settings back (so a reading that masks for each number costs nothing
+// inside a curve's section). Leaving it by a halt that ends the process
+// needs no restoring.
 class MaskedFpSection {
  public:
-  MaskedFpSection() : saved_(MaskFpExceptions()) {}
-  ~MaskedFpSection() { RestoreFpExceptions(saved_); }
+  MaskedFpSection() {
+    if (detail::g_masked_sections++ == 0) saved_ = MaskFpExceptions();
+  }
+  ~MaskedFpSection() {
+    if (--detail::g_masked_sections == 0) RestoreFpExceptions(saved_);
+  }
   MaskedFpSection(const MaskedFpSection&) = delete;
   MaskedFpSection& operator=(const MaskedFpSection&) = delete;
 
  private:
-  FpState saved_;
+  FpState saved_{};
 };
 
 }  // namespace platform

@@ -167,6 +167,26 @@ const SectionCase kSectionCases[] = {
        DivideByZero();
      },
      200, "trap 200", "the outer section's end re-arms the traps"},
+    {[] {
+       {
+         platform::MaskedFpSection outer;
+         {
+           platform::MaskedFpSection inner;
+           DivideByZero();
+         }
+       }
+       Overflow();
+     },
+     205, "trap 205", "a flag raised in an inner section is cleared by the outer section's end"},
+    {[] {
+       { platform::MaskedFpSection first; }
+       {
+         platform::MaskedFpSection second;
+         DivideByZero();
+       }
+       _exit(0);
+     },
+     0, "", "a section after a closed one masks again"},
 };
 
 TEST_F(FpTrapsTest, MaskedSectionsMaskInsideAndRearmAfter) {

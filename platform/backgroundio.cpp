@@ -13,16 +13,18 @@
 // watch spans the gap between the hand-offs of a program that reads and
 // writes as fast as it can, with room to spare: with 1 ms, numfix spent
 // 0.2 ms in its hand-offs instead of 4 ms, and its own work ran a quarter
-// faster than while the other processor went to sleep between jobs; a
-// program that reads and writes seldom leaves the other processor busy up
-// to 1 ms a job. (On another machine, where the program still waited for
-// every block read ahead, a watch of 200 us had made it slower than one of
-// 20 us.) On a single processor it sleeps at once (its watching would
-// only take the processor from the program). Where the process may use
-// several processors, the thread is kept off the one the program last
-// handed a job over on. Waiters sleep on done, with futexes, which a
-// signal handler may wait on too; the thread wakes them only when one
-// waits.
+// faster than while the other processor went to sleep between jobs. It
+// watches only while the jobs come closer together than that: after a job
+// that came more than 1 ms after the one before it sleeps at once, so a
+// program that reads and writes seldom (rondelay hands a half over every
+// 2 ms or so) keeps no processor busy. (On another machine, where the
+// program still waited for every block read ahead, a watch of 200 us had
+// made it slower than one of 20 us.) On a single processor it sleeps at
+// once (its watching would only take the processor from the program).
+// Where the process may use several processors, the thread is kept off
+// the one the program last handed a job over on. Waiters sleep on done,
+// with futexes, which a signal handler may wait on too; the thread wakes
+// them only when one waits.
 //
 // Map of this file:
 //   1. channels and the futex calls
@@ -144,9 +146,21 @@ bool Watch(std::uint32_t seen_reads, std::uint32_t seen_writes) {
 void* ThreadMain(void*) {
   std::uint32_t seen_reads = 0;
   std::uint32_t seen_writes = 0;
+  // When the thread took up its last job, and the time between the last
+  // two: the thread watches only while the jobs come closer together than
+  // its watch lasts (a watch after a job that came long after the one
+  // before would most likely end with no job).
+  long last_job = 0;
+  long gap = LONG_MAX;
   for (;;) {
-    if (RunJob(g_reads, seen_reads) || RunJob(g_writes, seen_writes)) continue;
-    if (Watch(seen_reads, seen_writes)) continue;
+    if (AnyJob(seen_reads, seen_writes)) {
+      const long now = Nanoseconds();
+      gap = now - last_job;
+      last_job = now;
+      if (!RunJob(g_reads, seen_reads)) RunJob(g_writes, seen_writes);
+      continue;
+    }
+    if (gap < g_spin_nanoseconds && Watch(seen_reads, seen_writes)) continue;
     // Asleep first, then the last look: a hand-off either sees asleep and
     // wakes the thread, or is seen here.
     g_asleep.store(true, std::memory_order_seq_cst);

@@ -136,9 +136,9 @@ TEST(BackgroundJobs, AJobHandedOverAtAnyMomentIsDone) {
   close(fd);
 }
 
-// The thread's processors, from /proc (its name is "background io"): the
-// list after "Cpus_allowed_list:", or "" when it is not found.
-std::string BackgroundThreadProcessors() {
+// The /proc folder of the I/O thread (its name is "background io"), or ""
+// when it is not found.
+std::string BackgroundThreadTask() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
     const std::string task = entry.path().string();
     std::FILE* comm = std::fopen((task + "/comm").c_str(), "r");
@@ -146,17 +146,37 @@ std::string BackgroundThreadProcessors() {
     char name[32] = {};
     const bool found = std::fgets(name, sizeof name, comm) != nullptr && std::string(name) == "background io\n";
     std::fclose(comm);
-    if (!found) continue;
-    std::FILE* status = std::fopen((task + "/status").c_str(), "r");
-    char line[512];
-    std::string list;
-    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-      if (std::strncmp(line, "Cpus_allowed_list:", 18) == 0) list = line + 18;
-    }
-    if (status != nullptr) std::fclose(status);
-    return list;
+    if (found) return task;
   }
   return "";
+}
+
+// The thread's processors: the list after "Cpus_allowed_list:" in its
+// status, or "" when it is not found.
+std::string BackgroundThreadProcessors() {
+  const std::string task = BackgroundThreadTask();
+  if (task.empty()) return "";
+  std::FILE* status = std::fopen((task + "/status").c_str(), "r");
+  char line[512];
+  std::string list;
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, "Cpus_allowed_list:", 18) == 0) list = line + 18;
+  }
+  if (status != nullptr) std::fclose(status);
+  return list;
+}
+
+// The nanoseconds the thread has run (the first field of its schedstat),
+// or -1 when they cannot be read.
+long long BackgroundThreadRunTime() {
+  const std::string task = BackgroundThreadTask();
+  if (task.empty()) return -1;
+  std::FILE* schedstat = std::fopen((task + "/schedstat").c_str(), "r");
+  if (schedstat == nullptr) return -1;
+  long long ran = -1;
+  if (std::fscanf(schedstat, "%lld", &ran) != 1) ran = -1;
+  std::fclose(schedstat);
+  return ran;
 }
 
 // Whether processor n is in a list such as "\t0-3,5\n".
@@ -211,6 +231,29 @@ TEST(BackgroundJobs, TheThreadIsKeptOffTheProgramsProcessor) {
     }
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// The thread watches for a next job only while the jobs come close
+// together: jobs 3 ms apart find it asleep, and it runs little more than
+// the jobs themselves (a watch of 1 ms after each of these 40 would add
+// 40 ms).
+TEST(BackgroundJobs, JobsThatComeSeldomFindTheThreadAsleep) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_TRUE(platform::WriteInBackground(fds[1], "x", 1));  // the thread is made
+  EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const long long before = BackgroundThreadRunTime();
+  if (before < 0) GTEST_SKIP() << "the thread's run time cannot be read here";
+  for (int job = 0; job < 40; ++job) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    ASSERT_TRUE(platform::WriteInBackground(fds[1], "x", 1));
+    EXPECT_EQ(platform::WaitForBackgroundWrite(), 0);
+  }
+  const long long ran = BackgroundThreadRunTime() - before;
+  EXPECT_LT(ran, 20'000'000) << "the thread ran " << ran / 1000 << " us for 40 jobs of one byte";
   close(fds[0]);
   close(fds[1]);
 }

@@ -54,8 +54,9 @@ struct TextFile {
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
   char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
   std::uint32_t large_size = 0;
-  // A regular file read in large blocks has every other half-storage block
-  // read in the background (platform/backgroundio.h) while it uses one.
+  // A regular file read in large blocks has every other half of its
+  // storage read in the background (platform/backgroundio.h) while it
+  // uses the one before.
   bool reads_ahead = false;     // the refills share the reads with the I/O thread
   bool read_in_flight = false;  // a read of the other half is under way
   char own_buffer[kDefaultBufferSize];
@@ -84,15 +85,14 @@ void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
 // so nothing changes but the number of reads); a regular file fills one
 // half at a time and has every other half read ahead in the background
 // (the bytes are the same; a read made ahead gives what the file held
-// then). Writing a
-// regular file fills one half before it goes to the OS at once (in the
-// background, while the other half fills), while the block size stays
-// what is seen: at every earlier end of the program (a run-time error, a
-// halt, Ctrl-C, a fatal signal) and when the interrupt menu opens, the
-// complete blocks held are written out, so the file holds the very bytes
-// that writing each block as it fills gives. Devices, FIFOs and sockets,
-// whose reader sees the bytes as they come, are written from the block
-// buffer.
+// then). Writing a regular file fills one half before it goes to the OS at
+// once (in the background, while the other half fills), while the block
+// size stays what is seen: at every earlier end of the program (a run-time
+// error, a halt, Ctrl-C, a fatal signal) and when the interrupt menu
+// opens, the complete blocks held are written out, so the file holds the
+// very bytes that writing each block as it fills gives. Devices, FIFOs and
+// sockets, whose reader sees the bytes as they come, are written from the
+// block buffer.
 //   block 128, storage 1 MiB: 300000 bytes written -> 0 on disk while running,
 //   299904 (2343 blocks) after a halt, 300000 after the close
 void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size);

@@ -1,0 +1,417 @@
+// The extended arithmetic in integers. Every operation takes its operands
+// apart (Unpack), handles the special operands, works out the exact result
+// or a 128-bit significand whose lowest bit also stands for every bit
+// shifted out ("jammed"), and rounds once (RoundAndPack).
+#include "textnum/extended_arith.h"
+
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+namespace textnum {
+namespace {
+
+using U128 = unsigned __int128;
+
+constexpr int kBias = 16383;
+constexpr int kMaxField = 0x7FFF;
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+
+enum class Kind : std::uint8_t { kZero, kFinite, kInfinity, kQuietNaN, kSignallingNaN, kRefused };
+
+// A taken-apart operand. For kFinite: the value is m * 2^(e - 63) with bit
+// 63 of m set (denormals and pseudo-denormals normalized).
+struct Parts {
+  Kind kind;
+  bool sign;
+  int e;
+  std::uint64_t m;
+};
+
+Parts Unpack(Extended x) {
+  const int field = x.exponent_field();
+  const std::uint64_t m = x.significand();
+  Parts p{Kind::kFinite, x.sign(), 0, m};
+  if (field == kMaxField) {
+    if ((m & kIntegerBit) == 0) p.kind = Kind::kRefused;
+    else if ((m << 1) == 0) p.kind = Kind::kInfinity;
+    else p.kind = (m & kQuietBit) != 0 ? Kind::kQuietNaN : Kind::kSignallingNaN;
+    return p;
+  }
+  if (field == 0) {
+    if (m == 0) {
+      p.kind = Kind::kZero;
+      return p;
+    }
+    // A denormal (or pseudo-denormal) has the exponent of field 1.
+    const int shift = std::countl_zero(m);
+    p.m = m << shift;
+    p.e = 1 - kBias - shift;
+    return p;
+  }
+  if ((m & kIntegerBit) == 0) {
+    p.kind = Kind::kRefused;  // unnormal or pseudo-zero
+    return p;
+  }
+  p.e = field - kBias;
+  return p;
+}
+
+constexpr Extended Make(bool sign, int field, std::uint64_t m) {
+  return Extended::FromBits({m, static_cast<std::uint16_t>((sign ? 0x8000 : 0) | field)});
+}
+constexpr Extended Zero(bool sign) { return Make(sign, 0, 0); }
+constexpr Extended Infinity(bool sign) { return Make(sign, kMaxField, kIntegerBit); }
+
+// x >> n for n >= 0, with every bit shifted out ORed into bit 0.
+U128 ShiftRightJam(U128 x, int n) {
+  if (n == 0) return x;
+  if (n >= 128) return x != 0 ? 1 : 0;
+  const U128 lost = x & ((U128{1} << n) - 1);
+  return (x >> n) | (lost != 0 ? 1 : 0);
+}
+
+int CountLeadingZeros128(U128 x) {
+  const auto hi = static_cast<std::uint64_t>(x >> 64);
+  if (hi != 0) return std::countl_zero(hi);
+  return 64 + std::countl_zero(static_cast<std::uint64_t>(x));
+}
+
+// Round to nearest even at bit 64 of sig: true when the top 64 bits go up.
+bool RoundsUp(U128 sig) {
+  const auto hi = static_cast<std::uint64_t>(sig >> 64);
+  const auto lo = static_cast<std::uint64_t>(sig);
+  return lo > kHalf || (lo == kHalf && (hi & 1) != 0);
+}
+
+// The value sig * 2^(e - 127), sig with bit 127 set, rounded to an extended
+// value.
+// 1. A biased exponent of 1 or more: round the top 64 bits; a carry makes
+//    the significand 2^63 and the exponent one more; from 0x7FFF up the
+//    result is an infinity (overflow, precision).
+// 2. Below: the result is tiny unless the 64-bit rounding with an unbounded
+//    exponent reaches 2^-16382 (biased exponent 0 and a carry). The
+//    significand is shifted right to the denormal scale (exponent field 0
+//    weighs like field 1) and rounded; a carry into bit 63 makes it the
+//    smallest normal. Inexact: precision, and underflow when tiny.
+ExtendedResult RoundAndPack(bool sign, int e, U128 sig) {
+  int field = e + kBias;
+  if (field >= 1) {
+    auto hi = static_cast<std::uint64_t>(sig >> 64);
+    const bool inexact = static_cast<std::uint64_t>(sig) != 0;
+    if (RoundsUp(sig)) {
+      ++hi;
+      if (hi == 0) {
+        hi = kIntegerBit;
+        ++field;
+      }
+    }
+    if (field >= kMaxField) return {Infinity(sign), static_cast<FpFlags>(kFlagOverflow | kFlagPrecision)};
+    return {Make(sign, field, hi), inexact ? kFlagPrecision : FpFlags{0}};
+  }
+  const bool tiny = !(field == 0 && static_cast<std::uint64_t>(sig >> 64) == ~std::uint64_t{0} && RoundsUp(sig));
+  const U128 shifted = ShiftRightJam(sig, 1 - field);
+  auto hi = static_cast<std::uint64_t>(shifted >> 64);
+  const bool inexact = static_cast<std::uint64_t>(shifted) != 0;
+  if (RoundsUp(shifted)) ++hi;  // at most 2^63: no carry out of 64 bits
+  FpFlags flags = 0;
+  if (inexact) flags = static_cast<FpFlags>(kFlagPrecision | (tiny ? kFlagUnderflow : 0));
+  return {Make(sign, (hi & kIntegerBit) != 0 ? 1 : 0, hi), flags};
+}
+
+ExtendedResult Invalid() { return {kRealIndefinite, kFlagInvalid}; }
+
+Extended Quieted(Extended x) { return Extended::FromBits({x.significand() | kQuietBit, x.sign_exponent()}); }
+
+bool IsNaN(Kind k) { return k == Kind::kQuietNaN || k == Kind::kSignallingNaN; }
+
+// The special operands of a two-operand operation: refused encodings, then
+// NaNs. True when *out holds the result.
+// 1. A refused encoding: invalid, the real indefinite.
+// 2. A signalling NaN flags invalid. One NaN: it, made quiet. Two: a quiet
+//    one over a signalling one, else the larger significand, and of equal
+//    significands the positive one.
+bool NaNOperands(Extended a, const Parts& pa, Extended b, const Parts& pb, ExtendedResult* out) {
+  if (pa.kind == Kind::kRefused || pb.kind == Kind::kRefused) {
+    *out = Invalid();
+    return true;
+  }
+  const bool nan_a = IsNaN(pa.kind);
+  const bool nan_b = IsNaN(pb.kind);
+  if (!nan_a && !nan_b) return false;
+  const FpFlags flags =
+      (pa.kind == Kind::kSignallingNaN || pb.kind == Kind::kSignallingNaN) ? kFlagInvalid : FpFlags{0};
+  Extended pick = nan_a ? a : b;
+  if (nan_a && nan_b) {
+    if (pa.kind != pb.kind) pick = pa.kind == Kind::kQuietNaN ? a : b;
+    else if (a.significand() != b.significand()) pick = b.significand() > a.significand() ? b : a;
+    else pick = a.sign() ? b : a;
+  }
+  *out = {Quieted(pick), flags};
+  return true;
+}
+
+// a + b with b's sign given apart (Subtract flips it).
+// 1. Special operands: NaNs and refused encodings; inf - inf is invalid;
+//    an infinity wins over a finite value.
+// 2. Zeros: two zeros give -0 only when both are -0; x + 0 is x, packed
+//    again (a pseudo-denormal comes out normal).
+// 3. Both finite: the significands are placed at bit 126 of 128 (a carry
+//    has room), the one of the smaller exponent shifted right with jamming;
+//    equal signs add, unequal subtract the smaller magnitude from the
+//    larger; an exact zero is +0. Normalize to bit 127 and round.
+ExtendedResult AddSigned(Extended a, Extended b, bool b_sign) {
+  Parts pa = Unpack(a);
+  Parts pb = Unpack(b);
+  pb.sign = b_sign;
+  ExtendedResult special{};
+  if (NaNOperands(a, pa, b, pb, &special)) return special;
+  if (pa.kind == Kind::kInfinity || pb.kind == Kind::kInfinity) {
+    if (pa.kind == Kind::kInfinity && pb.kind == Kind::kInfinity && pa.sign != pb.sign) return Invalid();
+    return {Infinity(pa.kind == Kind::kInfinity ? pa.sign : pb.sign), 0};
+  }
+  if (pa.kind == Kind::kZero && pb.kind == Kind::kZero) return {Zero(pa.sign && pb.sign), 0};
+  if (pa.kind == Kind::kZero) return RoundAndPack(pb.sign, pb.e, U128{pb.m} << 64);
+  if (pb.kind == Kind::kZero) return RoundAndPack(pa.sign, pa.e, U128{pa.m} << 64);
+
+  // pa: the larger magnitude.
+  if (pb.e > pa.e || (pb.e == pa.e && pb.m > pa.m)) std::swap(pa, pb);
+  const U128 big = U128{pa.m} << 63;
+  const U128 small = ShiftRightJam(U128{pb.m} << 63, pa.e - pb.e);
+  const U128 sum = pa.sign == pb.sign ? big + small : big - small;
+  if (sum == 0) return {Zero(false), 0};
+  const int lz = CountLeadingZeros128(sum);
+  // The leading bit of big stands at bit 126 with exponent pa.e.
+  return RoundAndPack(pa.sign, pa.e + 1 - lz, sum << lz);
+}
+
+// One comparison for both kinds: ordered decides whether a quiet NaN flags.
+CompareResult CompareWith(Extended a, Extended b, bool ordered) {
+  const Parts pa = Unpack(a);
+  const Parts pb = Unpack(b);
+  if (pa.kind == Kind::kRefused || pb.kind == Kind::kRefused || pa.kind == Kind::kSignallingNaN ||
+      pb.kind == Kind::kSignallingNaN) {
+    return {Relation::kUnordered, kFlagInvalid};
+  }
+  if (IsNaN(pa.kind) || IsNaN(pb.kind)) return {Relation::kUnordered, ordered ? kFlagInvalid : FpFlags{0}};
+  // A key that orders magnitudes: zero lowest, infinity highest.
+  auto magnitude_less = [](const Parts& x, const Parts& y) {
+    if (x.kind == Kind::kZero || y.kind == Kind::kInfinity) return y.kind != x.kind;
+    if (y.kind == Kind::kZero || x.kind == Kind::kInfinity) return false;
+    return x.e < y.e || (x.e == y.e && x.m < y.m);
+  };
+  if (pa.kind == Kind::kZero && pb.kind == Kind::kZero) return {Relation::kEqual, 0};
+  const bool a_negative = pa.sign && pa.kind != Kind::kZero;
+  const bool b_negative = pb.sign && pb.kind != Kind::kZero;
+  if (a_negative != b_negative) return {a_negative ? Relation::kLess : Relation::kGreater, 0};
+  const bool less = magnitude_less(pa, pb);
+  const bool greater = magnitude_less(pb, pa);
+  if (!less && !greater) return {Relation::kEqual, 0};
+  // Both non-negative (or one zero and the other positive), or both negative.
+  return {less != a_negative ? Relation::kLess : Relation::kGreater, 0};
+}
+
+}  // namespace
+
+ExtendedResult Add(Extended a, Extended b) { return AddSigned(a, b, b.sign()); }
+
+ExtendedResult Subtract(Extended a, Extended b) { return AddSigned(a, b, !b.sign()); }
+
+// 1. Special operands; 0 * inf is invalid; an infinity or a zero gives the
+//    same with the signs' exclusive or.
+// 2. The 128-bit product of the significands has its leading bit at 127 or
+//    126; normalize to 127 and round.
+ExtendedResult Multiply(Extended a, Extended b) {
+  const Parts pa = Unpack(a);
+  const Parts pb = Unpack(b);
+  ExtendedResult special{};
+  if (NaNOperands(a, pa, b, pb, &special)) return special;
+  const bool sign = pa.sign != pb.sign;
+  if (pa.kind == Kind::kInfinity || pb.kind == Kind::kInfinity) {
+    if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return Invalid();
+    return {Infinity(sign), 0};
+  }
+  if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return {Zero(sign), 0};
+  U128 product = U128{pa.m} * pb.m;
+  int e = pa.e + pb.e + 1;
+  if ((product >> 127) == 0) {
+    product <<= 1;
+    --e;
+  }
+  return RoundAndPack(sign, e, product);
+}
+
+// 1. Special operands; 0/0 and inf/inf are invalid; finite / 0 flags zero
+//    divide and gives an infinity; inf / x is an infinity, x / inf a zero,
+//    0 / x a zero, all with the signs' exclusive or.
+// 2. Two 128-by-64 divisions give 128 quotient bits with the leading bit
+//    at 127: the dividend is a's significand at bit 127 when it is smaller
+//    than b's, else at bit 126; the last remainder is jammed into bit 0.
+ExtendedResult Divide(Extended a, Extended b) {
+  const Parts pa = Unpack(a);
+  const Parts pb = Unpack(b);
+  ExtendedResult special{};
+  if (NaNOperands(a, pa, b, pb, &special)) return special;
+  const bool sign = pa.sign != pb.sign;
+  if (pa.kind == Kind::kInfinity) {
+    if (pb.kind == Kind::kInfinity) return Invalid();
+    return {Infinity(sign), 0};
+  }
+  if (pb.kind == Kind::kInfinity) return {Zero(sign), 0};
+  if (pb.kind == Kind::kZero) {
+    if (pa.kind == Kind::kZero) return Invalid();
+    return {Infinity(sign), kFlagZeroDivide};
+  }
+  if (pa.kind == Kind::kZero) return {Zero(sign), 0};
+  const bool smaller = pa.m < pb.m;
+  const U128 dividend = U128{pa.m} << (smaller ? 64 : 63);
+  const U128 q1 = dividend / pb.m;
+  const U128 r1 = dividend % pb.m;
+  const U128 q2 = (r1 << 64) / pb.m;
+  const U128 r2 = (r1 << 64) % pb.m;
+  const U128 quotient = (q1 << 64) | q2 | (r2 != 0 ? 1 : 0);
+  return RoundAndPack(sign, pa.e - pb.e - (smaller ? 1 : 0), quotient);
+}
+
+CompareResult CompareQuiet(Extended a, Extended b) { return CompareWith(a, b, false); }
+
+CompareResult CompareOrdered(Extended a, Extended b) { return CompareWith(a, b, true); }
+
+// 1. NaNs made quiet (a signalling one flags invalid), refused encodings
+//    invalid; infinities and zeros stay.
+// 2. From 2^63 up every value is an integer. Below, the bits under the
+//    binary point decide: more than half rounds up, exactly half to even.
+//    A zero result keeps x's sign.
+ExtendedResult RoundToInteger(Extended x) {
+  const Parts p = Unpack(x);
+  switch (p.kind) {
+    case Kind::kRefused: return Invalid();
+    case Kind::kSignallingNaN: return {Quieted(x), kFlagInvalid};
+    case Kind::kQuietNaN:
+    case Kind::kInfinity:
+    case Kind::kZero: return {x, 0};
+    case Kind::kFinite: break;
+  }
+  if (p.e >= 63) return {x, 0};
+  std::uint64_t integer = 0;
+  std::uint64_t fraction = 0;  // the bits below the point, the first at bit 63
+  if (p.e >= 0) {
+    integer = p.m >> (63 - p.e);
+    fraction = p.m << (p.e + 1);
+  } else if (p.e == -1) {
+    fraction = p.m;
+  } else {
+    fraction = 1;  // below one half, not zero
+  }
+  if (fraction == 0) return {x, 0};
+  if (fraction > kHalf || (fraction == kHalf && (integer & 1) != 0)) ++integer;
+  if (integer == 0) return {Zero(p.sign), kFlagPrecision};
+  const int lz = std::countl_zero(integer);
+  return {Make(p.sign, 63 - lz + kBias, integer << lz), kFlagPrecision};
+}
+
+ExtendedResult FromDouble(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const bool sign = (bits >> 63) != 0;
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (field == 0x7FF) {
+    if (fraction == 0) return {Infinity(sign), 0};
+    const Extended nan = Make(sign, kMaxField, kIntegerBit | fraction << 11);
+    if ((fraction & (std::uint64_t{1} << 51)) == 0) return {Quieted(nan), kFlagInvalid};
+    return {nan, 0};
+  }
+  if (field == 0) {
+    if (fraction == 0) return {Zero(sign), 0};
+    const int lz = std::countl_zero(fraction);
+    // fraction * 2^-1074, its leading bit at 63 - lz.
+    return {Make(sign, 63 - lz - 1074 + kBias, fraction << lz), 0};
+  }
+  return {Make(sign, field - 1023 + kBias, kIntegerBit | fraction << 11), 0};
+}
+
+// 1. Refused encodings: invalid, the double's default NaN. NaNs: the top 52
+//    fraction bits with the quiet bit set (a signalling one flags invalid).
+// 2. Finite values from 2^-1022 up: round to 53 bits (the 11 low bits
+//    decide, ties to even); a carry adds one to the exponent; beyond the
+//    double range an infinity with overflow and precision.
+// 3. Below 2^-1022: tiny unless the 53-bit rounding with an unbounded
+//    exponent reaches 2^-1022; the value is rounded to a multiple of
+//    2^-1074, whose count is the double's bits (2^52 of them make the
+//    smallest normal). Inexact: precision, and underflow when tiny.
+DoubleResult ToDouble(Extended x) {
+  const Parts p = Unpack(x);
+  const std::uint64_t sign_bit = p.sign ? std::uint64_t{1} << 63 : 0;
+  auto make = [](std::uint64_t bits, FpFlags flags) { return DoubleResult{std::bit_cast<double>(bits), flags}; };
+  switch (p.kind) {
+    case Kind::kRefused: return make(0xFFF8000000000000u, kFlagInvalid);
+    case Kind::kSignallingNaN:
+    case Kind::kQuietNaN:
+      return make(sign_bit | 0x7FF8000000000000u | ((p.m & ~kIntegerBit) >> 11),
+                  p.kind == Kind::kSignallingNaN ? kFlagInvalid : FpFlags{0});
+    case Kind::kInfinity: return make(sign_bit | 0x7FF0000000000000u, 0);
+    case Kind::kZero: return make(sign_bit, 0);
+    case Kind::kFinite: break;
+  }
+  constexpr std::uint64_t kLow11 = (std::uint64_t{1} << 11) - 1;
+  constexpr std::uint64_t kHalf11 = std::uint64_t{1} << 10;
+  auto rounds_up = [](std::uint64_t kept, std::uint64_t dropped, std::uint64_t half) {
+    return dropped > half || (dropped == half && (kept & 1) != 0);
+  };
+  if (p.e >= -1022) {
+    std::uint64_t kept = p.m >> 11;
+    const std::uint64_t dropped = p.m & kLow11;
+    int e = p.e;
+    if (rounds_up(kept, dropped, kHalf11)) {
+      ++kept;
+      if (kept == std::uint64_t{1} << 53) {
+        kept >>= 1;
+        ++e;
+      }
+    }
+    if (e > 1023) return make(sign_bit | 0x7FF0000000000000u, static_cast<FpFlags>(kFlagOverflow | kFlagPrecision));
+    const std::uint64_t bits =
+        sign_bit | static_cast<std::uint64_t>(e + 1023) << 52 | (kept & ((std::uint64_t{1} << 52) - 1));
+    return make(bits, dropped != 0 ? kFlagPrecision : FpFlags{0});
+  }
+  const bool tiny = !(p.e == -1023 && (p.m >> 11) == (std::uint64_t{1} << 53) - 1 &&
+                      rounds_up(p.m >> 11, p.m & kLow11, kHalf11));
+  // m * 2^(e - 63) in units of 2^-1074: shift right by 11 + (-1022 - e).
+  const U128 scaled = ShiftRightJam(U128{p.m} << 64, 11 - 1022 - p.e);
+  auto kept = static_cast<std::uint64_t>(scaled >> 64);
+  const auto dropped = static_cast<std::uint64_t>(scaled);
+  if (rounds_up(kept, dropped, kHalf)) ++kept;
+  FpFlags flags = 0;
+  if (dropped != 0) flags = static_cast<FpFlags>(kFlagPrecision | (tiny ? kFlagUnderflow : 0));
+  return make(sign_bit | kept, flags);
+}
+
+Extended FromInt32(std::int32_t i) {
+  if (i == 0) return Zero(false);
+  const bool sign = i < 0;
+  const std::uint64_t magnitude = sign ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(i))
+                                       : static_cast<std::uint64_t>(i);
+  const int lz = std::countl_zero(magnitude);
+  return Make(sign, 63 - lz + kBias, magnitude << lz);
+}
+
+// The integer indefinite for NaNs, infinities, refused encodings and values
+// that round outside the 32-bit range; else the rounded value.
+Int32Result ToInt32(Extended x) {
+  constexpr Int32Result kIndefinite{INT32_MIN, kFlagInvalid};
+  const Parts p = Unpack(x);
+  if (p.kind == Kind::kZero) return {0, 0};
+  if (p.kind != Kind::kFinite || p.e >= 32) return kIndefinite;
+  const ExtendedResult rounded = RoundToInteger(x);
+  const Parts r = Unpack(rounded.value);
+  if (r.kind == Kind::kZero) return {0, rounded.flags};
+  const std::uint64_t magnitude = r.m >> (63 - r.e);  // r.e is 0 to 32
+  if (magnitude > (r.sign ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) return kIndefinite;
+  const auto value = static_cast<std::int32_t>(r.sign ? -static_cast<std::int64_t>(magnitude)
+                                                      : static_cast<std::int64_t>(magnitude));
+  return {value, rounded.flags};
+}
+
+}  // namespace textnum

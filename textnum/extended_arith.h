@@ -1,0 +1,155 @@
+// The 80-bit extended arithmetic in software: the value type Extended (the
+// bits of textnum/extended.h, so converting to and from ExtendedBits costs a
+// copy) and the operations the programs use, each returning its result
+// together with the exception flags it raised. Nothing traps, nothing reads
+// or writes a floating-point setting, and no operation keeps state: the
+// arithmetic is done in 64- and 128-bit integers and gives on every machine
+// the bits and flags that the x87 gives with every exception masked, 64-bit
+// precision and round to nearest:
+//   - results round to nearest, ties to even, at 64 significand bits;
+//   - a result below 2^-16382 is stored as a denormal (exponent field 0) or,
+//     when it rounds up to 2^-16382, as the smallest normal; underflow is
+//     flagged when such a result is tiny after rounding and inexact;
+//   - a result at or beyond 2^16384 after rounding is an infinity, with
+//     overflow and precision flagged;
+//   - an invalid operation gives the "real indefinite", the quiet NaN
+//     with the sign set and significand 0xC000000000000000;
+//   - a signalling NaN operand flags invalid and comes back quiet; with two
+//     NaN operands a quiet one wins over a signalling one, else the one
+//     with the larger significand, else the positive one; a NaN keeps its
+//     sign and payload;
+//   - the encodings the x87 refuses as operands (an exponent field other
+//     than 0 without the integer bit: unnormals, pseudo-zeros,
+//     pseudo-infinities and pseudo-NaNs) flag invalid and give the real
+//     indefinite; pseudo-denormals (exponent field 0 with the integer bit
+//     set) are read as the value they stand for and never produced.
+#pragma once
+
+#include <cstdint>
+
+#include "textnum/extended.h"
+
+namespace textnum {
+
+// The exception flags, in the bit positions of the x87 status word.
+using FpFlags = std::uint8_t;
+inline constexpr FpFlags kFlagInvalid = 0x01;
+inline constexpr FpFlags kFlagZeroDivide = 0x04;
+inline constexpr FpFlags kFlagOverflow = 0x08;
+inline constexpr FpFlags kFlagUnderflow = 0x10;
+inline constexpr FpFlags kFlagPrecision = 0x20;
+
+// An extended value: its bits, nothing more.
+//   Extended::FromBits({0x8000000000000000, 0x3FFF}) -> 1
+//   Extended{}                                       -> +0
+class Extended {
+ public:
+  constexpr Extended() = default;
+  static constexpr Extended FromBits(ExtendedBits bits) {
+    Extended x;
+    x.bits_ = bits;
+    return x;
+  }
+  constexpr ExtendedBits Bits() const { return bits_; }
+  constexpr std::uint64_t significand() const { return bits_.significand; }
+  constexpr std::uint16_t sign_exponent() const { return bits_.sign_exponent; }
+  constexpr bool sign() const { return (bits_.sign_exponent & 0x8000u) != 0; }
+  // The biased exponent field, 0 to 0x7FFF.
+  constexpr int exponent_field() const { return bits_.sign_exponent & 0x7FFF; }
+
+ private:
+  ExtendedBits bits_{0, 0};
+};
+
+// Bit-for-bit identity (the sign of zero and a NaN's payload count).
+constexpr bool SameBits(Extended a, Extended b) {
+  return a.significand() == b.significand() && a.sign_exponent() == b.sign_exponent();
+}
+
+// The real indefinite: what an invalid operation gives.
+inline constexpr Extended kRealIndefinite = Extended::FromBits({0xC000000000000000u, 0xFFFF});
+
+struct ExtendedResult {
+  Extended value;
+  FpFlags flags;
+};
+
+// a + b, a - b, a * b, a / b, rounded once.
+//   Add(1, 2^-64)           -> 1, precision (a tie: 1 is even)
+//   Add(1 + 2^-63, 2^-64)   -> 1 + 2^-62, precision (the tie goes to even)
+//   Add(+0, -0) -> +0;  Add(-0, -0) -> -0;  Subtract(x, x) -> +0
+//   Add(+inf, -inf)         -> real indefinite, invalid
+//   Multiply(0, inf)        -> real indefinite, invalid
+//   Multiply(2^-16382, 0.5) -> 2^-16383 as a denormal, no flag (exact)
+//   Multiply(2^16383, 2)    -> +inf, overflow and precision
+//   Divide(1, 3)            -> 0xAAAAAAAAAAAAAAABp-65, precision
+//   Divide(-1, +0) -> -inf, zero divide;  Divide(0, 0) -> real indefinite, invalid
+ExtendedResult Add(Extended a, Extended b);
+ExtendedResult Subtract(Extended a, Extended b);
+ExtendedResult Multiply(Extended a, Extended b);
+ExtendedResult Divide(Extended a, Extended b);
+
+// The outcome of a comparison of a with b.
+enum class Relation : std::uint8_t { kLess, kEqual, kGreater, kUnordered };
+struct CompareResult {
+  Relation relation;
+  FpFlags flags;
+};
+
+// CompareQuiet is the comparison of == and != (the x87's fucom): a NaN
+// makes the pair unordered, and only a signalling NaN or a refused encoding
+// flags invalid. CompareOrdered is that of <, <=, > and >= (fcom): any NaN
+// flags invalid. +0 and -0 are equal; denormals compare by value.
+//   CompareQuiet(-0, +0)   -> kEqual, no flag
+//   CompareQuiet(qNaN, 1)  -> kUnordered, no flag
+//   CompareOrdered(qNaN, 1) -> kUnordered, invalid
+CompareResult CompareQuiet(Extended a, Extended b);
+CompareResult CompareOrdered(Extended a, Extended b);
+
+// -x and |x|: the sign bit alone changes, whatever x holds; no flag.
+constexpr Extended Negate(Extended x) {
+  return Extended::FromBits({x.significand(), static_cast<std::uint16_t>(x.sign_exponent() ^ 0x8000u)});
+}
+constexpr Extended Abs(Extended x) {
+  return Extended::FromBits({x.significand(), static_cast<std::uint16_t>(x.sign_exponent() & 0x7FFFu)});
+}
+
+// x rounded to an integer, ties to even, the sign kept (the x87's frndint):
+//   2.5 -> 2, precision;  3.5 -> 4, precision;  -0.25 -> -0, precision;
+//   2^63 + 1 -> itself;   inf -> inf
+ExtendedResult RoundToInteger(Extended x);
+
+// The double's value, exact; a signalling NaN flags invalid and comes back
+// quiet (its payload moved to the top of the significand).
+//   1.0 -> 1;  the smallest subnormal 2^-1074 -> 2^-1074 (normal here)
+ExtendedResult FromDouble(double d);
+
+struct DoubleResult {
+  double value;
+  FpFlags flags;
+};
+// x rounded to a double (53 bits, ties to even, the double's subnormals):
+// overflow gives an infinity with overflow and precision; a result below
+// 2^-1022 that is inexact flags underflow and precision. A NaN keeps its
+// sign and the top 52 fraction bits, made quiet; the refused encodings give
+// the double's default NaN (0xFFF8000000000000) with invalid.
+//   1 + 2^-53 -> 1, precision;          kDoubleOverflow -> +inf, overflow and precision
+//   2^-1075 -> +0, underflow and precision (a tie: 0 is even)
+//   2^-1075 + 2^-1139 -> 2^-1074, underflow and precision
+DoubleResult ToDouble(Extended x);
+
+// The integer's value, exact, no flag: 0 -> +0, -2147483648 -> -2^31.
+Extended FromInt32(std::int32_t i);
+
+struct Int32Result {
+  std::int32_t value;
+  FpFlags flags;
+};
+// x rounded to the nearest integer (ties to even) as a 32-bit integer (the
+// x87's fistp): outside -2^31 to 2^31 - 1 after rounding, and for NaNs and
+// infinities, the integer indefinite -2147483648 with invalid.
+//   2.5 -> 2, precision;  -2147483648.5 -> -2147483648, precision;
+//   2147483647.5 -> -2147483648, invalid;  -0.5 -> 0, precision
+Int32Result ToInt32(Extended x);
+
+}  // namespace textnum

@@ -342,6 +342,18 @@ class Operands {
     return X(static_cast<int>(rng_() % 2), field < 0 ? 0 : field > 0x7FFF ? 0x7FFF : field, m);
   }
 
+  // A second operand for a product or quotient with a that lands near the
+  // bottom of the normal range, in the denormals or at the overflow
+  // threshold (where random exponents rarely meet).
+  Extended Aimed(Extended a, bool for_divide) {
+    static constexpr int kTargets[] = {1, 0, -2, -63, -64, -65, 0x7FFE, 0x7FFF};
+    const int target = kTargets[rng_() % std::size(kTargets)] + static_cast<int>(rng_() % 3) - 1;
+    const int a_field = a.exponent_field() == 0 ? 1 : a.exponent_field();
+    int field = for_divide ? a_field - target + 16383 : target - a_field + 16383;
+    field = field < 1 ? 1 : field > 0x7FFE ? 0x7FFE : field;
+    return X(static_cast<int>(rng_() % 2), field, Significand() | kOne);
+  }
+
   std::uint64_t Double() {
     if (rng_() % 4 == 0) return rng_();
     const std::uint64_t field = rng_() % 3 == 0 ? (rng_() % 2 ? 0 : 0x7FF) : rng_() % 0x800;
@@ -401,6 +413,8 @@ TEST(ExtendedArithmetic, RandomOperandsMatchTheX87) {
     const Extended a = operands.Value();
     const Extended b = operands.Near(a);
     for (const BinaryOperation& op : kBinary) CheckBinary(op, a, b, bad);
+    CheckBinary(kBinary[2], a, operands.Aimed(a, false), bad, "(aimed)");
+    CheckBinary(kBinary[3], a, operands.Aimed(a, true), bad, "(aimed)");
     CheckCompare(a, b, bad);
     CheckOne(a, bad);
     CheckFromDouble(operands.Double(), bad);

@@ -34,9 +34,9 @@ constexpr SixByteReal kLn10{{0x82, 0xAA, 0xDD, 0x8D, 0x5D, 0x13}};
 
 }  // namespace
 
-long double SixByteToExtended(SixByteReal value) {
+textnum::Extended WidenSixByte(SixByteReal value) {
   const std::uint8_t* b = value.bytes;
-  if (b[0] == 0) return 0.0L;
+  if (b[0] == 0) return textnum::Extended{};
   std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
                            std::uint64_t{b[3]} << 16 | std::uint64_t{b[4]} << 24 |
                            std::uint64_t{b[5] & 0x7Fu} << 32;
@@ -44,16 +44,17 @@ long double SixByteToExtended(SixByteReal value) {
   // 1.f: the integer bit, the 39 fraction bits, 24 zero bits.
   bits.significand = (std::uint64_t{1} << 63) | fraction << 24;
   bits.sign_exponent = static_cast<std::uint16_t>((b[5] & 0x80u) << 8 | (b[0] + kBiasShift));
-  return textnum::FromBits(bits);
+  return textnum::Extended::FromBits(bits);
 }
+
+long double SixByteToExtended(SixByteReal value) { return textnum::FromBits(WidenSixByte(value).Bits()); }
 
 namespace {
 
 // The work of both forms, inlined into each (the halting form runs once per
 // value in a logarithmic plot).
-[[gnu::always_inline]] inline SixByteResult ToSixByte(long double value) {
+[[gnu::always_inline]] inline SixByteResult ToSixByte(ExtendedBits bits) {
   const SixByteResult overflow{SixByteReal{}, Failure::RuntimeError(kFloatingPointOverflow)};
-  ExtendedBits bits = textnum::BitsOf(value);
   int e = (bits.sign_exponent & 0x7FFF) - kBiasShift;
   // Below 2^-128 (zero, denormals included): six zero bytes, sign dropped;
   // a value just below 2^-128 is not rounded up to it.
@@ -80,7 +81,9 @@ namespace {
 
 }  // namespace
 
-SixByteResult TryExtendedToSixByte(long double value) { return ToSixByte(value); }
+SixByteResult TryExtendedToSixByte(long double value) { return ToSixByte(textnum::BitsOf(value)); }
+
+SixByteResult NarrowToSixByte(textnum::Extended value) { return ToSixByte(value.Bits()); }
 
 SixByteResult TryLog10Real(SixByteReal x) {
   // Tested before the logarithm is taken: the same error numbers as the
@@ -95,7 +98,7 @@ SixByteResult TryLog10Real(SixByteReal x) {
 
 // The halting forms raise where the failure comes back to them.
 SixByteReal ExtendedToSixByte(long double value) {
-  const SixByteResult result = ToSixByte(value);
+  const SixByteResult result = ToSixByte(textnum::BitsOf(value));
   if (result.failure.failed()) EndWith(result.failure);
   return result.value;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "plotfile/failure.h"
+#include "textnum/extended_arith.h"
 
 namespace plotfile {
 
@@ -44,5 +45,15 @@ struct SixByteResult {
 };
 SixByteResult TryExtendedToSixByte(long double value);
 SixByteResult TryLog10Real(SixByteReal x);
+
+// The two conversions on the software extended type, with the same bits
+// and failures (the long double forms above are these on the value's bits).
+// Neither touches a floating-point flag: the conversions raise none.
+//   WidenSixByte(81 00 00 00 00 00)   -> 1 (bits 3FFF:8000000000000000)
+//   WidenSixByte(00 12 34 56 78 9A)   -> +0
+//   NarrowToSixByte(1 + 2^-40)        -> 81 01 00 00 00 00 (away from zero)
+//   NarrowToSixByte(a NaN)            -> run-time error 205
+textnum::Extended WidenSixByte(SixByteReal value);
+SixByteResult NarrowToSixByte(textnum::Extended value);
 
 }  // namespace plotfile

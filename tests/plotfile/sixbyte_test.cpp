@@ -136,5 +136,73 @@ TEST(Log10Real, CarriesTheErrorOfTheStoredLn10) {
   }
 }
 
+// The forms on the software extended type: the same bytes and failures,
+// read from and written into the bits without arithmetic, whatever those
+// bits are (denormals, pseudo-denormals, NaNs).
+textnum::Extended Bits(int sign, int field, std::uint64_t significand) {
+  return textnum::Extended::FromBits({significand, static_cast<std::uint16_t>((sign ? 0x8000 : 0) | field)});
+}
+
+TEST(NarrowToSixByte, TheSoftwareTypeRoundsAndFailsAlike) {
+  constexpr std::uint64_t kOne = 0x8000000000000000u;
+  constexpr int kBias = 16383;
+  struct Case {
+    textnum::Extended input;
+    const char* bytes;  // nullptr: run-time error 205
+    const char* why;
+  };
+  const Case cases[] = {
+      {Bits(0, kBias, kOne), "81 00 00 00 00 00", "1"},
+      {Bits(1, kBias, kOne | 1ull << 23), "81 01 00 00 00 80", "-(1 + 2^-40): the tie away from zero"},
+      {Bits(0, kBias, kOne | ((1ull << 23) - 1)), "81 00 00 00 00 00", "just below the tie"},
+      {Bits(0, kBias, ~0ull), "82 00 00 00 00 00", "the carry out of 40 bits"},
+      {Bits(0, kBias - 128, kOne), "01 00 00 00 00 00", "2^-128"},
+      {Bits(0, kBias - 129, ~0ull), "00 00 00 00 00 00", "just below 2^-128: 0, not rounded up"},
+      {Bits(1, 0, 0), "00 00 00 00 00 00", "-0: no negative zero"},
+      {Bits(0, 0, kOne), "00 00 00 00 00 00", "a pseudo-denormal is below 2^-128"},
+      {Bits(0, kBias + 126, ~0ull << 24), "FF FF FF FF FF 7F", "(2 - 2^-39) 2^126, the largest"},
+      {Bits(0, kBias + 126, ~0ull << 23), nullptr, "(2 - 2^-40) 2^126 rounds to 2^127"},
+      {Bits(1, kBias + 127, kOne), nullptr, "-2^127"},
+      {Bits(0, 0x7FFF, kOne), nullptr, "infinity"},
+      {Bits(1, 0x7FFF, 0xC000000000000000u), nullptr, "a NaN"},
+  };
+  for (const Case& c : cases) {
+    const SixByteResult result = NarrowToSixByte(c.input);
+    if (c.bytes == nullptr) {
+      EXPECT_TRUE(result.failure.failed()) << c.why;
+      EXPECT_EQ(result.failure.kind, Failure::Kind::kRuntimeError) << c.why;
+      EXPECT_EQ(result.failure.number, 205) << c.why;
+      EXPECT_EQ(Hex(result.value), "00 00 00 00 00 00") << c.why;
+    } else {
+      EXPECT_FALSE(result.failure.failed()) << c.why;
+      EXPECT_EQ(Hex(result.value), c.bytes) << c.why;
+    }
+    // The long double form on the same bits agrees.
+    const SixByteResult by_long_double = TryExtendedToSixByte(textnum::FromBits(c.input.Bits()));
+    EXPECT_EQ(Hex(by_long_double.value), Hex(result.value)) << c.why;
+    EXPECT_EQ(by_long_double.failure.failed(), result.failure.failed()) << c.why;
+  }
+}
+
+TEST(WidenSixByte, GivesTheBitsOfTheExactValue) {
+  struct Case {
+    const char* bytes;
+    std::uint16_t sign_exponent;
+    std::uint64_t significand;
+  };
+  const Case cases[] = {
+      {"81 00 00 00 00 00", 0x3FFF, 0x8000000000000000u},
+      {"01 00 00 00 00 80", 0xBF7F, 0x8000000000000000u},  // -2^-128
+      {"FF FF FF FF FF 7F", 0x407D, 0xFFFFFFFFFF000000u},  // the largest
+      {"7D CD CC CC CC 4C", 0x3FFB, 0xCCCCCCCCCD000000u},  // 0.1 as stored
+      {"00 12 34 56 78 9A", 0x0000, 0},                    // exponent byte 0: +0
+  };
+  for (const Case& c : cases) {
+    const textnum::Extended x = WidenSixByte(Bytes(c.bytes));
+    EXPECT_EQ(x.sign_exponent(), c.sign_exponent) << c.bytes;
+    EXPECT_EQ(x.significand(), c.significand) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace plotfile

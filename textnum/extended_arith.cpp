@@ -59,6 +59,13 @@ Parts Unpack(Extended x) {
   return p;
 }
 
+// A normal value (exponent field 1 to 0x7FFE, the integer bit set): the
+// operands of nearly every operation, taken apart without Unpack's tests.
+bool IsNormal(Extended x) {
+  return static_cast<unsigned>(x.exponent_field() - 1) < kMaxField - 1 && (x.significand() & kIntegerBit) != 0;
+}
+Parts NormalParts(Extended x, bool sign) { return {Kind::kFinite, sign, x.exponent_field() - kBias, x.significand()}; }
+
 constexpr Extended Make(bool sign, int field, std::uint64_t m) {
   return Extended::FromBits({m, static_cast<std::uint16_t>((sign ? 0x8000 : 0) | field)});
 }
@@ -96,9 +103,11 @@ bool RoundsUp(U128 sig) {
 //    significand is shifted right to the denormal scale (exponent field 0
 //    weighs like field 1) and rounded; a carry into bit 63 makes it the
 //    smallest normal. Inexact: precision, and underflow when tiny.
-ExtendedResult RoundAndPack(bool sign, int e, U128 sig) {
+ExtendedResult RoundTiny(bool sign, int field, U128 sig);
+
+[[gnu::always_inline]] inline ExtendedResult RoundAndPack(bool sign, int e, U128 sig) {
   int field = e + kBias;
-  if (field >= 1) {
+  if (field >= 1) [[likely]] {
     auto hi = static_cast<std::uint64_t>(sig >> 64);
     const bool inexact = static_cast<std::uint64_t>(sig) != 0;
     if (RoundsUp(sig)) {
@@ -111,6 +120,10 @@ ExtendedResult RoundAndPack(bool sign, int e, U128 sig) {
     if (field >= kMaxField) return {Infinity(sign), static_cast<FpFlags>(kFlagOverflow | kFlagPrecision)};
     return {Make(sign, field, hi), inexact ? kFlagPrecision : FpFlags{0}};
   }
+  return RoundTiny(sign, field, sig);
+}
+
+[[gnu::noinline]] ExtendedResult RoundTiny(bool sign, int field, U128 sig) {
   const bool tiny = !(field == 0 && static_cast<std::uint64_t>(sig >> 64) == ~std::uint64_t{0} && RoundsUp(sig));
   const U128 shifted = ShiftRightJam(sig, 1 - field);
   auto hi = static_cast<std::uint64_t>(shifted >> 64);
@@ -153,17 +166,32 @@ bool NaNOperands(Extended a, const Parts& pa, Extended b, const Parts& pb, Exten
   return true;
 }
 
+// The sum of two finite non-zero values: the significands are placed at
+// bit 126 of 128 (a carry has room), the one of the smaller magnitude
+// shifted right with jamming; equal signs add, unequal subtract the smaller
+// magnitude from the larger; an exact zero is +0. Normalize to bit 127 and
+// round.
+[[gnu::always_inline]] inline ExtendedResult AddFinite(Parts pa, Parts pb) {
+  if (pb.e > pa.e || (pb.e == pa.e && pb.m > pa.m)) std::swap(pa, pb);
+  const U128 big = U128{pa.m} << 63;
+  const U128 small = ShiftRightJam(U128{pb.m} << 63, pa.e - pb.e);
+  const U128 sum = pa.sign == pb.sign ? big + small : big - small;
+  if (sum == 0) return {Zero(false), 0};
+  const int lz = CountLeadingZeros128(sum);
+  // The leading bit of big stands at bit 126 with exponent pa.e.
+  return RoundAndPack(pa.sign, pa.e + 1 - lz, sum << lz);
+}
+
 // a + b with b's sign given apart (Subtract flips it).
-// 1. Special operands: NaNs and refused encodings; inf - inf is invalid;
+// 1. Two normal operands: AddFinite.
+// 2. Special operands: NaNs and refused encodings; inf - inf is invalid;
 //    an infinity wins over a finite value.
-// 2. Zeros: two zeros give -0 only when both are -0; x + 0 is x, packed
+// 3. Zeros: two zeros give -0 only when both are -0; x + 0 is x, packed
 //    again (a pseudo-denormal comes out normal).
-// 3. Both finite: the significands are placed at bit 126 of 128 (a carry
-//    has room), the one of the smaller exponent shifted right with jamming;
-//    equal signs add, unequal subtract the smaller magnitude from the
-//    larger; an exact zero is +0. Normalize to bit 127 and round.
+// 4. Else (denormals): AddFinite.
 ExtendedResult AddSigned(Extended a, Extended b, bool b_sign) {
-  Parts pa = Unpack(a);
+  if (IsNormal(a) && IsNormal(b)) return AddFinite(NormalParts(a, a.sign()), NormalParts(b, b_sign));
+  const Parts pa = Unpack(a);
   Parts pb = Unpack(b);
   pb.sign = b_sign;
   ExtendedResult special{};
@@ -175,42 +203,34 @@ ExtendedResult AddSigned(Extended a, Extended b, bool b_sign) {
   if (pa.kind == Kind::kZero && pb.kind == Kind::kZero) return {Zero(pa.sign && pb.sign), 0};
   if (pa.kind == Kind::kZero) return RoundAndPack(pb.sign, pb.e, U128{pb.m} << 64);
   if (pb.kind == Kind::kZero) return RoundAndPack(pa.sign, pa.e, U128{pa.m} << 64);
-
-  // pa: the larger magnitude.
-  if (pb.e > pa.e || (pb.e == pa.e && pb.m > pa.m)) std::swap(pa, pb);
-  const U128 big = U128{pa.m} << 63;
-  const U128 small = ShiftRightJam(U128{pb.m} << 63, pa.e - pb.e);
-  const U128 sum = pa.sign == pb.sign ? big + small : big - small;
-  if (sum == 0) return {Zero(false), 0};
-  const int lz = CountLeadingZeros128(sum);
-  // The leading bit of big stands at bit 126 with exponent pa.e.
-  return RoundAndPack(pa.sign, pa.e + 1 - lz, sum << lz);
+  return AddFinite(pa, pb);
 }
 
 // One comparison for both kinds: ordered decides whether a quiet NaN flags.
+// 1. A refused encoding or a signalling NaN: unordered, invalid. A quiet
+//    NaN: unordered, invalid for the ordered kind.
+// 2. Every other value orders its magnitude by the key exponent field :
+//    significand (a pseudo-denormal weighs as field 1; infinities come
+//    last); two zeros are equal whatever their signs, else the signs decide
+//    and then the keys.
 CompareResult CompareWith(Extended a, Extended b, bool ordered) {
-  const Parts pa = Unpack(a);
-  const Parts pb = Unpack(b);
-  if (pa.kind == Kind::kRefused || pb.kind == Kind::kRefused || pa.kind == Kind::kSignallingNaN ||
-      pb.kind == Kind::kSignallingNaN) {
-    return {Relation::kUnordered, kFlagInvalid};
+  auto refused = [](Extended x) { return x.exponent_field() != 0 && (x.significand() & kIntegerBit) == 0; };
+  auto nan = [](Extended x) { return x.exponent_field() == kMaxField && (x.significand() << 1) != 0; };
+  if (refused(a) || refused(b) || nan(a) || nan(b)) {
+    const bool signalling = refused(a) || refused(b) || (nan(a) && (a.significand() & kQuietBit) == 0) ||
+                            (nan(b) && (b.significand() & kQuietBit) == 0);
+    return {Relation::kUnordered, signalling || ordered ? kFlagInvalid : FpFlags{0}};
   }
-  if (IsNaN(pa.kind) || IsNaN(pb.kind)) return {Relation::kUnordered, ordered ? kFlagInvalid : FpFlags{0}};
-  // A key that orders magnitudes: zero lowest, infinity highest.
-  auto magnitude_less = [](const Parts& x, const Parts& y) {
-    if (x.kind == Kind::kZero || y.kind == Kind::kInfinity) return y.kind != x.kind;
-    if (y.kind == Kind::kZero || x.kind == Kind::kInfinity) return false;
-    return x.e < y.e || (x.e == y.e && x.m < y.m);
+  auto key = [](Extended x) {
+    const int field = x.exponent_field() == 0 && (x.significand() & kIntegerBit) != 0 ? 1 : x.exponent_field();
+    return U128{static_cast<std::uint64_t>(field)} << 64 | x.significand();
   };
-  if (pa.kind == Kind::kZero && pb.kind == Kind::kZero) return {Relation::kEqual, 0};
-  const bool a_negative = pa.sign && pa.kind != Kind::kZero;
-  const bool b_negative = pb.sign && pb.kind != Kind::kZero;
-  if (a_negative != b_negative) return {a_negative ? Relation::kLess : Relation::kGreater, 0};
-  const bool less = magnitude_less(pa, pb);
-  const bool greater = magnitude_less(pb, pa);
-  if (!less && !greater) return {Relation::kEqual, 0};
-  // Both non-negative (or one zero and the other positive), or both negative.
-  return {less != a_negative ? Relation::kLess : Relation::kGreater, 0};
+  const U128 ka = key(a);
+  const U128 kb = key(b);
+  if ((ka | kb) == 0) return {Relation::kEqual, 0};
+  if (a.sign() != b.sign()) return {a.sign() ? Relation::kLess : Relation::kGreater, 0};
+  if (ka == kb) return {Relation::kEqual, 0};
+  return {(ka < kb) != a.sign() ? Relation::kLess : Relation::kGreater, 0};
 }
 
 }  // namespace
@@ -224,10 +244,11 @@ ExtendedResult Subtract(Extended a, Extended b) { return AddSigned(a, b, !b.sign
 // 2. The 128-bit product of the significands has its leading bit at 127 or
 //    126; normalize to 127 and round.
 ExtendedResult Multiply(Extended a, Extended b) {
-  const Parts pa = Unpack(a);
-  const Parts pb = Unpack(b);
+  const bool normal = IsNormal(a) && IsNormal(b);
+  const Parts pa = normal ? NormalParts(a, a.sign()) : Unpack(a);
+  const Parts pb = normal ? NormalParts(b, b.sign()) : Unpack(b);
   ExtendedResult special{};
-  if (NaNOperands(a, pa, b, pb, &special)) return special;
+  if (!normal && NaNOperands(a, pa, b, pb, &special)) return special;
   const bool sign = pa.sign != pb.sign;
   if (pa.kind == Kind::kInfinity || pb.kind == Kind::kInfinity) {
     if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return Invalid();
@@ -246,14 +267,17 @@ ExtendedResult Multiply(Extended a, Extended b) {
 // 1. Special operands; 0/0 and inf/inf are invalid; finite / 0 flags zero
 //    divide and gives an infinity; inf / x is an infinity, x / inf a zero,
 //    0 / x a zero, all with the signs' exclusive or.
-// 2. Two 128-by-64 divisions give 128 quotient bits with the leading bit
-//    at 127: the dividend is a's significand at bit 127 when it is smaller
-//    than b's, else at bit 126; the last remainder is jammed into bit 0.
+// 2. A 128-by-64 division gives the 64 quotient bits with the leading bit
+//    at 63: the dividend is a's significand at bit 127 when it is smaller
+//    than b's, else at bit 126. For a normal result the remainder decides
+//    the rounding; for a denormal one a second division gives 64 bits more,
+//    the last remainder jammed into bit 0.
 ExtendedResult Divide(Extended a, Extended b) {
-  const Parts pa = Unpack(a);
-  const Parts pb = Unpack(b);
+  const bool normal = IsNormal(a) && IsNormal(b);
+  const Parts pa = normal ? NormalParts(a, a.sign()) : Unpack(a);
+  const Parts pb = normal ? NormalParts(b, b.sign()) : Unpack(b);
   ExtendedResult special{};
-  if (NaNOperands(a, pa, b, pb, &special)) return special;
+  if (!normal && NaNOperands(a, pa, b, pb, &special)) return special;
   const bool sign = pa.sign != pb.sign;
   if (pa.kind == Kind::kInfinity) {
     if (pb.kind == Kind::kInfinity) return Invalid();
@@ -266,13 +290,22 @@ ExtendedResult Divide(Extended a, Extended b) {
   }
   if (pa.kind == Kind::kZero) return {Zero(sign), 0};
   const bool smaller = pa.m < pb.m;
+  const int e = pa.e - pb.e - (smaller ? 1 : 0);
   const U128 dividend = U128{pa.m} << (smaller ? 64 : 63);
-  const U128 q1 = dividend / pb.m;
-  const U128 r1 = dividend % pb.m;
-  const U128 q2 = (r1 << 64) / pb.m;
-  const U128 r2 = (r1 << 64) % pb.m;
-  const U128 quotient = (q1 << 64) | q2 | (r2 != 0 ? 1 : 0);
-  return RoundAndPack(sign, pa.e - pb.e - (smaller ? 1 : 0), quotient);
+  const auto q1 = static_cast<std::uint64_t>(dividend / pb.m);
+  const auto r1 = static_cast<std::uint64_t>(dividend - U128{q1} * pb.m);
+  U128 low = 0;  // the 64 quotient bits below q1, or a stand-in for them
+  if (e + kBias >= 1) {
+    // A normal result rounds at bit 64: the remainder against half the
+    // divisor tells above, at or below the half, and whether inexact.
+    const std::uint64_t rest = pb.m - r1;
+    if (r1 != 0) low = r1 > rest ? kHalf | 1 : r1 == rest ? kHalf : 1;
+  } else {
+    const U128 q2 = (U128{r1} << 64) / pb.m;
+    const U128 r2 = (U128{r1} << 64) - q2 * pb.m;
+    low = q2 | (r2 != 0 ? 1 : 0);
+  }
+  return RoundAndPack(sign, e, U128{q1} << 64 | low);
 }
 
 CompareResult CompareQuiet(Extended a, Extended b) { return CompareWith(a, b, false); }

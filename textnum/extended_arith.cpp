@@ -312,22 +312,15 @@ CompareResult CompareQuiet(Extended a, Extended b) { return CompareWith(a, b, fa
 
 CompareResult CompareOrdered(Extended a, Extended b) { return CompareWith(a, b, true); }
 
-// 1. NaNs made quiet (a signalling one flags invalid), refused encodings
-//    invalid; infinities and zeros stay.
-// 2. From 2^63 up every value is an integer. Below, the bits under the
-//    binary point decide: more than half rounds up, exactly half to even.
-//    A zero result keeps x's sign.
-ExtendedResult RoundToInteger(Extended x) {
-  const Parts p = Unpack(x);
-  switch (p.kind) {
-    case Kind::kRefused: return Invalid();
-    case Kind::kSignallingNaN: return {Quieted(x), kFlagInvalid};
-    case Kind::kQuietNaN:
-    case Kind::kInfinity:
-    case Kind::kZero: return {x, 0};
-    case Kind::kFinite: break;
-  }
-  if (p.e >= 63) return {x, 0};
+namespace {
+
+// A finite value below 2^63 rounded to the nearest integer, ties to even:
+// the bits under the binary point decide (more than half rounds up).
+struct NearestInteger {
+  std::uint64_t magnitude;
+  bool inexact;
+};
+NearestInteger RoundToNearest(const Parts& p) {
   std::uint64_t integer = 0;
   std::uint64_t fraction = 0;  // the bits below the point, the first at bit 63
   if (p.e >= 0) {
@@ -338,11 +331,32 @@ ExtendedResult RoundToInteger(Extended x) {
   } else {
     fraction = 1;  // below one half, not zero
   }
-  if (fraction == 0) return {x, 0};
   if (fraction > kHalf || (fraction == kHalf && (integer & 1) != 0)) ++integer;
-  if (integer == 0) return {Zero(p.sign), kFlagPrecision};
-  const int lz = std::countl_zero(integer);
-  return {Make(p.sign, 63 - lz + kBias, integer << lz), kFlagPrecision};
+  return {integer, fraction != 0};
+}
+
+}  // namespace
+
+// 1. NaNs made quiet (a signalling one flags invalid), refused encodings
+//    invalid; infinities and zeros stay.
+// 2. From 2^63 up every value is an integer; below, RoundToNearest. A zero
+//    result keeps x's sign.
+ExtendedResult RoundToInteger(Extended x) {
+  const Parts p = IsNormal(x) ? NormalParts(x, x.sign()) : Unpack(x);
+  switch (p.kind) {
+    case Kind::kRefused: return Invalid();
+    case Kind::kSignallingNaN: return {Quieted(x), kFlagInvalid};
+    case Kind::kQuietNaN:
+    case Kind::kInfinity:
+    case Kind::kZero: return {x, 0};
+    case Kind::kFinite: break;
+  }
+  if (p.e >= 63) return {x, 0};
+  const NearestInteger n = RoundToNearest(p);
+  if (!n.inexact) return {x, 0};
+  if (n.magnitude == 0) return {Zero(p.sign), kFlagPrecision};
+  const int lz = std::countl_zero(n.magnitude);
+  return {Make(p.sign, 63 - lz + kBias, n.magnitude << lz), kFlagPrecision};
 }
 
 ExtendedResult FromDouble(double d) {
@@ -375,7 +389,7 @@ ExtendedResult FromDouble(double d) {
 //    2^-1074, whose count is the double's bits (2^52 of them make the
 //    smallest normal). Inexact: precision, and underflow when tiny.
 DoubleResult ToDouble(Extended x) {
-  const Parts p = Unpack(x);
+  const Parts p = IsNormal(x) ? NormalParts(x, x.sign()) : Unpack(x);
   const std::uint64_t sign_bit = p.sign ? std::uint64_t{1} << 63 : 0;
   auto make = [](std::uint64_t bits, FpFlags flags) { return DoubleResult{std::bit_cast<double>(bits), flags}; };
   switch (p.kind) {
@@ -434,17 +448,14 @@ Extended FromInt32(std::int32_t i) {
 // that round outside the 32-bit range; else the rounded value.
 Int32Result ToInt32(Extended x) {
   constexpr Int32Result kIndefinite{INT32_MIN, kFlagInvalid};
-  const Parts p = Unpack(x);
+  const Parts p = IsNormal(x) ? NormalParts(x, x.sign()) : Unpack(x);
   if (p.kind == Kind::kZero) return {0, 0};
   if (p.kind != Kind::kFinite || p.e >= 32) return kIndefinite;
-  const ExtendedResult rounded = RoundToInteger(x);
-  const Parts r = Unpack(rounded.value);
-  if (r.kind == Kind::kZero) return {0, rounded.flags};
-  const std::uint64_t magnitude = r.m >> (63 - r.e);  // r.e is 0 to 32
-  if (magnitude > (r.sign ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) return kIndefinite;
-  const auto value = static_cast<std::int32_t>(r.sign ? -static_cast<std::int64_t>(magnitude)
-                                                      : static_cast<std::int64_t>(magnitude));
-  return {value, rounded.flags};
+  const NearestInteger n = RoundToNearest(p);
+  if (n.magnitude > (p.sign ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) return kIndefinite;
+  const auto value = static_cast<std::int32_t>(p.sign ? -static_cast<std::int64_t>(n.magnitude)
+                                                      : static_cast<std::int64_t>(n.magnitude));
+  return {value, n.inexact ? kFlagPrecision : FpFlags{0}};
 }
 
 }  // namespace textnum

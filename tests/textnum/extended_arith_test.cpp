@@ -308,7 +308,7 @@ class Operands {
     switch (rng_() % 8) {
       case 0: return kOne | (rng_() & 0xFFF);                 // few low bits
       case 1: return kAllOnes - (rng_() & 0xFFF);             // a run of ones
-      case 2: return kOne | (rng_() >> (rng_() % 64 + 1));    // a tail of random length
+      case 2: return kOne | (rng_() >> (rng_() % 63 + 1));    // a tail of random length
       case 3: return kOne | (rng_() << (rng_() % 64));        // zeros below
       case 4: return kOne | (std::uint64_t{1} << (rng_() % 63)) | ((rng_() % 2) ? 0 : 1);  // a lone bit
       case 5: return kOne | (rng_() & ~((std::uint64_t{1} << 11) - 1)) | ((rng_() % 2) << 10);  // double ties

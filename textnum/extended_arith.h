@@ -84,10 +84,10 @@ struct ExtendedResult {
 //   Multiply(2^16383, 2)    -> +inf, overflow and precision
 //   Divide(1, 3)            -> 0xAAAAAAAAAAAAAAABp-65, precision
 //   Divide(-1, +0) -> -inf, zero divide;  Divide(0, 0) -> real indefinite, invalid
-ExtendedResult Add(Extended a, Extended b);
-ExtendedResult Subtract(Extended a, Extended b);
-ExtendedResult Multiply(Extended a, Extended b);
-ExtendedResult Divide(Extended a, Extended b);
+constexpr ExtendedResult Add(Extended a, Extended b);
+constexpr ExtendedResult Subtract(Extended a, Extended b);
+constexpr ExtendedResult Multiply(Extended a, Extended b);
+constexpr ExtendedResult Divide(Extended a, Extended b);
 
 // The outcome of a comparison of a with b.
 enum class Relation : std::uint8_t { kLess, kEqual, kGreater, kUnordered };
@@ -103,8 +103,8 @@ struct CompareResult {
 //   CompareQuiet(-0, +0)   -> kEqual, no flag
 //   CompareQuiet(qNaN, 1)  -> kUnordered, no flag
 //   CompareOrdered(qNaN, 1) -> kUnordered, invalid
-CompareResult CompareQuiet(Extended a, Extended b);
-CompareResult CompareOrdered(Extended a, Extended b);
+constexpr CompareResult CompareQuiet(Extended a, Extended b);
+constexpr CompareResult CompareOrdered(Extended a, Extended b);
 
 // -x and |x|: the sign bit alone changes, whatever x holds; no flag.
 constexpr Extended Negate(Extended x) {
@@ -117,12 +117,12 @@ constexpr Extended Abs(Extended x) {
 // x rounded to an integer, ties to even, the sign kept (the x87's frndint):
 //   2.5 -> 2, precision;  3.5 -> 4, precision;  -0.25 -> -0, precision;
 //   2^63 + 1 -> itself;   inf -> inf
-ExtendedResult RoundToInteger(Extended x);
+constexpr ExtendedResult RoundToInteger(Extended x);
 
 // The double's value, exact; a signalling NaN flags invalid and comes back
 // quiet (its payload moved to the top of the significand).
 //   1.0 -> 1;  the smallest subnormal 2^-1074 -> 2^-1074 (normal here)
-ExtendedResult FromDouble(double d);
+constexpr ExtendedResult FromDouble(double d);
 
 struct DoubleResult {
   double value;
@@ -136,10 +136,10 @@ struct DoubleResult {
 //   1 + 2^-53 -> 1, precision;          kDoubleOverflow -> +inf, overflow and precision
 //   2^-1075 -> +0, underflow and precision (a tie: 0 is even)
 //   2^-1075 + 2^-1139 -> 2^-1074, underflow and precision
-DoubleResult ToDouble(Extended x);
+constexpr DoubleResult ToDouble(Extended x);
 
 // The integer's value, exact, no flag: 0 -> +0, -2147483648 -> -2^31.
-Extended FromInt32(std::int32_t i);
+constexpr Extended FromInt32(std::int32_t i);
 
 struct Int32Result {
   std::int32_t value;
@@ -150,6 +150,8 @@ struct Int32Result {
 // infinities, the integer indefinite -2147483648 with invalid.
 //   2.5 -> 2, precision;  -2147483648.5 -> -2147483648, precision;
 //   2147483647.5 -> -2147483648, invalid;  -0.5 -> 0, precision
-Int32Result ToInt32(Extended x);
+constexpr Int32Result ToInt32(Extended x);
 
 }  // namespace textnum
+
+#include "textnum/extended_arith_impl.h"

@@ -29,6 +29,16 @@ const Extended kInf = X(0, 0x7FFF, kOne);
 const Extended kMinNormal = X(0, 1, kOne);
 const Extended kMinDenormal = X(0, 0, 1);
 
+// The operations work at compile time (for tables of constants): 1/3, and
+// 10^30 as 10^10 * 10^10 * 10^10, where the last product needs 100 bits and
+// rounds up to 0xC9F2C9CD04674EDF * 2^36.
+constexpr Extended kTenToThe10 = Multiply(FromInt32(100000), FromInt32(100000)).value;
+constexpr ExtendedResult kTenToThe30 = Multiply(Multiply(kTenToThe10, kTenToThe10).value, kTenToThe10);
+static_assert(SameBits(Divide(X(0, kBias, kOne), X(0, kBias + 1, 0xC000000000000000u)).value,
+                       X(0, kBias - 2, 0xAAAAAAAAAAAAAAABu)));
+static_assert(SameBits(kTenToThe30.value, X(0, kBias + 99, 0xC9F2C9CD04674EDFu)));
+static_assert(kTenToThe30.flags == kFlagPrecision);
+
 // The contract's examples, with their bits written out: these hold on every
 // machine, x87 or not.
 TEST(ExtendedArithmetic, ContractExamples) {

@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
 inline constexpr int kBias = 16383;
 
 // A value from its fields: X(sign, exponent field, significand).
-inline Extended X(int sign, int field, std::uint64_t significand) {
+constexpr Extended X(int sign, int field, std::uint64_t significand) {
   return Extended::FromBits({significand, static_cast<std::uint16_t>((sign ? 0x8000 : 0) | field)});
 }
 

@@ -1,15 +1,17 @@
-// The extended arithmetic in integers. Every operation takes its operands
-// apart (Unpack), handles the special operands, works out the exact result
-// or a 128-bit significand whose lowest bit also stands for every bit
-// shifted out ("jammed"), and rounds once (RoundAndPack).
-#include "textnum/extended_arith.h"
+// The extended arithmetic in integers, included by textnum/extended_arith.h
+// (constexpr: tables of constants can be worked out at compile time by the
+// same roundings). Every operation takes its operands apart (Unpack),
+// handles the special operands, works out the exact result or a 128-bit
+// significand whose lowest bit also stands for every bit shifted out
+// ("jammed"), and rounds once (RoundAndPack).
+#pragma once
 
 #include <bit>
 #include <cstdint>
 #include <utility>
 
 namespace textnum {
-namespace {
+namespace extended_detail {
 
 using U128 = unsigned __int128;
 
@@ -30,7 +32,7 @@ struct Parts {
   std::uint64_t m;
 };
 
-Parts Unpack(Extended x) {
+constexpr Parts Unpack(Extended x) {
   const int field = x.exponent_field();
   const std::uint64_t m = x.significand();
   Parts p{Kind::kFinite, x.sign(), 0, m};
@@ -61,10 +63,10 @@ Parts Unpack(Extended x) {
 
 // A normal value (exponent field 1 to 0x7FFE, the integer bit set): the
 // operands of nearly every operation, taken apart without Unpack's tests.
-bool IsNormal(Extended x) {
+constexpr bool IsNormal(Extended x) {
   return static_cast<unsigned>(x.exponent_field() - 1) < kMaxField - 1 && (x.significand() & kIntegerBit) != 0;
 }
-Parts NormalParts(Extended x, bool sign) { return {Kind::kFinite, sign, x.exponent_field() - kBias, x.significand()}; }
+constexpr Parts NormalParts(Extended x, bool sign) { return {Kind::kFinite, sign, x.exponent_field() - kBias, x.significand()}; }
 
 constexpr Extended Make(bool sign, int field, std::uint64_t m) {
   return Extended::FromBits({m, static_cast<std::uint16_t>((sign ? 0x8000 : 0) | field)});
@@ -73,24 +75,36 @@ constexpr Extended Zero(bool sign) { return Make(sign, 0, 0); }
 constexpr Extended Infinity(bool sign) { return Make(sign, kMaxField, kIntegerBit); }
 
 // x >> n for n >= 0, with every bit shifted out ORed into bit 0.
-U128 ShiftRightJam(U128 x, int n) {
+constexpr U128 ShiftRightJam(U128 x, int n) {
   if (n == 0) return x;
   if (n >= 128) return x != 0 ? 1 : 0;
   const U128 lost = x & ((U128{1} << n) - 1);
   return (x >> n) | (lost != 0 ? 1 : 0);
 }
 
-int CountLeadingZeros128(U128 x) {
+constexpr int CountLeadingZeros128(U128 x) {
   const auto hi = static_cast<std::uint64_t>(x >> 64);
   if (hi != 0) return std::countl_zero(hi);
   return 64 + std::countl_zero(static_cast<std::uint64_t>(x));
 }
 
 // Round to nearest even at bit 64 of sig: true when the top 64 bits go up.
-bool RoundsUp(U128 sig) {
+constexpr bool RoundsUp(U128 sig) {
   const auto hi = static_cast<std::uint64_t>(sig >> 64);
   const auto lo = static_cast<std::uint64_t>(sig);
   return lo > kHalf || (lo == kHalf && (hi & 1) != 0);
+}
+
+// Step 2 of RoundAndPack (below), the results under 2^-16382.
+constexpr ExtendedResult RoundTiny(bool sign, int field, U128 sig) {
+  const bool tiny = !(field == 0 && static_cast<std::uint64_t>(sig >> 64) == ~std::uint64_t{0} && RoundsUp(sig));
+  const U128 shifted = ShiftRightJam(sig, 1 - field);
+  auto hi = static_cast<std::uint64_t>(shifted >> 64);
+  const bool inexact = static_cast<std::uint64_t>(shifted) != 0;
+  if (RoundsUp(shifted)) ++hi;  // at most 2^63: no carry out of 64 bits
+  FpFlags flags = 0;
+  if (inexact) flags = static_cast<FpFlags>(kFlagPrecision | (tiny ? kFlagUnderflow : 0));
+  return {Make(sign, (hi & kIntegerBit) != 0 ? 1 : 0, hi), flags};
 }
 
 // The value sig * 2^(e - 127), sig with bit 127 set, rounded to an extended
@@ -103,9 +117,7 @@ bool RoundsUp(U128 sig) {
 //    significand is shifted right to the denormal scale (exponent field 0
 //    weighs like field 1) and rounded; a carry into bit 63 makes it the
 //    smallest normal. Inexact: precision, and underflow when tiny.
-ExtendedResult RoundTiny(bool sign, int field, U128 sig);
-
-[[gnu::always_inline]] inline ExtendedResult RoundAndPack(bool sign, int e, U128 sig) {
+[[gnu::always_inline]] constexpr ExtendedResult RoundAndPack(bool sign, int e, U128 sig) {
   int field = e + kBias;
   if (field >= 1) [[likely]] {
     auto hi = static_cast<std::uint64_t>(sig >> 64);
@@ -123,22 +135,11 @@ ExtendedResult RoundTiny(bool sign, int field, U128 sig);
   return RoundTiny(sign, field, sig);
 }
 
-[[gnu::noinline]] ExtendedResult RoundTiny(bool sign, int field, U128 sig) {
-  const bool tiny = !(field == 0 && static_cast<std::uint64_t>(sig >> 64) == ~std::uint64_t{0} && RoundsUp(sig));
-  const U128 shifted = ShiftRightJam(sig, 1 - field);
-  auto hi = static_cast<std::uint64_t>(shifted >> 64);
-  const bool inexact = static_cast<std::uint64_t>(shifted) != 0;
-  if (RoundsUp(shifted)) ++hi;  // at most 2^63: no carry out of 64 bits
-  FpFlags flags = 0;
-  if (inexact) flags = static_cast<FpFlags>(kFlagPrecision | (tiny ? kFlagUnderflow : 0));
-  return {Make(sign, (hi & kIntegerBit) != 0 ? 1 : 0, hi), flags};
-}
+constexpr ExtendedResult Invalid() { return {kRealIndefinite, kFlagInvalid}; }
 
-ExtendedResult Invalid() { return {kRealIndefinite, kFlagInvalid}; }
+constexpr Extended Quieted(Extended x) { return Extended::FromBits({x.significand() | kQuietBit, x.sign_exponent()}); }
 
-Extended Quieted(Extended x) { return Extended::FromBits({x.significand() | kQuietBit, x.sign_exponent()}); }
-
-bool IsNaN(Kind k) { return k == Kind::kQuietNaN || k == Kind::kSignallingNaN; }
+constexpr bool IsNaN(Kind k) { return k == Kind::kQuietNaN || k == Kind::kSignallingNaN; }
 
 // The special operands of a two-operand operation: refused encodings, then
 // NaNs. True when *out holds the result.
@@ -146,7 +147,7 @@ bool IsNaN(Kind k) { return k == Kind::kQuietNaN || k == Kind::kSignallingNaN; }
 // 2. A signalling NaN flags invalid. One NaN: it, made quiet. Two: a quiet
 //    one over a signalling one, else the larger significand, and of equal
 //    significands the positive one.
-bool NaNOperands(Extended a, const Parts& pa, Extended b, const Parts& pb, ExtendedResult* out) {
+constexpr bool NaNOperands(Extended a, const Parts& pa, Extended b, const Parts& pb, ExtendedResult* out) {
   if (pa.kind == Kind::kRefused || pb.kind == Kind::kRefused) {
     *out = Invalid();
     return true;
@@ -171,7 +172,7 @@ bool NaNOperands(Extended a, const Parts& pa, Extended b, const Parts& pb, Exten
 // shifted right with jamming; equal signs add, unequal subtract the smaller
 // magnitude from the larger; an exact zero is +0. Normalize to bit 127 and
 // round.
-[[gnu::always_inline]] inline ExtendedResult AddFinite(Parts pa, Parts pb) {
+[[gnu::always_inline]] constexpr ExtendedResult AddFinite(Parts pa, Parts pb) {
   if (pb.e > pa.e || (pb.e == pa.e && pb.m > pa.m)) std::swap(pa, pb);
   const U128 big = U128{pa.m} << 63;
   const U128 small = ShiftRightJam(U128{pb.m} << 63, pa.e - pb.e);
@@ -189,7 +190,7 @@ bool NaNOperands(Extended a, const Parts& pa, Extended b, const Parts& pb, Exten
 // 3. Zeros: two zeros give -0 only when both are -0; x + 0 is x, packed
 //    again (a pseudo-denormal comes out normal).
 // 4. Else (denormals): AddFinite.
-ExtendedResult AddSigned(Extended a, Extended b, bool b_sign) {
+constexpr ExtendedResult AddSigned(Extended a, Extended b, bool b_sign) {
   if (IsNormal(a) && IsNormal(b)) return AddFinite(NormalParts(a, a.sign()), NormalParts(b, b_sign));
   const Parts pa = Unpack(a);
   Parts pb = Unpack(b);
@@ -213,7 +214,7 @@ ExtendedResult AddSigned(Extended a, Extended b, bool b_sign) {
 //    significand (a pseudo-denormal weighs as field 1; infinities come
 //    last); two zeros are equal whatever their signs, else the signs decide
 //    and then the keys.
-CompareResult CompareWith(Extended a, Extended b, bool ordered) {
+constexpr CompareResult CompareWith(Extended a, Extended b, bool ordered) {
   auto refused = [](Extended x) { return x.exponent_field() != 0 && (x.significand() & kIntegerBit) == 0; };
   auto nan = [](Extended x) { return x.exponent_field() == kMaxField && (x.significand() << 1) != 0; };
   if (refused(a) || refused(b) || nan(a) || nan(b)) {
@@ -233,17 +234,18 @@ CompareResult CompareWith(Extended a, Extended b, bool ordered) {
   return {(ka < kb) != a.sign() ? Relation::kLess : Relation::kGreater, 0};
 }
 
-}  // namespace
+}  // namespace extended_detail
 
-ExtendedResult Add(Extended a, Extended b) { return AddSigned(a, b, b.sign()); }
+constexpr ExtendedResult Add(Extended a, Extended b) { return extended_detail::AddSigned(a, b, b.sign()); }
 
-ExtendedResult Subtract(Extended a, Extended b) { return AddSigned(a, b, !b.sign()); }
+constexpr ExtendedResult Subtract(Extended a, Extended b) { return extended_detail::AddSigned(a, b, !b.sign()); }
 
 // 1. Special operands; 0 * inf is invalid; an infinity or a zero gives the
 //    same with the signs' exclusive or.
 // 2. The 128-bit product of the significands has its leading bit at 127 or
 //    126; normalize to 127 and round.
-ExtendedResult Multiply(Extended a, Extended b) {
+constexpr ExtendedResult Multiply(Extended a, Extended b) {
+  using namespace extended_detail;
   const bool normal = IsNormal(a) && IsNormal(b);
   const Parts pa = normal ? NormalParts(a, a.sign()) : Unpack(a);
   const Parts pb = normal ? NormalParts(b, b.sign()) : Unpack(b);
@@ -272,7 +274,8 @@ ExtendedResult Multiply(Extended a, Extended b) {
 //    than b's, else at bit 126. For a normal result the remainder decides
 //    the rounding; for a denormal one a second division gives 64 bits more,
 //    the last remainder jammed into bit 0.
-ExtendedResult Divide(Extended a, Extended b) {
+constexpr ExtendedResult Divide(Extended a, Extended b) {
+  using namespace extended_detail;
   const bool normal = IsNormal(a) && IsNormal(b);
   const Parts pa = normal ? NormalParts(a, a.sign()) : Unpack(a);
   const Parts pb = normal ? NormalParts(b, b.sign()) : Unpack(b);
@@ -308,11 +311,11 @@ ExtendedResult Divide(Extended a, Extended b) {
   return RoundAndPack(sign, e, U128{q1} << 64 | low);
 }
 
-CompareResult CompareQuiet(Extended a, Extended b) { return CompareWith(a, b, false); }
+constexpr CompareResult CompareQuiet(Extended a, Extended b) { return extended_detail::CompareWith(a, b, false); }
 
-CompareResult CompareOrdered(Extended a, Extended b) { return CompareWith(a, b, true); }
+constexpr CompareResult CompareOrdered(Extended a, Extended b) { return extended_detail::CompareWith(a, b, true); }
 
-namespace {
+namespace extended_detail {
 
 // A finite value below 2^63 rounded to the nearest integer, ties to even:
 // the bits under the binary point decide (more than half rounds up).
@@ -320,7 +323,7 @@ struct NearestInteger {
   std::uint64_t magnitude;
   bool inexact;
 };
-NearestInteger RoundToNearest(const Parts& p) {
+constexpr NearestInteger RoundToNearest(const Parts& p) {
   std::uint64_t integer = 0;
   std::uint64_t fraction = 0;  // the bits below the point, the first at bit 63
   if (p.e >= 0) {
@@ -335,13 +338,14 @@ NearestInteger RoundToNearest(const Parts& p) {
   return {integer, fraction != 0};
 }
 
-}  // namespace
+}  // namespace extended_detail
 
 // 1. NaNs made quiet (a signalling one flags invalid), refused encodings
 //    invalid; infinities and zeros stay.
 // 2. From 2^63 up every value is an integer; below, RoundToNearest. A zero
 //    result keeps x's sign.
-ExtendedResult RoundToInteger(Extended x) {
+constexpr ExtendedResult RoundToInteger(Extended x) {
+  using namespace extended_detail;
   const Parts p = IsNormal(x) ? NormalParts(x, x.sign()) : Unpack(x);
   switch (p.kind) {
     case Kind::kRefused: return Invalid();
@@ -359,7 +363,8 @@ ExtendedResult RoundToInteger(Extended x) {
   return {Make(p.sign, 63 - lz + kBias, n.magnitude << lz), kFlagPrecision};
 }
 
-ExtendedResult FromDouble(double d) {
+constexpr ExtendedResult FromDouble(double d) {
+  using namespace extended_detail;
   const auto bits = std::bit_cast<std::uint64_t>(d);
   const bool sign = (bits >> 63) != 0;
   const auto field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -388,7 +393,8 @@ ExtendedResult FromDouble(double d) {
 //    exponent reaches 2^-1022; the value is rounded to a multiple of
 //    2^-1074, whose count is the double's bits (2^52 of them make the
 //    smallest normal). Inexact: precision, and underflow when tiny.
-DoubleResult ToDouble(Extended x) {
+constexpr DoubleResult ToDouble(Extended x) {
+  using namespace extended_detail;
   const Parts p = IsNormal(x) ? NormalParts(x, x.sign()) : Unpack(x);
   const std::uint64_t sign_bit = p.sign ? std::uint64_t{1} << 63 : 0;
   auto make = [](std::uint64_t bits, FpFlags flags) { return DoubleResult{std::bit_cast<double>(bits), flags}; };
@@ -435,7 +441,8 @@ DoubleResult ToDouble(Extended x) {
   return make(sign_bit | kept, flags);
 }
 
-Extended FromInt32(std::int32_t i) {
+constexpr Extended FromInt32(std::int32_t i) {
+  using namespace extended_detail;
   if (i == 0) return Zero(false);
   const bool sign = i < 0;
   const std::uint64_t magnitude = sign ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(i))
@@ -446,7 +453,8 @@ Extended FromInt32(std::int32_t i) {
 
 // The integer indefinite for NaNs, infinities, refused encodings and values
 // that round outside the 32-bit range; else the rounded value.
-Int32Result ToInt32(Extended x) {
+constexpr Int32Result ToInt32(Extended x) {
+  using namespace extended_detail;
   constexpr Int32Result kIndefinite{INT32_MIN, kFlagInvalid};
   const Parts p = IsNormal(x) ? NormalParts(x, x.sign()) : Unpack(x);
   if (p.kind == Kind::kZero) return {0, 0};

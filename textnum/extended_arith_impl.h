@@ -210,8 +210,8 @@ constexpr ExtendedResult AddSigned(Extended a, Extended b, bool b_sign) {
 // One comparison for both kinds: ordered decides whether a quiet NaN flags.
 // 1. A refused encoding or a signalling NaN: unordered, invalid. A quiet
 //    NaN: unordered, invalid for the ordered kind.
-// 2. Every other value orders its magnitude by the key exponent field :
-//    significand (a pseudo-denormal weighs as field 1; infinities come
+// 2. Every other value orders its magnitude by the key (exponent field,
+//    significand) (a pseudo-denormal weighs as field 1; infinities come
 //    last); two zeros are equal whatever their signs, else the signs decide
 //    and then the keys.
 constexpr CompareResult CompareWith(Extended a, Extended b, bool ordered) {

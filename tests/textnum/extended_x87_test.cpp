@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/textnum/extended_operands.h"
@@ -78,6 +79,13 @@ void CheckBinary(const BinaryOperation& op, Extended a, Extended b, Mismatches& 
 }
 
 void CheckOne(Extended a, Mismatches& bad, const char* reason = "") {
+  for (const auto& [name, soft, hard] : {std::tuple{"Negate", Negate(a), x87::Negate(a)},
+                                         std::tuple{"Abs", Abs(a), x87::Abs(a)}}) {
+    if (!SameBits(soft, hard.value) || hard.flags != 0) {
+      bad.Add(std::string(name) + "(" + Show(a) + ") gives " + Show(soft) + ", the x87 " + Show(hard.value) +
+              " flags " + ShowFlags(hard.flags) + " " + reason);
+    }
+  }
   const ExtendedResult soft = RoundToInteger(a);
   const x87::Result hard = x87::RoundToInteger(a);
   if (!SameBits(soft.value, hard.value) || soft.flags != hard.flags) {
@@ -341,6 +349,8 @@ TEST(ExtendedArithmetic, RandomOperandsMatchTheX87) {
     CheckBinary(kBinary[2], a, operands.Aimed(a, false), bad, "(aimed)");
     CheckBinary(kBinary[3], a, operands.Aimed(a, true), bad, "(aimed)");
     CheckCompare(a, b, bad);
+    CheckCompare(a, a, bad, "(itself)");
+    CheckCompare(a, Negate(a), bad, "(its negation)");
     CheckOne(a, bad);
     CheckFromDouble(operands.Double(), bad);
   }

@@ -99,6 +99,22 @@ inline Result RoundToInteger(textnum::Extended x) {
   return Out(r, sw);
 }
 
+// fchs and fabs: the sign bit alone, whatever the operand.
+#define X87_SIGN(name, insn)                                                   \
+  inline Result name(textnum::Extended x) {                                    \
+    const long double lx = Ld(x);                                              \
+    long double r;                                                             \
+    std::uint16_t sw;                                                          \
+    asm volatile("fldt %[x]\n\tfnclex\n\t" insn "\n\tfnstsw %[sw]\n\tfstpt %[r]" \
+                 : [r] "=m"(r), [sw] "=m"(sw)                                  \
+                 : [x] "m"(lx)                                                 \
+                 : "memory");                                                  \
+    return Out(r, sw);                                                         \
+  }
+X87_SIGN(Negate, "fchs")
+X87_SIGN(Abs, "fabs")
+#undef X87_SIGN
+
 inline Result FromDouble(double d) {
   long double r;
   std::uint16_t sw;

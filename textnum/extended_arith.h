@@ -129,13 +129,16 @@ struct DoubleResult {
   FpFlags flags;
 };
 // x rounded to a double (53 bits, ties to even, the double's subnormals):
-// overflow gives an infinity with overflow and precision; a result below
-// 2^-1022 that is inexact flags underflow and precision. A NaN keeps its
+// overflow gives an infinity with overflow and precision; an inexact
+// result that is tiny after rounding (below 2^-1022 when rounded to 53 bits
+// with an unbounded exponent) flags underflow and precision, one that
+// rounds up to 2^-1022 precision alone. A NaN keeps its
 // sign and the top 52 fraction bits, made quiet; the refused encodings give
 // the double's default NaN (0xFFF8000000000000) with invalid.
 //   1 + 2^-53 -> 1, precision;          kDoubleOverflow -> +inf, overflow and precision
 //   2^-1075 -> +0, underflow and precision (a tie: 0 is even)
 //   2^-1075 + 2^-1139 -> 2^-1074, underflow and precision
+//   2^-1022 - 2^-1086 -> 2^-1022, precision
 constexpr DoubleResult ToDouble(Extended x);
 
 // The integer's value, exact, no flag: 0 -> +0, -2147483648 -> -2^31.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -147,6 +148,31 @@ int WriteInPlace(const char* from, const char* to) {
   FileClose(from_fd);
   int close_error = FileClose(to_fd);
   return error != 0 ? error : close_error;
+}
+
+int WaitForFifoReader(const char* name, int* held, void (*poll)()) {
+  *held = -1;
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
+  for (;;) {
+    int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      // Writes to it wait as writes to a FIFO do.
+      int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      *held = fd;
+      return 0;
+    }
+    // ENXIO: no reader yet. EINTR: a signal came; the poll looks at it.
+    if (errno != ENXIO && errno != EINTR) return DosErrorFromErrno(errno, true);
+    if (poll != nullptr) poll();
+    struct timespec pause {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void ReleaseFifoHold(int held) {
+  if (held >= 0) close(held);
 }
 
 }  // namespace platform

@@ -62,4 +62,18 @@ int ReplaceEntry(const char* from, const char* to);
 // 101 disk full, ...).
 int WriteInPlace(const char* from, const char* to);
 
+// For a FIFO with no reader, whose open for writing would wait without end:
+// waits until a reader opens it, trying an open that does not wait
+// (O_NONBLOCK) every 10 ms and calling poll between the tries (poll may end
+// the program: the break key). Once a reader is there, *held is a write end
+// of the FIFO kept open, so that a further open of the name (the output
+// file's own) finds a reader at once and the reader sees no end of data in
+// between; the caller closes it with ReleaseFifoHold after that open. For
+// any other kind of entry *held is -1 and nothing waits. Returns 0, or the
+// DOS error number of the open.
+//   a FIFO a reader opens 50 ms later -> 0, *held >= 0, after about 5 polls
+//   /dev/null, a regular file         -> 0, *held == -1, no poll
+int WaitForFifoReader(const char* name, int* held, void (*poll)());
+void ReleaseFifoHold(int held);
+
 }  // namespace platform

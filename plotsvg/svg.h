@@ -95,9 +95,26 @@ struct Ticks {
 };
 Ticks AxisTicks(double low, double high, bool whole);
 
+// What may change in the picture.
+struct DrawOptions {
+  bool exact = false;   // every point written, none left out (see above)
+  bool legend = true;   // the legend, where there are two data curves or more
+};
+
+// The picture's size in px, as its width and height attributes give it.
+struct PictureSize {
+  long long width = 0;
+  long long height = 0;
+};
+
 // Writes the picture of plot to out (an open output text file). Write errors
 // stay pending on the text file for the caller to check at its close.
 // poll is called once per curve.
-void WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll);
+PictureSize WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,
+                     const DrawOptions& options = {});
+
+// The same bytes into memory (out cleared first); false when memory ran out.
+bool WriteSvgToMemory(const Plot& plot, std::string_view source_name, PodArray<char>& out, ReadPoll poll,
+                      const DrawOptions& options, PictureSize* size);
 
 }  // namespace plotsvg

@@ -69,7 +69,7 @@ struct Sink {
   std::size_t used = 0;
   char buffer[1 << 16];
 
-  void Hand(std::string_view text) {
+  [[gnu::noinline]] void Hand(std::string_view text) {
     if (file != nullptr) {
       runtime::WriteText(*file, text);
     } else if (!out_of_memory && !memory->Append(text.data(), text.size())) {
@@ -300,6 +300,61 @@ void LayOutPlain(const Plot& plot, Layout& layout) {
 }
 
 // ---------------------------------------------------------------------------
+// The legend: a box in the corner of the drawing that the fewest curves and
+// labels cross, naming each data curve with a piece of its line.
+
+constexpr long double kLegendFont = 12;
+constexpr long double kLegendRow = 16;       // px per entry
+constexpr long double kLegendPadding = 6;
+constexpr long double kLegendSwatch = 36;    // the line piece: 1.5 of the longest dash pattern
+constexpr long double kLegendGap = 6;        // between the piece and the name
+constexpr long double kLegendInset = 6;      // from the corner of the drawing
+constexpr std::size_t kLegendMostRows = 12;  // more curves: 11 and a row "+ N more curves"
+
+struct Box {
+  double left, top, right, bottom;
+};
+
+// The legend as planned before the curves are written; they add the
+// segments that cross each box to covered.
+struct LegendPlan {
+  bool shown = false;
+  std::size_t entries = 0, rows = 0, listed = 0;
+  char more[64] = "";
+  long double width = 0, height = 0;
+  Box boxes[4] = {};  // top right, top left, bottom right, bottom left
+  std::size_t covered[4] = {};
+};
+LegendPlan legend;
+
+// Whether the segment a b meets the box (Liang-Barsky clipping).
+bool SegmentMeetsBox(double ax, double ay, double bx, double by, const Box& box) {
+  if ((ax < box.left && bx < box.left) || (ax > box.right && bx > box.right) ||
+      (ay < box.top && by < box.top) || (ay > box.bottom && by > box.bottom)) {
+    return false;
+  }
+  double t0 = 0, t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // The points of a curve, simplified in picture coordinates.
 
 // A point in hundredths of a px, as written.
@@ -311,6 +366,11 @@ struct Spot {
 // The tolerance of the simplification: a point whose leaving out moves the
 // drawn line by less than this (in hundredths of a px) is left out.
 constexpr double kTolerance = 10;
+// A dashed line's dashes follow its length, which every point left out
+// shortens a little: there the tolerance is half as large, so that fewer
+// points go and the dashes keep their places (with the dash scale of
+// PrepareSpots).
+constexpr double kDashedTolerance = 5;
 // The points between two that are kept whatever they hold: the work per
 // point of a stretch stays bounded by its length.
 constexpr std::size_t kLongestStretch = 256;
@@ -349,14 +409,15 @@ bool TurnsBack(std::size_t i) {
 //   1. the first and the last spot, every spot where the line turns back,
 //      and every kLongestStretch-th spot are kept;
 //   2. for each stretch between two kept spots a and b, the spot farthest
-//      from the segment a b is found; when its distance reaches
-//      kTolerance it is kept and both halves are looked at in turn;
+//      from the segment a b is found; when its distance reaches tolerance
+//      (hundredths) it is kept and both halves are looked at in turn;
 //      otherwise every spot between a and b is left out.
-// Every spot left out lies within kTolerance of the segment that replaces
-// it, and that segment within kTolerance of the spots' line: the drawn line
-// moves by less than a tenth of a px. False when memory ran out (nothing
-// is then left out).
-bool Simplify() {
+// Every spot left out lies within tolerance of the segment that replaces
+// it, and that segment within tolerance of the spots' line (the line
+// between a and b runs from a to b within tolerance of the segment): with
+// kTolerance the drawn line moves by less than a tenth of a px. False when
+// memory ran out (nothing is then left out).
+bool Simplify(double tolerance) {
   const std::size_t n = spots.size;
   kept.Clear();
   pending.Clear();
@@ -364,7 +425,7 @@ bool Simplify() {
     const bool keep = i == 0 || i + 1 == n || i % kLongestStretch == 0 || TurnsBack(i);
     if (!kept.Push(keep ? 1 : 0)) return false;
   }
-  constexpr double kLimit = kTolerance * kTolerance;
+  const double limit = tolerance * tolerance;
   std::size_t a = 0;
   for (std::size_t b = 1; b < n; ++b) {
     if (kept[b] == 0) continue;
@@ -381,7 +442,7 @@ bool Simplify() {
           at = i;
         }
       }
-      if (farthest < kLimit) continue;
+      if (farthest < limit) continue;
       kept[at] = 1;
       if (!pending.Push(from) || !pending.Push(at) || !pending.Push(at) || !pending.Push(to)) return false;
     }
@@ -390,68 +451,126 @@ bool Simplify() {
   return true;
 }
 
-void PutPoints(const Plot& plot, const Curve& curve, const Frame& f, bool exact) {
-  sink.Put(" points=\"");
-  // Consecutive points on the same 1/100 px are one.
+// A curve ready to be written: its spots in spots (unless direct) and,
+// unless all, the marks of those kept in kept.
+struct Prepared {
+  bool direct = false;     // no room for the spots: every point written as it comes
+  bool all = false;        // every spot written
+  double dash_scale = 1;   // of the dash pattern's runs
+};
+
+// The length of the line through the spots (all, or the kept ones), in
+// hundredths.
+double LineLength(bool all) {
+  double length = 0;
+  std::size_t previous = 0;
+  for (std::size_t i = 1; i < spots.size; ++i) {
+    if (!all && kept[i] == 0) continue;
+    length += std::hypot(static_cast<double>(spots[i].x - spots[previous].x),
+                         static_cast<double>(spots[i].y - spots[previous].y));
+    previous = i;
+  }
+  return length;
+}
+
+// Steps: 1. the points in hundredths of a px, consecutive ones on the same
+// hundredth taken once; 2. unless exact, the simplification; 3. for a
+// dashed curve that lost length, the scale that lays its dashes out along
+// the simplified line as along the full one: every line left out was
+// longer than the segment in its place (the data's own jitter of a few
+// hundredths of a px makes most of that), and the scale spreads the
+// difference over the whole curve instead of moving the dashes ever
+// further along it. A difference under 0.05 px keeps the pattern as it is.
+Prepared PrepareSpots(const Plot& plot, const Curve& curve, const Frame& f, bool exact) {
+  Prepared ready;
+  ready.all = exact;
   spots.Clear();
-  bool all = exact;
   for (std::size_t i = 0; i < curve.count; ++i) {
     const Point& p = plot.points[curve.first + i];
     Spot spot{Sink::Hundredths(f.X(p.x)), Sink::Hundredths(f.Y(p.y))};
     if (spots.size != 0 && spot.x == spots[spots.size - 1].x && spot.y == spots[spots.size - 1].y) continue;
     if (!spots.Push(spot)) {
-      // No room for the curve's points: each is written as it comes, all of
-      // them.
-      spots.Clear();
-      all = true;
-      break;
+      ready.direct = true;
+      return ready;
     }
   }
-  if (spots.size == 0 && curve.count != 0) {
+  if (spots.size <= 2) ready.all = true;
+  if (!ready.all && !Simplify(curve.dotted == kSolid ? kTolerance : kDashedTolerance)) ready.all = true;
+  if (!ready.all && curve.dotted != kSolid) {
+    const double full = LineLength(true), simplified = LineLength(false);
+    if (full - simplified >= 5 && full > 0) ready.dash_scale = simplified / full;
+  }
+  return ready;
+}
+
+// A written segment (or a lone point) that crosses a box of the legend.
+void CountSegment(const Spot& a, const Spot& b) {
+  const double ax = static_cast<double>(a.x) / 100, ay = static_cast<double>(a.y) / 100;
+  const double bx = static_cast<double>(b.x) / 100, by = static_cast<double>(b.y) / 100;
+  for (int k = 0; k < 4; ++k) {
+    if (SegmentMeetsBox(ax, ay, bx, by, legend.boxes[k])) ++legend.covered[k];
+  }
+}
+
+// Writes one point (hundredths) of a points list, the written-th.
+void PutSpot(long long x, long long y, std::size_t written) {
+  if (sink.used + 48 > sizeof sink.buffer) sink.Flush();
+  char* out = sink.buffer + sink.used;
+  if (written != 0) *out++ = written % 8 == 0 ? '\n' : ' ';
+  out = WriteHundredths(out, x);
+  *out++ = ',';
+  out = WriteHundredths(out, y);
+  sink.used = static_cast<std::size_t>(out - sink.buffer);
+}
+
+void PutPoints(const Plot& plot, const Curve& curve, const Frame& f, const Prepared& ready) {
+  sink.Put(" points=\"");
+  std::size_t written = 0;
+  if (ready.direct) {
     long long last_x = 0, last_y = 0;
-    std::size_t written = 0;
     for (std::size_t i = 0; i < curve.count; ++i) {
       const Point& p = plot.points[curve.first + i];
       long long x = Sink::Hundredths(f.X(p.x)), y = Sink::Hundredths(f.Y(p.y));
       if (written != 0 && x == last_x && y == last_y) continue;
-      if (sink.used + 48 > sizeof sink.buffer) sink.Flush();
-      char* out = sink.buffer + sink.used;
-      if (written != 0) *out++ = written % 8 == 0 ? '\n' : ' ';
-      out = WriteHundredths(out, x);
-      *out++ = ',';
-      out = WriteHundredths(out, y);
-      sink.used = static_cast<std::size_t>(out - sink.buffer);
+      PutSpot(x, y, written++);
       last_x = x;
       last_y = y;
-      ++written;
     }
     sink.Put("\"/>");
     return;
   }
-  if (!all && spots.size > 2 && !Simplify()) all = true;
-  std::size_t written = 0;
+  std::size_t previous = 0;
   for (std::size_t i = 0; i < spots.size; ++i) {
-    if (!all && spots.size > 2 && kept[i] == 0) continue;
-    if (sink.used + 48 > sizeof sink.buffer) sink.Flush();
-    char* out = sink.buffer + sink.used;
-    if (written != 0) *out++ = written % 8 == 0 ? '\n' : ' ';
-    out = WriteHundredths(out, spots[i].x);
-    *out++ = ',';
-    out = WriteHundredths(out, spots[i].y);
-    sink.used = static_cast<std::size_t>(out - sink.buffer);
-    ++written;
+    if (!ready.all && kept[i] == 0) continue;
+    if (legend.shown && (i != 0 || spots.size == 1)) CountSegment(spots[previous], spots[i]);
+    previous = i;
+    PutSpot(spots[i].x, spots[i].y, written++);
   }
   sink.Put("\"/>");
 }
 
-void PutDash(std::uint8_t dotted) {
+// The dash array of a "dotted" value, its runs times scale (written with
+// at most 4 decimals: "2.9953"; whole px when scale is 1).
+void PutDash(std::uint8_t dotted, double scale = 1) {
   int runs[10];
   int n = DashRuns(dotted, runs);
   if (n == 0) return;
   sink.Put(" stroke-dasharray=\"");
   for (int i = 0; i < n; ++i) {
     if (i != 0) sink.PutChar(' ');
-    sink.PutInteger(runs[i] * kDashUnit);
+    if (scale == 1) {
+      sink.PutInteger(runs[i] * kDashUnit);
+      continue;
+    }
+    const auto tenths = static_cast<long long>(std::llround(runs[i] * kDashUnit * scale * 10000));
+    sink.PutInteger(tenths / 10000);
+    long long fraction = tenths % 10000;
+    if (fraction == 0) continue;
+    char digits[6] = {'.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+                      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10), 0};
+    int length = 5;
+    while (digits[length - 1] == '0') --length;
+    sink.Put(std::string_view(digits, static_cast<std::size_t>(length)));
   }
   sink.PutChar('"');
 }
@@ -521,8 +640,9 @@ void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll, bool 
     } else if (curve.kind == CurveKind::kAxis) {
       sink.Put(" class=\"axis\" stroke=\"#8c8c8c\" stroke-width=\"1\"");
     }
-    PutDash(curve.dotted);
-    PutPoints(plot, curve, f, exact);
+    const Prepared ready = PrepareSpots(plot, curve, f, exact);
+    PutDash(curve.dotted, ready.dash_scale);
+    PutPoints(plot, curve, f, ready);
     sink.Put("</g>\n");
   }
 }
@@ -705,118 +825,78 @@ int DashRuns(std::uint8_t dotted, int runs[10]) {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The legend: a box in the corner of the drawing that the fewest curves and
-// labels cross, naming each data curve with a piece of its line.
-
-constexpr long double kLegendFont = 12;
-constexpr long double kLegendRow = 16;       // px per entry
-constexpr long double kLegendPadding = 6;
-constexpr long double kLegendSwatch = 36;    // the line piece: 1.5 of the longest dash pattern
-constexpr long double kLegendGap = 6;        // between the piece and the name
-constexpr long double kLegendInset = 6;      // from the corner of the drawing
-constexpr std::size_t kLegendMostRows = 12;  // more curves: 11 and a row "+ N more curves"
-
-struct Box {
-  long double left, top, right, bottom;
-};
-
-// Whether the segment a b meets the box (Liang-Barsky clipping).
-bool SegmentMeetsBox(long double ax, long double ay, long double bx, long double by, const Box& box) {
-  if ((ax < box.left && bx < box.left) || (ax > box.right && bx > box.right) ||
-      (ay < box.top && by < box.top) || (ay > box.bottom && by > box.bottom)) {
-    return false;
-  }
-  long double t0 = 0, t1 = 1;
-  const long double dx = bx - ax, dy = by - ay;
-  const long double p[4] = {-dx, dx, -dy, dy};
-  const long double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const long double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      if (t > t0) t0 = t;
-    } else {
-      if (t < t0) return false;
-      if (t < t1) t1 = t;
-    }
-  }
-  return true;
-}
-
-// How much of the picture the box would hide: the curve segments that
-// cross it, and the labels that reach into it (each as much as 1000
-// segments: a hidden text is worse than hidden lines).
-std::size_t Covered(const Plot& plot, const Layout& layout, const Box& box) {
+// The labels that reach into each of the boxes: each counts as much as
+// 1000 curve segments (a hidden text is worse than hidden lines).
+void CountLabels(const Plot& plot, const Layout& layout, LegendPlan& plan) {
+  if (!plot.scatter) return;
   const Frame& f = layout.frame;
-  std::size_t count = 0;
-  for (std::size_t c = 0; c < plot.curves.size; ++c) {
-    const Curve& curve = plot.curves[c];
-    if (curve.count == 0) continue;
-    const Point* p = &plot.points[curve.first];
-    long double x = f.X(p[0].x), y = f.Y(p[0].y);
-    if (curve.count == 1 && SegmentMeetsBox(x, y, x, y, box)) ++count;
-    for (std::size_t i = 1; i < curve.count; ++i) {
-      const long double nx = f.X(p[i].x), ny = f.Y(p[i].y);
-      if (SegmentMeetsBox(x, y, nx, ny, box)) ++count;
-      x = nx;
-      y = ny;
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    const Label& label = plot.labels[i];
+    const double x = static_cast<double>(f.X(label.x)), y = static_cast<double>(f.Y(label.y));
+    const double w = static_cast<double>(TextWidth(plot.LabelText(label), kLabelFont));
+    const double above = static_cast<double>(kLabelFont * 0.8L);
+    for (int k = 0; k < 4; ++k) {
+      const Box& box = plan.boxes[k];
+      if (x < box.right && x + w > box.left && y - above < box.bottom && y > box.top) plan.covered[k] += 1000;
     }
   }
-  if (plot.scatter) {
-    for (std::size_t i = 0; i < plot.labels.size; ++i) {
-      const Label& label = plot.labels[i];
-      const long double x = f.X(label.x), y = f.Y(label.y);
-      const long double w = TextWidth(plot.LabelText(label), kLabelFont);
-      if (x < box.right && x + w > box.left && y - kLabelFont * 0.8L < box.bottom && y > box.top) count += 1000;
-    }
-  }
-  return count;
 }
 
-void PutLegend(const Plot& plot, const Layout& layout) {
+// Steps 1 and 2 of the legend, before the curves are written (which count
+// the segments that cross each corner's box).
+void PlanLegend(const Plot& plot, const Layout& layout, bool wanted) {
+  LegendPlan& plan = legend;
+  plan = LegendPlan{};
+  if (!wanted) return;
   // Step 1: the entries, the data curves with points.
-  std::size_t entries = 0;
   int widest = 0;
   char name[48];
   for (std::size_t c = 0; c < plot.curves.size; ++c) {
     const Curve& curve = plot.curves[c];
     if (curve.kind != CurveKind::kData || curve.count == 0) continue;
-    ++entries;
+    ++plan.entries;
     int length = std::snprintf(name, sizeof name, "curve %zu", c + 1);
     if (length > widest) widest = length;
   }
-  if (entries < 2) return;
-  const std::size_t rows = entries > kLegendMostRows ? kLegendMostRows : entries;
-  const std::size_t listed = entries > kLegendMostRows ? kLegendMostRows - 1 : entries;
-  char more[64] = "";
-  if (listed < entries) {
-    int length = std::snprintf(more, sizeof more, "+ %zu more curves", entries - listed);
+  if (plan.entries < 2) return;
+  plan.shown = true;
+  plan.rows = plan.entries > kLegendMostRows ? kLegendMostRows : plan.entries;
+  plan.listed = plan.entries > kLegendMostRows ? kLegendMostRows - 1 : plan.entries;
+  if (plan.listed < plan.entries) {
+    int length = std::snprintf(plan.more, sizeof plan.more, "+ %zu more curves", plan.entries - plan.listed);
     if (length - static_cast<int>(kLegendSwatch / (kGlyphWidth * kLegendFont)) > widest) {
       widest = length - static_cast<int>(kLegendSwatch / (kGlyphWidth * kLegendFont));
     }
   }
-  // Step 2: its size, and the corner it hides the least in (ties: top
-  // right, top left, bottom right, bottom left).
-  const long double width = kLegendPadding * 2 + kLegendSwatch + kLegendGap + kGlyphWidth * kLegendFont * widest;
-  const long double height = kLegendPadding * 2 + kLegendRow * static_cast<long double>(rows) - 2;
-  const long double left = layout.area_left + kLegendInset, right = layout.area_right - kLegendInset - width;
-  const long double top = layout.area_top + kLegendInset, bottom = layout.area_bottom - kLegendInset - height;
+  // Step 2: its size and the four corners it may take.
+  plan.width = kLegendPadding * 2 + kLegendSwatch + kLegendGap + kGlyphWidth * kLegendFont * widest;
+  plan.height = kLegendPadding * 2 + kLegendRow * static_cast<long double>(plan.rows) - 2;
+  const long double left = layout.area_left + kLegendInset, right = layout.area_right - kLegendInset - plan.width;
+  const long double top = layout.area_top + kLegendInset;
+  const long double bottom = layout.area_bottom - kLegendInset - plan.height;
   const long double corners[4][2] = {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
-  Box best{};
-  std::size_t least = 0;
   for (int k = 0; k < 4; ++k) {
-    Box box{corners[k][0], corners[k][1], corners[k][0] + width, corners[k][1] + height};
-    std::size_t covered = Covered(plot, layout, box);
-    if (k == 0 || covered < least) {
-      best = box;
-      least = covered;
-    }
+    plan.boxes[k] = Box{static_cast<double>(corners[k][0]), static_cast<double>(corners[k][1]),
+                        static_cast<double>(corners[k][0] + plan.width),
+                        static_cast<double>(corners[k][1] + plan.height)};
   }
+}
+
+void PutLegend(const Plot& plot, const Layout& layout) {
+  LegendPlan& plan = legend;
+  if (!plan.shown) return;
+  // The corner it hides the least in (ties: top right, top left, bottom
+  // right, bottom left).
+  CountLabels(plot, layout, plan);
+  int chosen = 0;
+  for (int k = 1; k < 4; ++k) {
+    if (plan.covered[k] < plan.covered[chosen]) chosen = k;
+  }
+  const Box& best = plan.boxes[chosen];
+  const long double width = plan.width, height = plan.height;
+  const std::size_t listed = plan.listed, entries = plan.entries;
+  const char* more = plan.more;
+  char name[48];
   // Step 3: the box, then a row per curve: its line piece and its name.
   sink.Put("<g class=\"legend\" font-family=\"");
   sink.Put(kFontFamily);
@@ -880,11 +960,12 @@ PictureSize Draw(const Plot& plot, std::string_view source_name, ReadPoll poll, 
   PictureSize size;
   size.width = static_cast<long long>(std::ceil(static_cast<double>(layout.width)));
   size.height = static_cast<long long>(std::ceil(static_cast<double>(layout.height)));
+  PlanLegend(plot, layout, options.legend);
   PutHead(plot, source_name, size.width, size.height);
   PutGridGroup(plot, layout, poll, options);
   PutDataGroup(plot, layout, poll, options);
   PutLabelGroup(plot, layout);
-  if (options.legend) PutLegend(plot, layout);
+  PutLegend(plot, layout);
   PutTitles(plot, layout, size.width);
   sink.Put("</svg>\n");
   sink.Flush();

@@ -1,16 +1,16 @@
 // plotsvg: draws a scatter plot file (as rondelay writes it) or a plot file
-// (rondelay's input) as a standalone SVG picture.
+// (rondelay's input) as a standalone SVG picture or as a PNG picture.
 //
 //   plotsvg [--format=svg|png] [--exact] [--no-legend] INFILE [OUTFILE]
 //
 // OUTFILE defaults to INFILE with its extension replaced by .svg (.svg
 // appended when it has none; .png with --format=png). The picture is a PNG
 // file with --format=png, or without --format when OUTFILE ends in ".png"
-// (in any case); an SVG file otherwise. The picture is written to a temporary file in
-// OUTFILE's directory and renamed to OUTFILE only when it is complete; on
-// any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE the
-// temporary file is removed and OUTFILE is left as it was. What OUTFILE is
-// decides the rest:
+// (in any case); an SVG file otherwise. The picture is written to a
+// temporary file in OUTFILE's directory and renamed to OUTFILE only when it
+// is complete; on any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or
+// SIGPIPE the temporary file is removed and OUTFILE is left as it was. What
+// OUTFILE is decides the rest:
 //   a symbolic link      its target is replaced (the temporary file beside
 //                        the target), the link stays; a link to nothing
 //                        creates its target

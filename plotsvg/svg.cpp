@@ -371,8 +371,9 @@ constexpr double kTolerance = 10;
 // points go and the dashes keep their places (with the dash scale of
 // PrepareSpots).
 constexpr double kDashedTolerance = 5;
-// The points between two that are kept whatever they hold: the work per
-// point of a stretch stays bounded by its length.
+// Every kLongestStretch-th point is kept whatever the line does there, so
+// that the work per point (a scan of its stretch at each level) stays
+// bounded on any input.
 constexpr std::size_t kLongestStretch = 256;
 
 // One curve's points and the marks of those kept (reused from curve to

@@ -2,6 +2,7 @@
 #include "platform/outfile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -173,6 +174,32 @@ int WaitForFifoReader(const char* name, int* held, void (*poll)()) {
 
 void ReleaseFifoHold(int held) {
   if (held >= 0) close(held);
+}
+
+int WaitForFifoWriter(const char* name, FifoHolds* held, void (*poll)()) {
+  *held = FifoHolds{};
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
+  int fd;
+  do {
+    fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  held->read = fd;
+  for (;;) {
+    struct pollfd watch {fd, POLLIN, 0};
+    int ready = ::poll(&watch, 1, 10);
+    if (ready > 0 && (watch.revents & (POLLIN | POLLHUP | POLLERR)) != 0) break;
+    if (ready < 0 && errno != EINTR) break;  // the open for reading tells the rest
+    if (poll != nullptr) poll();
+  }
+  held->write = open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  return 0;
+}
+
+void ReleaseFifoHolds(const FifoHolds& held) {
+  if (held.write >= 0) close(held.write);
+  if (held.read >= 0) close(held.read);
 }
 
 }  // namespace platform

@@ -76,4 +76,20 @@ int WriteInPlace(const char* from, const char* to);
 int WaitForFifoReader(const char* name, int* held, void (*poll)());
 void ReleaseFifoHold(int held);
 
+// The same for a FIFO given as an input, whose open for reading would wait
+// without end for a writer: waits until a writer has put data into it or
+// has come and gone (it is then empty), looking every 10 ms and calling poll
+// in between. Meanwhile the FIFO is held open for reading (so the data stay
+// in it); once there, a write end is held open as well, so that a further
+// open of the name for reading (the input file's own) finds a writer at once
+// even when the real one has already gone. ReleaseFifoHolds closes both
+// after that open. For any other kind of entry nothing waits and nothing is
+// held. Returns 0, or the DOS error number of the open.
+struct FifoHolds {
+  int read = -1;
+  int write = -1;
+};
+int WaitForFifoWriter(const char* name, FifoHolds* held, void (*poll)());
+void ReleaseFifoHolds(const FifoHolds& held);
+
 }  // namespace platform

@@ -24,7 +24,8 @@
 //                        key ends the wait)
 // A regular file with hard links is written in place in one go: the break
 // key pressed meanwhile ends the program (^C, 255) once it is complete. The
-// input is read once, so it may be a FIFO.
+// input is read once, so it may be a FIFO (opened once a writer has given it
+// data; the break key ends the wait).
 // Success prints nothing and ends with 0; a failure prints one line,
 // "plotsvg: NAME: line N: MESSAGE" (or without the line part when no line is
 // involved), on standard error and ends with 1; the break key ends with 255.

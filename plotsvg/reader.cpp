@@ -7,6 +7,7 @@
 #include "plotfile/header.h"
 #include "plotfile/scatter.h"
 #include "platform/fpu.h"
+#include "platform/outfile.h"
 #include "textnum/extended.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
@@ -545,7 +546,17 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
   runtime::FetchIoError();
   runtime::AssignFile(r.file, name);
   runtime::SetTextBuffer(r.file, read_buffer, kReadBufferSize);
+  // A FIFO is opened once a writer has given it data (or come and gone):
+  // the wait polls, so the break key can end it.
+  platform::FifoHolds held;
+  if (int code = platform::WaitForFifoWriter(r.file.name, &held, r.poll); code != 0) {
+    error.line = 0;
+    std::snprintf(error.message, sizeof error.message, "cannot open: %s",
+                  DosErrorText(static_cast<std::uint16_t>(code)));
+    return false;
+  }
   runtime::OpenForReading(r.file);
+  platform::ReleaseFifoHolds(held);
   std::uint16_t code = runtime::FetchIoError();
   if (code != 0) {
     error.line = 0;

@@ -153,6 +153,31 @@ TEST(OutputKinds, TheBreakKeyEndsTheWaitForAFifosReader) {
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "pipe.svg"}));
 }
 
+// An input FIFO nobody writes into: plotsvg waits for a writer's data, and
+// the break key ends the wait; a writer that comes and goes without data
+// gives an empty input.
+TEST(InputKinds, TheBreakKeyEndsTheWaitForAFifosWriter) {
+  TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "in.dat").c_str(), 0644), 0);
+  StartedRun run = StartTool(folder, PLOTSVG_PATH, {"in.dat", "out.svg"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testsupport::SendSignal(run.pid(), SIGINT);
+  RunResult r = FinishTool(run);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 255) << r.errors;
+  EXPECT_EQ(r.output, "^C\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"in.dat"});
+
+  StartedRun second = StartTool(folder, PLOTSVG_PATH, {"in.dat", "out.svg"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  { std::ofstream fifo(folder / "in.dat", std::ios::binary); }
+  r = FinishTool(second);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: in.dat: line 1: unexpected end of file\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"in.dat"});
+}
+
 // A plain plot file is first read as far as the head of a scatter file's
 // first curve, then from its start as a plain file: from a FIFO, whose
 // lines come only once, the picture is the disk file's.

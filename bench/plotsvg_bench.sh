@@ -3,7 +3,8 @@
 # (the generator of the rondelay benchmark), converted by rondelay with a
 # full turn and 4 circles (some 200 MB, 8.2 million coordinate lines), then
 # drawn by plotsvg. Best of 3 runs, wall and CPU time.
-# Bar: under one second wall time.
+# Bars, per 1000 curves: under one second wall time, an SVG of at most
+# 7.5 MB (2000 curves: 2 s and 15 MB).
 #   usage: plotsvg_bench.sh BIN_DIR [CURVES] [POINTS]
 set -euo pipefail
 bin=$(cd "${1:?folder of the plotsvg and rondelay binaries}" && pwd)
@@ -38,8 +39,10 @@ for _ in 1 2 3; do
 done
 svg_bytes=$(stat -c %s "$work/polar.svg")
 
-awk -v w="$best_wall" -v c="$best_cpu" -v svg="$svg_bytes" -v n="$((curves * points))" 'BEGIN {
-  printf "plotsvg: %.3f s wall, %.3f s CPU, %.1f million points/s, SVG %.1f MB\n", w, c, n / w / 1e6, svg / 1048576
-  if (w < 1.0) { printf "ok: under the bar of 1 s\n"; exit 0 }
-  printf "MISS: over the bar of 1 s\n"; exit 1
+awk -v w="$best_wall" -v c="$best_cpu" -v svg="$svg_bytes" -v n="$((curves * points))" -v k="$curves" 'BEGIN {
+  printf "plotsvg: %.3f s wall, %.3f s CPU, %.1f million points/s, SVG %.1f MB (%d bytes)\n", w, c, n / w / 1e6, svg / 1e6, svg
+  bar_s = k / 1000; bar_mb = 7.5 * k / 1000; miss = 0
+  if (w < bar_s) { printf "ok: under the bar of %.1f s\n", bar_s } else { printf "MISS: over the bar of %.1f s\n", bar_s; miss = 1 }
+  if (svg <= bar_mb * 1e6) { printf "ok: SVG within %.1f MB\n", bar_mb } else { printf "MISS: SVG over %.1f MB\n", bar_mb; miss = 1 }
+  exit miss
 }'

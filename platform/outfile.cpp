@@ -2,8 +2,10 @@
 #include "platform/outfile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -147,6 +149,57 @@ int WriteInPlace(const char* from, const char* to) {
   FileClose(from_fd);
   int close_error = FileClose(to_fd);
   return error != 0 ? error : close_error;
+}
+
+int WaitForFifoReader(const char* name, int* held, void (*poll)()) {
+  *held = -1;
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
+  for (;;) {
+    int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      // Writes to it wait as writes to a FIFO do.
+      int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      *held = fd;
+      return 0;
+    }
+    // ENXIO: no reader yet. EINTR: a signal came; the poll looks at it.
+    if (errno != ENXIO && errno != EINTR) return DosErrorFromErrno(errno, true);
+    if (poll != nullptr) poll();
+    struct timespec pause {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void ReleaseFifoHold(int held) {
+  if (held >= 0) close(held);
+}
+
+int WaitForFifoWriter(const char* name, FifoHolds* held, void (*poll)()) {
+  *held = FifoHolds{};
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
+  int fd;
+  do {
+    fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  held->read = fd;
+  for (;;) {
+    struct pollfd watch {fd, POLLIN, 0};
+    int ready = ::poll(&watch, 1, 10);
+    if (ready > 0 && (watch.revents & (POLLIN | POLLHUP | POLLERR)) != 0) break;
+    if (ready < 0 && errno != EINTR) break;  // the open for reading tells the rest
+    if (poll != nullptr) poll();
+  }
+  held->write = open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  return 0;
+}
+
+void ReleaseFifoHolds(const FifoHolds& held) {
+  if (held.write >= 0) close(held.write);
+  if (held.read >= 0) close(held.read);
 }
 
 }  // namespace platform

@@ -1,14 +1,16 @@
 // plotsvg: draws a scatter plot file (as rondelay writes it) or a plot file
-// (rondelay's input) as a standalone SVG picture.
+// (rondelay's input) as a standalone SVG picture or as a PNG picture.
 //
-//   plotsvg INFILE [OUTFILE]
+//   plotsvg [--format=svg|png] [--exact] [--no-legend] INFILE [OUTFILE]
 //
 // OUTFILE defaults to INFILE with its extension replaced by .svg (.svg
-// appended when it has none). The picture is written to a temporary file in
-// OUTFILE's directory and renamed to OUTFILE only when it is complete; on
-// any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE the
-// temporary file is removed and OUTFILE is left as it was. What OUTFILE is
-// decides the rest:
+// appended when it has none; .png with --format=png). The picture is a PNG
+// file with --format=png, or without --format when OUTFILE ends in ".png"
+// (in any case); an SVG file otherwise. The picture is written to a
+// temporary file in OUTFILE's directory and renamed to OUTFILE only when it
+// is complete; on any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or
+// SIGPIPE the temporary file is removed and OUTFILE is left as it was. What
+// OUTFILE is decides the rest:
 //   a symbolic link      its target is replaced (the temporary file beside
 //                        the target), the link stays; a link to nothing
 //                        creates its target
@@ -17,7 +19,13 @@
 //                        links is written in place once the picture is
 //                        complete, so that every name shows it
 //   a device, a FIFO     written straight into, never replaced; a socket
-//   or a socket          cannot be opened as a file ("device not ready")
+//   or a socket          cannot be opened as a file ("device not ready");
+//                        a FIFO is opened once it has a reader (the break
+//                        key ends the wait)
+// A regular file with hard links is written in place in one go: the break
+// key pressed meanwhile ends the program (^C, 255) once it is complete. The
+// input is read once, so it may be a FIFO (opened once a writer has given it
+// data; the break key ends the wait).
 // Success prints nothing and ends with 0; a failure prints one line,
 // "plotsvg: NAME: line N: MESSAGE" (or without the line part when no line is
 // involved), on standard error and ends with 1; the break key ends with 255.
@@ -33,6 +41,7 @@
 #include "platform/fileio.h"
 #include "platform/outfile.h"
 #include "plotsvg/model.h"
+#include "plotsvg/png.h"
 #include "plotsvg/reader.h"
 #include "plotsvg/svg.h"
 #include "runtime/startup.h"
@@ -43,20 +52,28 @@ namespace {
 
 // The --help text, also shown (with exit code 1) without parameters.
 constexpr std::string_view kHelpText =
-    "Usage: plotsvg INFILE [OUTFILE]\n"
+    "Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n"
     "Draws a scatter plot file, as rondelay writes it, or a plot file as an SVG\n"
-    "picture.\n"
+    "or a PNG picture.\n"
     "\n"
     "  INFILE   a scatter plot file or a plot file\n"
     "  OUTFILE  the picture to write; by default INFILE with its extension\n"
-    "           replaced by .svg\n"
+    "           replaced by .svg (by .png with --format=png); a name ending in\n"
+    "           .png gives a PNG picture\n"
     "\n"
     "Data curves are drawn in colour, the polar grid in grey; a plot file's curves\n"
-    "are drawn against the index of their values. Nothing is asked for: without\n"
+    "are drawn against the index of their values. Two data curves or more get a\n"
+    "legend. A curve's points that move its line by less than a tenth of a pixel\n"
+    "are left out. Nothing is asked for: without\n"
     "parameters this help is shown. Nothing is printed on success.\n"
     "\n"
+    "      --format=svg|png  the kind of picture, whatever OUTFILE's name\n"
+    "      --exact           keep every point of every curve\n"
+    "      --no-legend       leave the legend out\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
+    "\n"
+    "Example: plotsvg antenna_polar.dat antenna_polar.png\n"
     "\n"
     "Exit status: 0 the picture was written; 1 the input could not be read or\n"
     "drawn, or the picture not written (one line on standard error says why);\n"
@@ -75,6 +92,11 @@ platform::OutputTarget target;
 
 plotsvg::Plot plot;
 runtime::TextFile output;
+
+// kByName: PNG when OUTFILE ends in ".png" (in any case), else SVG.
+enum class Format : std::uint8_t { kByName, kSvg, kPng };
+Format format = Format::kByName;
+plotsvg::DrawOptions options;
 
 void RemoveTemp() {
   if (!temp_created) return;
@@ -110,15 +132,64 @@ void WriteConsole(std::string_view text) {
 }
 
 // "antenna.dat" -> "antenna.svg"; "data/run.1/curve" -> "data/run.1/curve.svg";
-// ".profile" -> ".profile.svg". Returns false when the name would be too long.
-bool DefaultOutputName(std::string_view input, char* out) {
+// ".profile" -> ".profile.svg" (extension ".svg"; ".png" alike). Returns
+// false when the name would be too long.
+bool DefaultOutputName(std::string_view input, const char* extension, char* out) {
   std::size_t base = input.rfind('/');
   base = base == std::string_view::npos ? 0 : base + 1;
   std::size_t dot = input.rfind('.');
   std::string_view stem = dot != std::string_view::npos && dot > base ? input.substr(0, dot) : input;
   if (stem.size() + 4 > kMaxName) return false;
-  std::snprintf(out, kMaxName + 1, "%.*s.svg", static_cast<int>(stem.size()), stem.data());
+  std::snprintf(out, kMaxName + 1, "%.*s%s", static_cast<int>(stem.size()), stem.data(), extension);
   return true;
+}
+
+// "pic.png", "PIC.PNG", "a/b.Png" -> true; "pic.svg", "png", ".png/x" -> false.
+bool EndsWithPng(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view end = name.substr(name.size() - 4);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return end[0] == '.' && lower(end[1]) == 'p' && lower(end[2]) == 'n' && lower(end[3]) == 'g';
+}
+
+// The parameters: the options below anywhere up to a parameter "--", which
+// ends them; every other parameter names a file (as in the other programs,
+// "--help" beside another parameter is a file name, and so is any word that
+// is none of these options). A third name is reported and ends the program.
+struct CommandLine {
+  plotsvg::DrawOptions draw;
+  Format format = Format::kByName;
+  const char* names[2] = {};
+  int name_count = 0;
+};
+
+CommandLine TakeOptions(int argc, char** argv) {
+  CommandLine line;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (!options_end && word.size() > 2 && word.substr(0, 2) == "--") {
+      if (word == "--exact") {
+        line.draw.exact = true;
+      } else if (word == "--no-legend") {
+        line.draw.legend = false;
+      } else if (word == "--format=svg") {
+        line.format = Format::kSvg;
+      } else if (word == "--format=png") {
+        line.format = Format::kPng;
+      } else {
+        word = {};
+      }
+      if (!word.empty()) continue;
+    }
+    if (!options_end && word == "--") {
+      options_end = true;
+      continue;
+    }
+    if (line.name_count == 2) Fail("", 0, "too many parameters (usage: plotsvg [OPTIONS] INFILE [OUTFILE])");
+    line.names[line.name_count++] = argv[i];
+  }
+  return line;
 }
 
 // Creates the temporary file beside path (in its directory), under a name
@@ -164,22 +235,49 @@ const char* ErrnoText(int err) {
 }
 
 [[noreturn]] void FailWithCode(std::string_view name, const char* what, const char* text) {
-  char message[96];
+  char message[224];
   std::snprintf(message, sizeof message, "%s: %s", what, text);
   Fail(name, 0, message);
 }
 
+// A PNG picture is made whole in memory before any output file exists (a
+// failure leaves nothing behind): the SVG bytes, then the PNG drawn from
+// them.
+plotsvg::PodArray<char> svg_bytes;
+plotsvg::PodArray<char> png_bytes;
+
+void MakePng(std::string_view input_name, std::string_view output_name) {
+  plotsvg::PictureSize size;
+  if (!plotsvg::WriteSvgToMemory(plot, input_name, svg_bytes, PollBreak, options, &size)) {
+    Fail(output_name, 0, "cannot draw: out of memory");
+  }
+  PollBreak();
+  const char* problem = plotsvg::RenderPng(svg_bytes.data, svg_bytes.size, size, png_bytes);
+  PollBreak();
+  if (problem != nullptr) FailWithCode(output_name, "cannot draw", problem);
+}
+
 // Writes the picture into the file name (the temporary file, or a device,
-// FIFO or socket). Errors are reported under output_name.
+// FIFO or socket). Errors are reported under output_name. A FIFO is opened
+// only once it has a reader: the wait for one polls the break key.
 void WritePicture(const char* name, std::string_view input_name, std::string_view output_name) {
   runtime::FetchIoError();
   runtime::AssignFile(output, name);
   runtime::SetTextBuffer(output, write_buffer, kWriteBufferSize);
+  int fifo_hold = -1;
+  if (int code = platform::WaitForFifoReader(name, &fifo_hold, PollBreak); code != 0) {
+    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+  }
   runtime::OpenForWriting(output);
+  platform::ReleaseFifoHold(fifo_hold);
   if (std::uint16_t code = runtime::FetchIoError(); code != 0) {
     FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(code));
   }
-  plotsvg::WriteSvg(plot, input_name, output, PollBreak);
+  if (format == Format::kPng) {
+    runtime::WriteText(output, std::string_view(png_bytes.data, png_bytes.size));
+  } else {
+    plotsvg::WriteSvg(plot, input_name, output, PollBreak, options);
+  }
   // Every write error stays pending until here; the close writes out the
   // last block.
   std::uint16_t code = runtime::FetchIoError();
@@ -196,10 +294,13 @@ void WritePicture(const char* name, std::string_view input_name, std::string_vie
 void PutInPlace(std::string_view output_name) {
   PollBreak();
   if (target.kind == platform::OutputKind::kShared) {
+    // The write in place is never cut short (every name would show a part):
+    // a break key pressed during it ends the program once it is complete.
     if (int code = platform::WriteInPlace(temp_name, target.path); code != 0) {
       FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
     }
     RemoveTemp();
+    runtime::CheckBreakKey();
     return;
   }
   if (target.kind == platform::OutputKind::kRegular) {
@@ -231,6 +332,8 @@ void PutInPlace(std::string_view output_name) {
     Fail(input_name, error.line, error.message);
   }
 
+  if (format == Format::kPng) MakePng(input_name, output_name);
+
   if (int err = platform::InspectOutput(output_name, &target); err != 0) {
     FailWithCode(output_name, "cannot create", ErrnoText(err));
   }
@@ -251,24 +354,28 @@ void PutInPlace(std::string_view output_name) {
 
 int main(int argc, char** argv) {
   runtime::StartProgram(argc, argv, false);
-  const int count = argc - 1;
   // As in the other programs, --help (or -h) and --version are options only
   // as the lone parameter; elsewhere they name files (./--help always does).
   conkit::HandleInformationOptions("plotsvg", kHelpText);
-  if (count == 0) {
+  if (argc == 1) {
     // Like rondelay: no parameters show the help, with exit code 1.
     WriteConsole(kHelpText);
     runtime::HaltProgram(1);
   }
-  if (count > 2) Fail("", 0, "too many parameters (usage: plotsvg INFILE [OUTFILE])");
-  const char* input_name = argv[1];
+  CommandLine line = TakeOptions(argc, argv);
+  if (line.name_count == 0) Fail("", 0, "no input file (usage: plotsvg [OPTIONS] INFILE [OUTFILE])");
+  const char* input_name = line.names[0];
   const char* output_name;
   char default_output[kMaxName + 1];
-  if (count == 2) {
-    output_name = argv[2];
+  if (line.name_count == 2) {
+    output_name = line.names[1];
   } else {
-    if (!DefaultOutputName(input_name, default_output)) Fail(input_name, 0, "name too long");
+    const bool png = line.format == Format::kPng;
+    if (!DefaultOutputName(input_name, png ? ".png" : ".svg", default_output)) Fail(input_name, 0, "name too long");
     output_name = default_output;
   }
+  if (line.format == Format::kByName) line.format = EndsWithPng(output_name) ? Format::kPng : Format::kSvg;
+  options = line.draw;
+  format = line.format;
   Run(input_name, output_name);
 }

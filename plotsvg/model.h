@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -44,9 +45,17 @@ struct PodArray {
     return true;
   }
   bool Append(const T* items, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!Push(items[i])) return false;
+    if (n > SIZE_MAX / sizeof(T) - size) return false;
+    if (size + n > capacity) {
+      std::size_t grown = capacity == 0 ? 64 : capacity;
+      while (grown < size + n) grown = grown > SIZE_MAX / 2 / sizeof(T) ? size + n : grown * 2;
+      void* moved = std::realloc(data, grown * sizeof(T));
+      if (moved == nullptr) return false;
+      data = static_cast<T*>(moved);
+      capacity = grown;
     }
+    if (n != 0) std::memcpy(data + size, items, n * sizeof(T));
+    size += n;
     return true;
   }
   void Clear() { size = 0; }

@@ -7,6 +7,7 @@
 #include "plotfile/header.h"
 #include "plotfile/scatter.h"
 #include "platform/fpu.h"
+#include "platform/outfile.h"
 #include "textnum/extended.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
@@ -61,12 +62,56 @@ struct LineReader {
   bool pushed_back = false;      // the next NextLine gives the same line again
   std::uint16_t io_error = 0;    // the read failed with this DOS error
   ReadPoll poll = nullptr;
+  // While the kind of the file is not known, every line handed out is also
+  // kept in record, each ended by '\n' (which no line holds); a second
+  // reading from the start takes them from there (replay_at up to
+  // replay_end) before the further lines of the file. So the input is read
+  // once, and a FIFO or a pipe is drawn as a disk file is.
+  bool recording = false;
+  bool record_failed = false;    // memory ran out: no second reading
+  PodArray<char> record;
+  std::size_t replay_at = 0;
+  std::size_t replay_end = 0;
 };
 
 bool EndLine(LineReader& r) {
   ++r.line_number;
   if ((r.line_number & 0xFFFF) == 0 && r.poll != nullptr) r.poll();
   return true;
+}
+
+// A line of the file itself: kept while recording.
+bool Deliver(LineReader& r) {
+  if (r.recording && !r.record_failed &&
+      (!r.record.Append(r.view.data(), r.view.size()) || !r.record.Push('\n'))) {
+    r.record_failed = true;
+  }
+  return EndLine(r);
+}
+
+// The next recorded line, while some are left.
+bool Replay(LineReader& r) {
+  const char* start = r.record.data + r.replay_at;
+  const void* lf = std::memchr(start, '\n', r.replay_end - r.replay_at);
+  std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+  r.view = std::string_view(start, length);
+  r.replay_at += length + 1;
+  return EndLine(r);
+}
+
+// Reading starts again at the first line: the recorded lines, then the file.
+void Rewind(LineReader& r) {
+  r.recording = false;
+  r.replay_at = 0;
+  r.replay_end = r.record.size;
+  r.line_number = 0;
+  r.pushed_back = false;
+}
+
+// The kind is known: nothing more is kept.
+void StopRecording(LineReader& r) {
+  r.recording = false;
+  r.record.Clear();
 }
 
 bool TakeIoError(LineReader& r) {
@@ -83,6 +128,7 @@ bool NextLine(LineReader& r) {
     r.pushed_back = false;
     return true;
   }
+  if (r.replay_at < r.replay_end) return Replay(r);
   if (r.io_error != 0) return false;
   r.line.Clear();
   bool pieced = false;
@@ -105,7 +151,7 @@ bool NextLine(LineReader& r) {
           r.chunk_pos = r.chunk.size();
           r.chunk_ends_line = false;
         }
-        return EndLine(r);
+        return Deliver(r);
       }
       r.line.Append(std::string_view(p, take));
       pieced = true;
@@ -114,14 +160,14 @@ bool NextLine(LineReader& r) {
     if (r.chunk_ends_line) {
       r.chunk_ends_line = false;
       r.view = r.line.view();
-      return EndLine(r);
+      return Deliver(r);
     }
     bool at_end = runtime::AtEndOfText(r.file);
     if (TakeIoError(r)) return false;
     if (at_end) {
       if (!pieced) return false;
       r.view = r.line.view();
-      return EndLine(r);
+      return Deliver(r);
     }
     runtime::ReadText(r.file, r.chunk, ShortText::kMax);
     r.chunk_pos = 0;
@@ -423,6 +469,7 @@ BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll
     const std::size_t first_label = plot.labels.size;
 
     BodyResult result = ReadHeadBlocks(r, error, plot, head);
+    if (head.first && result == BodyResult::kOk) StopRecording(r);
     if (result == BodyResult::kOk) result = ReadSecondFlag(r, error);
     if (result == BodyResult::kOk) result = ReadDashPattern(r, error, head);
     if (result != BodyResult::kOk) return result;
@@ -499,7 +546,17 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
   runtime::FetchIoError();
   runtime::AssignFile(r.file, name);
   runtime::SetTextBuffer(r.file, read_buffer, kReadBufferSize);
+  // A FIFO is opened once a writer has given it data (or come and gone):
+  // the wait polls, so the break key can end it.
+  platform::FifoHolds held;
+  if (int code = platform::WaitForFifoWriter(r.file.name, &held, r.poll); code != 0) {
+    error.line = 0;
+    std::snprintf(error.message, sizeof error.message, "cannot open: %s",
+                  DosErrorText(static_cast<std::uint16_t>(code)));
+    return false;
+  }
   runtime::OpenForReading(r.file);
+  platform::ReleaseFifoHolds(held);
   std::uint16_t code = runtime::FetchIoError();
   if (code != 0) {
     error.line = 0;
@@ -515,26 +572,30 @@ void CloseInput(LineReader& r) {
 }
 
 bool ReadPlotFileMasked(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
+  plot.Clear();
+  LineReader r;
+  r.poll = poll;
+  if (!OpenInput(r, name, error)) return false;
   // First as a scatter file; when the first curve's head says otherwise,
-  // again from the start as a plain plot file.
-  for (int pass = 0; pass < 2; ++pass) {
+  // again from the start as a plain plot file, the lines read so far taken
+  // from the record.
+  r.recording = true;
+  BodyResult result = BodyResult::kFailed;
+  if (ReadHeader(r, plot, error)) result = ReadScatterBody(r, plot, error, poll);
+  plot.scatter = true;
+  if (result == BodyResult::kNotScatter) {
     plot.Clear();
-    LineReader r;
-    r.poll = poll;
-    if (!OpenInput(r, name, error)) return false;
-    BodyResult result = BodyResult::kFailed;
-    if (ReadHeader(r, plot, error)) {
-      result = pass == 0 ? ReadScatterBody(r, plot, error, poll) : ReadPlainBody(r, plot, error, poll);
-    }
-    CloseInput(r);
-    if (result == BodyResult::kOk) {
-      plot.scatter = pass == 0;
-      return true;
-    }
-    if (result == BodyResult::kFailed) return false;
     error = ReadError{};
+    result = BodyResult::kFailed;
+    if (r.record_failed) {
+      Fail(error, r.line_number, "out of memory");
+    } else {
+      Rewind(r);
+      if (ReadHeader(r, plot, error)) result = ReadPlainBody(r, plot, error, poll);
+    }
   }
-  return false;
+  CloseInput(r);
+  return result == BodyResult::kOk;
 }
 
 }  // namespace

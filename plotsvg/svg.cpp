@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace plotsvg {
@@ -62,18 +63,27 @@ char* WriteHundredths(char* out, long long q) {
 // Output through a block buffer into the text file.
 
 struct Sink {
-  runtime::TextFile* file = nullptr;
+  runtime::TextFile* file = nullptr;   // the output: a text file,
+  PodArray<char>* memory = nullptr;    // or memory
+  bool out_of_memory = false;
   std::size_t used = 0;
   char buffer[1 << 16];
 
+  [[gnu::noinline]] void Hand(std::string_view text) {
+    if (file != nullptr) {
+      runtime::WriteText(*file, text);
+    } else if (!out_of_memory && !memory->Append(text.data(), text.size())) {
+      out_of_memory = true;
+    }
+  }
   void Flush() {
-    if (used != 0) runtime::WriteText(*file, std::string_view(buffer, used));
+    if (used != 0) Hand(std::string_view(buffer, used));
     used = 0;
   }
   void Put(std::string_view text) {
     if (used + text.size() > sizeof buffer) Flush();
     if (text.size() > sizeof buffer) {
-      runtime::WriteText(*file, text);
+      Hand(text);
       return;
     }
     std::memcpy(buffer + used, text.data(), text.size());
@@ -140,6 +150,9 @@ struct Layout {
   Ticks x_ticks, y_ticks;
   long double frame_width = 0, frame_height = 0;
   bool zero_line = false;
+  // Where the legend may go: the drawing without margins and titles (a
+  // scatter plot), the frame (a plain plot).
+  long double area_left = 0, area_top = 0, area_right = 0, area_bottom = 0;
 };
 
 bool HasTitle(const Plot& plot, const textnum::ShortText& title) {
@@ -227,6 +240,10 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
   long double extra = FitTitles(plot, layout);
   f.ox = kMargin - left + extra / 2;
   f.oy = kMargin + band - top;
+  layout.area_left = kMargin;
+  layout.area_top = kMargin + band;
+  layout.area_right = layout.width - kMargin;
+  layout.area_bottom = layout.height - kMargin;
 }
 
 void LayOutPlain(const Plot& plot, Layout& layout) {
@@ -276,39 +293,285 @@ void LayOutPlain(const Plot& plot, Layout& layout) {
   long double extra = FitTitles(plot, layout);
   f.ox = kMargin + gutter + extra / 2;
   f.oy = kMargin + band;
+  layout.area_left = f.ox;
+  layout.area_top = f.oy;
+  layout.area_right = f.ox + kPlainWidth;
+  layout.area_bottom = f.oy + kPlainHeight;
 }
 
-void PutPoints(const Plot& plot, const Curve& curve, const Frame& f) {
-  sink.Put(" points=\"");
-  long long last_x = 0, last_y = 0;
-  std::size_t written = 0;
+// ---------------------------------------------------------------------------
+// The legend: a box in the corner of the drawing that the fewest curves and
+// labels cross, naming each data curve with a piece of its line.
+
+constexpr long double kLegendFont = 12;
+constexpr long double kLegendRow = 16;       // px per entry
+constexpr long double kLegendPadding = 6;
+constexpr long double kLegendSwatch = 36;    // the line piece: 1.5 of the longest dash pattern
+constexpr long double kLegendGap = 6;        // between the piece and the name
+constexpr long double kLegendInset = 6;      // from the corner of the drawing
+constexpr std::size_t kLegendMostRows = 12;  // more curves: 11 and a row "+ N more curves"
+
+struct Box {
+  double left, top, right, bottom;
+};
+
+// The legend as planned before the curves are written; they add the
+// segments that cross each box to covered.
+struct LegendPlan {
+  bool shown = false;
+  std::size_t entries = 0, rows = 0, listed = 0;
+  char more[64] = "";
+  long double width = 0, height = 0;
+  Box boxes[4] = {};  // top right, top left, bottom right, bottom left
+  std::size_t covered[4] = {};
+};
+LegendPlan legend;
+
+// Whether the segment a b meets the box (Liang-Barsky clipping).
+bool SegmentMeetsBox(double ax, double ay, double bx, double by, const Box& box) {
+  if ((ax < box.left && bx < box.left) || (ax > box.right && bx > box.right) ||
+      (ay < box.top && by < box.top) || (ay > box.bottom && by > box.bottom)) {
+    return false;
+  }
+  double t0 = 0, t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The points of a curve, simplified in picture coordinates.
+
+// A point in hundredths of a px, as written.
+struct Spot {
+  long long x;
+  long long y;
+};
+
+// The tolerance of the simplification: a point whose leaving out moves the
+// drawn line by less than this (in hundredths of a px) is left out.
+constexpr double kTolerance = 10;
+// A dashed line's dashes follow its length, which every point left out
+// shortens a little: there the tolerance is half as large, so that fewer
+// points go and the dashes keep their places (with the dash scale of
+// PrepareSpots).
+constexpr double kDashedTolerance = 5;
+// Every kLongestStretch-th point is kept whatever the line does there, so
+// that the work per point (a scan of its stretch at each level) stays
+// bounded on any input.
+constexpr std::size_t kLongestStretch = 256;
+
+// One curve's points and the marks of those kept (reused from curve to
+// curve).
+PodArray<Spot> spots;
+PodArray<std::uint8_t> kept;
+PodArray<std::size_t> pending;  // the stretches still to look at, in pairs
+
+// The square of the distance in hundredths of p from the segment a b.
+double SquaredDistance(const Spot& p, const Spot& a, const Spot& b) {
+  const double dx = static_cast<double>(b.x - a.x), dy = static_cast<double>(b.y - a.y);
+  const double px = static_cast<double>(p.x - a.x), py = static_cast<double>(p.y - a.y);
+  const double length = dx * dx + dy * dy;
+  double t = length > 0 ? (px * dx + py * dy) / length : 0;
+  if (t < 0) t = 0;
+  if (t > 1) t = 1;
+  const double ex = px - t * dx, ey = py - t * dy;
+  return ex * ex + ey * ey;
+}
+
+// The line turns back at spots[i]: its way in and its way out make an
+// angle of more than 90 degrees (the neighbours differ from it).
+bool TurnsBack(std::size_t i) {
+  const Spot& a = spots[i - 1];
+  const Spot& p = spots[i];
+  const Spot& b = spots[i + 1];
+  const double in_x = static_cast<double>(p.x - a.x), in_y = static_cast<double>(p.y - a.y);
+  const double out_x = static_cast<double>(b.x - p.x), out_y = static_cast<double>(b.y - p.y);
+  return in_x * out_x + in_y * out_y < 0;
+}
+
+// Marks the spots to keep (Ramer-Douglas-Peucker on each stretch between
+// two that are kept anyway):
+//   1. the first and the last spot, every spot where the line turns back,
+//      and every kLongestStretch-th spot are kept;
+//   2. for each stretch between two kept spots a and b, the spot farthest
+//      from the segment a b is found; when its distance reaches tolerance
+//      (hundredths) it is kept and both halves are looked at in turn;
+//      otherwise every spot between a and b is left out.
+// Every spot left out lies within tolerance of the segment that replaces
+// it, and that segment within tolerance of the spots' line (the line
+// between a and b runs from a to b within tolerance of the segment): with
+// kTolerance the drawn line moves by less than a tenth of a px. False when
+// memory ran out (nothing is then left out).
+bool Simplify(double tolerance) {
+  const std::size_t n = spots.size;
+  kept.Clear();
+  pending.Clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool keep = i == 0 || i + 1 == n || i % kLongestStretch == 0 || TurnsBack(i);
+    if (!kept.Push(keep ? 1 : 0)) return false;
+  }
+  const double limit = tolerance * tolerance;
+  std::size_t a = 0;
+  for (std::size_t b = 1; b < n; ++b) {
+    if (kept[b] == 0) continue;
+    if (!pending.Push(a) || !pending.Push(b)) return false;
+    while (pending.size != 0) {
+      const std::size_t to = pending[--pending.size];
+      const std::size_t from = pending[--pending.size];
+      double farthest = -1;
+      std::size_t at = 0;
+      for (std::size_t i = from + 1; i < to; ++i) {
+        const double d = SquaredDistance(spots[i], spots[from], spots[to]);
+        if (d > farthest) {
+          farthest = d;
+          at = i;
+        }
+      }
+      if (farthest < limit) continue;
+      kept[at] = 1;
+      if (!pending.Push(from) || !pending.Push(at) || !pending.Push(at) || !pending.Push(to)) return false;
+    }
+    a = b;
+  }
+  return true;
+}
+
+// A curve ready to be written: its spots in spots (unless direct) and,
+// unless all, the marks of those kept in kept.
+struct Prepared {
+  bool direct = false;     // no room for the spots: every point written as it comes
+  bool all = false;        // every spot written
+  double dash_scale = 1;   // of the dash pattern's runs
+};
+
+// The length of the line through the spots (all, or the kept ones), in
+// hundredths.
+double LineLength(bool all) {
+  double length = 0;
+  std::size_t previous = 0;
+  for (std::size_t i = 1; i < spots.size; ++i) {
+    if (!all && kept[i] == 0) continue;
+    length += std::hypot(static_cast<double>(spots[i].x - spots[previous].x),
+                         static_cast<double>(spots[i].y - spots[previous].y));
+    previous = i;
+  }
+  return length;
+}
+
+// Steps: 1. the points in hundredths of a px, consecutive ones on the same
+// hundredth taken once; 2. unless exact, the simplification; 3. for a
+// dashed curve that lost length, the scale that lays its dashes out along
+// the simplified line as along the full one: every line left out was
+// longer than the segment in its place (the data's own jitter of a few
+// hundredths of a px makes most of that), and the scale spreads the
+// difference over the whole curve instead of moving the dashes ever
+// further along it. A difference under 0.05 px keeps the pattern as it is.
+Prepared PrepareSpots(const Plot& plot, const Curve& curve, const Frame& f, bool exact) {
+  Prepared ready;
+  ready.all = exact;
+  spots.Clear();
   for (std::size_t i = 0; i < curve.count; ++i) {
     const Point& p = plot.points[curve.first + i];
-    long long x = Sink::Hundredths(f.X(p.x));
-    long long y = Sink::Hundredths(f.Y(p.y));
-    if (written != 0 && x == last_x && y == last_y) continue;
-    if (sink.used + 48 > sizeof sink.buffer) sink.Flush();
-    char* out = sink.buffer + sink.used;
-    if (written != 0) *out++ = written % 8 == 0 ? '\n' : ' ';
-    out = WriteHundredths(out, x);
-    *out++ = ',';
-    out = WriteHundredths(out, y);
-    sink.used = static_cast<std::size_t>(out - sink.buffer);
-    last_x = x;
-    last_y = y;
-    ++written;
+    Spot spot{Sink::Hundredths(f.X(p.x)), Sink::Hundredths(f.Y(p.y))};
+    if (spots.size != 0 && spot.x == spots[spots.size - 1].x && spot.y == spots[spots.size - 1].y) continue;
+    if (!spots.Push(spot)) {
+      ready.direct = true;
+      return ready;
+    }
+  }
+  if (spots.size <= 2) ready.all = true;
+  if (!ready.all && !Simplify(curve.dotted == kSolid ? kTolerance : kDashedTolerance)) ready.all = true;
+  if (!ready.all && curve.dotted != kSolid) {
+    const double full = LineLength(true), simplified = LineLength(false);
+    if (full - simplified >= 5 && full > 0) ready.dash_scale = simplified / full;
+  }
+  return ready;
+}
+
+// A written segment (or a lone point) that crosses a box of the legend.
+void CountSegment(const Spot& a, const Spot& b) {
+  const double ax = static_cast<double>(a.x) / 100, ay = static_cast<double>(a.y) / 100;
+  const double bx = static_cast<double>(b.x) / 100, by = static_cast<double>(b.y) / 100;
+  for (int k = 0; k < 4; ++k) {
+    if (SegmentMeetsBox(ax, ay, bx, by, legend.boxes[k])) ++legend.covered[k];
+  }
+}
+
+// Writes one point (hundredths) of a points list, the written-th.
+void PutSpot(long long x, long long y, std::size_t written) {
+  if (sink.used + 48 > sizeof sink.buffer) sink.Flush();
+  char* out = sink.buffer + sink.used;
+  if (written != 0) *out++ = written % 8 == 0 ? '\n' : ' ';
+  out = WriteHundredths(out, x);
+  *out++ = ',';
+  out = WriteHundredths(out, y);
+  sink.used = static_cast<std::size_t>(out - sink.buffer);
+}
+
+void PutPoints(const Plot& plot, const Curve& curve, const Frame& f, const Prepared& ready) {
+  sink.Put(" points=\"");
+  std::size_t written = 0;
+  if (ready.direct) {
+    long long last_x = 0, last_y = 0;
+    for (std::size_t i = 0; i < curve.count; ++i) {
+      const Point& p = plot.points[curve.first + i];
+      long long x = Sink::Hundredths(f.X(p.x)), y = Sink::Hundredths(f.Y(p.y));
+      if (written != 0 && x == last_x && y == last_y) continue;
+      PutSpot(x, y, written++);
+      last_x = x;
+      last_y = y;
+    }
+    sink.Put("\"/>");
+    return;
+  }
+  std::size_t previous = 0;
+  for (std::size_t i = 0; i < spots.size; ++i) {
+    if (!ready.all && kept[i] == 0) continue;
+    if (legend.shown && (i != 0 || spots.size == 1)) CountSegment(spots[previous], spots[i]);
+    previous = i;
+    PutSpot(spots[i].x, spots[i].y, written++);
   }
   sink.Put("\"/>");
 }
 
-void PutDash(std::uint8_t dotted) {
+// The dash array of a "dotted" value, its runs times scale (written with
+// at most 4 decimals: "2.9953"; whole px when scale is 1).
+void PutDash(std::uint8_t dotted, double scale = 1) {
   int runs[10];
   int n = DashRuns(dotted, runs);
   if (n == 0) return;
   sink.Put(" stroke-dasharray=\"");
   for (int i = 0; i < n; ++i) {
     if (i != 0) sink.PutChar(' ');
-    sink.PutInteger(runs[i] * kDashUnit);
+    if (scale == 1) {
+      sink.PutInteger(runs[i] * kDashUnit);
+      continue;
+    }
+    const auto tenths = static_cast<long long>(std::llround(runs[i] * kDashUnit * scale * 10000));
+    sink.PutInteger(tenths / 10000);
+    long long fraction = tenths % 10000;
+    if (fraction == 0) continue;
+    char digits[6] = {'.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+                      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10), 0};
+    int length = 5;
+    while (digits[length - 1] == '0') --length;
+    sink.Put(std::string_view(digits, static_cast<std::size_t>(length)));
   }
   sink.PutChar('"');
 }
@@ -362,7 +625,7 @@ void PutCurveTitle(const Plot& plot, std::size_t index) {
 
 // Each curve with points: a group of its title and its polyline, one line
 // of the file (the points may run over several).
-void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll) {
+void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll, bool exact) {
   for (std::size_t i = 0; i < plot.curves.size; ++i) {
     const Curve& curve = plot.curves[i];
     // A curve of no points draws nothing and gets no element.
@@ -378,8 +641,9 @@ void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll) {
     } else if (curve.kind == CurveKind::kAxis) {
       sink.Put(" class=\"axis\" stroke=\"#8c8c8c\" stroke-width=\"1\"");
     }
-    PutDash(curve.dotted);
-    PutPoints(plot, curve, f);
+    const Prepared ready = PrepareSpots(plot, curve, f, exact);
+    PutDash(curve.dotted, ready.dash_scale);
+    PutPoints(plot, curve, f, ready);
     sink.Put("</g>\n");
   }
 }
@@ -507,19 +771,19 @@ void PutHead(const Plot& plot, std::string_view source_name, long long width, lo
 }
 
 // The grid group: a scatter plot's grid curves, or a plain plot's frame.
-void PutGridGroup(const Plot& plot, const Layout& layout, ReadPoll poll) {
+void PutGridGroup(const Plot& plot, const Layout& layout, ReadPoll poll, const DrawOptions& options) {
   sink.Put("<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n");
   if (plot.scatter) {
-    PutCurves(plot, layout.frame, false, poll);
+    PutCurves(plot, layout.frame, false, poll, options.exact);
   } else {
     PutPlainGrid(layout);
   }
   sink.Put("</g>\n");
 }
 
-void PutDataGroup(const Plot& plot, const Layout& layout, ReadPoll poll) {
+void PutDataGroup(const Plot& plot, const Layout& layout, ReadPoll poll, const DrawOptions& options) {
   sink.Put("<g class=\"data\" fill=\"none\" stroke-width=\"1.6\" stroke-linejoin=\"round\">\n");
-  PutCurves(plot, layout.frame, true, poll);
+  PutCurves(plot, layout.frame, true, poll, options.exact);
   sink.Put("</g>\n");
 }
 
@@ -560,26 +824,172 @@ int DashRuns(std::uint8_t dotted, int runs[10]) {
   return n;
 }
 
+namespace {
+
+// The labels that reach into each of the boxes: each counts as much as
+// 1000 curve segments (a hidden text is worse than hidden lines).
+void CountLabels(const Plot& plot, const Layout& layout, LegendPlan& plan) {
+  if (!plot.scatter) return;
+  const Frame& f = layout.frame;
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    const Label& label = plot.labels[i];
+    const double x = static_cast<double>(f.X(label.x)), y = static_cast<double>(f.Y(label.y));
+    const double w = static_cast<double>(TextWidth(plot.LabelText(label), kLabelFont));
+    const double above = static_cast<double>(kLabelFont * 0.8L);
+    for (int k = 0; k < 4; ++k) {
+      const Box& box = plan.boxes[k];
+      if (x < box.right && x + w > box.left && y - above < box.bottom && y > box.top) plan.covered[k] += 1000;
+    }
+  }
+}
+
+// Steps 1 and 2 of the legend, before the curves are written (which count
+// the segments that cross each corner's box).
+void PlanLegend(const Plot& plot, const Layout& layout, bool wanted) {
+  LegendPlan& plan = legend;
+  plan = LegendPlan{};
+  if (!wanted) return;
+  // Step 1: the entries, the data curves with points.
+  int widest = 0;
+  char name[48];
+  for (std::size_t c = 0; c < plot.curves.size; ++c) {
+    const Curve& curve = plot.curves[c];
+    if (curve.kind != CurveKind::kData || curve.count == 0) continue;
+    ++plan.entries;
+    int length = std::snprintf(name, sizeof name, "curve %zu", c + 1);
+    if (length > widest) widest = length;
+  }
+  if (plan.entries < 2) return;
+  plan.shown = true;
+  plan.rows = plan.entries > kLegendMostRows ? kLegendMostRows : plan.entries;
+  plan.listed = plan.entries > kLegendMostRows ? kLegendMostRows - 1 : plan.entries;
+  if (plan.listed < plan.entries) {
+    int length = std::snprintf(plan.more, sizeof plan.more, "+ %zu more curves", plan.entries - plan.listed);
+    if (length - static_cast<int>(kLegendSwatch / (kGlyphWidth * kLegendFont)) > widest) {
+      widest = length - static_cast<int>(kLegendSwatch / (kGlyphWidth * kLegendFont));
+    }
+  }
+  // Step 2: its size and the four corners it may take.
+  plan.width = kLegendPadding * 2 + kLegendSwatch + kLegendGap + kGlyphWidth * kLegendFont * widest;
+  plan.height = kLegendPadding * 2 + kLegendRow * static_cast<long double>(plan.rows) - 2;
+  const long double left = layout.area_left + kLegendInset, right = layout.area_right - kLegendInset - plan.width;
+  const long double top = layout.area_top + kLegendInset;
+  const long double bottom = layout.area_bottom - kLegendInset - plan.height;
+  const long double corners[4][2] = {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
+  for (int k = 0; k < 4; ++k) {
+    plan.boxes[k] = Box{static_cast<double>(corners[k][0]), static_cast<double>(corners[k][1]),
+                        static_cast<double>(corners[k][0] + plan.width),
+                        static_cast<double>(corners[k][1] + plan.height)};
+  }
+}
+
+void PutLegend(const Plot& plot, const Layout& layout) {
+  LegendPlan& plan = legend;
+  if (!plan.shown) return;
+  // The corner it hides the least in (ties: top right, top left, bottom
+  // right, bottom left).
+  CountLabels(plot, layout, plan);
+  int chosen = 0;
+  for (int k = 1; k < 4; ++k) {
+    if (plan.covered[k] < plan.covered[chosen]) chosen = k;
+  }
+  const Box& best = plan.boxes[chosen];
+  const long double width = plan.width, height = plan.height;
+  const std::size_t listed = plan.listed, entries = plan.entries;
+  const char* more = plan.more;
+  char name[48];
+  // Step 3: the box, then a row per curve: its line piece and its name.
+  sink.Put("<g class=\"legend\" font-family=\"");
+  sink.Put(kFontFamily);
+  sink.Put("\" font-size=\"");
+  sink.PutPx(kLegendFont);
+  sink.Put("\" fill=\"#000000\"");
+  PutHalo();
+  sink.Put(">\n<rect x=\"");
+  sink.PutPx(best.left);
+  sink.Put("\" y=\"");
+  sink.PutPx(best.top);
+  sink.Put("\" width=\"");
+  sink.PutPx(width);
+  sink.Put("\" height=\"");
+  sink.PutPx(height);
+  sink.Put("\" fill=\"");
+  sink.Put(kBackground);
+  sink.Put("\" fill-opacity=\"0.9\" stroke=\"#8c8c8c\" stroke-width=\"1\"/>\n");
+  std::size_t row = 0;
+  for (std::size_t c = 0; c < plot.curves.size && row < listed; ++c) {
+    const Curve& curve = plot.curves[c];
+    if (curve.kind != CurveKind::kData || curve.count == 0) continue;
+    const long double middle = best.top + kLegendPadding + kLegendRow * static_cast<long double>(row) + 6;
+    sink.Put("<polyline fill=\"none\" stroke=\"");
+    sink.Put(kPalette[curve.data_index % 10]);
+    sink.Put("\" stroke-width=\"1.6\"");
+    PutDash(curve.dotted);
+    sink.Put(" points=\"");
+    sink.PutPx(best.left + kLegendPadding);
+    sink.PutChar(',');
+    sink.PutPx(middle);
+    sink.PutChar(' ');
+    sink.PutPx(best.left + kLegendPadding + kLegendSwatch);
+    sink.PutChar(',');
+    sink.PutPx(middle);
+    sink.Put("\"/>");
+    std::snprintf(name, sizeof name, "curve %zu", c + 1);
+    PutText(best.left + kLegendPadding + kLegendSwatch + kLegendGap, middle + kLegendFont * 0.35L, name, "");
+    sink.PutChar('\n');
+    ++row;
+  }
+  if (listed < entries) {
+    const long double middle = best.top + kLegendPadding + kLegendRow * static_cast<long double>(row) + 6;
+    PutText(best.left + kLegendPadding, middle + kLegendFont * 0.35L, more, "");
+    sink.PutChar('\n');
+  }
+  sink.Put("</g>\n");
+}
+
 // The steps: lay out, the head, the grid, the data curves, the labels,
-// the titles (on top of everything), the end.
-void WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll) {
-  sink.file = &out;
+// the legend, the titles (on top of everything), the end.
+PictureSize Draw(const Plot& plot, std::string_view source_name, ReadPoll poll, const DrawOptions& options) {
   sink.used = 0;
+  sink.out_of_memory = false;
   Layout layout;
   if (plot.scatter) {
     LayOutScatter(plot, layout);
   } else {
     LayOutPlain(plot, layout);
   }
-  long long width = static_cast<long long>(std::ceil(static_cast<double>(layout.width)));
-  long long height = static_cast<long long>(std::ceil(static_cast<double>(layout.height)));
-  PutHead(plot, source_name, width, height);
-  PutGridGroup(plot, layout, poll);
-  PutDataGroup(plot, layout, poll);
+  PictureSize size;
+  size.width = static_cast<long long>(std::ceil(static_cast<double>(layout.width)));
+  size.height = static_cast<long long>(std::ceil(static_cast<double>(layout.height)));
+  PlanLegend(plot, layout, options.legend);
+  PutHead(plot, source_name, size.width, size.height);
+  PutGridGroup(plot, layout, poll, options);
+  PutDataGroup(plot, layout, poll, options);
   PutLabelGroup(plot, layout);
-  PutTitles(plot, layout, width);
+  PutLegend(plot, layout);
+  PutTitles(plot, layout, size.width);
   sink.Put("</svg>\n");
   sink.Flush();
+  return size;
+}
+
+}  // namespace
+
+PictureSize WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,
+                     const DrawOptions& options) {
+  sink.file = &out;
+  sink.memory = nullptr;
+  return Draw(plot, source_name, poll, options);
+}
+
+bool WriteSvgToMemory(const Plot& plot, std::string_view source_name, PodArray<char>& out, ReadPoll poll,
+                      const DrawOptions& options, PictureSize* size) {
+  out.Clear();
+  sink.file = nullptr;
+  sink.memory = &out;
+  *size = Draw(plot, source_name, poll, options);
+  sink.memory = nullptr;
+  return !sink.out_of_memory;
 }
 
 }  // namespace plotsvg

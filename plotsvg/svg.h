@@ -29,6 +29,26 @@
 // Coordinates are written in px with at most two decimals; consecutive points
 // that fall on the same 1/100 px are written once. Every curve with points is
 // one polyline; a curve of no points gets none.
+//
+// Unless DrawOptions::exact, each curve is simplified on those hundredths:
+// a point whose leaving out moves the drawn line by less than 0.1 px (0.05
+// px on a dashed line) is left out, never the first, the last, or one where
+// the line turns back by more than 90 degrees (Ramer-Douglas-Peucker with
+// that bound). A dashed line that lost 0.05 px of length or more gets its
+// dash runs scaled by its new length over the full one ("2.9953" for 3),
+// so that its dashes lie where the full line has them. The titles still
+// tell the points of the file:
+//   a straight line of 100 values        -> its 2 ends
+//   (0,0) (100,0) (99.99,0) (60,0)       -> (0,0) (100,0) (60,0)
+//
+// With two data curves or more (with points) a legend names them, unless
+// DrawOptions::legend is false: a box in the corner of the drawing (of the
+// frame, for a plain plot) that the fewest written curve segments cross, a
+// label counting as 1000 of them (ties: top right, top left, bottom right,
+// bottom left); per data curve a 36 px piece of its line and "curve N", N
+// its number in the file (neither format gives a data curve a name of its
+// own: a label block makes a curve part of the grid). At most 12 rows: with
+// more curves 11 and "+ N more curves". Grid curves are not listed.
 #pragma once
 
 #include <cstdint>
@@ -95,9 +115,26 @@ struct Ticks {
 };
 Ticks AxisTicks(double low, double high, bool whole);
 
+// What may change in the picture.
+struct DrawOptions {
+  bool exact = false;   // every point written, none left out (see above)
+  bool legend = true;   // the legend, where there are two data curves or more
+};
+
+// The picture's size in px, as its width and height attributes give it.
+struct PictureSize {
+  long long width = 0;
+  long long height = 0;
+};
+
 // Writes the picture of plot to out (an open output text file). Write errors
 // stay pending on the text file for the caller to check at its close.
 // poll is called once per curve.
-void WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll);
+PictureSize WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,
+                     const DrawOptions& options = {});
+
+// The same bytes into memory (out cleared first); false when memory ran out.
+bool WriteSvgToMemory(const Plot& plot, std::string_view source_name, PodArray<char>& out, ReadPoll poll,
+                      const DrawOptions& options, PictureSize* size);
 
 }  // namespace plotsvg

@@ -22,7 +22,9 @@ KEY_LINES = {
         "  output_type  how a value v becomes a radius: 0 v itself (linear),\n",
     ],
     "numfix": ["Usage: numfix [INPUT [OUTPUT]]\n", "Names missing from the command line are asked for."],
-    "plotsvg": ["Usage: plotsvg INFILE [OUTFILE]\n", "without\nparameters this help is shown."],
+    "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without\nparameters this help is shown.",
+                "      --format=svg|png  the kind of picture",  # PNG pictures
+                "Example: plotsvg antenna_polar.dat antenna_polar.png\n"],
 }
 COMMON_LINES = [
     "  -h, --help     show this help and exit\n",

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "demo.h"
+#include "png_diff.h"
 #include "run_plotsvg.h"
 #include "svg_check.h"
 
@@ -27,6 +28,8 @@ namespace {
 // differs in 0.013, text whose halo is painted over its fill (no
 // paint-order) in 0.029; the bound lets fonts hint differently.
 constexpr double kMostDiffering = 0.01;
+// The pixel tolerance of the comparison at full size (of 255).
+constexpr int kPngTolerance = 16;
 
 struct Comparison {
   int width_a = 0, height_a = 0, width_b = 0, height_b = 0;
@@ -43,11 +46,33 @@ Comparison Compare(const TempFolder& folder, const std::string& a, const std::st
   return c;
 }
 
-TEST(BrowserRendering, ChromiumDrawsTheDemoAsRsvgDoes) {
-  if (!OnPath("chromium")) {
-    GTEST_SKIP() << "chromium is not installed (Debian package chromium, which `make test` installs when "
-                    "the package source is reachable): the browser comparison is skipped";
+// Headless Chromium's screenshot of folder/svg_name (a picture of width x
+// height px) into folder/png_name.
+::testing::AssertionResult Screenshot(const TempFolder& folder, const std::string& svg_name, int width,
+                                      int height, const std::string& png_name) {
+  RunOptions bounded;
+  bounded.time_limit_seconds = 90;
+  RunResult r = RunTool(folder, "chromium",
+                        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                         "--hide-scrollbars", "--force-device-scale-factor=1",
+                         "--user-data-dir=" + (folder / "profile"), "--screenshot=" + (folder / png_name),
+                         "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                         "file://" + (folder / svg_name)},
+                        bounded);
+  if (r.timed_out) return ::testing::AssertionFailure() << "chromium did not end within 90 s";
+  if (r.exit_code != 0 || !folder.Exists(png_name)) {
+    return ::testing::AssertionFailure() << "chromium: exit " << r.exit_code << ": " << r.errors;
   }
+  return ::testing::AssertionSuccess();
+}
+
+constexpr const char* kNoChromium =
+    "chromium is not installed (Debian package chromium, which `make test` installs when the package source "
+    "is reachable): the browser comparison is skipped";
+
+TEST(BrowserRendering, ChromiumDrawsTheDemoAsRsvgDoes) {
+  if (!OnPath("chromium")) GTEST_SKIP() << kNoChromium;
   ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));
   ASSERT_TRUE(HaveTool("python3", "python3"));
   TempFolder folder;
@@ -59,20 +84,7 @@ TEST(BrowserRendering, ChromiumDrawsTheDemoAsRsvgDoes) {
   SvgPoint box = ViewBoxSize(svg);
   const int width = static_cast<int>(box.x), height = static_cast<int>(box.y);
   ASSERT_GT(width, 100);
-
-  RunOptions bounded;
-  bounded.time_limit_seconds = 90;
-  r = RunTool(folder, "chromium",
-              {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--hide-scrollbars", "--force-device-scale-factor=1", "--user-data-dir=" + (folder / "profile"),
-               "--screenshot=" + (folder / "chromium.png"),
-               "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-               "file://" + (folder / "antenna_polar.svg")},
-              bounded);
-  ASSERT_FALSE(r.timed_out) << "chromium did not end within 90 s";
-  ASSERT_EQ(r.exit_code, 0) << r.errors;
-  ASSERT_TRUE(folder.Exists("chromium.png")) << r.errors;
+  ASSERT_TRUE(Screenshot(folder, "antenna_polar.svg", width, height, "chromium.png"));
   r = RunTool(folder, "rsvg-convert", {"-b", "white", "antenna_polar.svg", "-o", "rsvg.png"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
 
@@ -95,6 +107,42 @@ TEST(BrowserRendering, ChromiumDrawsTheDemoAsRsvgDoes) {
   r = RunTool(folder, "rsvg-convert", {"-b", "white", "undashed.svg", "-o", "undashed.png"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_GT(Compare(folder, "chromium.png", "undashed.png").differing, kMostDiffering);
+}
+
+// plotsvg's own PNG of the demo against Chromium's screenshot of its SVG,
+// pixel by pixel at full size: at most 1 % of the pixels have a channel
+// apart by more than 16 of 255. Measured once on this machine: 0.0073 (the
+// glyphs and the antialiased edges of lines differ a little); a picture
+// drawn without antialiasing differs in 0.038.
+TEST(BrowserRendering, ChromiumDrawsTheDemoAsThePngShowsIt) {
+  if (!OnPath("chromium")) GTEST_SKIP() << kNoChromium;
+  ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));
+  TempFolder folder;
+  ASSERT_EQ(ConvertTheDemo(folder).exit_code, 0);
+  RunResult r = RunPlotsvg(folder, {"antenna_polar.dat"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  r = RunPlotsvg(folder, {"antenna_polar.dat", "antenna_polar.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  std::string svg = folder.Read("antenna_polar.svg");
+  SvgPoint box = ViewBoxSize(svg);
+  const int width = static_cast<int>(box.x), height = static_cast<int>(box.y);
+  ASSERT_TRUE(Screenshot(folder, "antenna_polar.svg", width, height, "chromium.png"));
+  PngDifference d = ComparePngFiles(folder / "chromium.png", folder / "antenna_polar.png", kPngTolerance);
+  ASSERT_TRUE(d.read);
+  EXPECT_EQ(d.width_b, width);
+  EXPECT_EQ(d.height_b, height);
+  ASSERT_EQ(d.width_a, d.width_b) << "same size";
+  ASSERT_EQ(d.height_a, d.height_b) << "same size";
+  EXPECT_LE(d.Fraction(), 0.01) << d.differing << " of " << d.pixels;
+
+  // The comparison sees a fault of the kind it guards against: the picture
+  // drawn without antialiasing.
+  std::string crisp = svg;
+  crisp.insert(crisp.find("<svg ") + 5, "shape-rendering=\"crispEdges\" text-rendering=\"optimizeSpeed\" ");
+  folder.Write("crisp.svg", crisp);
+  r = RunTool(folder, "rsvg-convert", {"-b", "white", "crisp.svg", "-o", "crisp.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_GT(ComparePngFiles(folder / "chromium.png", folder / "crisp.png", kPngTolerance).Fraction(), 0.02);
 }
 
 }  // namespace

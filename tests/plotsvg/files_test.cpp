@@ -21,14 +21,14 @@ TEST(CommandLine, HelpVersionAndUsage) {
   for (const char* help : {"--help", "-h"}) {
     r = RunPlotsvg(folder, {help});
     EXPECT_EQ(r.exit_code, 0) << help;
-    EXPECT_EQ(r.output.rfind("Usage: plotsvg INFILE [OUTFILE]\n", 0), 0u) << help;
+    EXPECT_EQ(r.output.rfind("Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", 0), 0u) << help;
   }
   r = RunPlotsvg(folder, {});
   EXPECT_EQ(r.exit_code, 1) << "no parameters: the help, as rondelay does";
-  EXPECT_NE(r.output.find("Usage: plotsvg INFILE [OUTFILE]\n"), std::string::npos);
+  EXPECT_NE(r.output.find("Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n"), std::string::npos);
   r = RunPlotsvg(folder, {"a", "b", "c"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.errors, "plotsvg: too many parameters (usage: plotsvg INFILE [OUTFILE])\n");
+  EXPECT_EQ(r.errors, "plotsvg: too many parameters (usage: plotsvg [OPTIONS] INFILE [OUTFILE])\n");
   // Beside another parameter --help is a file name.
   r = RunPlotsvg(folder, {"--help", "out.svg"});
   EXPECT_EQ(r.exit_code, 1);

@@ -137,6 +137,85 @@ TEST(OutputKinds, AFifoWithAReaderReceivesThePicture) {
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "pipe.svg"}));
 }
 
+// A FIFO nobody reads: plotsvg waits for a reader, and the break key ends
+// the wait (an open that waited could not be broken off).
+TEST(OutputKinds, TheBreakKeyEndsTheWaitForAFifosReader) {
+  OutputFolder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe.svg").c_str(), 0644), 0);
+  StartedRun run = StartTool(folder, PLOTSVG_PATH, {"in.dat", "pipe.svg"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testsupport::SendSignal(run.pid(), SIGINT);
+  RunResult r = FinishTool(run);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 255) << r.errors;
+  EXPECT_EQ(r.output, "^C\n");
+  EXPECT_TRUE(S_ISFIFO(StatOf(folder / "pipe.svg").st_mode));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "pipe.svg"}));
+}
+
+// An input FIFO nobody writes into: plotsvg waits for a writer's data, and
+// the break key ends the wait; a writer that comes and goes without data
+// gives an empty input.
+TEST(InputKinds, TheBreakKeyEndsTheWaitForAFifosWriter) {
+  TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "in.dat").c_str(), 0644), 0);
+  StartedRun run = StartTool(folder, PLOTSVG_PATH, {"in.dat", "out.svg"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testsupport::SendSignal(run.pid(), SIGINT);
+  RunResult r = FinishTool(run);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 255) << r.errors;
+  EXPECT_EQ(r.output, "^C\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"in.dat"});
+
+  StartedRun second = StartTool(folder, PLOTSVG_PATH, {"in.dat", "out.svg"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  { std::ofstream fifo(folder / "in.dat", std::ios::binary); }
+  r = FinishTool(second);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: in.dat: line 1: unexpected end of file\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"in.dat"});
+}
+
+// A plain plot file is first read as far as the head of a scatter file's
+// first curve, then from its start as a plain file: from a FIFO, whose
+// lines come only once, the picture is the disk file's.
+TEST(InputKinds, APlainPlotFileThroughAFifoIsDrawnAsFromDisk) {
+  struct Case {
+    const char* why;
+    std::string text;
+  } cases[] = {
+      {"the first value ends the scatter head", "2\r\n3\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"},
+      {"values that read as a label block and a style line come first",
+       "1\r\n7\r\n-1\r\n2\r\n3\r\n4\r\n-2\r\n-3\r\n5\r\n"},
+      {"titles, then values up to the file's end that read as a head", "-1\r\nT\r\nU\r\n1\r\n2\r\n-2\r\n-2\r\n"},
+      {"a scatter file, read once anyway", kScatter},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("disk.dat", c.text);
+    RunResult r = RunPlotsvg(folder, {"disk.dat", "disk.svg"});
+    ASSERT_EQ(r.exit_code, 0) << c.why << ": " << r.errors;
+    ASSERT_EQ(mkfifo((folder / "fifo.dat").c_str(), 0644), 0);
+    testsupport::RunningChild feeder = testsupport::StartInChild([&folder, &c] {
+      std::ofstream fifo(folder / "fifo.dat", std::ios::binary);
+      fifo << c.text;
+    });
+    r = RunPlotsvg(folder, {"fifo.dat", "fifo.svg"});
+    testsupport::FinishChild(feeder);
+    EXPECT_EQ(r.exit_code, 0) << c.why << ": " << r.errors;
+    std::string from_disk = folder.Read("disk.svg");
+    std::string from_fifo = folder.Read("fifo.svg");
+    // The document's title is the input's name where the file has none.
+    for (std::string* svg : {&from_disk, &from_fifo}) {
+      std::size_t at = svg->find("<title>");
+      svg->erase(at, svg->find("</title>") - at);
+    }
+    EXPECT_EQ(from_fifo, from_disk) << c.why;
+  }
+}
+
 TEST(OutputKinds, DeviceNodesStayNodes) {
   struct Case {
     const char* name;
@@ -315,6 +394,43 @@ TEST(Signals, TheBreakKeyEndsAnEndlessInputWithoutAnOutputFile) {
   EXPECT_EQ(r.output, "^C\n");
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"endless.dat", "out.svg"}));
   EXPECT_EQ(folder.Read("out.svg"), "earlier picture");
+}
+
+// The break key during the write in place: the write is completed (every
+// name shows the whole picture, never a part), then the run ends with ^C.
+TEST(Signals, TheBreakKeyDuringTheWriteInPlaceEndsAfterIt) {
+  TempFolder reference;
+  reference.Write("large.dat", LargePlotFile());
+  ASSERT_EQ(RunPlotsvg(reference, {"--exact", "large.dat", "out.svg"}).exit_code, 0);
+  const std::string picture = reference.Read("out.svg");
+  const std::string earlier = "earlier picture";
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    TempFolder folder;
+    folder.Write("large.dat", reference.Read("large.dat"));
+    folder.Write("out.svg", earlier);
+    ASSERT_EQ(link((folder / "out.svg").c_str(), (folder / "same.svg").c_str()), 0);
+    StartedRun run = StartTool(folder, PLOTSVG_PATH, {"--exact", "large.dat", "out.svg"});
+    // Stopped at short intervals until the shared file has begun to change
+    // while the temporary file is still there.
+    while (testsupport::StopAndWait(run)) {
+      if (fs::file_size(folder.path / "out.svg") != earlier.size() && !TempFiles(folder).empty()) {
+        testsupport::SendSignal(run.pid(), SIGINT);
+        caught = true;
+      }
+      testsupport::SendSignal(run.pid(), SIGCONT);
+      if (caught) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    RunResult r = FinishTool(run);
+    if (!caught) continue;
+    EXPECT_EQ(r.exit_code, 255) << r.errors;
+    EXPECT_EQ(r.output, "^C\n");
+    EXPECT_TRUE(folder.Read("out.svg") == picture) << "the whole picture";
+    EXPECT_TRUE(folder.Read("same.svg") == picture) << "under both names";
+    EXPECT_EQ(TempFiles(folder), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(caught) << "no run was seen inside its write in place";
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ std::string Fixture(const std::string& name) {
 
 // Converts `input` (written to in.dat) and returns the SVG text; the run must
 // succeed silently.
-std::string Convert(const TempFolder& folder, const std::string& input) {
+std::string Convert(const TempFolder& folder, const std::string& input,
+                    std::vector<std::string> options = {}) {
   folder.Write("in.dat", input);
-  RunResult r = RunPlotsvg(folder, {"in.dat", "out.svg"});
+  options.insert(options.end(), {"in.dat", "out.svg"});
+  RunResult r = RunPlotsvg(folder, options);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(r.errors, "");
@@ -46,8 +48,9 @@ TEST(ScatterPicture, RondelayFileHasItsCurvesGridAndLabels) {
   EXPECT_EQ(CountIn(folder, "out.svg", "data", "polyline"), 2);
   EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline"), 40);
   EXPECT_EQ(CountIn(folder, "out.svg", "grid", "polyline", "[@class='axis']"), 4);
-  EXPECT_EQ(XPathNumber(folder, "out.svg", "count(//*[local-name()='text'])"), 12 + 4 + 2);
-  EXPECT_TRUE(EveryTextHasAHalo(folder, "out.svg")) << "labels and titles";
+  EXPECT_EQ(XPathNumber(folder, "out.svg", "count(//*[local-name()='text'])"), 12 + 4 + 2 + 2)
+      << "labels, titles and the legend's two names";
+  EXPECT_TRUE(EveryTextHasAHalo(folder, "out.svg")) << "labels, titles and the legend";
 
   std::vector<std::string> labels = TextsIn(svg, "labels");
   std::vector<std::string> expected;
@@ -70,7 +73,7 @@ TEST(ScatterPicture, RondelayFileHasItsCurvesGridAndLabels) {
 // and labels must lie where their data coordinates say.
 TEST(ScatterPicture, PointsAndLabelsShareOneEqualScaleMapping) {
   TempFolder folder;
-  std::string svg = Convert(folder, Fixture("lobes_polar.dat"));
+  std::string svg = Convert(folder, Fixture("lobes_polar.dat"), {"--exact"});
   std::vector<std::string> grid = GroupLines(svg, "grid");
   ASSERT_EQ(grid.size(), 40u);
   std::vector<SvgPoint> spoke0 = PointsOf(grid[0]);

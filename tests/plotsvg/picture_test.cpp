@@ -1,0 +1,446 @@
+// The legend, the simplification of the curves and the PNG picture.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "demo.h"
+#include "png_diff.h"
+#include "run_plotsvg.h"
+#include "svg_check.h"
+
+namespace plotsvg_test {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream file(std::string(PLOTSVG_FIXTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file.good()) << name;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Draws `input` (written to in.dat) into out.svg with the options; the run
+// must succeed silently.
+std::string Draw(const TempFolder& folder, const std::string& input, std::vector<std::string> options = {}) {
+  folder.Write("in.dat", input);
+  options.insert(options.end(), {"in.dat", "out.svg"});
+  RunResult r = RunPlotsvg(folder, options);
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.output + r.errors, "");
+  return folder.Read("out.svg");
+}
+
+// A scatter plot file of the given curves (lists of x, y pairs).
+std::string ScatterFile(const std::vector<std::vector<double>>& curves) {
+  std::string text = std::to_string(curves.size()) + "\r\n" + std::to_string(curves[0].size() / 2) + "\r\n";
+  for (std::size_t c = 0; c < curves.size(); ++c) {
+    if (c != 0) text += std::to_string(curves[c].size() / 2) + "\r\n";
+    text += "y\r\nn\r\n";
+    for (double v : curves[c]) {
+      char line[40];
+      std::snprintf(line, sizeof line, "%.6f\r\n", v);
+      text += line;
+    }
+  }
+  return text;
+}
+
+// A plain plot file of `curves` curves of the values `values(c, j)`.
+template <typename Values>
+std::string PlainFile(int curves, int points, Values values) {
+  std::string text = std::to_string(curves) + "\r\n" + std::to_string(points) + "\r\n";
+  for (int c = 0; c < curves; ++c) {
+    for (int j = 0; j < points; ++j) {
+      char line[40];
+      std::snprintf(line, sizeof line, "%.2f\r\n", static_cast<double>(values(c, j)));
+      text += line;
+    }
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// The legend.
+
+struct LegendRow {
+  std::string name, stroke, dash;
+};
+
+std::vector<LegendRow> LegendRows(const std::string& svg) {
+  std::vector<LegendRow> rows;
+  for (const std::string& line : GroupLines(svg, "legend")) {
+    std::size_t open = line.find("<text");
+    if (open == std::string::npos) continue;
+    std::size_t start = line.find('>', open) + 1;
+    LegendRow row{line.substr(start, line.find("</text>") - start), "", ""};
+    if (line.rfind("<polyline", 0) == 0) {
+      row.stroke = Attribute(line, "stroke");
+      row.dash = Attribute(line, "stroke-dasharray");
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Each data curve: its name, colour and dash pattern as the picture draws
+// it; grid curves are not listed.
+TEST(Legend, NamesEachDataCurveWithItsColourAndDash) {
+  ASSERT_TRUE(HaveTool("xmllint", "libxml2-utils"));
+  TempFolder folder;
+  std::string svg = Draw(folder, Fixture("lobes_polar.dat"));
+  ASSERT_TRUE(WellFormed(folder, "out.svg"));
+  std::vector<std::string> data = GroupLines(svg, "data");
+  ASSERT_EQ(data.size(), 2u);
+  std::vector<LegendRow> rows = LegendRows(svg);
+  ASSERT_EQ(rows.size(), 2u) << "the 40 grid curves are not listed";
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(rows[i].name, "curve " + std::to_string(i + 1));
+    EXPECT_EQ(rows[i].stroke, Attribute(data[i], "stroke")) << i;
+    EXPECT_EQ(rows[i].dash, Attribute(data[i], "stroke-dasharray")) << i;
+  }
+  EXPECT_NE(rows[1].dash, "") << "curve 2 is dotted";
+  EXPECT_TRUE(EveryTextHasAHalo(folder, "out.svg"));
+  // The legend is drawn above the curves and labels, below the titles.
+  EXPECT_LT(svg.find("<g class=\"labels\""), svg.find("<g class=\"legend\""));
+  EXPECT_LT(svg.find("<g class=\"legend\""), svg.find("<g class=\"titles\""));
+}
+
+TEST(Legend, LeftOutForOneCurveAndOnRequest) {
+  struct Case {
+    const char* why;
+    std::string input;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"--no-legend", Fixture("lobes_polar.dat"), {"--no-legend"}},
+      {"one data curve", ScatterFile({{0, 0, 1, 1}}), {}},
+      {"one data curve with points (the other has none)", "2\r\n0\r\n", {}},
+      {"one curve of a plain plot file", "1\r\n3\r\n1\r\n2\r\n3\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string svg = Draw(folder, c.input, c.options);
+    EXPECT_EQ(svg.find("class=\"legend\""), std::string::npos) << c.why;
+    EXPECT_NE(svg.find("</svg>"), std::string::npos) << c.why;
+  }
+}
+
+TEST(Legend, ManyCurvesEndWithACountOfTheRest) {
+  TempFolder folder;
+  std::string svg = Draw(folder, PlainFile(14, 3, [](int c, int j) { return c + j; }));
+  std::vector<LegendRow> rows = LegendRows(svg);
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[0].name, "curve 1");
+  EXPECT_EQ(rows[10].name, "curve 11");
+  EXPECT_EQ(rows[11].name, "+ 3 more curves");
+  EXPECT_EQ(rows[11].stroke, "") << "no line piece for the rest";
+  EXPECT_EQ(rows[10].stroke, rows[0].stroke) << "the palette of ten starts again at curve 11";
+}
+
+// The box goes to the corner that the fewest curve segments cross (ties:
+// top right, top left, bottom right, bottom left). The points span 0 .. 10
+// both ways; a short stroke in a corner takes it; a point at the very
+// corner of the drawing lies outside every box (they stand off it).
+TEST(Legend, TakesAFreeCorner) {
+  const std::vector<double> top_right{10, 10, 8, 8}, top_left{0, 10, 2, 8}, bottom_right{10, 0, 8, 2};
+  const std::vector<double> bottom_left{0, 0, 2, 2}, corner_point{0, 0};
+  struct Case {
+    const char* why;
+    std::vector<std::vector<double>> curves;
+    bool left, top;
+  } cases[] = {
+      {"all free: top right", {{10, 10}, corner_point}, false, true},
+      {"top right taken", {top_right, corner_point}, true, true},
+      {"both top corners taken", {top_right, top_left, corner_point}, false, false},
+      {"only bottom left free", {top_right, top_left, bottom_right, corner_point}, true, false},
+      {"every corner taken, top left by one segment only", {top_right, top_right, top_left, bottom_right,
+                                                            bottom_right, bottom_left, bottom_left}, true, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string svg = Draw(folder, ScatterFile(c.curves));
+    std::vector<std::string> lines = GroupLines(svg, "legend");
+    ASSERT_FALSE(lines.empty()) << c.why;
+    SvgPoint size = ViewBoxSize(svg);
+    double x = std::atof(Attribute(lines[0], "x").c_str()), y = std::atof(Attribute(lines[0], "y").c_str());
+    double w = std::atof(Attribute(lines[0], "width").c_str()), h = std::atof(Attribute(lines[0], "height").c_str());
+    EXPECT_EQ(x + w / 2 < size.x / 2, c.left) << c.why;
+    EXPECT_EQ(y + h / 2 < size.y / 2, c.top) << c.why;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The simplification.
+
+// The distance of p from the segment a b.
+double Distance(SvgPoint p, SvgPoint a, SvgPoint b) {
+  double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+  double t = length > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+TEST(Simplification, LeavesOutPointsThatDoNotMoveTheLine) {
+  struct Case {
+    const char* why;
+    std::string input;
+    std::vector<std::vector<SvgPoint>> kept;  // per data curve, in px: checked by count only when empty
+    std::vector<std::size_t> counts;
+  } cases[] = {
+      {"a straight line keeps its ends",
+       PlainFile(1, 100, [](int, int j) { return 3.0 * j; }), {}, {2}},
+      {"where the line turns back the point stays, however little it turns back",
+       // (100, 0) lies 0.07 px beyond the way back to (99.99, 0)
+       ScatterFile({{0, 0, 50, 0, 100, 0, 99.99, 0, 60, 0}}), {{{24, 24}, {744, 24}, {456, 24}}}, {3}},
+      {"a bend of 0.1 px or more stays (a point 0.108 px off the line)",
+       ScatterFile({{0, 0, 50, 0.015, 100, 0}}), {}, {3}},
+      {"a bend of less than 0.1 px goes (0.09 px)",
+       ScatterFile({{0, 0, 50, 0.0125, 100, 0}}), {}, {2}},
+      {"a single point and two points stay", ScatterFile({{5, 5}, {0, 0, 10, 10}}), {}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string svg = Draw(folder, c.input);
+    std::vector<std::string> data = GroupLines(svg, "data");
+    ASSERT_EQ(data.size(), c.counts.size()) << c.why;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      std::vector<SvgPoint> points = PointsOf(data[i]);
+      EXPECT_EQ(points.size(), c.counts[i]) << c.why << ": " << data[i];
+      if (i < c.kept.size()) {
+        ASSERT_EQ(points.size(), c.kept[i].size()) << c.why;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+          EXPECT_NEAR(points[k].x, c.kept[i][k].x, 0.005) << c.why << " point " << k;
+          EXPECT_NEAR(points[k].y, c.kept[i][k].y, 0.005) << c.why << " point " << k;
+        }
+      }
+    }
+    // The hover title still tells the points of the file.
+    std::vector<std::string> exact = GroupLines(Draw(folder, c.input, {"--exact"}), "data");
+    for (std::size_t i = 0; i < data.size() && i < exact.size(); ++i) {
+      EXPECT_EQ(TitleOf(data[i]), TitleOf(exact[i])) << c.why;
+    }
+  }
+}
+
+// A dashed line that lost length has its dash runs scaled by its new
+// length over the full one, so that the dashes keep their places along it.
+TEST(Simplification, DashesAreScaledToTheShortenedLine) {
+  TempFolder folder;
+  // Curve 1 a slope over 0 .. 200 (2.25 px a unit); curve 2 (dotted 170)
+  // level, with a jitter of 0.0225 px that goes and shortens it by 1.3 px.
+  std::string input = PlainFile(2, 2000, [](int c, int j) { return c == 0 ? j * 0.1 : 100 + (j % 2) * 0.01; });
+  std::string simple = Draw(folder, input), exact = Draw(folder, input, {"--exact"});
+  std::vector<std::string> s = GroupLines(simple, "data"), e = GroupLines(exact, "data");
+  ASSERT_EQ(s.size(), 2u);
+  ASSERT_EQ(e.size(), 2u);
+  auto length = [](const std::vector<SvgPoint>& points) {
+    double total = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      total += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    }
+    return total;
+  };
+  std::vector<SvgPoint> sp = PointsOf(s[1]), ep = PointsOf(e[1]);
+  ASSERT_LT(sp.size(), ep.size() / 4) << "the jitter is left out";
+  const double ratio = length(sp) / length(ep);
+  ASSERT_LT(ratio, 0.9999);
+  EXPECT_EQ(Attribute(e[1], "stroke-dasharray"), "3 3 3 3 3 3 3 3") << "--exact keeps the pattern";
+  std::istringstream runs(Attribute(s[1], "stroke-dasharray"));
+  int count = 0;
+  for (double run; runs >> run; ++count) EXPECT_NEAR(run, 3 * ratio, 0.0001);
+  EXPECT_EQ(count, 8);
+  EXPECT_EQ(Attribute(s[0], "stroke-dasharray"), "") << "a solid line stays solid";
+  // The legend shows the pattern itself.
+  std::vector<std::string> legend = GroupLines(simple, "legend");
+  ASSERT_EQ(legend.size(), 3u);
+  EXPECT_EQ(Attribute(legend[2], "stroke-dasharray"), "3 3 3 3 3 3 3 3");
+}
+
+// The bound on a real picture: every curve of the demo keeps its first and
+// last point and a subset of its points in order, and every point of the
+// full curve lies within 0.1 px of the simplified line.
+TEST(Simplification, EveryPointStaysWithinATenthOfAPixel) {
+  TempFolder folder;
+  ASSERT_EQ(ConvertTheDemo(folder).exit_code, 0);
+  ASSERT_EQ(RunPlotsvg(folder, {"antenna_polar.dat", "simple.svg"}).exit_code, 0);
+  ASSERT_EQ(RunPlotsvg(folder, {"--exact", "antenna_polar.dat", "exact.svg"}).exit_code, 0);
+  std::string simple_svg = folder.Read("simple.svg"), exact_svg = folder.Read("exact.svg");
+  EXPECT_LT(simple_svg.size(), exact_svg.size() * 3 / 4) << "the demo's circles and lobes lose points";
+  std::size_t curves = 0, dropped = 0;
+  for (const char* group : {"grid", "data"}) {
+    std::vector<std::string> simple = GroupLines(simple_svg, group), exact = GroupLines(exact_svg, group);
+    ASSERT_EQ(simple.size(), exact.size()) << group;
+    for (std::size_t i = 0; i < simple.size(); ++i) {
+      std::vector<SvgPoint> s = PointsOf(simple[i]), e = PointsOf(exact[i]);
+      ASSERT_FALSE(s.empty()) << group << " " << i;
+      ASSERT_LE(s.size(), e.size());
+      EXPECT_EQ(TitleOf(simple[i]), TitleOf(exact[i]));
+      EXPECT_TRUE(s.front().x == e.front().x && s.front().y == e.front().y) << group << " " << i << ": first";
+      EXPECT_TRUE(s.back().x == e.back().x && s.back().y == e.back().y) << group << " " << i << ": last";
+      std::size_t at = 0;  // the simplified segment (s[at], s[at + 1]) the exact points are on
+      for (const SvgPoint& p : e) {
+        if (at + 1 < s.size() && p.x == s[at + 1].x && p.y == s[at + 1].y) ++at;
+        if (at + 1 < s.size()) {
+          ASSERT_LT(Distance(p, s[at], s[at + 1]), 0.1) << group << " " << i << " at " << p.x << "," << p.y;
+        }
+      }
+      EXPECT_EQ(at + 1, s.size()) << group << " " << i << ": the kept points are the curve's, in order";
+      dropped += e.size() - s.size();
+      ++curves;
+    }
+  }
+  EXPECT_EQ(curves, 36u + 4u + 2u);
+  EXPECT_GT(dropped, 500u);
+}
+
+// Data of the benchmark's shape (bench/rondelay_gen.awk): main lobes and
+// side lobes in dB, the nulls below -40 dB filled with noise of 3 dB.
+std::string BenchShapedPlotFile(int curves, int points) {
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> noise(0, 3);
+  const double pi = std::acos(-1.0);
+  std::string text = "-1\r\nBenchmark pattern\r\nsmall\r\n";
+  text += PlainFile(curves, points, [&](int c, int j) {
+    double width = 2 + ((c + 1) % 7);
+    double a = 2 * pi * j / (points - 1);
+    double u = width * std::sin(a / 2);
+    double v = u == 0 ? 1 : std::sin(u) / u;
+    double db = 20 * std::log10(std::fabs(v));
+    if (v == 0 || db < -40) db = -40 + noise(random);
+    return db;
+  });
+  return text;
+}
+
+// At 1000 px wide the simplified picture and the full one differ in at
+// most 0.5 % of the pixels (a channel apart by more than 16 of 255), on data
+// of the benchmark's shape.
+TEST(Simplification, ThePictureAt1000PxStaysTheSame) {
+  ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));
+  TempFolder folder;
+  folder.Write("in.dat", BenchShapedPlotFile(24, 4096));
+  RunResult r = RunTool(folder, RONDELAY_PATH, {"in.dat", "polar.dat", "0", "-40", "4", "10", "0", "360"});
+  ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+  ASSERT_EQ(RunPlotsvg(folder, {"--no-legend", "polar.dat", "simple.svg"}).exit_code, 0);
+  ASSERT_EQ(RunPlotsvg(folder, {"--no-legend", "--exact", "polar.dat", "exact.svg"}).exit_code, 0);
+  EXPECT_LT(folder.Read("simple.svg").size() * 4, folder.Read("exact.svg").size()) << "at most a quarter";
+  for (const char* name : {"simple", "exact"}) {
+    r = RunTool(folder, "rsvg-convert", {"-w", "1000", "-b", "white", std::string(name) + ".svg", "-o",
+                                         std::string(name) + ".png"});
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+  }
+  PngDifference d = ComparePngFiles(folder / "simple.png", folder / "exact.png", 16);
+  ASSERT_TRUE(d.read);
+  EXPECT_EQ(d.width_a, 1000);
+  EXPECT_LE(d.Fraction(), 0.005) << d.differing << " of " << d.pixels;
+  RecordProperty("differing_pixels", std::to_string(d.differing) + " of " + std::to_string(d.pixels));
+  // The comparison sees a fault of the kind it guards against: the dashes
+  // laid out along the shortened lines as along the full ones (the dash
+  // runs of the simplified picture back to whole px).
+  std::string unscaled = folder.Read("simple.svg");
+  int scaled = 0;
+  const std::string key = "stroke-dasharray=\"";
+  for (std::size_t at = unscaled.find(key); at != std::string::npos; at = unscaled.find(key, at)) {
+    at += key.size();
+    std::size_t end = unscaled.find('"', at);
+    std::istringstream runs(unscaled.substr(at, end - at));
+    std::string whole;
+    for (double run; runs >> run;) whole += (whole.empty() ? "" : " ") + std::to_string(std::lround(run));
+    if (whole != unscaled.substr(at, end - at)) ++scaled;
+    unscaled.replace(at, end - at, whole);
+  }
+  EXPECT_GT(scaled, 10) << "the dashed curves have their dashes scaled";
+  folder.Write("unscaled.svg", unscaled);
+  r = RunTool(folder, "rsvg-convert", {"-w", "1000", "-b", "white", "unscaled.svg", "-o", "unscaled.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_GT(ComparePngFiles(folder / "unscaled.png", folder / "exact.png", 16).Fraction(), 0.005);
+}
+
+// ---------------------------------------------------------------------------
+// The PNG picture.
+
+bool IsPng(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
+
+// plotsvg's PNG is the picture rsvg-convert draws of plotsvg's SVG: the same
+// size, and the same pixels but for rounding.
+TEST(PngPicture, TheDemoAsTheSvgDraws) {
+  ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));
+  TempFolder folder;
+  ASSERT_EQ(ConvertTheDemo(folder).exit_code, 0);
+  RunResult r = RunPlotsvg(folder, {"antenna_polar.dat", "antenna_polar.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.output + r.errors, "");
+  ASSERT_TRUE(IsPng(folder.Read("antenna_polar.png")));
+  ASSERT_EQ(RunPlotsvg(folder, {"antenna_polar.dat"}).exit_code, 0);
+  SvgPoint size = ViewBoxSize(folder.Read("antenna_polar.svg"));
+  r = RunTool(folder, "rsvg-convert", {"-b", "white", "antenna_polar.svg", "-o", "rsvg.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  PngDifference d = ComparePngFiles(folder / "antenna_polar.png", folder / "rsvg.png", 2);
+  ASSERT_TRUE(d.read);
+  EXPECT_EQ(d.width_a, static_cast<int>(size.x));
+  EXPECT_EQ(d.height_a, static_cast<int>(size.y));
+  EXPECT_LE(d.Fraction(), 0.001) << d.differing << " of " << d.pixels;
+  // Antialiased: the grey levels of line edges, not only black and white.
+  ASSERT_EQ(RunPlotsvg(folder, {"--no-legend", "antenna_polar.dat", "plain.png"}).exit_code, 0);
+  PngDifference legend = ComparePngFiles(folder / "antenna_polar.png", folder / "plain.png", 16);
+  EXPECT_GT(legend.differing, 500) << "the legend is in the PNG";
+}
+
+// How the kind of picture is chosen, and where it goes.
+TEST(PngPicture, KindFromTheNameOrTheOption) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> arguments;
+    const char* written;
+    bool png;
+  } cases[] = {
+      {"a name ending in .png", {"in.dat", "out.png"}, "out.png", true},
+      {"in any case", {"in.dat", "OUT.PNG"}, "OUT.PNG", true},
+      {"--format=png whatever the name", {"--format=png", "in.dat", "out.svg"}, "out.svg", true},
+      {"--format=svg whatever the name", {"in.dat", "out.png", "--format=svg"}, "out.png", false},
+      {"the default name with --format=png", {"--format=png", "in.dat"}, "in.png", true},
+      {"the default name", {"in.dat"}, "in.svg", false},
+      {"a name that only holds png", {"in.dat", "png"}, "png", false},
+      {"after --, words are names", {"--", "in.dat", "--exact.png"}, "--exact.png", true},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", "2\r\n3\r\n1\r\n2\r\n3\r\n3\r\n2\r\n1\r\n");
+    RunResult r = RunPlotsvg(folder, c.arguments);
+    ASSERT_EQ(r.exit_code, 0) << c.why << ": " << r.errors;
+    std::string bytes = folder.Read(c.written);
+    EXPECT_EQ(IsPng(bytes), c.png) << c.why;
+    if (!c.png) {
+      EXPECT_EQ(bytes.rfind("<?xml", 0), 0u) << c.why;
+    }
+    EXPECT_EQ(folder.Entries().size(), 2u) << c.why << ": in.dat and the picture, no temporary file";
+  }
+}
+
+// The output rules of the SVG hold for the PNG: a link's target replaced,
+// the link kept; a failure leaves nothing behind.
+TEST(PngPicture, SameOutputRulesAsTheSvg) {
+  TempFolder folder;
+  folder.Write("in.dat", Fixture("lobes_polar.dat"));
+  std::filesystem::create_directory(folder / "pics");
+  folder.Write("pics/a.png", "earlier");
+  std::filesystem::create_symlink("pics/a.png", folder.path / "link.png");
+  RunResult r = RunPlotsvg(folder, {"in.dat", "link.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "link.png"));
+  EXPECT_TRUE(IsPng(folder.Read("pics/a.png")));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "link.png", "pics"}));
+
+  r = RunPlotsvg(folder, {"in.dat", "missing/out.png"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.errors, "plotsvg: missing/out.png: cannot create: no such directory\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "link.png", "pics"}));
+}
+
+}  // namespace
+}  // namespace plotsvg_test

@@ -12,12 +12,23 @@ namespace runtime {
 // in large blocks (SetLargeBuffer) first gets its complete blocks written,
 // so it ends as a block-sized buffer leaves it. So do the run-time error
 // and the break key below.
+//
+// A failed write is never lost: when a write to a file failed (NoteFailedWrite),
+// or writing out the complete blocks fails, HaltProgram, the break key and
+// RaiseRuntimeError end the program with that write's run-time error
+// instead, located at their caller: "Runtime error 101 at SSSS:OOOO." and
+// exit code 101 where a halt with 1 was asked for after a full disk.
 [[noreturn]] void HaltProgram(int code);
 
 // Writes out the complete blocks of every file written in large blocks and
 // keeps the rest buffered: the files then hold what writing each block as
-// it fills gives, as before a shell is started. Every end calls it.
+// it fills gives, as before a shell is started. Every end calls it. When a
+// write fails the program ends with its run-time error, at the caller.
 void WriteOutCompleteBlocks();
+
+// Notes a write to a file that failed with the DOS error number (the
+// first one counts), for the ends above to report.
+void NoteFailedWrite(int number);
 
 // The end by a run-time error: like HaltProgram(number), but first the line
 // "Runtime error NNN at SSSS:OOOO." goes to standard output, NNN the low 8

@@ -12,10 +12,11 @@
 // over a vector with a filler byte before each of its bytes (a two-source
 // permute of the window and the fillers), and one compress keeps the bytes
 // that stay and the fillers that go in: a "0", or the byte that makes a
-// one-byte line end a CR LF. A window with a line that this cannot do (a
-// "-" with a "+" after it; a one-byte line end after a point, followed at
-// once by a line that starts with a point or by an empty line ended by one
-// byte) goes line by line through the 32-byte kernel.
+// one-byte line end a CR LF. Where two fillers would go in at one place (a
+// one-byte line end after a point, followed at once by a line that starts
+// with a point or by an empty line ended by one byte) the window ends
+// between the two. A window with a "-" that a "+" replaces goes line by
+// line through the 32-byte kernel.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 
@@ -41,6 +42,43 @@ __m512i SpreadIndex(int first) {
   alignas(64) char index[64];
   for (int i = 0; i < 64; ++i) index[i] = static_cast<char>((i % 2 == 0 ? 64 : 0) + first + i / 2);
   return _mm512_load_si512(index);
+}
+
+// The lines of a window whose line ends are ends (not 0), from the masks of
+// its bytes.
+struct Lines {
+  int end;  // where the last line's line end ends (at most 63)
+  std::uint64_t starts, at_minus, after_minus, at_plus, body, zero_before, lf_after, cr_before;
+};
+
+inline Lines LinesOf(std::uint64_t ends, std::uint64_t cr_bits, std::uint64_t lf, std::uint64_t blank,
+                     std::uint64_t minus, std::uint64_t plus, std::uint64_t point) {
+  Lines l;
+  // The line ends of two bytes (a CR and its LF) and of one.
+  const std::uint64_t pairs = ends & cr_bits & (lf >> 1);
+  const std::uint64_t singles = ends & ~pairs;
+  const int last = 63 - __builtin_clzll(ends);
+  l.end = last + 1 + static_cast<int>((pairs >> last) & 1);
+  // Line starts: byte 0, and after each line end.
+  l.starts = (1 | (singles << 1) | (pairs << 2)) & ((std::uint64_t{1} << l.end) - 1);
+  // Adding a line's start bit to the blanks carries it to the first
+  // non-blank (the line end at the latest): past the blanks; then past a
+  // "-" and its blanks; then past a "+" and its blanks.
+  const std::uint64_t first = (blank + l.starts) & ~blank;
+  l.at_minus = first & minus;
+  l.after_minus = (blank + (l.at_minus << 1)) & ~blank;
+  const std::uint64_t signed_start = (first & ~minus) | l.after_minus;
+  l.at_plus = signed_start & plus;
+  l.body = (signed_start & ~plus) | ((blank + (l.at_plus << 1)) & ~blank);
+  // A "0" before a body's leading point, and before a line end after a
+  // point.
+  l.zero_before = (l.body & point) | (ends & (point << 1));
+  // A one-byte line end becomes CR LF: as an LF with a CR filler before
+  // it, or, where a "0" goes before it, as a CR with an LF filler after it
+  // (before the next line's first byte).
+  l.lf_after = singles & l.zero_before;
+  l.cr_before = singles & ~l.lf_after;
+  return l;
 }
 
 }  // namespace
@@ -80,33 +118,20 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     const std::uint64_t plus = mask(plus_char);
     const std::uint64_t point = mask(point_char);
 
-    // The line ends of two bytes (a CR and its LF) and of one.
-    const std::uint64_t pairs = ends & cr_bits & (lf >> 1);
-    const std::uint64_t singles = ends & ~pairs;
-    const int last = 63 - __builtin_clzll(ends);
-    const int end = last + 1 + static_cast<int>((pairs >> last) & 1);  // at most 63
-    // Line starts: byte 0, and after each line end.
-    const std::uint64_t starts = (1 | (singles << 1) | (pairs << 2)) & ((std::uint64_t{1} << end) - 1);
-    // Adding a line's start bit to the blanks carries it to the first
-    // non-blank (the CR at the latest): past the blanks; then past a "-" and
-    // its blanks; then past a "+" and its blanks.
-    const std::uint64_t first = (blank + starts) & ~blank;
-    const std::uint64_t at_minus = first & minus;
-    const std::uint64_t after_minus = (blank + (at_minus << 1)) & ~blank;
-    const std::uint64_t signed_start = (first & ~minus) | after_minus;
-    const std::uint64_t at_plus = signed_start & plus;
-    const std::uint64_t body = (signed_start & ~plus) | ((blank + (at_plus << 1)) & ~blank);
-    // A "0" before a body's leading point, and before a line end after a
-    // point.
-    const std::uint64_t zero_before = (body & point) | (ends & (point << 1));
-    // A one-byte line end becomes CR LF: as an LF with a CR filler before
-    // it, or, where a "0" goes before it, as a CR with an LF filler after
-    // it (before the next line's first byte).
-    const std::uint64_t lf_after = singles & zero_before;
-    const std::uint64_t cr_before = singles & ~lf_after;
-    if ((after_minus & plus) != 0 || ((lf_after << 1) & (zero_before | cr_before)) != 0) {
-      // A "-" that a "+" replaces, or an LF filler and another one for the
-      // same place: line by line.
+    Lines l = LinesOf(ends, cr_bits, lf, blank, minus, plus, point);
+    // An LF filler and another one for the same place (a one-byte line end
+    // after a point, and a point first or an empty line after it): the
+    // window ends with the line before that place, the next one begins
+    // there.
+    if (const std::uint64_t clash = (l.lf_after << 1) & (l.zero_before | l.cr_before); clash != 0) {
+      ends &= (clash & (~clash + 1)) - 1;
+      l = LinesOf(ends, cr_bits, lf, blank, minus, plus, point);
+    }
+    const int end = l.end;
+    const std::uint64_t starts = l.starts, body = l.body, at_minus = l.at_minus, at_plus = l.at_plus;
+    const std::uint64_t zero_before = l.zero_before, lf_after = l.lf_after, cr_before = l.cr_before;
+    if ((l.after_minus & plus) != 0) {
+      // A "-" that a "+" replaces: line by line.
       const LineRun r = RunLines<Avx2>(base, in_end, o, out_end, key_attention, Count(ends));
       if (r.at_end || r.in == base) return r;
       base = r.in;

@@ -49,8 +49,7 @@ int DosErrorFromErrno(int err, bool writing) {
     case EPERM:
     case EISDIR: return 5;
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return 101;  // a file that may grow no further is as full as its disk
+    case EDQUOT: return 101;
     case EROFS: return 150;
     case ENXIO:
     case ENODEV: return 152;

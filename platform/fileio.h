@@ -1,6 +1,6 @@
 // File services with DOS error numbers. Each call returns 0 or the number:
 // ENOENT 2, ENOTDIR or a missing directory 3, EMFILE/ENFILE 4,
-// EACCES/EPERM/EISDIR 5, short write/ENOSPC/EDQUOT/EFBIG 101, EROFS 150,
+// EACCES/EPERM/EISDIR 5, short write/ENOSPC/EDQUOT 101, EROFS 150,
 // EIO on a write 160, EIO on a read 161, ENXIO/ENODEV 152, anything else 162.
 #pragma once
 

@@ -22,8 +22,9 @@ namespace {
 
 TerminationHook g_hook = nullptr;
 
-// The DOS error number of a write to a file that failed (0: none). Every
-// end but a fatal signal reports it as the run-time error it is.
+// The DOS error number of a failed write to a file while it is pending
+// (0: none). Every end but a fatal signal reports it as the run-time error
+// it is.
 int g_failed_write = 0;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -64,6 +65,8 @@ int WriteBlocks() {
 void NoteFailedWrite(int number) {
   if (g_failed_write == 0) g_failed_write = number;
 }
+
+void ForgetFailedWrite() { g_failed_write = 0; }
 
 __attribute__((noinline)) void WriteOutCompleteBlocks() {
   if (WriteBlocks() != 0) End(0, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), true);

@@ -13,11 +13,13 @@ namespace runtime {
 // so it ends as a block-sized buffer leaves it. So do the run-time error
 // and the break key below.
 //
-// A failed write is never lost: when a write to a file failed (NoteFailedWrite),
-// or writing out the complete blocks fails, HaltProgram, the break key and
-// RaiseRuntimeError end the program with that write's run-time error
-// instead, located at their caller: "Runtime error 101 at SSSS:OOOO." and
-// exit code 101 where a halt with 1 was asked for after a full disk.
+// A failed write is never lost: while the error of a write to a file is
+// pending (NoteFailedWrite), or when writing out the complete blocks
+// fails, HaltProgram, the break key and RaiseRuntimeError end the program
+// with that write's run-time error instead, located at their caller:
+// "Runtime error 101 at SSSS:OOOO." and exit code 101 where a halt with 1
+// was asked for after a full disk. A program that takes the error with
+// FetchIoError reports it itself.
 [[noreturn]] void HaltProgram(int code);
 
 // Writes out the complete blocks of every file written in large blocks and
@@ -26,9 +28,11 @@ namespace runtime {
 // write fails the program ends with its run-time error, at the caller.
 void WriteOutCompleteBlocks();
 
-// Notes a write to a file that failed with the DOS error number (the
-// first one counts), for the ends above to report.
+// Notes that the error of a failed write to a file, the DOS error number,
+// is pending, for the ends above to report (the first one counts); the
+// note goes when the error is taken (ForgetFailedWrite, by FetchIoError).
 void NoteFailedWrite(int number);
+void ForgetFailedWrite();
 
 // The end by a run-time error: like HaltProgram(number), but first the line
 // "Runtime error NNN at SSSS:OOOO." goes to standard output, NNN the low 8

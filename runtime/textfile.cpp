@@ -144,6 +144,7 @@ bool OutputReady(TextFile& file) {
   }
   if (file.write_error != 0) {  // nothing after a failed write
     SetError(file.write_error);
+    NoteFailedWrite(file.write_error);
     return false;
   }
   return true;
@@ -152,13 +153,16 @@ bool OutputReady(TextFile& file) {
 // Hands the buffered bytes to the OS in one write. A failure becomes
 // pending, is noted for the stops (runtime/termination.h) and is the
 // file's last write: its error stays with the file, and neither a later
-// call nor a stop writes to it again. The bytes are dropped either way. A
+// call nor a stop writes to it again (bytes given after it are dropped,
+// with the error made pending again). The bytes are dropped either way. A
 // file in large blocks writes with the fatal signals held: the handler
 // never sees a block both in the buffer and written.
 bool FlushBuffer(TextFile& file) {
   if (file.write_error != 0) {
+    if (file.position == 0) return true;  // nothing came after it
     file.position = 0;
     SetError(file.write_error);
+    NoteFailedWrite(file.write_error);
     return false;
   }
   if (file.position == 0) return true;
@@ -517,9 +521,11 @@ bool AtEndOfTextFill(TextFile& file) {
   return file.buffer[file.position] == kCtrlZ;
 }
 
+// The caller that takes the error reports it: the ends no longer do.
 std::uint16_t FetchIoError() {
   std::uint16_t error = pending_io_error;
   pending_io_error = 0;
+  ForgetFailedWrite();
   return error;
 }
 

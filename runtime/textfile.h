@@ -57,7 +57,7 @@ struct TextFile {
   bool end_of_data = false;      // the OS delivered no more data
   // The DOS error of a write to this file that failed (0: none). From then
   // on nothing more is written to the file, by any call or stop; every
-  // write and the close report it again.
+  // later write reports it again.
   std::uint16_t write_error = 0;
   int handle = -1;
   char* buffer = own_buffer;      // the bytes in use: block_buffer or large_buffer
@@ -161,7 +161,9 @@ bool AtEndOfTextFill(TextFile& file);
 // on a line of its own, then exit code 1.
 [[noreturn]] void HaltAtEndOfConsoleInput();
 
-// Returns the pending I/O error and resets it to 0.
+// Returns the pending I/O error and resets it to 0. The error of a failed
+// write taken so is the caller's to report: the program's ends no longer
+// report it (runtime/termination.h).
 std::uint16_t FetchIoError();
 // Ends the program with the pending error as a run-time error, located at
 // the call site; does nothing when no error is pending. Kept out of line:

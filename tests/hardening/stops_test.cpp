@@ -292,9 +292,11 @@ TEST(StopsKeepWholeBlocks, TooLittleMemoryIsRunTimeError203) {
 }
 
 // A file size limit (ulimit -f, SIGXFSZ with its default action): the
-// write that meets it fails as on a full disk, with run-time error 101,
-// and the file holds what fitted, as written.
-TEST(StopsKeepWholeBlocks, AFileSizeLimitIsRunTimeError101) {
+// write that meets it fails with EFBIG, run-time error 162 (an error of no
+// other kind), whether it is the write that stops at the limit (the rest
+// is written again and refused) or one that starts there, and the file
+// holds what fitted, as written.
+TEST(StopsKeepWholeBlocks, AFileSizeLimitIsRunTimeError162) {
   for (const LimitedRun& run : LimitedRuns(3000000)) {
     const std::string whole = RunWhole(run.program, run.args, run.input);
     for (long long limit : {100000LL, 600000LL, 1048576LL, 1500000LL}) {
@@ -303,8 +305,8 @@ TEST(StopsKeepWholeBlocks, AFileSizeLimitIsRunTimeError101) {
       ptydriver::TempDir dir;
       dir.WriteFile("in.dat", run.input);
       const testsupport::ChildResult r = RunLimited(run, dir, -1, limit);
-      EXPECT_EQ(r.exit_code, 101) << r.output << r.errors << " signal " << r.signal_number;
-      EXPECT_TRUE(std::regex_match(r.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      EXPECT_EQ(r.exit_code, 162) << r.output << r.errors << " signal " << r.signal_number;
+      EXPECT_TRUE(std::regex_match(r.output, std::regex("Runtime error 162 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
           << r.output;
       const std::string kept = testsupport::ReadFile(dir.path() + "/out.dat");
       EXPECT_EQ(kept.size(), static_cast<std::size_t>(limit));

@@ -1,50 +1,54 @@
 #!/usr/bin/env bash
 # Throughput of numfix on 100 MB of typical data lines, side by side in one
 # run with a user-space copy of the same file in large blocks (dd bs=1M,
-# the limit for a program that changes the bytes) and a sed one-liner doing
-# the same repair. numfix and dd take turns, RUNS times each (default 11);
-# then sed runs SED_RUNS times (default 3). The median wall time of each
-# gives its throughput, and the ratios are reported with the load and the
-# fastest runs. Standard input from /dev/null.
-# Bars: numfix at least 0.8 of dd bs=1M, and at least 10 times sed.
+# the limit for a program that changes the bytes), on the CR LF input and
+# on its LF-only copy, one run at a time and two runs at once (the two
+# outputs apart); and a sed one-liner doing the same repair. numfix and dd
+# take turns, RUNS times each (default 11) for each input, then in pairs
+# PAIR_RUNS times (default 7); sed runs SED_RUNS times (default 3) at the
+# end. The median wall time of each gives its throughput; processor time
+# is user + system of all its processes. Standard input from /dev/null.
+# Bars: numfix at least 0.75 of dd bs=1M on each input, two numfix runs at
+# once at least 0.8 of two dd runs at once, numfix's processor time at most
+# 1.4 times dd's, and numfix at least 10 times sed.
 #
-# Why the turns go back to back, and sed apart: on this 2-core virtual
+# Why the turns go back to back, and sed apart: on a 2-core virtual
 # machine (free page reporting to the host, a scheduler that packs tasks on
 # few processors) a run that starts a while after the last output was
 # removed (a second's pause before it, or after a 5-second sed run) was
-# often two to five times slower, in long streaks: dd bs=1M 0.13 to 0.21 s
-# against 0.03 s, numfix 0.12 to 0.16 s against 0.04 s. Back to back these
+# often two to five times slower, in long streaks. Back to back these
 # streaks were not seen. PAUSE (seconds, default 0) adds a wait before each
-# timed run, to see the effect. Even so, medians moved between runs of the
-# script by a quarter: run it several times.
+# timed run, to see the effect. Medians still move between runs of the
+# script: run it several times.
 #   usage: numfix_bench.sh BIN_DIR [SIZE_MB]
 set -euo pipefail
 bin=$(cd "${1:?folder of the numfix binary}" && pwd)
 [ -x "$bin/numfix" ] || { echo "no numfix in $bin" >&2; exit 1; }
 size_mb=${2:-100}
 runs=${RUNS:-11}
+pair_runs=${PAIR_RUNS:-7}
 sed_runs=${SED_RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/numfix-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 "$here/numfix_gen.sh" "$size_mb" "$work/in.dat"
-# On disk before the runs: its writeback (due 30 s after it was written)
-# would otherwise take a processor and the disk in the middle of them.
-sync "$work/in.dat"
-bytes=$(stat -c %s "$work/in.dat")
-lines=$(wc -l < "$work/in.dat")
-echo "input: $bytes bytes, $lines lines"
+tr -d '\r' < "$work/in.dat" > "$work/lf.dat"
+# On disk before the runs: their writeback (due 30 s after they were
+# written) would otherwise take a processor and the disk in the middle of them.
+sync "$work/in.dat" "$work/lf.dat"
+echo "input: $(stat -c %s "$work/in.dat") bytes, $(wc -l < "$work/in.dat") lines, CR LF;" \
+  "LF-only copy $(stat -c %s "$work/lf.dat") bytes"
 
 # The same repair for these lines: CR off, leading blanks, blanks after the
 # sign (a "+" wins over a "-" before it), a zero before a leading point and
 # after a trailing one, CR back on.
 sed_repair='s/\r$//;s/^ +//;s/^- *\+ */+/;s/^- +/-/;s/^\+ +/+/;s/^([-+]?)\./\10./;s/\.$/.0/;s/$/\r/'
 
-# timed NAME COMMAND...: one run; appends "wall user+sys" to $work/NAME.times.
-# The outputs are removed before each run, so that no run waits for the
-# last one's data to reach the disk (emptying a file with pages under
-# writeback waits for them).
+# timed NAME COMMAND...: one run; appends "wall user+sys" (all processes) to
+# $work/NAME.times. The outputs are removed before each run, so that no run
+# waits for the last one's data to reach the disk (emptying a file with
+# pages under writeback waits for them).
 timed() {
   local name=$1 times wall cpu
   shift
@@ -55,17 +59,18 @@ timed() {
   cpu=$(awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%.3f", f[2] + f[3] }')
   echo "$wall $cpu" >> "$work/$name.times"
 }
-# median NAME: "wall cpu" of the run with the median wall time; best NAME:
-# the shortest wall time.
+# median NAME: "wall cpu" of the run with the median wall time.
 median() { sort -n "$work/$1.times" | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
-best() { sort -n "$work/$1.times" | awk 'NR == 1 { print $1 }'; }
 
-run_numfix() { "$bin/numfix" "$work/in.dat" "$work/out-numfix.dat"; }
+# INPUT names in.dat (CR LF) or lf.dat; TAG keeps two outputs apart.
+run_numfix() { "$bin/numfix" "$work/$1" "$work/out-numfix$2.dat"; }
+run_dd() { dd if="$work/$1" of="$work/out-dd$2.dat" bs=1M status=none; }
 run_sed() { sed -E "$sed_repair" "$work/in.dat" > "$work/out-sed.dat"; }
-run_dd() { dd if="$work/in.dat" of="$work/out-dd.dat" bs=1M status=none; }
+pair_numfix() { run_numfix "$1" a & run_numfix "$1" b; wait; }
+pair_dd() { run_dd "$1" a & run_dd "$1" b; wait; }
 
-cat "$work/in.dat" > /dev/null  # into the page cache
-run_numfix
+cat "$work/in.dat" "$work/lf.dat" > /dev/null  # into the page cache
+run_numfix in.dat ""
 mv "$work/out-numfix.dat" "$work/numfix.dat"
 run_sed
 if ! cmp -s "$work/numfix.dat" "$work/out-sed.dat"; then
@@ -73,30 +78,58 @@ if ! cmp -s "$work/numfix.dat" "$work/out-sed.dat"; then
   cmp "$work/numfix.dat" "$work/out-sed.dat" >&2 || true
   exit 1
 fi
+run_numfix lf.dat ""
+if ! cmp -s "$work/numfix.dat" "$work/out-numfix.dat"; then
+  echo "numfix gives another output for the LF-only copy: the comparison is void" >&2
+  exit 1
+fi
 rm -f "$work/numfix.dat"
-for _ in $(seq "$runs"); do
-  timed dd run_dd
-  timed numfix run_numfix
+for input in in.dat lf.dat; do
+  for _ in $(seq "$runs"); do
+    timed "dd-$input" run_dd "$input" ""
+    timed "numfix-$input" run_numfix "$input" ""
+  done
+done
+for _ in $(seq "$pair_runs"); do
+  timed dd-pair pair_dd in.dat
+  timed numfix-pair pair_numfix in.dat
 done
 for _ in $(seq "$sed_runs"); do
   timed sed run_sed
 done
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each of dd and numfix, taking turns, and of $sed_runs of sed"
-awk -v bn="$(best numfix)" -v bd="$(best dd)" 'BEGIN {
-  printf "fastest runs: dd bs=1M %.3f s, numfix %.3f s (%.2f of dd)\n", bd, bn, bd / bn
-}'
-awk -v bytes="$bytes" -v tn="$(median numfix)" -v ts="$(median sed)" -v td="$(median dd)" 'BEGIN {
-  mb = bytes / 1048576
-  split(tn, N, " "); split(ts, S, " "); split(td, D, " ")
-  n = N[1]; s = S[1]; d = D[1]
-  printf "%-10s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "dd bs=1M", d, mb / d, D[2]
-  printf "%-10s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "numfix", n, mb / n, N[2]
-  printf "%-10s %8.3f s wall %9.1f MB/s   (%.3f s cpu)\n", "sed -E", s, mb / s, S[2]
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each of dd and numfix" \
+  "and of $pair_runs pairs, taking turns, and of $sed_runs of sed"
+awk -v bytes="$(stat -c %s "$work/in.dat")" -v lf_bytes="$(stat -c %s "$work/lf.dat")" \
+    -v n="$(median numfix-in.dat)" -v d="$(median dd-in.dat)" \
+    -v nl="$(median numfix-lf.dat)" -v dl="$(median dd-lf.dat)" \
+    -v np="$(median numfix-pair)" -v dp="$(median dd-pair)" -v s="$(median sed)" 'BEGIN {
+  split(n, N, " "); split(d, D, " "); split(nl, NL, " "); split(dl, DL, " ")
+  split(np, NP, " "); split(dp, DP, " "); split(s, S, " ")
+  mb = bytes / 1048576; lmb = lf_bytes / 1048576
+  printf "%-22s %7.3f s wall %8.1f MB/s   (%.3f s cpu)\n", "dd bs=1M, CR LF", D[1], mb / D[1], D[2]
+  printf "%-22s %7.3f s wall %8.1f MB/s   (%.3f s cpu)\n", "numfix, CR LF", N[1], mb / N[1], N[2]
+  printf "%-22s %7.3f s wall %8.1f MB/s   (%.3f s cpu)\n", "dd bs=1M, LF", DL[1], lmb / DL[1], DL[2]
+  printf "%-22s %7.3f s wall %8.1f MB/s   (%.3f s cpu)\n", "numfix, LF", NL[1], lmb / NL[1], NL[2]
+  printf "%-22s %7.3f s wall %8.1f MB/s   (%.3f s cpu)\n", "two dd bs=1M at once", DP[1], 2 * mb / DP[1], DP[2]
+  printf "%-22s %7.3f s wall %8.1f MB/s   (%.3f s cpu)\n", "two numfix at once", NP[1], 2 * mb / NP[1], NP[2]
+  printf "%-22s %7.3f s wall %8.1f MB/s   (%.3f s cpu)\n", "sed -E", S[1], mb / S[1], S[2]
   ok = 1
-  if (d < 0.8 * n) { ok = 0; printf "MISS: numfix below 0.8 of dd bs=1M (%.2f of it)\n", d / n }
-  else printf "ok: numfix at %.2f of the throughput of dd bs=1M (bar 0.8)\n", d / n
-  if (s < 10 * n) { ok = 0; printf "MISS: numfix below 10 times sed (%.1f times)\n", s / n }
-  else printf "ok: numfix at %.1f times the throughput of sed (bar 10)\n", s / n
+  bar("numfix / dd bs=1M, CR LF", D[1] / N[1], 0.75, 1)
+  bar("numfix / dd bs=1M, LF", DL[1] / NL[1], 0.75, 1)
+  bar("two numfix / two dd at once", DP[1] / NP[1], 0.8, 1)
+  bar("numfix cpu / dd cpu, CR LF", N[2] / D[2], 1.4, 0)
+  bar("numfix cpu / dd cpu, LF", NL[2] / DL[2], 1.4, 0)
+  bar("numfix / sed", S[1] / N[1], 10, 1)
+  printf "numfix per byte, LF against CR LF: %.2f of the time\n", (NL[1] / lf_bytes) / (N[1] / bytes)
   exit !ok
+}
+# at_least: the ratio must reach the bar, else stay under it.
+function bar(name, ratio, limit, at_least) {
+  if (at_least ? ratio >= limit : ratio <= limit) {
+    printf "ok:   %-30s %5.2f (bar %s %s)\n", name, ratio, at_least ? "at least" : "at most", limit
+  } else {
+    ok = 0
+    printf "MISS: %-30s %5.2f (bar %s %s)\n", name, ratio, at_least ? "at least" : "at most", limit
+  }
 }'

@@ -4,7 +4,7 @@
 # arithmetic on the same file, in one run: the two take turns, RUNS times
 # each (default 5), and the median wall time of each gives points per
 # second and the ratio. Not a test: it reports the figures, the load, and
-# whether the bars are met (1.5 million points/s, 3 times the awk script).
+# whether the bars are met (1.5 million points/s, 4 times the awk script).
 #   bash bench/rondelay_bench.sh build-bench/bin
 set -euo pipefail
 
@@ -56,5 +56,5 @@ awk -v n="$data_points" -v rw="$r_wall" -v rc="$r_cpu" -v aw="$a_wall" -v ac="$a
   printf "%-8s: %6.2f s wall, %6.2f s CPU, %5.2f M points/s\n", awkname, aw, ac, a / 1e6
   printf "ratio:    %.2f times the awk script\n", r / a
   printf "bar 1.5 M points/s:     %s\n", (r >= 1.5e6 ? "met" : "NOT met")
-  printf "bar 3 x awk:            %s\n", (r >= 3 * a ? "met" : "NOT met")
+  printf "bar 4 x awk:            %s\n", (r >= 4 * a ? "met" : "NOT met")
 }'

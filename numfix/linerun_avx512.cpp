@@ -3,16 +3,20 @@
 // compress of VBMI2), and linerun.cpp calls it only on a machine that has
 // them.
 //
-// A window is the 64 bytes from a line start. Every line whose CR lies in
-// its first 62 bytes is repaired at once, without a step per line: the
-// masks of the window's blanks, signs and points give, through additions
-// whose carries run along the blanks, where each line's characters start,
-// which sign stays and where a "0" goes in. Each half of the window is
-// spread over a vector with a "0" before each of its bytes (a two-source
-// permute of the window and "0"s), and one compress keeps the bytes that
-// stay and the "0"s that go in. A window with a line that this cannot do
-// (a CR without an LF after it, a line ended by an LF alone, a "-" with a
-// "+" after it) goes line by line through the 32-byte kernel.
+// A window is the 64 bytes from a line start. Every line whose line end (a
+// CR, with the LF after it if there is one, or an LF alone) starts in its
+// first 62 bytes is repaired at once, without a step per line: the masks of
+// the window's blanks, signs and points give, through additions whose
+// carries run along the blanks, where each line's characters start, which
+// sign stays and where a "0" goes in. Each half of the window is spread
+// over a vector with a filler byte before each of its bytes (a two-source
+// permute of the window and the fillers), and one compress keeps the bytes
+// that stay and the fillers that go in: a "0", or the byte that makes a
+// one-byte line end a CR LF. Where two fillers would go in at one place (a
+// one-byte line end after a point, followed at once by a line that starts
+// with a point or by an empty line ended by one byte) the window ends
+// between the two. A window with a "-" that a "+" replaces goes line by
+// line through the 32-byte kernel.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 
@@ -31,12 +35,50 @@ constexpr std::ptrdiff_t kPrefetchAhead = 512;
 
 int Count(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
 
-// The two-source permute index that puts a "0" (byte 0 of the second
-// source) at place 2i and byte first + i of the window at place 2i + 1.
+// The two-source permute index that puts filler first + i (byte first + i
+// of the second source) at place 2i and byte first + i of the window at
+// place 2i + 1.
 __m512i SpreadIndex(int first) {
   alignas(64) char index[64];
-  for (int i = 0; i < 64; ++i) index[i] = static_cast<char>(i % 2 == 0 ? 64 : first + i / 2);
+  for (int i = 0; i < 64; ++i) index[i] = static_cast<char>((i % 2 == 0 ? 64 : 0) + first + i / 2);
   return _mm512_load_si512(index);
+}
+
+// The lines of a window whose line ends are ends (not 0), from the masks of
+// its bytes.
+struct Lines {
+  int end;  // where the last line's line end ends (at most 63)
+  std::uint64_t starts, at_minus, after_minus, at_plus, body, zero_before, lf_after, cr_before;
+};
+
+inline Lines LinesOf(std::uint64_t ends, std::uint64_t cr_bits, std::uint64_t lf, std::uint64_t blank,
+                     std::uint64_t minus, std::uint64_t plus, std::uint64_t point) {
+  Lines l;
+  // The line ends of two bytes (a CR and its LF) and of one.
+  const std::uint64_t pairs = ends & cr_bits & (lf >> 1);
+  const std::uint64_t singles = ends & ~pairs;
+  const int last = 63 - __builtin_clzll(ends);
+  l.end = last + 1 + static_cast<int>((pairs >> last) & 1);
+  // Line starts: byte 0, and after each line end.
+  l.starts = (1 | (singles << 1) | (pairs << 2)) & ((std::uint64_t{1} << l.end) - 1);
+  // Adding a line's start bit to the blanks carries it to the first
+  // non-blank (the line end at the latest): past the blanks; then past a
+  // "-" and its blanks; then past a "+" and its blanks.
+  const std::uint64_t first = (blank + l.starts) & ~blank;
+  l.at_minus = first & minus;
+  l.after_minus = (blank + (l.at_minus << 1)) & ~blank;
+  const std::uint64_t signed_start = (first & ~minus) | l.after_minus;
+  l.at_plus = signed_start & plus;
+  l.body = (signed_start & ~plus) | ((blank + (l.at_plus << 1)) & ~blank);
+  // A "0" before a body's leading point, and before a line end after a
+  // point.
+  l.zero_before = (l.body & point) | (ends & (point << 1));
+  // A one-byte line end becomes CR LF: as an LF with a CR filler before
+  // it, or, where a "0" goes before it, as a CR with an LF filler after it
+  // (before the next line's first byte).
+  l.lf_after = singles & l.zero_before;
+  l.cr_before = singles & ~l.lf_after;
+  return l;
 }
 
 }  // namespace
@@ -60,67 +102,58 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   while (in_end - base >= 64 && out_end - o >= kWindowRoom && key_attention == 0) {
     const __m512i w = _mm512_loadu_si512(base);
     // A window's place comes from the line ends of the one before, so its
-    // load cannot start early: the bytes ahead are asked for here. (A block
-    // the I/O thread read lies in the other processor's cache; without
-    // this, numfix repaired those at a third of the speed.)
+    // load cannot start early: the bytes ahead are asked for here.
     _mm_prefetch(base + kPrefetchAhead, _MM_HINT_T0);
     const auto mask = [&w](__m512i pattern) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, pattern); };
     const std::uint64_t ctrl_z = mask(ctrl_z_char);
     const std::uint64_t lf = mask(lf_char);
     const std::uint64_t cr_bits = mask(cr);
-    std::uint64_t stops = cr_bits & kWindowStops;
     // Every line end: the CRs and the LFs that follow no CR (the window
     // starts at a line start, so an LF first is a line end of its own).
-    std::uint64_t ends = stops | (lf & ~(cr_bits << 1) & kWindowStops);
-    if (ctrl_z != 0) {  // lines before a Ctrl-Z only
-      const std::uint64_t before_ctrl_z = (ctrl_z & (~ctrl_z + 1)) - 1;
-      stops &= before_ctrl_z;
-      ends &= before_ctrl_z;
-    }
+    std::uint64_t ends = (cr_bits | (lf & ~(cr_bits << 1))) & kWindowStops;
+    if (ctrl_z != 0) ends &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
     if (ends == 0) break;  // a long line, or a Ctrl-Z in the first
     const std::uint64_t blank = mask(blank_char);
     const std::uint64_t minus = mask(minus_char);
     const std::uint64_t plus = mask(plus_char);
     const std::uint64_t point = mask(point_char);
 
-    // (Without a CR the window goes line by line below; the "| 1" only
-    // keeps the count of leading zeros defined until then.)
-    const int last = 63 - __builtin_clzll(stops | 1);
-    const int end = last + 1 + static_cast<int>((lf >> (last + 1)) & 1);  // at most 63
-    const std::uint64_t after_cr = stops << 1;
-    // Line starts: byte 0, and after each CR (and its LF).
-    const std::uint64_t starts = (1 | (after_cr & ~lf) | ((after_cr & lf) << 1)) & ((std::uint64_t{1} << end) - 1);
-    // Adding a line's start bit to the blanks carries it to the first
-    // non-blank (the CR at the latest): past the blanks; then past a "-" and
-    // its blanks; then past a "+" and its blanks.
-    const std::uint64_t first = (blank + starts) & ~blank;
-    const std::uint64_t at_minus = first & minus;
-    const std::uint64_t after_minus = (blank + (at_minus << 1)) & ~blank;
-    if (ends != stops || (stops & ~(lf >> 1)) != 0 || (after_minus & plus) != 0) {
-      // An LF alone, a CR alone, or a "-" that a "+" replaces: line by line.
+    Lines l = LinesOf(ends, cr_bits, lf, blank, minus, plus, point);
+    // An LF filler and another one for the same place (a one-byte line end
+    // after a point, and a point first or an empty line after it): the
+    // window ends with the line before that place, the next one begins
+    // there.
+    if (const std::uint64_t clash = (l.lf_after << 1) & (l.zero_before | l.cr_before); clash != 0) {
+      ends &= (clash & (~clash + 1)) - 1;
+      l = LinesOf(ends, cr_bits, lf, blank, minus, plus, point);
+    }
+    const int end = l.end;
+    const std::uint64_t starts = l.starts, body = l.body, at_minus = l.at_minus, at_plus = l.at_plus;
+    const std::uint64_t zero_before = l.zero_before, lf_after = l.lf_after, cr_before = l.cr_before;
+    if ((l.after_minus & plus) != 0) {
+      // A "-" that a "+" replaces: line by line.
       const LineRun r = RunLines<Avx2>(base, in_end, o, out_end, key_attention, Count(ends));
       if (r.at_end || r.in == base) return r;
       base = r.in;
       o = r.out;
       continue;
     }
-    const std::uint64_t signed_start = (first & ~minus) | after_minus;
-    const std::uint64_t at_plus = signed_start & plus;
-    const std::uint64_t body = (signed_start & ~plus) | ((blank + (at_plus << 1)) & ~blank);
     // Each line's bytes before its body go, except the sign that stays.
     const std::uint64_t leading = body - starts;
     const std::uint64_t keep = ~(leading & ~(at_minus | at_plus)) & ((std::uint64_t{1} << end) - 1);
-    // A "0" before a body's leading point, and before a CR after a point.
-    const std::uint64_t zero_before = (body & point) | (stops & (point << 1));
+    const std::uint64_t fill = zero_before | cr_before | (lf_after << 1);
 
-    // Each half of the window spread over a vector with a "0" before each
-    // byte (the odd places take the bytes); one compress per half keeps the
-    // bytes that stay and the "0"s that go in. Up to 64 bytes are stored
-    // for each half.
-    const __m512i low = _mm512_permutex2var_epi8(w, spread_low, zeros);
-    const __m512i high = _mm512_permutex2var_epi8(w, spread_high, zeros);
-    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(zero_before, kEvenBits);
-    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(zero_before >> 32, kEvenBits);
+    // The one-byte line ends made the byte they keep, and the fillers ("0"
+    // but where a CR or an LF goes in). Each half of the window is spread
+    // over a vector with its filler before each byte (the odd places take
+    // the bytes); one compress per half keeps the bytes that stay and the
+    // fillers that go in. Up to 64 bytes are stored for each half.
+    const __m512i bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, cr_before, lf_char), lf_after, cr);
+    const __m512i fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
+    const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
+    const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
+    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
+    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
     o += Count(low_keep);
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));

@@ -21,8 +21,10 @@ namespace {
 
 constexpr std::uint32_t kFileBufferSize = 16384;
 // Both files read and write the OS in blocks this large; the output is
-// still seen to grow by 16384 bytes at a time at every stop.
-constexpr std::uint32_t kLargeBlockSize = 1 << 20;
+// still seen to grow by 16384 bytes at a time at every stop. Larger blocks
+// cost no less processor time, and a process killed outright (SIGKILL, the
+// OOM killer) loses at most this much of its output.
+constexpr std::uint32_t kLargeBlockSize = 256 * 1024;
 constexpr std::string_view kDefaultExtension = ".dat";
 // Bytes after the input buffer that the line repair may read (and ignore)
 // past the end of a line that it takes straight from the buffer.

@@ -182,24 +182,57 @@ void OnInterrupt(int) {
   detail::g_key_attention = 1;
 }
 
+// The signals that end the program: while the handler of one runs, all of
+// them (and SIGINT) are held, so none of them interrupts it.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Set by the first fatal signal handled: the end's work is done once
+// (an atomic_flag is always lock-free: safe in a handler).
+std::atomic_flag g_ending = ATOMIC_FLAG_INIT;
+
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the complete blocks of the files
-// written in large blocks written out, the program's unfinished file removed,
-// the terminal as it was, then the default action of the same signal
-// (installed with SA_RESETHAND | SA_NODEFER).
+// written in large blocks written out, the program's unfinished file
+// removed, the terminal as it was, all at most once; then the default
+// action of the same signal. The other fatal signals are held while it
+// runs (the handler's mask), and a second one of its own kind stays
+// pending: neither can write a block twice or cut the end short. The
+// signal raised again is held until the mask lets it through, and then
+// ends the process by its default action.
 void OnFatalSignal(int sig) {
-  WriteWatchedBlocks(false);
-  if (const char* name = g_remove_on_fatal.load()) unlink(name);
-  RestoreTerminalMode();
+  if (!g_ending.test_and_set()) {
+    WriteWatchedBlocks(false);
+    if (const char* name = g_remove_on_fatal.load()) unlink(name);
+    RestoreTerminalMode();
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(sig, &default_action, nullptr);
   raise(sig);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
 }
 
-// Installs handler for sig unless the program was started with sig ignored.
-void TakeSignal(int sig, void (*handler)(int), int flags) {
+// A write beyond the file size limit fails with EFBIG (and is reported as
+// any failed write) instead of ending the process: the signal is caught
+// and nothing is done with it. Caught rather than ignored, so that a shell
+// run from the menu gets the default action back.
+void OnFileSizeLimit(int) {}
+
+// Installs handler for sig unless the program was started with sig ignored;
+// mask: the signals held while it runs.
+void TakeSignal(int sig, void (*handler)(int), int flags, const sigset_t* mask = nullptr) {
   struct sigaction old {};
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
   sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
+  if (mask != nullptr) {
+    sa.sa_mask = *mask;
+  } else {
+    sigemptyset(&sa.sa_mask);
+  }
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
 }
@@ -309,10 +342,12 @@ void ConsoleStart() {
   if (g_started) return;
   g_started = true;
   TakeSignal(SIGINT, OnInterrupt, 0);  // no SA_RESTART: a blocked wait returns
-  TakeSignal(SIGTERM, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
-  TakeSignal(SIGHUP, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
-  TakeSignal(SIGQUIT, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
-  TakeSignal(SIGPIPE, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  for (int sig : kFatalSignals) sigaddset(&ending, sig);
+  for (int sig : kFatalSignals) TakeSignal(sig, OnFatalSignal, 0, &ending);
+  TakeSignal(SIGXFSZ, OnFileSizeLimit, SA_RESTART);
   g_stdin_tty = isatty(STDIN_FILENO) == 1;
   if (g_stdin_tty) {
     SaveTerminalMode();

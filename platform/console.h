@@ -16,8 +16,11 @@ inline constexpr int kEndOfInput = -1;   // standard input has ended
 inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted the read
 
 // Start-up: SIGINT sets the break flag, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
-// remove the file set by RemoveOnFatalSignal, restore the terminal and end
-// the process by the same signal, and a terminal on standard input is put
+// write the complete blocks held (platform/heldblocks.h), remove the file
+// set by RemoveOnFatalSignal, restore the terminal, all once and with the
+// others held, and end the process by the same signal; SIGXFSZ is caught
+// and does nothing (a write past the file size limit fails with EFBIG);
+// and a terminal on standard input is put
 // into the program's mode. On a terminal
 // the job-control keys work as usual: Ctrl-Z (SIGTSTP) restores the terminal
 // and stops the process; on SIGCONT the program, when in the foreground,

@@ -31,8 +31,8 @@ void RestoreFpExceptions(const FpState& saved);
 void ClearFpFlags();
 
 namespace detail {
-// How many sections are open (the program's thread only; the FP trap
-// handler ends the process, and the I/O thread does no arithmetic).
+// How many sections are open (the program has one thread; the FP trap
+// handler ends the process).
 extern int g_masked_sections;
 }  // namespace detail
 

@@ -1,7 +1,8 @@
 // The watched output files. The table is read by the fatal-signal handler:
 // a slot's handle is written last when it is filled and first when it is
-// emptied, and the handler takes the buffer pointer and the count with
-// plain atomic loads (the owner's stores are ordinary ones, whole words).
+// emptied, and the handler takes the buffer pointer, the count and the
+// error word with plain atomic loads (the owner's stores are ordinary ones,
+// whole words, made while the fatal signals are held).
 #include "platform/heldblocks.h"
 
 #include <signal.h>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/backgroundio.h"
 #include "platform/fileio.h"
 
 namespace platform {
@@ -20,6 +20,7 @@ struct Watched {
   char* const* buffer = nullptr;
   std::uint32_t* count = nullptr;
   std::uint32_t block = 1;
+  std::uint16_t* write_error = nullptr;
 };
 
 Watched g_watched[kWatchedOutputs];
@@ -29,12 +30,14 @@ sigset_t g_before_hold;
 
 }  // namespace
 
-bool WatchBlocks(int handle, char* const* buffer, std::uint32_t* count, std::uint32_t block) {
+bool WatchBlocks(int handle, char* const* buffer, std::uint32_t* count, std::uint32_t block,
+                 std::uint16_t* write_error) {
   for (Watched& slot : g_watched) {
     if (slot.handle.load() != -1) continue;
     slot.buffer = buffer;
     slot.count = count;
     slot.block = block == 0 ? 1 : block;
+    slot.write_error = write_error;
     slot.handle.store(handle);
     return true;
   }
@@ -47,22 +50,27 @@ void UnwatchBlocks(int handle) {
   }
 }
 
-void WriteWatchedBlocks(bool keep_rest) {
-  // The block in flight comes first in its file.
-  AwaitBackgroundWrite();
+int WriteWatchedBlocks(bool keep_rest) {
+  int first_error = 0;
   for (Watched& slot : g_watched) {
     const int handle = slot.handle.load();
     if (handle == -1) continue;
+    if (__atomic_load_n(slot.write_error, __ATOMIC_RELAXED) != 0) continue;  // nothing after a hole
     char* const buffer = __atomic_load_n(slot.buffer, __ATOMIC_RELAXED);
     const std::uint32_t count = __atomic_load_n(slot.count, __ATOMIC_RELAXED);
     const std::uint32_t complete = count / slot.block * slot.block;
     if (complete == 0) continue;
-    FileWrite(handle, buffer, complete);  // an error has no one left to tell
+    if (const int error = FileWrite(handle, buffer, complete); error != 0) {
+      __atomic_store_n(slot.write_error, static_cast<std::uint16_t>(error), __ATOMIC_RELAXED);
+      if (first_error == 0) first_error = error;
+      continue;
+    }
     if (keep_rest) {
       std::memmove(buffer, buffer + complete, count - complete);
       *slot.count = count - complete;
     }
   }
+  return first_error;
 }
 
 void HoldFatalSignals() {

@@ -251,11 +251,11 @@ void RunConverter() {
   if (conkit::FileExists(s.outfile, kExistenceTest)) ConfirmOverwrite(s.outfile);
 
   // Both files keep their 128-byte blocks as what is seen of them, and
-  // read and write the OS a megabyte at a time.
+  // read and write the OS 256 KiB at a time.
   static TextFile in;
   static TextFile out;
-  static char in_blocks[1 << 20];
-  static char out_blocks[1 << 20];
+  static char in_blocks[256 * 1024];
+  static char out_blocks[256 * 1024];
   runtime::AssignFile(in, s.infile.view());
   runtime::SetLargeBuffer(in, in_blocks, sizeof in_blocks);
   runtime::OpenForReading(in);

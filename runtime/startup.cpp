@@ -3,6 +3,7 @@
 #include "runtime/startup.h"
 
 #include <cstdint>
+#include <new>
 
 #include "platform/console.h"
 #include "platform/fpu.h"
@@ -17,10 +18,17 @@ namespace {
 // (formatting into a stack buffer, write, tcsetattr, _exit).
 void OnFloatingPointFault(int number, std::uintptr_t address) { RaiseRuntimeError(number, address); }
 
+// Every allocation that fails, by new or new (std::nothrow), anywhere in
+// the program: run-time error 203, never an exception that nothing
+// catches. Located at this check (the allocator that calls it lies in a
+// shared library, outside the program's code).
+void OnOutOfMemory() { RaiseRuntimeError(203, reinterpret_cast<std::uintptr_t>(&OnOutOfMemory)); }
+
 }  // namespace
 
 void StartProgram(int argc, char** argv, bool fp_traps) {
   pending_io_error = 0;
+  std::set_new_handler(OnOutOfMemory);
   ConsoleInput();
   ConsoleOutput();
   platform::ConsoleStart();

@@ -1,10 +1,11 @@
-// How a program ends. Every way out goes through Finish: the console is
+// How a program ends. Every way out goes through End: the console is
 // already written out (console output is handed over at the end of every
 // write call), the terminal is restored, and the process ends with the low
 // 8 bits of the code. Files the program opened itself are not closed, so
 // whatever still sits in their buffers is lost; but a file written in large
 // blocks first gets its complete blocks written out (WriteOutCompleteBlocks),
-// which a buffer of one block would have written already.
+// which a buffer of one block would have written already. A write that
+// failed is reported by every end as its run-time error.
 #include "runtime/termination.h"
 
 #include <cmath>
@@ -21,24 +22,59 @@ namespace {
 
 TerminationHook g_hook = nullptr;
 
-[[noreturn]] void Finish(int code) {
-  WriteOutCompleteBlocks();
+// The DOS error number of a failed write to a file while it is pending
+// (0: none). Every end but a fatal signal reports it as the run-time error
+// it is.
+int g_failed_write = 0;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Writes out the complete blocks held; a failure is noted. Returns the
+// DOS error number of the failure (0: none).
+int WriteBlocks() {
+  platform::HoldFatalSignals();
+  const int error = platform::WriteWatchedBlocks(true);
+  platform::ReleaseFatalSignals();
+  if (error != 0) NoteFailedWrite(error);
+  return error;
+}
+
+// Every way out. The complete blocks are written first; then a failed
+// write, if any, is the run-time error reported, whatever end was asked
+// for; report says whether code is a run-time error with its line.
+[[noreturn]] void End(int code, std::uintptr_t where, bool report) {
+  WriteBlocks();
+  if (g_failed_write != 0) {
+    code = g_failed_write;
+    report = true;
+  }
   platform::ConsoleRestore();
+  if (report) {
+    char line[40];
+    int length = FormatRuntimeErrorLine(code, platform::CodeOffset(where), line);
+    // Straight to the standard output handle, past the console file and
+    // its pending-error rule, so that the line is never swallowed.
+    platform::ConsoleWrite(line, static_cast<std::size_t>(length));
+  }
   if (g_hook != nullptr) g_hook(code);
   platform::ExitProcess(code);
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 }  // namespace
 
-void WriteOutCompleteBlocks() {
-  platform::HoldFatalSignals();
-  platform::WriteWatchedBlocks(true);
-  platform::ReleaseFatalSignals();
+void NoteFailedWrite(int number) {
+  if (g_failed_write == 0) g_failed_write = number;
 }
 
-void HaltProgram(int code) { Finish(code); }
+void ForgetFailedWrite() { g_failed_write = 0; }
+
+__attribute__((noinline)) void WriteOutCompleteBlocks() {
+  if (WriteBlocks() != 0) End(0, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), true);
+}
+
+__attribute__((noinline)) void HaltProgram(int code) {
+  End(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), false);
+}
 
 int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out) {
   static constexpr char kHead[] = "Runtime error ";
@@ -63,16 +99,7 @@ int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out) {
   return n;
 }
 
-void RaiseRuntimeError(int number, std::uintptr_t code_address) {
-  WriteOutCompleteBlocks();  // the file is as complete as the message says
-  platform::ConsoleRestore();
-  char line[40];
-  int length = FormatRuntimeErrorLine(number, platform::CodeOffset(code_address), line);
-  // Straight to the standard output handle, past the console file and its
-  // pending-error rule, so that the line is never swallowed.
-  platform::ConsoleWrite(line, static_cast<std::size_t>(length));
-  Finish(number);
-}
+void RaiseRuntimeError(int number, std::uintptr_t code_address) { End(number, code_address, true); }
 
 __attribute__((noinline)) void RaiseRuntimeErrorHere(int number) {
   RaiseRuntimeError(number, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
@@ -101,12 +128,14 @@ __attribute__((noinline)) void RaiseLogOfZero() {
                     reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
-void CheckBreakKey() {
+__attribute__((noinline)) void CheckBreakKey() {
   if (!platform::BreakPending()) return;
   platform::DiscardPendingKeys();
-  WriteOutCompleteBlocks();
+  const auto where = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+  WriteBlocks();
+  if (g_failed_write != 0) End(g_failed_write, where, true);
   platform::ConsoleWrite("^C\n", 3);
-  Finish(255);
+  End(255, where, false);
 }
 
 void SetTerminationHook(TerminationHook hook) { g_hook = hook; }

@@ -12,12 +12,27 @@ namespace runtime {
 // in large blocks (SetLargeBuffer) first gets its complete blocks written,
 // so it ends as a block-sized buffer leaves it. So do the run-time error
 // and the break key below.
+//
+// A failed write is never lost: while the error of a write to a file is
+// pending (NoteFailedWrite), or when writing out the complete blocks
+// fails, HaltProgram, the break key and RaiseRuntimeError end the program
+// with that write's run-time error instead, located at their caller:
+// "Runtime error 101 at SSSS:OOOO." and exit code 101 where a halt with 1
+// was asked for after a full disk. A program that takes the error with
+// FetchIoError reports it itself.
 [[noreturn]] void HaltProgram(int code);
 
 // Writes out the complete blocks of every file written in large blocks and
 // keeps the rest buffered: the files then hold what writing each block as
-// it fills gives, as before a shell is started. Every end calls it.
+// it fills gives, as before a shell is started. Every end calls it. When a
+// write fails the program ends with its run-time error, at the caller.
 void WriteOutCompleteBlocks();
+
+// Notes that the error of a failed write to a file, the DOS error number,
+// is pending, for the ends above to report (the first one counts); the
+// note goes when the error is taken (ForgetFailedWrite, by FetchIoError).
+void NoteFailedWrite(int number);
+void ForgetFailedWrite();
 
 // The end by a run-time error: like HaltProgram(number), but first the line
 // "Runtime error NNN at SSSS:OOOO." goes to standard output, NNN the low 8

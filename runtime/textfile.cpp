@@ -9,14 +9,17 @@
 // their buffer on output: every write call goes straight to the screen,
 // which is the same bytes at the same moments.
 //
-// A regular file written with large storage fills many blocks before one
-// write hands them over; it is watched (platform/heldblocks.h) while open,
-// so that every stop writes out its complete blocks, and only those.
+// A file's transfer mode (console, block buffer, large blocks) is chosen
+// when it is opened, and every read and write is made at once by the
+// program itself. A regular file written with large storage fills many
+// blocks before one write hands them over; it is watched
+// (platform/heldblocks.h) while open, so that every stop writes out its
+// complete blocks, and only those. A write that failed is the file's last:
+// nothing more is written to it.
 #include "runtime/textfile.h"
 
 #include <cstring>
 
-#include "platform/backgroundio.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/heldblocks.h"
@@ -47,6 +50,7 @@ struct ConsoleFiles {
   }
   static void Init(TextFile& file, FileMode mode, int handle) {
     file.mode = mode;
+    file.transfer = Transfer::kConsole;
     file.is_device = true;
     file.is_console = true;
     file.handle = handle;
@@ -92,46 +96,6 @@ void FillConsole(TextFile& file) {
   }
 }
 
-// The other half of a file's large storage.
-char* OtherHalf(const TextFile& file) {
-  return file.buffer == file.large_buffer ? file.large_buffer + file.capacity : file.large_buffer;
-}
-
-// A regular file read in large blocks shares its reads with the I/O
-// thread, block by block: the program reads a block into the first half of
-// its storage and has the next one read into the other half while it works
-// on its own; it takes that one at the next refill, and then reads again.
-// So the program's processor makes half the reads and does the work, while
-// the other makes the other half and the writes (reading every block
-// ahead left the I/O thread the longer part). A short read is the end of
-// what the file has: from then on the file is read at each refill, so that
-// what is appended later is still read.
-bool FillFromReadAhead(TextFile& file) {
-  std::uint32_t got = 0;
-  int error = 0;
-  const bool read_ahead = file.read_in_flight;
-  char* half = file.large_buffer;
-  if (read_ahead) {
-    error = platform::WaitForBackgroundRead(&got);
-    file.read_in_flight = false;
-    half = OtherHalf(file);
-  } else {
-    error = platform::FileRead(file.handle, half, file.capacity, &got);
-  }
-  file.buffer = half;
-  if (error != 0 || got == 0) {
-    if (error != 0) SetError(error);
-    file.end_of_data = true;
-    return false;
-  }
-  file.end = got;
-  file.reads_ahead = got == file.capacity;
-  if (file.reads_ahead && !read_ahead) {
-    file.read_in_flight = platform::ReadInBackground(file.handle, OtherHalf(file), file.capacity);
-  }
-  return true;
-}
-
 // Makes data available when the buffer is used up. False at the end of the
 // data; a read error becomes pending and also looks like the end of the data.
 bool Fill(TextFile& file) {
@@ -146,7 +110,6 @@ bool Fill(TextFile& file) {
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
-  if (file.reads_ahead) return FillFromReadAhead(file);
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
   if (error != 0) {
@@ -179,78 +142,67 @@ bool OutputReady(TextFile& file) {
     SetError(105);
     return false;
   }
-  return true;
-}
-
-// True for an output file written in large blocks (watched for the stops):
-// its buffer is one of the two halves of its large storage.
-bool InLargeBlocks(const TextFile& file) { return file.large_buffer != nullptr && file.buffer != file.block_buffer; }
-
-// Hands the buffered bytes to the OS. A failure becomes pending; the bytes
-// are dropped either way. A file in large blocks fills one half of its
-// storage while the other half is written in the background: every flush
-// first waits for the write in flight (whose error is this file's), then a
-// full half is handed over and the other half comes into use; the rest at
-// the close is written at once. The hand-off happens with the fatal
-// signals held: the handler never sees a block both in the buffer and in
-// flight or written.
-bool FlushBuffer(TextFile& file) {
-  int error = 0;
-  if (!InLargeBlocks(file)) {
-    if (file.position == 0) return true;
-    error = platform::FileWrite(file.handle, file.buffer, file.position);
-    file.position = 0;
-  } else if ((error = platform::WaitForBackgroundWrite()) != 0) {
-    file.position = 0;
-  } else if (file.position != 0) {
-    platform::HoldFatalSignals();
-    if (file.position == file.capacity && platform::WriteInBackground(file.handle, file.buffer, file.position)) {
-      file.buffer = OtherHalf(file);
-    } else {
-      error = platform::FileWrite(file.handle, file.buffer, file.position);
-    }
-    file.position = 0;
-    platform::ReleaseFatalSignals();
-  }
-  if (error != 0) {
-    SetError(error);
+  if (file.write_error != 0) {  // nothing after a failed write
+    SetError(file.write_error);
+    NoteFailedWrite(file.write_error);
     return false;
   }
   return true;
 }
 
-// The input file that reads ahead, if any.
-const TextFile* g_reading_ahead = nullptr;
+// Hands the buffered bytes to the OS in one write. A failure becomes
+// pending, is noted for the stops (runtime/termination.h) and is the
+// file's last write: its error stays with the file, and neither a later
+// call nor a stop writes to it again (bytes given after it are dropped,
+// with the error made pending again). The bytes are dropped either way. A
+// file in large blocks writes with the fatal signals held: the handler
+// never sees a block both in the buffer and written.
+bool FlushBuffer(TextFile& file) {
+  if (file.write_error != 0) {
+    if (file.position == 0) return true;  // nothing came after it
+    file.position = 0;
+    SetError(file.write_error);
+    NoteFailedWrite(file.write_error);
+    return false;
+  }
+  if (file.position == 0) return true;
+  const bool watched = file.transfer == Transfer::kLargeBlocks;
+  if (watched) platform::HoldFatalSignals();
+  const int error = platform::FileWrite(file.handle, file.buffer, file.position);
+  file.position = 0;
+  if (error != 0) file.write_error = static_cast<std::uint16_t>(error);
+  if (watched) platform::ReleaseFatalSignals();
+  if (error != 0) {
+    SetError(error);
+    NoteFailedWrite(error);
+    return false;
+  }
+  return true;
+}
 
-// The buffer an opened file uses: with large storage, for reading a FIFO
-// or a device the storage's whole blocks, for reading or writing a regular
-// file half of them, while the other half is read or written in the
-// background (an output is watched for the stops); else the block buffer.
-void ChooseBuffer(TextFile& file, bool large) {
+// The transfer mode of a file just opened, and the buffer it uses: the
+// console its own; with large storage (whole blocks, at least two), a file
+// read, whatever it is, and a regular file written (watched for the stops)
+// use all of it; everything else the block buffer.
+void ChooseTransfer(TextFile& file) {
   file.buffer = file.block_buffer;
   file.capacity = file.buffer_size;
-  if (!large || file.large_buffer == nullptr) return;
-  const std::uint32_t capacity = file.large_size / file.buffer_size * file.buffer_size;
-  if (capacity < 2 * file.buffer_size) return;
-  file.buffer = file.large_buffer;
-  file.capacity = capacity;
-  if (file.mode == FileMode::kInput && !platform::FileIsRegular(file.handle)) return;
-  // A regular file fills one half of the storage while the other is read
-  // or written in the background.
-  file.capacity = file.large_size / 2 / file.buffer_size * file.buffer_size;
-  if (file.mode == FileMode::kInput) {
-    // One file at a time reads ahead: the background reads are taken in
-    // turn, whichever file made them.
-    file.reads_ahead = file.capacity >= 2 * file.buffer_size && g_reading_ahead == nullptr;
-    if (!file.reads_ahead) file.capacity = capacity;
-    if (file.reads_ahead) g_reading_ahead = &file;
+  if (file.is_console) {
+    file.transfer = Transfer::kConsole;
     return;
   }
-  if (file.capacity < 2 * file.buffer_size ||
-      !platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size)) {
-    file.buffer = file.block_buffer;
-    file.capacity = file.buffer_size;
+  file.transfer = Transfer::kBlocks;
+  const std::uint32_t capacity = file.large_size / file.buffer_size * file.buffer_size;
+  if (file.large_buffer == nullptr || capacity < 2 * file.buffer_size) return;
+  if (file.mode == FileMode::kOutput) {
+    if (file.is_device || !platform::FileIsRegular(file.handle)) return;
+    if (!platform::WatchBlocks(file.handle, &file.buffer, &file.position, file.buffer_size, &file.write_error)) {
+      return;
+    }
   }
+  file.transfer = Transfer::kLargeBlocks;
+  file.buffer = file.large_buffer;
+  file.capacity = capacity;
 }
 
 // Appends the characters of one write call (the checks are done).
@@ -360,14 +312,13 @@ void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size) {
 namespace {
 
 // Opens file in mode through the platform's opener (an open file is closed
-// first). A file read is read in large blocks whatever it is; a file
-// written, only when it is a regular file: a device, a FIFO or a socket
-// gets its bytes block by block, as they are written.
+// first) and chooses its transfer mode.
 void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool*)) {
   if (file.mode != FileMode::kClosed) CloseFile(file);
   file.position = 0;
   file.end = 0;
   file.end_of_data = false;
+  file.write_error = 0;
   if (file.is_console) {
     file.mode = mode;
     return;
@@ -382,7 +333,7 @@ void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool
   file.handle = handle;
   file.is_device = is_device;
   file.mode = mode;
-  ChooseBuffer(file, mode == FileMode::kInput || (!is_device && platform::FileIsRegular(handle)));
+  ChooseTransfer(file);
 }
 
 }  // namespace
@@ -396,7 +347,7 @@ void OpenForWriting(TextFile& file) { OpenFile(file, FileMode::kOutput, platform
 // whose error number then stays the one reported.
 void CloseFile(TextFile& file) {
   if (file.mode == FileMode::kClosed) return;
-  if (file.mode == FileMode::kOutput && !file.is_console && InLargeBlocks(file)) {
+  if (file.mode == FileMode::kOutput && file.transfer == Transfer::kLargeBlocks) {
     // The rest goes out and the file leaves the watch with the signals
     // held: a signal then finds it either watched and whole or done.
     platform::HoldFatalSignals();
@@ -406,20 +357,13 @@ void CloseFile(TextFile& file) {
   } else if (file.mode == FileMode::kOutput && !file.is_console) {
     FlushBuffer(file);
   }
-  if (file.read_in_flight) {
-    // The descriptor is not closed under the read.
-    std::uint32_t got = 0;
-    platform::WaitForBackgroundRead(&got);
-  }
-  if (g_reading_ahead == &file) g_reading_ahead = nullptr;
-  file.reads_ahead = false;
-  file.read_in_flight = false;
   if (!file.is_console) {
     int error = platform::FileClose(file.handle);
     if (error != 0) SetError(error);
     file.handle = -1;
   }
   file.mode = FileMode::kClosed;
+  file.transfer = file.is_console ? Transfer::kConsole : Transfer::kBlocks;
   file.buffer = file.block_buffer;
   file.capacity = file.buffer_size;
   file.position = 0;
@@ -577,9 +521,11 @@ bool AtEndOfTextFill(TextFile& file) {
   return file.buffer[file.position] == kCtrlZ;
 }
 
+// The caller that takes the error reports it: the ends no longer do.
 std::uint16_t FetchIoError() {
   std::uint16_t error = pending_io_error;
   pending_io_error = 0;
+  ForgetFailedWrite();
   return error;
 }
 

@@ -35,12 +35,30 @@ inline constexpr std::uint32_t kDefaultBufferSize = 128;
 
 enum class FileMode : std::uint8_t { kClosed, kInput, kOutput };
 
+// How a file's bytes go to and from the OS, chosen when it is opened. Every
+// read and write is made by the program itself, at once.
+enum class Transfer : std::uint8_t {
+  kConsole,      // one of the two console files: a typed line at a time in,
+                 // every write call straight to standard output
+  kBlocks,       // the block buffer: a block goes to the OS as soon as it is
+                 // full (a device after every write call); for output to a
+                 // device, FIFO or socket, and for files without large storage
+  kLargeBlocks,  // the large storage: many blocks per read or write. Reading:
+                 // any file but the console; writing: a regular file, watched
+                 // so that every stop writes its complete blocks
+};
+
 struct TextFile {
   char name[textnum::ShortText::kMax + 1] = {};  // NUL-terminated, at most 255 characters
   FileMode mode = FileMode::kClosed;
+  Transfer transfer = Transfer::kBlocks;
   bool is_device = false;        // console or character device: flushed per write
   bool is_console = false;       // one of the two console files
   bool end_of_data = false;      // the OS delivered no more data
+  // The DOS error of a write to this file that failed (0: none). From then
+  // on nothing more is written to the file, by any call or stop; every
+  // later write reports it again.
+  std::uint16_t write_error = 0;
   int handle = -1;
   char* buffer = own_buffer;      // the bytes in use: block_buffer or large_buffer
   // The block size: a disk file is seen to receive its bytes in blocks of
@@ -54,11 +72,6 @@ struct TextFile {
   char* block_buffer = own_buffer;  // the block-sized buffer (SetTextBuffer)
   char* large_buffer = nullptr;     // storage for large blocks (SetLargeBuffer)
   std::uint32_t large_size = 0;
-  // A regular file read in large blocks has every other half of its
-  // storage read in the background (platform/backgroundio.h) while it
-  // uses the one before.
-  bool reads_ahead = false;     // the refills share the reads with the I/O thread
-  bool read_in_flight = false;  // a read of the other half is under way
   char own_buffer[kDefaultBufferSize];
 
   TextFile() = default;
@@ -81,18 +94,14 @@ void AssignFile(TextFile& file, std::string_view name);
 void SetTextBuffer(TextFile& file, char* buffer, std::uint32_t size);
 // Gives a file storage for large blocks, before it is opened (nullptr or 0:
 // none); the storage's whole blocks are used (at least two, else none).
-// Reading then fills all of it (what a read delivers is taken as it comes,
-// so nothing changes but the number of reads); a regular file fills one
-// half at a time and has every other half read ahead in the background
-// (the bytes are the same; a read made ahead gives what the file held
-// then). Writing a regular file fills one half before it goes to the OS at
-// once (in the background, while the other half fills), while the block
-// size stays what is seen: at every earlier end of the program (a run-time
-// error, a halt, Ctrl-C, a fatal signal) and when the interrupt menu
-// opens, the complete blocks held are written out, so the file holds the
-// very bytes that writing each block as it fills gives. Devices, FIFOs and
-// sockets, whose reader sees the bytes as they come, are written from the
-// block buffer.
+// Reading then fills all of it at a time (what a read delivers is taken as
+// it comes, so nothing changes but the number of reads). Writing a regular
+// file fills all of it before it goes to the OS in one write, while the
+// block size stays what is seen: at every earlier end of the program (a run-time error, a halt,
+// Ctrl-C, a fatal signal) and when the interrupt menu opens, the complete
+// blocks held are written out, so the file holds the very bytes that
+// writing each block as it fills gives. Devices, FIFOs and sockets, whose
+// reader sees the bytes as they come, are written from the block buffer.
 //   block 128, storage 1 MiB: 300000 bytes written -> 0 on disk while running,
 //   299904 (2343 blocks) after a halt, 300000 after the close
 void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size);
@@ -152,7 +161,9 @@ bool AtEndOfTextFill(TextFile& file);
 // on a line of its own, then exit code 1.
 [[noreturn]] void HaltAtEndOfConsoleInput();
 
-// Returns the pending I/O error and resets it to 0.
+// Returns the pending I/O error and resets it to 0. The error of a failed
+// write taken so is the caller's to report: the program's ends no longer
+// report it (runtime/termination.h).
 std::uint16_t FetchIoError();
 // Ends the program with the pending error as a run-time error, located at
 // the call site; does nothing when no error is pending. Kept out of line:
@@ -207,12 +218,12 @@ inline std::string_view BufferedInput(const TextFile& file) {
 inline void TakeBufferedInput(TextFile& file, std::uint32_t count) { file.position += count; }
 
 // The free room of the current block of a disk file open for writing, with
-// no error pending; empty in every other case. A caller may use all of it as
+// no error pending and no failed write; empty in every other case. A caller may use all of it as
 // scratch but must leave at least one byte free by CommitOutput: a block
 // that fills goes to the OS at once (or counts as gone there, in large
 // blocks), which only the general calls do.
 inline std::span<char> OutputRoom(TextFile& file) {
-  if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device) return {};
+  if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device || file.write_error != 0) return {};
   return std::span<char>(file.buffer + file.position, file.buffer_size - file.position % file.buffer_size);
 }
 // Appends the count bytes written at the start of OutputRoom (fewer than

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fifo_snapshot.h"
+#include "tests/support/process.h"
 #include "ptydriver.h"
 
 namespace {
@@ -212,6 +213,106 @@ TEST(StopsKeepWholeBlocks, AFullFileSystemStillEndsWith101) {
     unlink((disk + "/out.dat").c_str());
   }
   umount(disk.c_str());
+}
+
+// The programs as run in a folder holding in.dat, with limits on the child.
+struct LimitedRun {
+  const char* program;
+  std::vector<std::string> args;
+  std::string input;
+  std::size_t block;
+};
+
+// Runs that write about bytes of output (at least 300000).
+std::vector<LimitedRun> LimitedRuns(std::size_t bytes) {
+  std::string lines;
+  while (lines.size() < bytes) lines += "  .5\r\n-7.\r\n";
+  const int curves = static_cast<int>(bytes / 200000) + 1;
+  return {
+      {RONDELAY_PATH, {"in", "out", "0", "0", "1", "1", "0", "360"}, Plot(curves, 4000, 0, curves * 4000L), 128},
+      {NUMFIX_PATH, {"in", "out"}, lines, 16384},
+  };
+}
+
+testsupport::ChildResult RunLimited(const LimitedRun& run, const ptydriver::TempDir& dir, long long memory_limit,
+                                    long long file_size_limit) {
+  testsupport::ChildRequest request;
+  request.argv = {run.program};
+  request.argv.insert(request.argv.end(), run.args.begin(), run.args.end());
+  request.folder = dir.path();
+  request.memory_limit = memory_limit;
+  request.file_size_limit = file_size_limit;
+  request.file_size_signal = true;  // as a shell's ulimit -f leaves it
+  request.core_files = false;
+  request.time_limit_seconds = 30;
+  return testsupport::RunChild(request);
+}
+
+// An address space too small for the run (ulimit -v), from 4 MB to 16 MB
+// in steps of 64 KiB: the run cannot start (the loader says so, 127), or
+// it is whole (0), or an allocation fails and it ends with run-time error
+// 203, the output holding complete blocks of the whole run's output; never
+// an abort or another signal.
+TEST(StopsKeepWholeBlocks, TooLittleMemoryIsRunTimeError203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
+#endif
+  for (const LimitedRun& run : LimitedRuns(300000)) {
+    SCOPED_TRACE(run.program);
+    const std::string whole = RunWhole(run.program, run.args, run.input);
+    int whole_runs = 0;
+    int out_of_memory = 0;
+    for (long long kib = 4096; kib <= 12288; kib += 64) {
+      SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+      ptydriver::TempDir dir;
+      dir.WriteFile("in.dat", run.input);
+      const testsupport::ChildResult r = RunLimited(run, dir, kib * 1024, -1);
+      EXPECT_EQ(r.signal_number, 0) << r.output << r.errors;
+      if (r.exit_code == 127) continue;  // not started: the loader found no room
+      const std::string kept = testsupport::ReadFile(dir.path() + "/out.dat");
+      if (r.exit_code == 0) {
+        ++whole_runs;
+        EXPECT_TRUE(kept == whole) << "a whole run with another output";
+        continue;
+      }
+      ++out_of_memory;
+      EXPECT_EQ(r.exit_code, 203) << r.output << r.errors;
+      EXPECT_TRUE(std::regex_match(r.output, std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+          << r.output << r.errors;
+      EXPECT_EQ(kept.size() % run.block, 0u);
+      EXPECT_TRUE(whole.compare(0, kept.size(), kept) == 0) << "not the start of the whole output";
+    }
+    EXPECT_GT(whole_runs, 0) << "no limit let the run through";
+    // The converter allocates its label records: some limit lets it start
+    // and refuses them.
+    if (run.block == 128) {
+      EXPECT_GT(out_of_memory, 0) << "no limit made an allocation fail";
+    }
+  }
+}
+
+// A file size limit (ulimit -f, SIGXFSZ with its default action): the
+// write that meets it fails with EFBIG, run-time error 162 (an error of no
+// other kind), whether it is the write that stops at the limit (the rest
+// is written again and refused) or one that starts there, and the file
+// holds what fitted, as written.
+TEST(StopsKeepWholeBlocks, AFileSizeLimitIsRunTimeError162) {
+  for (const LimitedRun& run : LimitedRuns(3000000)) {
+    const std::string whole = RunWhole(run.program, run.args, run.input);
+    for (long long limit : {100000LL, 600000LL, 1048576LL, 1500000LL}) {
+      SCOPED_TRACE(std::string(run.program) + ", ulimit -f of " + std::to_string(limit) + " bytes");
+      ASSERT_GT(whole.size(), static_cast<std::size_t>(limit));
+      ptydriver::TempDir dir;
+      dir.WriteFile("in.dat", run.input);
+      const testsupport::ChildResult r = RunLimited(run, dir, -1, limit);
+      EXPECT_EQ(r.exit_code, 162) << r.output << r.errors << " signal " << r.signal_number;
+      EXPECT_TRUE(std::regex_match(r.output, std::regex("Runtime error 162 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+          << r.output;
+      const std::string kept = testsupport::ReadFile(dir.path() + "/out.dat");
+      EXPECT_EQ(kept.size(), static_cast<std::size_t>(limit));
+      EXPECT_TRUE(whole.compare(0, kept.size(), kept) == 0) << "not the start of the whole output";
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "numfix/linerun.h"
 #include "platform/console.h"
@@ -78,18 +79,37 @@ std::string Repeat(const std::string& line, int times) {
   return text;
 }
 
+// A text of lines, each ended by end.
+std::string Ended(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// The three line ends a file may have, each of which a run takes.
+const char* const kLineEnds[] = {"\r\n", "\n", "\r"};
+
 TEST_P(LineRun, RepairsEachLineAsTheStepsDo) {
   ClearKeyAttention();
-  // Every shape of the repair, then filler so that the run reaches them all.
-  const std::string lines = "  .5\r\n-7.\r\n  - .25\r\n+ 3\r\n.\r\n-.\r\n-+5\r\n+-5\r\n--.5\r\n1.5 2.\r\n.5 .5\r\n5. \r\n"
-                            "   \r\n\t.5\r\n\r\n-\r\n - + .\r\n+\r\n 1.234567890123456E+02\r\n";
-  const std::string text = lines + Repeat("0\r\n", 40);
-  const RunResult run = RunOver(text);
-  ASSERT_GE(run.taken, lines.size());
-  EXPECT_FALSE(run.at_end);
-  EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)));
-  const std::string head = "0.5\r\n-7.0\r\n-0.25\r\n+3\r\n0.0\r\n-0.0\r\n+5\r\n+-5\r\n--.5\r\n1.5 2.0\r\n0.5 .5\r\n5. \r\n";
-  EXPECT_EQ(run.written.substr(0, head.size()), head);
+  // Every shape of the repair, then filler so that the run reaches them all;
+  // with each line end (a point last and a point first on the next line,
+  // or an empty line after it, want two bytes put in at one place).
+  const std::vector<std::string> shapes = {"  .5", "-7.", "  - .25", "+ 3", ".", "-.", "-+5", "+-5", "--.5",
+                                           "1.5 2.", ".5 .5", "5. ", "   ", "\t.5", "", "-", " - + .", "+",
+                                           " 1.234567890123456E+02", "7.", ".5", "7.", "", "7.", " .5", "8"};
+  for (const char* end : kLineEnds) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    const std::string lines = Ended(shapes, end);
+    const std::string text = lines + Repeat(std::string("0") + end, 40);
+    const RunResult run = RunOver(text);
+    ASSERT_GE(run.taken, lines.size());
+    EXPECT_FALSE(run.at_end);
+    EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)));
+    const std::string head = "0.5\r\n-7.0\r\n-0.25\r\n+3\r\n0.0\r\n-0.0\r\n+5\r\n+-5\r\n--.5\r\n1.5 2.0\r\n0.5 .5\r\n5. \r\n";
+    EXPECT_EQ(run.written.substr(0, head.size()), head);
+    const std::string tail = "7.0\r\n0.5\r\n7.0\r\n\r\n7.0\r\n0.5\r\n8\r\n";
+    EXPECT_NE(run.written.find(tail), std::string::npos);
+  }
 }
 
 TEST_P(LineRun, StopsBeforeTheLinesThatNeedTheGeneralCalls) {
@@ -115,10 +135,11 @@ TEST_P(LineRun, StopsBeforeTheLinesThatNeedTheGeneralCalls) {
       {"1\r\n2\x1a\r\n" + filler, 3, false, "a Ctrl-Z ends a line: the general calls take it"},
       {"1\r\n2\n3\n4\r\n" + filler, kNearTheEnd, false, "an LF alone ends a line"},
       {"1\n\n.5\n\r7.\n" + Repeat("12\n", 40), kNearTheEnd, false, "LF lines, LF LF and LF CR"},
-      // Lines ended by an LF alone go through the 32-byte windows at every
-      // width: 31 characters at most.
-      {"1\n" + std::string(31, '7') + "\n" + filler, kNearTheEnd, false, "the longest LF line fits the window"},
-      {"1\n" + std::string(32, '7') + "\n" + filler, 2, false, "one character more, ended by LF"},
+      // Lines ended by an LF alone or a CR alone are as long as CR LF ones.
+      {"1\n" + line31 + "\n" + filler, kNearTheEnd, false, "the longest LF line fits the window"},
+      {"1\n" + line32 + "\n" + filler, 2, false, "one character more, ended by LF"},
+      {"1\r" + line31 + "\r" + filler, kNearTheEnd, false, "the longest CR line fits the window"},
+      {"1\r" + line32 + "\r" + filler, 2, false, "one character more, ended by CR"},
       {"1\n2\n\x1a" + filler, 4, true, "a Ctrl-Z after an LF: the text ends"},
       {"1\r\r\r\n" + filler, kNearTheEnd, false, "CR CR: an empty line between"},
       {"1\r\n" + filler.substr(0, 60), 0, false, "under 66 bytes: nothing is sure"},
@@ -148,11 +169,15 @@ TEST_P(LineRun, ALineEndSplitAcrossChunksIsOneLineEnd) {
   EXPECT_EQ(run.written.substr(0, 18), "1.0\r\n-0.5\r\n0.25\r\n8");
   EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)));
 
-  // LFs alone at the chunk's edge: byte 63 and byte 64 are two line ends.
-  const std::string lfs = Repeat("1.\n", 21) + "\n\n.25\n" + Repeat("8\n", 40);
-  const RunResult lf_run = RunOver(lfs);
-  EXPECT_EQ(lf_run.written.substr(0, 5 * 21 + 2 + 2 + 6), Repeat("1.0\r\n", 21) + "\r\n\r\n0.25\r\n");
-  EXPECT_EQ(lf_run.written, RunModel(lfs.substr(0, lf_run.taken)));
+  // LFs (or CRs) alone at the chunk's edge: byte 63 and byte 64 are two
+  // line ends.
+  for (const char* end : {"\n", "\r"}) {
+    const std::string e(end);
+    const std::string lfs = Repeat("1." + e, 21) + e + e + ".25" + e + Repeat("8" + e, 40);
+    const RunResult lf_run = RunOver(lfs);
+    EXPECT_EQ(lf_run.written.substr(0, 5 * 21 + 2 + 2 + 6), Repeat("1.0\r\n", 21) + "\r\n\r\n0.25\r\n");
+    EXPECT_EQ(lf_run.written, RunModel(lfs.substr(0, lf_run.taken)));
+  }
 
   // A line begun in one chunk, ended by an LF as the next chunk's first byte.
   const std::string across = std::string(29, ' ') + "1.\r\n" + std::string(30, '5') + ".\n-.5\n" + Repeat("8\n", 40);
@@ -163,32 +188,41 @@ TEST_P(LineRun, ALineEndSplitAcrossChunksIsOneLineEnd) {
 }
 
 // A line's parts on either side of a 64-byte chunk edge: its leading
-// blanks, its signs and their blanks, a point before its CR, the CR and its
-// LF, each moved across the edge one byte at a time (the lines before it
-// are short, so the run reaches it at every width).
+// blanks, its signs and their blanks, a point before its line end, the line
+// end (CR LF, LF or CR), each moved across the edge one byte at a time (the
+// lines before it are short, so the run reaches it at every width).
 TEST_P(LineRun, LinesAcrossChunkEdgesAtEveryOffset) {
   ClearKeyAttention();
-  const struct {
-    const char* shape;
-    const char* why;
-  } kShapes[] = {
-      {"        .5", "leading blanks across the edge, a \"0\" to add"},
-      {"  -        .25", "a \"-\" and its blanks across it"},
-      {"    +      7.", "a \"+\" and its blanks, a point before the CR"},
-      {" -  + .", "a \"-\" that the \"+\" replaces"},
-      {".", "both \"0\"s"},
-      {"            -      ", "a \"-\" and nothing after it"},
-      {"1.5 2.", "the point before the CR"},
-      {"", "an empty line"},
-  };
-  for (const auto& row : kShapes) {
-    for (int offset = 0; offset < 70; ++offset) {
-      // offset + 2 bytes of short lines first.
-      const std::string before = Repeat("9\r\n", offset / 3) + std::string(static_cast<std::size_t>(offset % 3), '9') + "\r\n";
-      const std::string text = before + row.shape + "\r\n" + Repeat("3.\r\n", 40);
-      const RunResult run = RunOver(text);
-      EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken))) << row.why << ", at " << offset;
-      EXPECT_GE(run.taken, before.size() + std::strlen(row.shape) + 2) << row.why << ", at " << offset;
+  for (const char* end : kLineEnds) {
+    const std::string e(end);
+    const struct {
+      const char* shape;
+      const char* why;
+    } kShapes[] = {
+        {"        .5", "leading blanks across the edge, a \"0\" to add"},
+        {"  -        .25", "a \"-\" and its blanks across it"},
+        {"    +      7.", "a \"+\" and its blanks, a point before the line end"},
+        {" -  + .", "a \"-\" that the \"+\" replaces"},
+        {".", "both \"0\"s"},
+        {"            -      ", "a \"-\" and nothing after it"},
+        {"1.5 2.", "the point before the line end"},
+        {"", "an empty line"},
+        {".5", "a point first, after a line without one last"},
+    };
+    for (const auto& row : kShapes) {
+      for (int offset = 0; offset < 70; ++offset) {
+        // offset + the line end's bytes of short lines first.
+        const std::string unit = "9" + e;
+        const std::string before = Repeat(unit, offset / static_cast<int>(unit.size())) +
+                                   std::string(static_cast<std::size_t>(offset) % unit.size(), '9') + e;
+        // After it, lines that end with a point and lines that start with one.
+        const std::string text = before + row.shape + e + Repeat("3." + e + ".5" + e, 20);
+        const RunResult run = RunOver(text);
+        EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)))
+            << row.why << ", at " << offset << ", ended by " << testing::PrintToString(e);
+        EXPECT_GE(run.taken, before.size() + std::strlen(row.shape) + e.size())
+            << row.why << ", at " << offset << ", ended by " << testing::PrintToString(e);
+      }
     }
   }
 }

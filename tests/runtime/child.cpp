@@ -16,9 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/heldblocks.h"
 #include "platform/process.h"
 #include "textnum/shorttext.h"
 #include "runtime/startup.h"
@@ -105,28 +107,19 @@ __attribute__((noinline)) void ErrorHere(int number) {
   RaiseRuntimeErrorHere(number);
 }
 
-// Writes count bytes in pieces of 10 (the last may be shorter) with the
-// given buffer size, then halts without closing the file.
-// Writes count bytes of "0123456789..." in 10-byte pieces to path through
-// blocks of block bytes in 1 MiB of large storage, then ends in the given
-// way: halt, error (205), fp-trap (a real overflow trap), break (Ctrl-C),
-// term or hup (the signal), or shell (the menu's write-out, then 1000 bytes
-// more, the pattern from its start, and a close: the whole file).
-void StopLarge(const char* path, long count, long block, std::string_view way) {
-  static char blocks[65536];
-  static char storage[1 << 20];
-  TextFile file;
-  AssignFile(file, path);
-  SetTextBuffer(file, blocks, static_cast<std::uint32_t>(block));
-  SetLargeBuffer(file, storage, sizeof storage);
-  OpenForWriting(file);
-  const auto write = [&file](long n) {
-    for (long done = 0; done < n; done += 10) {
-      WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(n - done < 10 ? n - done : 10)));
-    }
-  };
-  write(count);
-  CheckIoError();
+// Writes n bytes of "0123456789..." to file in 10-byte pieces (the last
+// may be shorter; the next call starts again at "0").
+void WritePattern(TextFile& file, long n) {
+  for (long done = 0; done < n; done += 10) {
+    WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(n - done < 10 ? n - done : 10)));
+  }
+}
+
+// Ends the program in the given way, with file open: halt, error (205),
+// fp-trap (a real overflow trap), break (Ctrl-C), term or hup (the
+// signal), or shell (the menu's write-out, then 1000 bytes more, the
+// pattern from its start, and a close).
+[[noreturn]] void StopIn(TextFile& file, std::string_view way) {
   if (way == "halt") HaltProgram(1);
   if (way == "error") StoreAsDouble(1e4000L);
   if (way == "fp-trap") g_result = g_huge * g_huge;  // the traps are on for this way
@@ -138,11 +131,72 @@ void StopLarge(const char* path, long count, long block, std::string_view way) {
   if (way == "hup") raise(SIGHUP);
   if (way == "shell") {
     WriteOutCompleteBlocks();
-    write(1000);
+    WritePattern(file, 1000);
     CloseFile(file);
     CheckIoError();
     HaltProgram(0);
   }
+  HaltProgram(99);  // not reached
+}
+
+// Writes count bytes of the pattern to path through blocks of block bytes,
+// in 1 MiB of large storage (or, with "small", in the block buffer alone),
+// then ends in the given way (StopIn).
+void StopLarge(const char* path, long count, long block, std::string_view way, bool small) {
+  static char blocks[65536];
+  static char storage[1 << 20];
+  TextFile file;
+  AssignFile(file, path);
+  SetTextBuffer(file, blocks, static_cast<std::uint32_t>(block));
+  if (!small) SetLargeBuffer(file, storage, sizeof storage);
+  OpenForWriting(file);
+  WritePattern(file, count);
+  CheckIoError();
+  StopIn(file, way);
+}
+
+// Writes `before` bytes of the pattern to path in blocks of 128 through
+// 1 MiB of large storage; then the file's descriptor is swapped for a
+// read-only one while `during` bytes more are written (a write of the
+// storage made then fails), and given back. The error is taken back, as a
+// caller that goes on would, and 1000 bytes more are written (none of them
+// may reach the file), then the run ends in the given way. With during 0
+// the descriptor stays read-only: the stop's own write-out fails.
+void FailThenStop(const char* path, long before, long during, std::string_view way) {
+  static char storage[1 << 20];
+  TextFile file;
+  AssignFile(file, path);
+  SetLargeBuffer(file, storage, sizeof storage);
+  OpenForWriting(file);
+  WritePattern(file, before);
+  CheckIoError();
+  const int saved = dup(file.handle);
+  const int read_only = open(path, O_RDONLY | O_CLOEXEC);
+  if (saved < 0 || read_only < 0 || dup2(read_only, file.handle) < 0) HaltProgram(98);
+  if (during > 0) {
+    WritePattern(file, during);
+    if (dup2(saved, file.handle) < 0) HaltProgram(98);
+    FetchIoError();
+    WritePattern(file, 1000);
+  }
+  StopIn(file, way);
+}
+
+// The fatal-signal handler writing into a full pipe: count bytes of the
+// pattern are held for the FIFO at path (blocks of block bytes) as a file
+// in large blocks holds them, and the signal first is raised. Its handler
+// writes the complete blocks into the FIFO, whose reader (the test) sends
+// a second signal while the handler waits for room, and only then reads.
+void SignalWhileWriting(const char* fifo, long count, long block, int first) {
+  static char storage[1 << 20];
+  for (long i = 0; i < count; ++i) storage[i] = static_cast<char>('0' + i % 10);
+  const int fd = open(fifo, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) HaltProgram(98);
+  static char* buffer = storage;
+  static std::uint32_t held = static_cast<std::uint32_t>(count);
+  static std::uint16_t write_error = 0;
+  platform::WatchBlocks(fd, &buffer, &held, static_cast<std::uint32_t>(block), &write_error);
+  raise(first);
   HaltProgram(99);  // not reached
 }
 
@@ -308,7 +362,8 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   const char* arg = argc > 2 ? argv[2] : "";
   bool traps = mode == "zero-by-zero" || mode == "one-by-zero" || mode == "overflow" ||
-               (mode == "stop-large" && argc > 5 && std::string_view(argv[5]) == "fp-trap");
+               ((mode == "stop-large" || mode == "fail-then-stop") && argc > 5 &&
+                std::string_view(argv[5]) == "fp-trap");
   StartProgram(argc, argv, traps);
 
   if (mode == "invalid-number") InvalidNumber(arg);
@@ -320,7 +375,11 @@ int main(int argc, char** argv) {
   if (mode == "log-of-zero") LogOfZero();
   if (mode == "error-here") ErrorHere(std::atoi(arg));
   if (mode == "halt-buffer") HaltWithBuffer(arg, std::atol(argv[3]), std::atol(argv[4]));
-  if (mode == "stop-large") StopLarge(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5]);
+  if (mode == "stop-large") {
+    StopLarge(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5], argc > 6 && std::string_view(argv[6]) == "small");
+  }
+  if (mode == "fail-then-stop") FailThenStop(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5]);
+  if (mode == "signal-while-writing") SignalWhileWriting(arg, std::atol(argv[3]), std::atol(argv[4]), std::atoi(argv[5]));
   if (mode == "copy-large") CopyLarge(arg, argv[3], argc > 4 ? argv[4] : "");
   if (mode == "copy-two-large" && argc > 5) CopyTwoLarge(arg, argv[3], argv[4], argv[5]);
   if (mode == "console") ConsoleOps(arg);

@@ -1,14 +1,24 @@
 // A file written in large blocks looks, at every way a program can stop
 // before closing it, exactly like one written a block at a time: it holds
 // the complete blocks written so far and nothing more. The child writes a
-// counted pattern through 1 MiB of large storage and then stops; the file
-// must be the pattern cut to whole blocks.
+// counted pattern through 1 MiB of large storage (or through the block
+// buffer alone, the other transfer mode of an output) and then stops; the
+// file must be the pattern cut to whole blocks. Two fatal signals in a row
+// write the blocks once, and after a failed write nothing more reaches the
+// file while every stop reports the error.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helpers.h"
@@ -63,20 +73,26 @@ const Size kSizes[] = {
     {3 * kMiB + 5000, 16384, "numfix's blocks far beyond the storage"},
 };
 
+// Both transfer modes of an output file: large blocks, and the block
+// buffer alone (a device, FIFO or socket, or no large storage).
+const char* const kModes[] = {"large", "small"};
+
 TEST(LargeBlocks, EveryStopLeavesTheCompleteBlocksAndNoMore) {
   files_test::ScratchDir dir;
-  for (const Size& size : kSizes) {
-    const std::string expected = Pattern(size.written / size.block * size.block);
-    for (const Stop& stop : kStops) {
-      SCOPED_TRACE(std::string(stop.why) + "; " + size.why);
-      const std::string path = dir / "out.dat";
-      ChildResult result = RunChild(
-          {"stop-large", path, std::to_string(size.written), std::to_string(size.block), stop.way});
-      EXPECT_EQ(result.exit_code, stop.exit_code) << result.out << result.err;
-      EXPECT_EQ(result.signal, stop.signal);
-      const std::string kept = files_test::ReadWholeFile(path);
-      EXPECT_EQ(kept.size(), expected.size());
-      EXPECT_TRUE(kept == expected) << "the bytes differ from the pattern";
+  for (const char* mode : kModes) {
+    for (const Size& size : kSizes) {
+      const std::string expected = Pattern(size.written / size.block * size.block);
+      for (const Stop& stop : kStops) {
+        SCOPED_TRACE(std::string(mode) + ": " + stop.why + "; " + size.why);
+        const std::string path = dir / "out.dat";
+        ChildResult result = RunChild(
+            {"stop-large", path, std::to_string(size.written), std::to_string(size.block), stop.way, mode});
+        EXPECT_EQ(result.exit_code, stop.exit_code) << result.out << result.err;
+        EXPECT_EQ(result.signal, stop.signal);
+        const std::string kept = files_test::ReadWholeFile(path);
+        EXPECT_EQ(kept.size(), expected.size());
+        EXPECT_TRUE(kept == expected) << "the bytes differ from the pattern";
+      }
     }
   }
 }
@@ -85,13 +101,121 @@ TEST(LargeBlocks, EveryStopLeavesTheCompleteBlocksAndNoMore) {
 // nothing written then is lost or written twice by the close.
 TEST(LargeBlocks, WritingOutMidRunThenClosingGivesTheWholeFile) {
   files_test::ScratchDir dir;
-  for (const Size& size : kSizes) {
-    SCOPED_TRACE(size.why);
+  for (const char* mode : kModes) {
+    for (const Size& size : kSizes) {
+      SCOPED_TRACE(std::string(mode) + ": " + size.why);
+      const std::string path = dir / "out.dat";
+      ChildResult result =
+          RunChild({"stop-large", path, std::to_string(size.written), std::to_string(size.block), "shell", mode});
+      EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+      EXPECT_TRUE(files_test::ReadWholeFile(path) == Pattern(size.written) + Pattern(1000));
+    }
+  }
+}
+
+// A write that fails is the file's last: the child's descriptor is read-only
+// for one write of the storage (or for the stop's own write-out), the
+// error is taken back and 1000 bytes more are written. Whatever the stop,
+// the file holds exactly what was written before the failure, and every
+// stop but a signal ends with that write's run-time error (a write to a
+// read-only descriptor: 162) instead of its own ending.
+TEST(LargeBlocks, AFailedWriteIsTheLastAndEveryStopReportsIt) {
+  const struct {
+    long before, during, kept;
+    const char* why;
+  } kFailures[] = {
+      {1000, kMiB, 0, "the first write of the storage fails"},
+      {kMiB + 1000, kMiB, kMiB, "the second write fails, after a whole storage was written"},
+      {300000, 0, 0, "the stop's own write-out of the complete blocks fails"},
+  };
+  files_test::ScratchDir dir;
+  for (const auto& failure : kFailures) {
+    for (const Stop& stop : kStops) {
+      SCOPED_TRACE(std::string(failure.why) + "; " + stop.why);
+      const std::string path = dir / "out.dat";
+      ChildResult result = RunChild({"fail-then-stop", path, std::to_string(failure.before),
+                                     std::to_string(failure.during), stop.way});
+      if (stop.signal != 0) {
+        EXPECT_EQ(result.signal, stop.signal);
+      } else {
+        EXPECT_EQ(result.exit_code, 162) << result.out << result.err;
+        EXPECT_TRUE(std::regex_search(result.out, std::regex("Runtime error 162 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+            << result.out;
+      }
+      const std::string kept = files_test::ReadWholeFile(path);
+      EXPECT_EQ(kept.size(), static_cast<std::size_t>(failure.kept)) << "data after the failed write";
+      EXPECT_TRUE(kept == Pattern(failure.kept)) << "the bytes before the failure differ";
+    }
+  }
+  // The menu's write-out after the failure (the shell way) reports it too.
+  for (const auto& failure : kFailures) {
+    SCOPED_TRACE(std::string(failure.why) + "; the menu's write-out");
     const std::string path = dir / "out.dat";
-    ChildResult result =
-        RunChild({"stop-large", path, std::to_string(size.written), std::to_string(size.block), "shell"});
-    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
-    EXPECT_TRUE(files_test::ReadWholeFile(path) == Pattern(size.written) + Pattern(1000));
+    ChildResult result = RunChild(
+        {"fail-then-stop", path, std::to_string(failure.before), std::to_string(failure.during), "shell"});
+    EXPECT_EQ(result.exit_code, 162) << result.out << result.err;
+    EXPECT_EQ(files_test::ReadWholeFile(path).size(), static_cast<std::size_t>(failure.kept));
+  }
+}
+
+// Two fatal signals in a row while the handler writes the held blocks: the
+// handler writes into a FIFO that the test leaves full, the second signal
+// comes while it waits for room, and only then is the FIFO read to its end.
+// The blocks arrive exactly once and whole, and the run ends by the first
+// signal, whichever the second is (the same one included).
+TEST(LargeBlocks, TwoSignalsInARowWriteTheBlocksOnce) {
+  const struct {
+    int first, second;
+    const char* why;
+  } kPairs[] = {
+      {SIGTERM, SIGHUP, "TERM then HUP: a second handler would write the blocks again"},
+      {SIGQUIT, SIGTERM, "QUIT then TERM"},
+      {SIGHUP, SIGPIPE, "HUP then PIPE"},
+      {SIGTERM, SIGTERM, "TERM twice: the second must not end the run while the first writes"},
+      {SIGHUP, SIGINT, "HUP then Ctrl-C"},
+  };
+  const struct {
+    long held, block;
+  } kHeld[] = {{300000, 128}, {200000, 16384}};
+  files_test::ScratchDir dir;
+  for (const auto& pair : kPairs) {
+    for (const auto& held : kHeld) {
+      SCOPED_TRACE(std::string(pair.why) + "; " + std::to_string(held.held) + " bytes held");
+      const std::string fifo = dir / "fifo";
+      unlink(fifo.c_str());
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+      testsupport::ChildRequest request;
+      request.argv = {FILES_CHILD_PATH, "signal-while-writing", fifo, std::to_string(held.held),
+                      std::to_string(held.block), std::to_string(pair.first)};
+      request.core_files = false;
+      request.time_limit_seconds = 20;
+      testsupport::RunningChild child = testsupport::StartChild(request);
+      // The FIFO fills up: the handler is waiting for room in its write.
+      int queued = 0;
+      for (int i = 0; i < 5000 && queued < 65536; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(ioctl(reader, FIONREAD, &queued), 0);
+      }
+      ASSERT_EQ(queued, 65536) << "the handler did not fill the FIFO";
+      ASSERT_TRUE(testsupport::SendSignal(child.pid(), pair.second));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::string got;
+      fcntl(reader, F_SETFL, 0);
+      char chunk[65536];
+      for (;;) {
+        const ssize_t n = read(reader, chunk, sizeof chunk);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+      }
+      close(reader);
+      const testsupport::ChildResult result = testsupport::FinishChild(child);
+      EXPECT_EQ(result.signal_number, pair.first) << result.output << result.errors;
+      const long expected = held.held / held.block * held.block;
+      EXPECT_EQ(got.size(), static_cast<std::size_t>(expected));
+      EXPECT_TRUE(got == Pattern(expected)) << "the blocks differ from the pattern";
+    }
   }
 }
 
@@ -106,25 +230,24 @@ std::string Lines(long length) {
   return text;
 }
 
-// A regular file read in large blocks reads one half of its storage and
-// has the next read ahead in the background, by turns: the bytes are the
-// same at every size around the half (512 KiB) and the whole storage, each
-// buffer is followed by 64 readable bytes, and a short read ends the reads
-// made ahead.
-TEST(LargeReads, ReadsMadeAheadGiveTheFileAsItIs) {
+// A file read in large blocks fills its whole storage at each read: the
+// bytes are the same at every size around the half (512 KiB) and the whole
+// storage, each buffer is followed by 64 readable bytes, and a short read
+// is no end.
+TEST(LargeReads, ReadsGiveTheFileAsItIs) {
   const struct {
     long length;
     const char* why;
   } kLengths[] = {
       {0, "an empty file"},
       {1, "one byte"},
-      {kMiB / 2 - 1, "one byte short of a half: one short read"},
-      {kMiB / 2, "exactly one half: the read ahead finds the end"},
+      {kMiB / 2 - 1, "one byte short of a half"},
+      {kMiB / 2, "exactly one half"},
       {kMiB / 2 + 1, "a half and one byte"},
-      {kMiB, "exactly both halves: the program's next read finds the end"},
-      {kMiB + 1, "both halves and one byte: the program reads into the first half again"},
-      {2 * kMiB, "four whole halves"},
-      {3 * kMiB + 5000, "six halves and a part"},
+      {kMiB, "exactly the storage: the next read finds the end"},
+      {kMiB + 1, "the storage and one byte: the storage is read into again"},
+      {2 * kMiB, "two whole storages"},
+      {3 * kMiB + 5000, "three storages and a part"},
   };
   files_test::ScratchDir dir;
   for (const auto& row : kLengths) {
@@ -137,9 +260,8 @@ TEST(LargeReads, ReadsMadeAheadGiveTheFileAsItIs) {
   }
 }
 
-// Two files read in large blocks at the same time: one reads ahead, the
-// other reads as it goes (the reads made ahead are taken in turn, whoever
-// made them), and both copies are whole.
+// Two files read and written in large blocks at the same time, in turns:
+// both copies are whole.
 TEST(LargeReads, TwoFilesReadAtOnceEachGetTheirOwnBytes) {
   files_test::ScratchDir dir;
   const std::string first = Lines(2 * kMiB + 300);
@@ -153,15 +275,13 @@ TEST(LargeReads, TwoFilesReadAtOnceEachGetTheirOwnBytes) {
   EXPECT_TRUE(files_test::ReadWholeFile(dir / "out2.dat") == second) << "the second copy differs";
 }
 
-// An output that ends exactly where a half of its storage ends has that
-// half in flight in the background when it is closed: the close waits for
-// it. (Without the wait about one run in ten lost it, so the copy is made
-// thirty times.)
-TEST(LargeReads, TheCloseWaitsForTheLastHalfInFlight) {
+// An output that ends exactly where its storage ends has written it all
+// before the close, which then has nothing left to write.
+TEST(LargeReads, AnOutputEndingAtItsStorageEndIsWhole) {
   files_test::ScratchDir dir;
   const std::string text = Lines(2 * kMiB);
   files_test::WriteWholeFile(dir / "in.dat", text);
-  for (int run = 0; run < 30; ++run) {
+  for (int run = 0; run < 3; ++run) {
     ChildResult result = RunChild({"copy-large", dir / "in.dat", dir / "out.dat"});
     ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
     ASSERT_EQ(files_test::FileSizeOnDisk(dir / "out.dat"), 2 * kMiB) << "run " << run;
@@ -170,10 +290,8 @@ TEST(LargeReads, TheCloseWaitsForTheLastHalfInFlight) {
 
 // What is appended to a file while it is read is read too, as it would be
 // by reading it block by block; and a file cut short while it is read is
-// copied as far as the reads found it: the buffer read before the cut
-// whole, at most the half read ahead after it, and the run ends as at any
-// end. (A read that meets the cut may give zero bytes for what went, as
-// any read racing a truncation may: only the part before is compared.)
+// copied as far as the reads found it: exactly the storage read before the
+// cut, and the run ends as at any end.
 TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
   files_test::ScratchDir dir;
   const std::string text = Lines(3 * kMiB + 5000);
@@ -190,9 +308,8 @@ TEST(LargeReads, AFileThatGrowsOrIsCutWhileItIsRead) {
   ChildResult cut = RunChild({"copy-large", dir / "in.dat", dir / "out.dat", "cut"});
   EXPECT_EQ(cut.exit_code, 0) << cut.out << cut.err;
   const std::string copy = files_test::ReadWholeFile(dir / "out.dat");
-  ASSERT_GE(copy.size(), static_cast<std::size_t>(kMiB / 2)) << "the buffer read before the cut is lost";
-  EXPECT_LE(copy.size(), static_cast<std::size_t>(kMiB)) << "more than the buffers read before the cut";
-  EXPECT_TRUE(copy.compare(0, kMiB / 2, text, 0, kMiB / 2) == 0) << "the buffer read before the cut differs";
+  EXPECT_EQ(copy.size(), static_cast<std::size_t>(kMiB)) << "not the storage read before the cut";
+  EXPECT_TRUE(copy.compare(0, std::string::npos, text, 0, kMiB) == 0) << "the storage read before the cut differs";
 }
 
 }  // namespace

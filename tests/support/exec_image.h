@@ -26,6 +26,7 @@ struct ChildSetup {
   long long file_size_limit = -1;  // RLIMIT_FSIZE, SIGXFSZ ignored
   long long memory_limit = -1;     // RLIMIT_AS
   bool core_files = true;          // false: RLIMIT_CORE 0
+  bool file_size_signal = false;   // true: SIGXFSZ keeps its default action
 };
 
 // In the child: default signal dispositions, nothing blocked, the setup,

@@ -67,7 +67,9 @@ void ExecChild(const ExecImage& image, const ChildSetup& setup) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0) _exit(126);
   if (setup.file_size_limit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+    // A write beyond the limit fails with EFBIG instead, unless the child
+    // is to meet the limit as a shell's ulimit -f leaves it.
+    if (!setup.file_size_signal) signal(SIGXFSZ, SIG_IGN);
     SetLimit(RLIMIT_FSIZE, setup.file_size_limit);
   }
   if (setup.memory_limit >= 0) SetLimit(RLIMIT_AS, setup.memory_limit);
@@ -131,7 +133,8 @@ RunningChild StartChild(const ChildRequest& request) {
   if (request.argv.empty()) std::abort();
   const std::vector<std::string> args(request.argv.begin() + 1, request.argv.end());
   const ExecImage image(ResolveProgram(request.argv[0]), args, request.set_env, request.unset_env);
-  const ChildSetup setup{request.folder, request.file_size_limit, request.memory_limit, request.core_files};
+  const ChildSetup setup{request.folder, request.file_size_limit, request.memory_limit, request.core_files,
+                         request.file_size_signal};
   int in[2] = {-1, -1}, out[2], err[2];
   if (request.input.has_value() && pipe2(in, O_CLOEXEC) != 0) std::abort();
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();

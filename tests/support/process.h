@@ -32,6 +32,7 @@ struct ChildRequest {
   std::vector<std::pair<std::string, std::string>> set_env;
   std::vector<std::string> unset_env;
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  bool file_size_signal = false;   // true: SIGXFSZ keeps its default action (as after ulimit -f)
   long long memory_limit = -1;     // RLIMIT_AS in bytes
   bool core_files = true;          // false: RLIMIT_CORE 0 (a SIGQUIT leaves no core)
   int time_limit_seconds = 60;     // then SIGKILL, and timed_out is set

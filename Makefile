@@ -14,7 +14,7 @@ PROGRAM_TARGETS := rondelay numfix plotsvg polar_docs
 
 # Debian packages the build and the tests need; installed only when missing.
 DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-                clang libxml2-utils librsvg2-bin mawk python3
+                clang libxml2-utils librsvg2-bin mawk python3 libmpfr-dev libgmp-dev
 # The package and manual page checks: dpkg-shlibdeps, man, mandoc, lintian, file.
 DEB_PACKAGE_TOOLS := dpkg-dev man-db mandoc lintian file
 

@@ -89,24 +89,29 @@ inline double PowerOfTwo(int k) {
   return d;
 }
 
-// The 128-bit integer v (v > 0) times 2^k as a pair: the top 53 bits exactly,
-// the rest rounded to a double (relative error 2^-105).
+// The 128-bit integer v times 2^k as a pair: the top 53 bits exactly, the
+// rest rounded (relative error 2^-104). Callers keep 2^(k + 127) within
+// 2^-2000 .. 2^1000.
 inline DoubleDouble PairOfU128(U128 v, int k) {
   if (v == 0) return {0.0, 0.0};
+  std::uint64_t top = static_cast<std::uint64_t>(v >> 64);
+  std::uint64_t bottom = static_cast<std::uint64_t>(v);
   int shift = 0;
-  while ((v >> 127) == 0) {  // normalise: the leading one at bit 127
-    const std::uint64_t top = static_cast<std::uint64_t>(v >> 64);
-    const int z = top != 0 ? __builtin_clzll(top) : 64;
-    v <<= z;
+  if (top == 0) {
+    top = bottom;
+    bottom = 0;
+    shift = 64;
+  }
+  const int z = __builtin_clzll(top);
+  if (z != 0) {
+    top = (top << z) | (bottom >> (64 - z));
+    bottom <<= z;
     shift += z;
   }
-  const std::uint64_t top = static_cast<std::uint64_t>(v >> 64);
-  const std::uint64_t bottom = static_cast<std::uint64_t>(v);
   const double hi = static_cast<double>(top & ~std::uint64_t{0x7FF}) * 0x1p64;  // exact
-  const U128 rest = (U128{top & 0x7FF} << 64) | bottom;
-  const double lo = static_cast<double>(rest);
-  const int scale = k - shift;  // callers keep 2^(scale + 127) in the double range
-  // Two steps, so that scale may be below the double's exponent range.
+  const double lo = static_cast<double>(top & 0x7FF) * 0x1p64 + static_cast<double>(bottom);
+  const int scale = k - shift;
+  // Two steps, so that 2^scale may lie below the double's exponent range.
   const double p1 = PowerOfTwo(scale / 2);
   const double p2 = PowerOfTwo(scale - scale / 2);
   return FastTwoSum(hi * p1 * p2, lo * p1 * p2);
@@ -128,11 +133,24 @@ bool RoundPair(double hi, double lo, ExtendedBits& result) {
   std::memcpy(&bits, &hi, sizeof bits);
   int exponent = static_cast<int>(bits >> 52) - 1023;  // hi = 1.f * 2^exponent
   const std::uint64_t top = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
-  // lo in units of 2^(exponent - 127): |lo| < 2^74 of them; the part below one
-  // unit (under 2^-127 of the value) is dropped.
-  const int scale = 127 - exponent;
-  const double scaled = lo * PowerOfTwo(scale / 2) * PowerOfTwo(scale - scale / 2);
-  const I128 low = static_cast<I128>(scaled);
+  // lo in units of 2^(exponent - 127), cut toward zero: |lo| < 2^75 units;
+  // the part below one unit (under 2^-127 of the value) is dropped.
+  I128 low = 0;
+  std::uint64_t lo_bits;
+  std::memcpy(&lo_bits, &lo, sizeof lo_bits);
+  const int lo_exponent = static_cast<int>((lo_bits >> 52) & 0x7FF);
+  if (lo_exponent != 0) {  // lo normal (a subnormal lo is far below one unit)
+    const std::uint64_t lo_significand = (lo_bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    // lo = lo_significand * 2^(lo_exponent - 1075) = that * 2^shift units.
+    const int shift = lo_exponent - 1075 - (exponent - 127);
+    U128 magnitude = 0;
+    if (shift >= 0) {
+      magnitude = static_cast<U128>(lo_significand) << shift;
+    } else if (shift > -64) {
+      magnitude = lo_significand >> -shift;
+    }
+    low = (lo_bits >> 63) ? -static_cast<I128>(magnitude) : static_cast<I128>(magnitude);
+  }
   U128 t = (U128{top} << 64) + static_cast<U128>(low);
   if ((t >> 127) == 0) {  // hi a power of two, lo negative
     t <<= 1;
@@ -323,7 +341,7 @@ FastSinCos FastSinCosValues(ExtendedBits x) {
     default: sine = Negated(k.cosine); cosine = k.sine; break;
   }
   if (x.sign_exponent & 0x8000) sine = Negated(sine);
-  return {{sine.hi, sine.lo}, {cosine.hi, cosine.lo}};
+  return {{sine.hi, sine.lo, 0x1p-78}, {cosine.hi, cosine.lo, 0x1p-78}};
 }
 
 enum class Kind { kFinite, kZero, kTiny, kInfinity, kNaN, kInvalid };
@@ -345,17 +363,45 @@ ExtendedBits Quieted(ExtendedBits x) { return {x.significand | kQuietBit, x.sign
 
 // --- Logarithm ----------------------------------------------------------------
 
+// A signed multiple of 2^-112 (the sums of logarithms, exact in it).
+inline I128 Fixed(std::int64_t high, std::uint64_t low) {
+  return static_cast<I128>((static_cast<U128>(static_cast<std::uint64_t>(high)) << 64) | low);
+}
+
+inline DoubleDouble PairOfI128(I128 v, int k) {
+  const DoubleDouble magnitude = PairOfU128(v < 0 ? -static_cast<U128>(v) : static_cast<U128>(v), k);
+  return v < 0 ? Negated(magnitude) : magnitude;
+}
+
+// The fast value of ln x: in fixed point, with its error bound, or (within
+// 2^-21 of 1) as a pair of doubles.
+struct LogValue {
+  bool fixed;
+  I128 sum;           // ln x * 2^112, when fixed
+  std::int64_t doubt; // a bound on its error, in units of 2^-112 (four times the proven one)
+  DoubleDouble pair;  // ln x, when not fixed
+};
+
 // The fast value of ln x for finite x > 0, x != 1.
 //  1. x = m * 2^e with m the 64-bit significand (subnormals normalised);
 //     v = m/2^63 in [1, 2), or m/2^64 and e + 1 when the top byte t is 181
 //     or more, so that v lies in [0.707, 1.414).
-//  2. Two reductions in exact integer arithmetic: v * R1/2^10 = 1 + y1
+//  2. Three reductions in exact integer arithmetic: v * R1/2^10 = 1 + y1
 //     (R1 by t, |y1| < 2^-7), (1 + y1) * R2/2^22 = 1 + y2 (R2 by y1 to
-//     2^-13, |y2| < 2^-13.9); R1 = R2 = 1 around 1, so that there
-//     ln x = ln(1 + y2) with no cancellation.
-//  3. ln x = e ln 2 - ln(R1/2^10) - ln(R2/2^22) + ln(1 + y2), the last by
-//     its series to y2^7 (the next term is below 2^-97 of the result).
-FastValue FastLogValue(ExtendedBits x) {
+//     2^-13, |y2| < 2^-13.9), (1 + y2) * R3/2^28 = 1 + y3 (R3 by y2 to
+//     2^-20, |y3| < 2^-20.9). Every R is 1 around 1, so that there ln x =
+//     ln(1 + y3) with no cancellation.
+//  3. The sum e ln 2 - ln(R1/2^10) - ln(R2/2^22) - ln(R3/2^28) in fixed
+//     point, multiples of 2^-112 (each table value and ln 2 rounded to half
+//     a unit: 2 + |e|/2 units in all). It is zero where x is within 2^-21
+//     of 1; elsewhere |ln x| > 2^-21.2, over 2^90 units.
+//  4. ln(1 + y3) = y3 - y3^2/2 + y3^3/3 - y3^4/4 + y3^5/5 (the next term is
+//     below 2^-106 of y3). Where the sum is not zero, in the same fixed
+//     point: y3 and y3^2 from the integer y3 * 2^124 (cut: 1 and 1.5 units),
+//     the rest in a double (2 units); the error is below 7 + |e|/2 units
+//     and the rounding test allows 32 + 2|e|. Where the sum is zero, as a
+//     pair: y3 exact, y3^2 as a pair, the rest in a double.
+LogValue FastLogValue(ExtendedBits x) {
   // 1.
   std::uint64_t m = x.significand;
   int e = (x.sign_exponent & 0x7FFF) - kBias;
@@ -365,40 +411,70 @@ FastValue FastLogValue(ExtendedBits x) {
     e = 1 - kBias - z;
   }
   const unsigned t = static_cast<unsigned>(m >> 56);
-  // 2. z1 = v * R1 * 2^74 and y1 = z1 / 2^74 - 1.
+  // 2. z1 = v * R1 * 2^74, y1 = z1 / 2^74 - 1.
   const LogStep& first = kLogFirst[t - 128];
-  U128 z1 = static_cast<U128>(m) * first.r;
+  U128 z = static_cast<U128>(m) * first.r;
   if (t < 181) {
-    z1 <<= 1;
+    z <<= 1;
   } else {
     ++e;
   }
-  const I128 d1 = static_cast<I128>(z1) - (static_cast<I128>(1) << 74);
-  const int j = static_cast<int>((d1 + (static_cast<I128>(1) << 60)) >> 61);  // round(y1 * 2^13)
-  const LogStep& second = kLogSecond[j + 64];
-  // y2 = (z1 * R2 - 2^96) / 2^96; z1 * R2 < 2^99.
-  const I128 d2 = static_cast<I128>(z1 * second.r) - (static_cast<I128>(1) << 96);
-  DoubleDouble y{0.0, 0.0};
-  if (d2 != 0) {
-    y = PairOfU128(static_cast<U128>(d2 < 0 ? -d2 : d2), -96);
-    if (d2 < 0) y = Negated(y);
+  const I128 d1 = static_cast<I128>(z) - (static_cast<I128>(1) << 74);
+  const LogStep& second = kLogSecond[static_cast<int>((d1 + (static_cast<I128>(1) << 60)) >> 61) + 64];
+  z *= second.r;  // (1 + y2) * 2^96, below 2^97.1
+  const I128 d2 = static_cast<I128>(z) - (static_cast<I128>(1) << 96);
+  const LogStep& third = kLogThird[static_cast<int>((d2 + (static_cast<I128>(1) << 75)) >> 76) + 72];
+  z *= third.r;  // (1 + y3) * 2^124, below 2^125.1
+  const I128 d3 = static_cast<I128>(z) - (static_cast<I128>(1) << 124);  // |d3| < 2^103.1
+  // 3.
+  const I128 sum = static_cast<I128>(e) * Fixed(kLn2FixedHigh, kLn2FixedLow) + Fixed(first.high, first.low) +
+                   Fixed(second.high, second.low) + Fixed(third.high, third.low);
+  // 4.
+  const double y_hi = static_cast<double>(static_cast<std::int64_t>(d3 >> 50)) * 0x1p-74;  // y3, 53 bits
+  const double tail = y_hi * y_hi * y_hi * (1.0 / 3 - y_hi * (0.25 - y_hi * 0.2));
+  LogValue value{};
+  if (sum != 0) {
+    // y3^2 * 2^112 = d3^2 / 2^136 = a^2 / 2^8 + a b / 2^71 (+ b^2 / 2^136,
+    // below one unit) with |d3| = a * 2^64 + b, a < 2^40.
+    const U128 magnitude = d3 < 0 ? -static_cast<U128>(d3) : static_cast<U128>(d3);
+    const std::uint64_t a = static_cast<std::uint64_t>(magnitude >> 64);
+    const std::uint64_t b = static_cast<std::uint64_t>(magnitude);
+    const U128 square = ((static_cast<U128>(a) * a) >> 8) + ((static_cast<U128>(a) * b) >> 71);
+    value.fixed = true;
+    value.sum = sum + (d3 >> 12) - static_cast<I128>(square >> 1) +
+                static_cast<I128>(static_cast<std::int64_t>(tail * 0x1p112));
+    value.doubt = 32 + 2 * static_cast<std::int64_t>(e < 0 ? -e : e);
+    return value;
   }
-  // 3. ln(1 + y) = y - y^2/2 + y^3/3 + y^4 (-1/4 + y/5 - y^2/6 + y^3/7).
-  DoubleDouble s = TwoProduct(y.hi, y.hi);
-  s = FastTwoSum(s.hi, s.lo + 2.0 * y.hi * y.lo);  // y^2
-  const DoubleDouble cube = Multiply(s, y);
-  const DoubleDouble third = Multiply(cube, kOneThird);
-  const double y4 = s.hi * s.hi;
-  const double tail = y4 * (-0.25 + y.hi * (0.2 + y.hi * (-1.0 / 6 + y.hi * (1.0 / 7))));
-  DoubleDouble log1p = Add(third, {-0.5 * s.hi, -0.5 * s.lo});
-  log1p = Add(y, FastTwoSum(log1p.hi, log1p.lo + tail));
-  // e ln 2 (|e| <= 16446: e times each 38-bit part is exact) and the tables.
-  DoubleDouble sum = FastTwoSum(e * kLn2Parts[0], e * kLn2Parts[1]);
-  sum = Add(sum, {e * kLn2Parts[2], 0.0});
-  sum = Add(sum, first.minus_log);
-  sum = Add(sum, second.minus_log);
-  sum = Add(sum, log1p);
-  return {sum.hi, sum.lo};
+  const DoubleDouble y = PairOfI128(d3, -124);
+  DoubleDouble square = TwoProduct(y.hi, y.hi);
+  square = FastTwoSum(square.hi, square.lo + 2.0 * y.hi * y.lo);
+  value.pair = Add(y, {-0.5 * square.hi, -0.5 * square.lo + tail});
+  return value;
+}
+
+// ln x * 2^112 (at least 2^90 in magnitude) rounded to the extended format,
+// or false when it lies within `doubt` units of a midpoint.
+bool RoundFixed(I128 sum, std::int64_t doubt, ExtendedBits& result) {
+  const bool negative = sum < 0;
+  const U128 magnitude = negative ? -static_cast<U128>(sum) : static_cast<U128>(sum);
+  const std::uint64_t top = static_cast<std::uint64_t>(magnitude >> 64);
+  if (top < (std::uint64_t{1} << 26)) return false;  // below 2^90: never, by step 3
+  const int leading = 127 - __builtin_clzll(top);     // the leading one's bit, 90 .. 127
+  const int shift = leading - 63;
+  std::uint64_t significand = static_cast<std::uint64_t>(magnitude >> shift);
+  const U128 rest = magnitude & ((static_cast<U128>(1) << shift) - 1);
+  const U128 half = static_cast<U128>(1) << (shift - 1);
+  const U128 distance = rest > half ? rest - half : half - rest;
+  if (distance <= static_cast<U128>(doubt)) return false;
+  int exponent = leading - 112;
+  if (rest > half && ++significand == 0) {
+    significand = kIntegerBit;
+    ++exponent;
+  }
+  result.significand = significand;
+  result.sign_exponent = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + kBias));
+  return true;
 }
 
 }  // namespace
@@ -406,7 +482,13 @@ FastValue FastLogValue(ExtendedBits x) {
 namespace elementary_detail {
 
 FastSinCos FastSinCosOf(ExtendedBits x) { return FastSinCosValues(x); }
-FastValue FastLogOf(ExtendedBits x) { return FastLogValue(x); }
+FastValue FastLogOf(ExtendedBits x) {
+  const LogValue value = FastLogValue(x);
+  if (!value.fixed) return {value.pair.hi, value.pair.lo, 0x1p-78};
+  const DoubleDouble pair = PairOfI128(value.sum, -112);
+  return {pair.hi, pair.lo, static_cast<double>(value.doubt) * 0x1p-112 / (pair.hi < 0 ? -pair.hi : pair.hi), true,
+          value.sum};
+}
 bool RoundFastValue(FastValue value, ExtendedBits& result) { return RoundPair(value.hi, value.lo, result); }
 ExtendedBits SlowPath(Function function, ExtendedBits x) { return Exact(function, x); }
 
@@ -443,9 +525,11 @@ ExtendedBits LogBits(ExtendedBits x) {
   }
   if (x.sign_exponent & 0x8000) return kPositiveNaN;
   if (x.significand == kIntegerBit && x.sign_exponent == kBias) return {0, 0};  // ln 1 = +0
-  const FastValue fast = FastLogValue(x);
+  const LogValue fast = FastLogValue(x);
   ExtendedBits result;
-  if (!RoundPair(fast.hi, fast.lo, result)) result = Exact(Function::kLog, x);
+  const bool decided = fast.fixed ? RoundFixed(fast.sum, fast.doubt, result)
+                                  : RoundPair(fast.pair.hi, fast.pair.lo, result);
+  if (!decided) result = Exact(Function::kLog, x);
   return result;
 }
 

@@ -61,15 +61,21 @@ inline long double CosExtended(long double x) { return FromBits(CosBits(BitsOf(x
 inline long double LogExtended(long double x) { return FromBits(LogBits(BitsOf(x))); }
 
 // The evaluations' inner steps, for the tests: the fast value as a pair of
-// doubles before its rounding (hi + lo, |lo| at most half an ulp of hi), for
-// finite x where the fast path applies (x > 0 for the logarithm, x != 1;
-// 2^-33 <= |x| for the sine and cosine), and whether the rounding test
-// passed it. The slow path, alone: MPFR's correctly rounded result.
+// doubles (hi + lo, |lo| at most half an ulp of hi) with the relative error
+// bound its rounding test assumes (the test passes on values whose error
+// stays below it), for finite x where the fast path applies (x > 0 for the
+// logarithm, x != 1; 2^-33 <= |x| for the sine and cosine). The slow path,
+// alone: MPFR's correctly rounded result.
 namespace elementary_detail {
 
 struct FastValue {
   double hi;
   double lo;
+  double bound;
+  // The logarithm away from 1 is worked out in fixed point: exactly
+  // fixed_sum * 2^-112 (hi + lo its nearest pair), when fixed is true.
+  bool fixed = false;
+  __int128 fixed_sum = 0;
 };
 struct FastSinCos {
   FastValue sine;
@@ -78,8 +84,9 @@ struct FastSinCos {
 FastSinCos FastSinCosOf(ExtendedBits x);
 FastValue FastLogOf(ExtendedBits x);
 
-// The pair rounded to the extended format when the rounding test decides;
-// false when it lies within 2^-78 (relative) of a midpoint.
+// A pair of the sine or cosine rounded to the extended format when the
+// rounding test decides; false when it lies within 2^-78 (relative) of a
+// midpoint.
 bool RoundFastValue(FastValue value, ExtendedBits& result);
 
 enum class Function { kSin, kCos, kLog };

@@ -1,7 +1,8 @@
 // Writes textnum/elementary_tables.inc: the constants and tables of the
 // correctly rounded sine, cosine and logarithm, worked out with MPFR at 400
-// bits and rounded to doubles (pairs of doubles: hi + lo, each pair within
-// 2^-106 of the exact value).
+// bits: the bits of 2/pi; pi/2, 1/6 and the sines and cosines as pairs of
+// doubles (hi + lo within 2^-106 of the exact value); the logarithms of the
+// reduction steps and ln 2 in fixed point (multiples of 2^-112).
 //   g++ -O1 -o /tmp/elementary_tables tools/elementary_tables.cpp -lmpfr -lgmp
 //   /tmp/elementary_tables > textnum/elementary_tables.inc
 #include <cstdint>
@@ -25,14 +26,24 @@ void PrintPair(mpfr_t v, const char* end) {
   mpfr_clear(rest);
 }
 
-// v cut (rounded toward zero) to `bits` significant bits, as a double.
-double Truncated(mpfr_t v, int bits) {
-  mpfr_t t;
-  mpfr_init2(t, bits);
-  mpfr_set(t, v, MPFR_RNDZ);
-  const double d = mpfr_get_d(t, MPFR_RNDN);
-  mpfr_clear(t);
-  return d;
+// {R, high, low}: -ln(R / 2^k) * 2^112 rounded, as a signed 128-bit number.
+void PrintStep(long r, int k) {
+  mpfr_t v;
+  mpfr_init2(v, kPrec);
+  mpfr_set_si(v, r, MPFR_RNDN);
+  mpfr_div_2ui(v, v, static_cast<unsigned long>(k), MPFR_RNDN);
+  mpfr_ui_div(v, 1, v, MPFR_RNDN);
+  mpfr_log(v, v, MPFR_RNDN);
+  mpfr_mul_2ui(v, v, 112, MPFR_RNDN);
+  mpz_t z, word;
+  mpz_inits(z, word, static_cast<mpz_ptr>(nullptr));
+  mpfr_get_z(z, v, MPFR_RNDN);
+  mpz_fdiv_q_2exp(word, z, 64);  // floor: the signed high word
+  const long high = mpz_get_si(word);
+  mpz_fdiv_r_2exp(word, z, 64);
+  std::printf("    {%ld, %ld, 0x%016llx},\n", r, high, static_cast<unsigned long long>(mpz_get_ui(word)));
+  mpz_clears(z, word, static_cast<mpz_ptr>(nullptr));
+  mpfr_clear(v);
 }
 
 }  // namespace
@@ -81,21 +92,6 @@ int main() {
   mpfr_div_2ui(x, pi, 1, MPFR_RNDN);
   PrintPair(x, ";\n");
 
-  // ln 2 in three parts: the first two of 38 bits (so that e * part is exact
-  // for |e| < 2^15), the third a double.
-  {
-    mpfr_const_log2(x, MPFR_RNDN);
-    const double a = Truncated(x, 38);
-    mpfr_sub_d(x, x, a, MPFR_RNDN);
-    const double b = Truncated(x, 38);
-    mpfr_sub_d(x, x, b, MPFR_RNDN);
-    const double c = mpfr_get_d(x, MPFR_RNDN);
-    std::printf("inline constexpr double kLn2Parts[3] = {%a, %a, %a};\n", a, b, c);
-  }
-  std::printf("inline constexpr DoubleDouble kOneThird = ");
-  mpfr_set_ui(x, 1, MPFR_RNDN);
-  mpfr_div_ui(x, x, 3, MPFR_RNDN);
-  PrintPair(x, ";\n");
   std::printf("inline constexpr DoubleDouble kOneSixth = ");
   mpfr_set_ui(x, 1, MPFR_RNDN);
   mpfr_div_ui(x, x, 6, MPFR_RNDN);
@@ -115,12 +111,14 @@ int main() {
   }
   std::printf("};\n\n");
 
-  // The logarithm's first step, by the top byte t = 128 .. 255 of the
-  // significand: v = m (t < 181) or m / 2 (t >= 181), c the centre of v's
-  // interval, R = round(1024 / c) (1024 for t = 128 and 255, whose
-  // intervals touch 1), and -ln(R / 1024).
-  std::printf("// {R, -ln(R / 1024)} by the significand's top byte minus 128.\n");
-  std::printf("struct LogStep { std::uint32_t r; DoubleDouble minus_log; };\n");
+  // The logarithm's steps, each entry {R, -ln(R / 2^k)} with the logarithm
+  // in fixed point: round(-ln(R / 2^k) * 2^112) as a signed 128-bit number,
+  // its high word signed, its low word unsigned.
+  std::printf("struct LogStep { std::uint32_t r; std::int64_t high; std::uint64_t low; };\n");
+  // First, by the significand's top byte t = 128 .. 255: v = m (t < 181) or
+  // m / 2 (t >= 181), c the centre of v's interval, R = round(1024 / c)
+  // (1024 for t = 128 and 255, whose intervals touch 1).
+  std::printf("// By the significand's top byte minus 128; R / 2^10.\n");
   std::printf("inline constexpr LogStep kLogFirst[128] = {\n");
   for (int t = 128; t <= 255; ++t) {
     long r;
@@ -130,29 +128,37 @@ int main() {
       const double c = t < 181 ? (t + 0.5) / 128.0 : (t + 0.5) / 256.0;
       r = static_cast<long>(1024.0 / c + 0.5);
     }
-    mpfr_set_si(x, r, MPFR_RNDN);
-    mpfr_div_2ui(x, x, 10, MPFR_RNDN);
-    mpfr_ui_div(x, 1, x, MPFR_RNDN);
-    mpfr_log(y, x, MPFR_RNDN);
-    std::printf("    {%ld, ", r);
-    PrintPair(y, "},\n");
+    PrintStep(r, 10);
   }
   std::printf("};\n\n");
-
-  // The second step, by j = round(y1 * 2^13), j = -64 .. 64: R =
-  // round(2^22 / (1 + j / 2^13)) and -ln(R / 2^22).
-  std::printf("// {R, -ln(R / 2^22)} by j + 64, j = round(y1 * 2^13) from -64 to 64.\n");
+  // Second, by j = round(y1 * 2^13), j = -64 .. 64: R = round(2^22 / (1 + j / 2^13)).
+  std::printf("// By j + 64, j = round(y1 * 2^13) from -64 to 64; R / 2^22.\n");
   std::printf("inline constexpr LogStep kLogSecond[129] = {\n");
-  for (int j = -64; j <= 64; ++j) {
-    const long r = static_cast<long>(4194304.0 / (1.0 + j / 8192.0) + 0.5);
-    mpfr_set_si(x, r, MPFR_RNDN);
-    mpfr_div_2ui(x, x, 22, MPFR_RNDN);
-    mpfr_ui_div(x, 1, x, MPFR_RNDN);
-    mpfr_log(y, x, MPFR_RNDN);
-    std::printf("    {%ld, ", r);
-    PrintPair(y, "},\n");
+  for (int j = -64; j <= 64; ++j) PrintStep(static_cast<long>(4194304.0 / (1.0 + j / 8192.0) + 0.5), 22);
+  std::printf("};\n\n");
+  // Third, by j = round(y2 * 2^20), j = -72 .. 72: R = round(2^28 / (1 + j / 2^20)).
+  std::printf("// By j + 72, j = round(y2 * 2^20) from -72 to 72; R / 2^28.\n");
+  std::printf("inline constexpr LogStep kLogThird[145] = {\n");
+  for (int j = -72; j <= 72; ++j) PrintStep(static_cast<long>(268435456.0 / (1.0 + j / 1048576.0) + 0.5), 28);
+  std::printf("};\n\n");
+  // ln 2 in the same fixed point.
+  {
+    mpfr_const_log2(x, MPFR_RNDN);
+    mpz_t z;
+    mpz_init(z);
+    mpfr_mul_2ui(x, x, 112, MPFR_RNDN);
+    mpfr_get_z(z, x, MPFR_RNDN);
+    mpz_t word;
+    mpz_init(word);
+    mpz_fdiv_q_2exp(word, z, 64);
+    const long high = mpz_get_si(word);
+    mpz_fdiv_r_2exp(word, z, 64);
+    std::printf("inline constexpr std::int64_t kLn2FixedHigh = %ld;\n", high);
+    std::printf("inline constexpr std::uint64_t kLn2FixedLow = 0x%016llx;\n",
+                static_cast<unsigned long long>(mpz_get_ui(word)));
+    mpz_clear(word);
+    mpz_clear(z);
   }
-  std::printf("};\n");
 
   mpfr_clears(x, y, pi, static_cast<mpfr_ptr>(nullptr));
   mpfr_free_cache();

@@ -3,8 +3,8 @@
 // its subnormals), on random arguments over the whole range, arguments next
 // to multiples of pi/2, tiny and huge ones, the special values, and the
 // hardest cases found for the rounding test. The fast evaluation's error is
-// checked against a 256-bit value, to keep below the bound the rounding test
-// assumes.
+// checked against a 256-bit value: it stays below a quarter of the bound the
+// rounding test assumes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,28 +162,34 @@ ExtendedBits RandomNormal(std::mt19937_64& rng, int min_biased, int max_biased, 
   return {significand, static_cast<std::uint16_t>(sign | biased)};
 }
 
-// Relative error of the pair hi + lo against a 256-bit value of the function.
-double RelativeError(Function function, ExtendedBits x, double hi, double lo) {
-  mpfr_t a, exact, pair;
-  mpfr_inits2(256, a, exact, pair, static_cast<mpfr_ptr>(nullptr));
+// Relative error of a fast value (the pair hi + lo, or the fixed-point sum)
+// against a 256-bit value of the function.
+double RelativeError(Function function, ExtendedBits x, const elementary_detail::FastValue& value) {
+  mpfr_t a, exact, fast, low;
+  mpfr_inits2(256, a, exact, fast, low, static_cast<mpfr_ptr>(nullptr));
   SetFromBits(a, x);
   switch (function) {
     case Function::kSin: mpfr_sin(exact, a, MPFR_RNDN); break;
     case Function::kCos: mpfr_cos(exact, a, MPFR_RNDN); break;
     case Function::kLog: mpfr_log(exact, a, MPFR_RNDN); break;
   }
-  mpfr_set_d(pair, hi, MPFR_RNDN);
-  mpfr_add_d(pair, pair, lo, MPFR_RNDN);
-  mpfr_sub(pair, pair, exact, MPFR_RNDN);
-  mpfr_div(pair, pair, exact, MPFR_RNDN);
-  const double error = std::fabs(mpfr_get_d(pair, MPFR_RNDN));
-  mpfr_clears(a, exact, pair, static_cast<mpfr_ptr>(nullptr));
+  if (value.fixed) {
+    const unsigned __int128 bits = static_cast<unsigned __int128>(value.fixed_sum);
+    mpfr_set_sj(fast, static_cast<std::int64_t>(bits >> 64), MPFR_RNDN);
+    mpfr_mul_2ui(fast, fast, 64, MPFR_RNDN);
+    mpfr_set_uj(low, static_cast<std::uint64_t>(bits), MPFR_RNDN);
+    mpfr_add(fast, fast, low, MPFR_RNDN);
+    mpfr_div_2ui(fast, fast, 112, MPFR_RNDN);
+  } else {
+    mpfr_set_d(fast, value.hi, MPFR_RNDN);
+    mpfr_add_d(fast, fast, value.lo, MPFR_RNDN);
+  }
+  mpfr_sub(fast, fast, exact, MPFR_RNDN);
+  mpfr_div(fast, fast, exact, MPFR_RNDN);
+  const double error = std::fabs(mpfr_get_d(fast, MPFR_RNDN));
+  mpfr_clears(a, exact, fast, low, static_cast<mpfr_ptr>(nullptr));
   return error;
 }
-
-// The rounding test trusts the fast value to 2^-78 of the result; the
-// evaluations are held to 2^-80, a margin of four.
-constexpr double kFastBound = 0x1p-80;
 
 // --- Special values -----------------------------------------------------------
 
@@ -393,25 +399,27 @@ TEST(ElementaryHuge, ExactReductionOfHugeAngles) {
 
 TEST(ElementaryFastPath, ErrorBelowTheRoundingTestsBound) {
   std::mt19937_64 rng(77);
-  double worst_sin = 0, worst_cos = 0, worst_log = 0;
+  double worst[3] = {0, 0, 0};  // the largest error / bound of sin, cos, log
+  auto check = [&](int which, Function function, ExtendedBits x, elementary_detail::FastValue value) {
+    const double ratio = RelativeError(function, x, value) / value.bound;
+    worst[which] = std::fmax(worst[which], ratio);
+    EXPECT_LT(ratio, 0.25) << Name(function) << "(" << Show(x) << ")";
+  };
   for (int i = 0; i < 3000; ++i) {
     const ExtendedBits x = i % 2 ? RandomNormal(rng, kBias - 33, 0x7FFE, true)
                                  : RandomNormal(rng, kBias - 8, kBias + 5, true);
     const auto fast = elementary_detail::FastSinCosOf(x);
-    worst_sin = std::fmax(worst_sin, RelativeError(Function::kSin, x, fast.sine.hi, fast.sine.lo));
-    worst_cos = std::fmax(worst_cos, RelativeError(Function::kCos, x, fast.cosine.hi, fast.cosine.lo));
+    check(0, Function::kSin, x, fast.sine);
+    check(1, Function::kCos, x, fast.cosine);
     ExtendedBits positive = i % 3 ? RandomNormal(rng, 1, 0x7FFE, false)
                                   : RandomNormal(rng, kBias - 1, kBias, false);
-    if (i % 5 == 0) positive = {(std::uint64_t{1} << 63) + (rng() >> (1 + rng() % 63)), kBias};  // near 1
+    // Near 1, from 2^-63 to 2^-2 away on either side.
+    if (i % 5 == 0) positive = {(std::uint64_t{1} << 63) + (rng() >> (1 + rng() % 62)), kBias};
+    if (i % 5 == 1) positive = {~std::uint64_t{0} - (rng() >> (1 + rng() % 62)), kBias - 1};
     if (positive.significand == std::uint64_t{1} << 63 && positive.sign_exponent == kBias) continue;
-    const auto log = elementary_detail::FastLogOf(positive);
-    worst_log = std::fmax(worst_log, RelativeError(Function::kLog, positive, log.hi, log.lo));
+    check(2, Function::kLog, positive, elementary_detail::FastLogOf(positive));
   }
-  EXPECT_LT(worst_sin, kFastBound);
-  EXPECT_LT(worst_cos, kFastBound);
-  EXPECT_LT(worst_log, kFastBound);
-  std::printf("worst relative errors: sin 2^%.1f, cos 2^%.1f, log 2^%.1f\n", std::log2(worst_sin),
-              std::log2(worst_cos), std::log2(worst_log));
+  std::printf("largest error / bound: sin %.3g, cos %.3g, log %.3g\n", worst[0], worst[1], worst[2]);
 }
 
 }  // namespace

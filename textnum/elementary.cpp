@@ -297,8 +297,9 @@ struct SinCosPair {
 // b = |r| - a (|b| <= 2^-8): sin(a + b) = sin a cos b + cos a sin b,
 // cos(a + b) = cos a cos b - sin a sin b, sin a and cos a from the table,
 // sin b and cos b by their series to b^9 and b^8 (the next terms are below
-// 2^-100 of the result).
-SinCosPair SinCosKernel(DoubleDouble r) {
+// 2^-100 of the result). Only the wanted ones are combined.
+enum class Wanted { kBoth, kSine, kCosine };
+inline SinCosPair SinCosKernel(DoubleDouble r, Wanted wanted) {
   const bool negative = r.hi < 0;
   if (negative) r = Negated(r);
   const int j = static_cast<int>(r.hi * 128.0 + 0.5);
@@ -316,14 +317,14 @@ SinCosPair SinCosKernel(DoubleDouble r) {
   const DoubleDouble sixth = Multiply(s, kOneSixth);
   const DoubleDouble correction = FastTwoSum(-sixth.hi, sin_tail - sixth.lo);
   const DoubleDouble sin_b = Add(b, Multiply(b, correction));
-  SinCosPair result;
+  SinCosPair result{};
   if (j == 0) {
     result = {sin_b, cos_b};
   } else {
     const DoubleDouble sin_a = kSinCosTable[j][0];
     const DoubleDouble cos_a = kSinCosTable[j][1];
-    result.sine = Add(Multiply(sin_a, cos_b), Multiply(cos_a, sin_b));
-    result.cosine = Add(Multiply(cos_a, cos_b), Negated(Multiply(sin_a, sin_b)));
+    if (wanted != Wanted::kCosine) result.sine = Add(Multiply(sin_a, cos_b), Multiply(cos_a, sin_b));
+    if (wanted != Wanted::kSine) result.cosine = Add(Multiply(cos_a, cos_b), Negated(Multiply(sin_a, sin_b)));
   }
   if (negative) result.sine = Negated(result.sine);
   return result;
@@ -332,7 +333,7 @@ SinCosPair SinCosKernel(DoubleDouble r) {
 // The fast values of sin x and cos x for 2^-33 <= |x| < 2^16384.
 FastSinCos FastSinCosValues(ExtendedBits x) {
   const Reduced reduced = Reduce(x);
-  const SinCosPair k = SinCosKernel(reduced.r);
+  const SinCosPair k = SinCosKernel(reduced.r, Wanted::kBoth);
   DoubleDouble sine, cosine;
   switch (reduced.quadrant) {
     case 0: sine = k.sine; cosine = k.cosine; break;
@@ -342,6 +343,22 @@ FastSinCos FastSinCosValues(ExtendedBits x) {
   }
   if (x.sign_exponent & 0x8000) sine = Negated(sine);
   return {{sine.hi, sine.lo, 0x1p-78}, {cosine.hi, cosine.lo, 0x1p-78}};
+}
+
+// The fast value of sin x alone (cosine: false) or cos x alone, for
+// 2^-33 <= |x| < 2^16384: the same steps as above for one of them.
+DoubleDouble FastSinOrCos(ExtendedBits x, bool cosine) {
+  const Reduced reduced = Reduce(x);
+  // sin x is +-sin r in quadrants 0 and 2, +-cos r in 1 and 3; cos x the
+  // other way round.
+  const bool of_cosine = ((reduced.quadrant & 1) != 0) != cosine;
+  const SinCosPair k = SinCosKernel(reduced.r, of_cosine ? Wanted::kCosine : Wanted::kSine);
+  DoubleDouble value = of_cosine ? k.cosine : k.sine;
+  // The sign: sin by quadrant (+ + - -), cos (+ - - +), sin of -x negated.
+  const unsigned q = reduced.quadrant;
+  bool negative = cosine ? (q == 1 || q == 2) : (q >= 2);
+  if (!cosine && (x.sign_exponent & 0x8000)) negative = !negative;
+  return negative ? Negated(value) : value;
 }
 
 enum class Kind { kFinite, kZero, kTiny, kInfinity, kNaN, kInvalid };
@@ -510,8 +527,27 @@ SinCosBits SinCosOfBits(ExtendedBits x) {
   return result;
 }
 
-ExtendedBits SinBits(ExtendedBits x) { return SinCosOfBits(x).sine; }
-ExtendedBits CosBits(ExtendedBits x) { return SinCosOfBits(x).cosine; }
+namespace {
+
+ExtendedBits SinOrCosBits(ExtendedBits x, bool cosine) {
+  switch (KindOf(x)) {
+    case Kind::kZero:
+    case Kind::kTiny: return cosine ? kOne : x;
+    case Kind::kInfinity:
+    case Kind::kInvalid: return kDefaultNaN;
+    case Kind::kNaN: return Quieted(x);
+    case Kind::kFinite: break;
+  }
+  const DoubleDouble fast = FastSinOrCos(x, cosine);
+  ExtendedBits result;
+  if (!RoundPair(fast.hi, fast.lo, result)) result = Exact(cosine ? Function::kCos : Function::kSin, x);
+  return result;
+}
+
+}  // namespace
+
+ExtendedBits SinBits(ExtendedBits x) { return SinOrCosBits(x, false); }
+ExtendedBits CosBits(ExtendedBits x) { return SinOrCosBits(x, true); }
 
 ExtendedBits LogBits(ExtendedBits x) {
   const Kind kind = KindOf(x);

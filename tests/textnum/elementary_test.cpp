@@ -7,6 +7,8 @@
 // rounding test assumes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "platform/fpu.h"
 #include "textnum/elementary.h"
 
 namespace textnum {
@@ -420,6 +423,74 @@ TEST(ElementaryFastPath, ErrorBelowTheRoundingTestsBound) {
     check(2, Function::kLog, positive, elementary_detail::FastLogOf(positive));
   }
   std::printf("largest error / bound: sin %.3g, cos %.3g, log %.3g\n", worst[0], worst[1], worst[2]);
+}
+
+// --- The hardest cases found -----------------------------------------------------
+
+// The arguments whose exact value lies nearest a midpoint between two
+// extended values, found among 600000 random ones of each kind (the
+// distance in units of the last place). The fast path cannot decide them
+// (its doubt is 2^-14 of the last place): the sines and cosines must go to
+// the exact path, and every result must be the nearest.
+TEST(ElementaryHardCases, NearestMidpoints) {
+  struct Row {
+    Function function;
+    ExtendedBits x;
+    const char* reason;
+  } rows[] = {
+      {Function::kSin, {0xE43775285EE96000u, 0x3FFD}, "a double angle (0.446): 2^-21.3 from a midpoint"},
+      {Function::kSin, {0xBF219D5288128800u, 0x3FF6}, "a small double angle (0.0029): 2^-19.0"},
+      {Function::kCos, {0xB936B838EDFFD000u, 0x3FFF}, "a double angle (1.45): 2^-22.0"},
+      {Function::kCos, {0x9724BD74C308E000u, 0xC000}, "a negative double angle (-2.36): 2^-20.5"},
+      {Function::kSin, {0x97C2E53E921AA141u, 0x7D97}, "a huge angle (2^15768): 2^-19.9"},
+      {Function::kCos, {0xCA96FDDEA6A52590u, 0x65FC}, "a huge angle (2^9725): 2^-22.6"},
+      {Function::kLog, {0x8F30132AC6000000u, 0x3FA6}, "a six-byte value (2^-89): 2^-20.0"},
+      {Function::kLog, {0xD362A8F3B7000000u, 0x3FCA}, "a six-byte value (2^-53): 2^-18.7"},
+      {Function::kLog, {0x973E687432CA0AD2u, 0x353E}, "an extended value (2^-2753): 2^-19.9"},
+      {Function::kLog, {0x9D80D29056F80AFAu, 0x4930}, "an extended value (2^2353): 2^-19.4"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_TRUE(Matches(row.function, row.x)) << row.reason;
+    if (row.function == Function::kLog) continue;
+    const auto fast = elementary_detail::FastSinCosOf(row.x);
+    ExtendedBits rounded;
+    EXPECT_FALSE(elementary_detail::RoundFastValue(row.function == Function::kSin ? fast.sine : fast.cosine, rounded))
+        << row.reason << ": decided by the fast path";
+  }
+}
+
+// --- Under armed traps --------------------------------------------------------------
+
+// With invalid, zero-divide and overflow trapping (as in the converter's
+// grid labels), no argument raises a trap: the special values are put
+// together as bits, the finite ones meet no such operation. In a child.
+[[noreturn]] void ExitWithFpError(int error_number, std::uintptr_t) { _exit(error_number); }
+
+void EveryKindOfArgumentUnderTraps() {
+  platform::EnableFpTraps(ExitWithFpError);
+  const std::uint64_t integer = std::uint64_t{1} << 63;
+  const ExtendedBits arguments[] = {
+      {0, 0},          {0, 0x8000},        {integer, 0x7FFF},      {integer, 0xFFFF},
+      {0xC000000000000000u, 0xFFFF},       {0xA000000000000000u, 0x7FFF},
+      {0x4000000000000000u, kBias},        {1, 0},                 {1, 0x8000},
+      {~std::uint64_t{0}, 0x7FFE},         {~std::uint64_t{0}, 0xFFFE},
+      {integer, kBias - 33},               {~std::uint64_t{0}, kBias - 34},
+      {0xC90FDAA22168C235u, kBias},        {integer + 1, kBias},   {~std::uint64_t{0}, kBias - 1},
+  };
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    const ExtendedBits x = i < 16 ? arguments[i] : RandomNormal(rng, 1, 0x7FFE, true);
+    SinCosOfBits(x);
+    SinBits(x);
+    CosBits(x);
+    LogBits(x);
+  }
+  _exit(0);
+}
+
+TEST(ElementaryTraps, NoArgumentRaisesATrap) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EveryKindOfArgumentUnderTraps(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ struct LogValue {
 //     the rest in a double (2 units); the error is below 7 + |e|/2 units
 //     and the rounding test allows 32 + 2|e|. Where the sum is zero, as a
 //     pair: y3 exact, y3^2 as a pair, the rest in a double.
-LogValue FastLogValue(ExtendedBits x) {
+[[gnu::always_inline]] inline LogValue FastLogValue(ExtendedBits x) {
   // 1.
   std::uint64_t m = x.significand;
   int e = (x.sign_exponent & 0x7FFF) - kBias;
@@ -472,20 +472,22 @@ LogValue FastLogValue(ExtendedBits x) {
 
 // ln x * 2^112 (at least 2^90 in magnitude) rounded to the extended format,
 // or false when it lies within `doubt` units of a midpoint.
-bool RoundFixed(I128 sum, std::int64_t doubt, ExtendedBits& result) {
+inline bool RoundFixed(I128 sum, std::int64_t doubt, ExtendedBits& result) {
   const bool negative = sum < 0;
-  const U128 magnitude = negative ? -static_cast<U128>(sum) : static_cast<U128>(sum);
+  U128 magnitude = negative ? -static_cast<U128>(sum) : static_cast<U128>(sum);
   const std::uint64_t top = static_cast<std::uint64_t>(magnitude >> 64);
   if (top < (std::uint64_t{1} << 26)) return false;  // below 2^90: never, by step 3
-  const int leading = 127 - __builtin_clzll(top);     // the leading one's bit, 90 .. 127
-  const int shift = leading - 63;
-  std::uint64_t significand = static_cast<std::uint64_t>(magnitude >> shift);
-  const U128 rest = magnitude & ((static_cast<U128>(1) << shift) - 1);
-  const U128 half = static_cast<U128>(1) << (shift - 1);
-  const U128 distance = rest > half ? rest - half : half - rest;
-  if (distance <= static_cast<U128>(doubt)) return false;
-  int exponent = leading - 112;
-  if (rest > half && ++significand == 0) {
+  // Normalised to the leading one at bit 127: the significand above bit 64,
+  // the rest below it, the doubt scaled alike (2^shift * doubt < 2^54).
+  const int shift = __builtin_clzll(top);
+  magnitude <<= shift;
+  std::uint64_t significand = static_cast<std::uint64_t>(magnitude >> 64);
+  const std::uint64_t rest = static_cast<std::uint64_t>(magnitude);
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  const std::uint64_t distance = rest > kHalf ? rest - kHalf : kHalf - rest;
+  if (distance <= static_cast<std::uint64_t>(doubt) << shift) return false;
+  int exponent = 127 - shift - 112;
+  if (rest > kHalf && ++significand == 0) {
     significand = kIntegerBit;
     ++exponent;
   }

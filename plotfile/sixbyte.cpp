@@ -32,11 +32,10 @@ using textnum::ExtendedBits;
 // ln 10. Every Log10Real quotient carries its relative error of 1.041e-12.
 constexpr SixByteReal kLn10{{0x82, 0xAA, 0xDD, 0x8D, 0x5D, 0x13}};
 
-}  // namespace
-
-long double SixByteToExtended(SixByteReal value) {
+// The extended bits of a six-byte value (exponent byte 0: +0).
+ExtendedBits BitsOfSixByte(SixByteReal value) {
   const std::uint8_t* b = value.bytes;
-  if (b[0] == 0) return 0.0L;
+  if (b[0] == 0) return {0, 0};
   std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
                            std::uint64_t{b[3]} << 16 | std::uint64_t{b[4]} << 24 |
                            std::uint64_t{b[5] & 0x7Fu} << 32;
@@ -44,8 +43,12 @@ long double SixByteToExtended(SixByteReal value) {
   // 1.f: the integer bit, the 39 fraction bits, 24 zero bits.
   bits.significand = (std::uint64_t{1} << 63) | fraction << 24;
   bits.sign_exponent = static_cast<std::uint16_t>((b[5] & 0x80u) << 8 | (b[0] + kBiasShift));
-  return textnum::FromBits(bits);
+  return bits;
 }
+
+}  // namespace
+
+long double SixByteToExtended(SixByteReal value) { return textnum::FromBits(BitsOfSixByte(value)); }
 
 namespace {
 
@@ -89,8 +92,8 @@ SixByteResult TryLog10Real(SixByteReal x) {
     return {SixByteReal{}, Failure::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
   }
   if (x.bytes[5] & 0x80u) return {SixByteReal{}, Failure::RuntimeError(kInvalidOperation)};
-  // The natural logarithm nearest the exact one.
-  long double ln = textnum::LogExtended(SixByteToExtended(x));
+  // The natural logarithm nearest the exact one, taken on the bits.
+  long double ln = textnum::FromBits(textnum::LogBits(BitsOfSixByte(x)));
   return TryExtendedToSixByte(ln / SixByteToExtended(kLn10));
 }
 

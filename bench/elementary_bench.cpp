@@ -58,6 +58,21 @@ void Run(benchmark::State& state, const std::vector<long double>& values, F f) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Each argument waits for the previous result (times zero, which the
+// compiler may not drop): the latency of one call, as in a loop whose steps
+// depend on each other, in place of the throughput of independent calls.
+template <typename F>
+void RunChained(benchmark::State& state, const std::vector<long double>& values, F f) {
+  std::size_t i = 0;
+  long double previous = 0;
+  for (auto _ : state) {
+    previous = f(values[i] + previous * 0.0L);
+    i = (i + 1) & (kCount - 1);
+  }
+  benchmark::DoNotOptimize(previous);
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_SinCos(benchmark::State& state) {
   Run(state, Angles(), [](long double x) { return textnum::SinCosOfBits(textnum::BitsOf(x)); });
 }
@@ -72,6 +87,14 @@ void BM_SinHuge(benchmark::State& state) { Run(state, HugeAngles(), textnum::Sin
 void BM_SinlHuge(benchmark::State& state) { Run(state, HugeAngles(), [](long double x) { return sinl(x); }); }
 void BM_Log(benchmark::State& state) { Run(state, DataValues(), textnum::LogExtended); }
 void BM_Logl(benchmark::State& state) { Run(state, DataValues(), [](long double x) { return logl(x); }); }
+void BM_LogChained(benchmark::State& state) { RunChained(state, DataValues(), textnum::LogExtended); }
+void BM_LoglChained(benchmark::State& state) {
+  RunChained(state, DataValues(), [](long double x) { return logl(x); });
+}
+void BM_SinChained(benchmark::State& state) { RunChained(state, Angles(), textnum::SinExtended); }
+void BM_SinlChained(benchmark::State& state) {
+  RunChained(state, Angles(), [](long double x) { return sinl(x); });
+}
 
 BENCHMARK(BM_SinCos);
 BENCHMARK(BM_SinlCosl);
@@ -83,5 +106,9 @@ BENCHMARK(BM_SinHuge);
 BENCHMARK(BM_SinlHuge);
 BENCHMARK(BM_Log);
 BENCHMARK(BM_Logl);
+BENCHMARK(BM_LogChained);
+BENCHMARK(BM_LoglChained);
+BENCHMARK(BM_SinChained);
+BENCHMARK(BM_SinlChained);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Correctly rounded sine, cosine and logarithm of extended values: a fast
-// evaluation in pairs of doubles, a rounding test, and MPFR for the values
-// the test cannot decide. Only integers and double arithmetic (round to
-// nearest) are used; nothing here depends on the x87.
+// evaluation (pairs of doubles; fixed point for most logarithms), a rounding
+// test, and MPFR for the values the test cannot decide. Only integers and
+// double arithmetic (round to nearest) are used; nothing here depends on the
+// x87.
 #include "textnum/elementary.h"
 
 #include <cstdint>
@@ -395,7 +396,7 @@ inline DoubleDouble PairOfI128(I128 v, int k) {
 struct LogValue {
   bool fixed;
   I128 sum;           // ln x * 2^112, when fixed
-  std::int64_t doubt; // a bound on its error, in units of 2^-112 (four times the proven one)
+  std::int64_t doubt; // what the rounding test allows, in units of 2^-112 (four times the bound of step 4)
   DoubleDouble pair;  // ln x, when not fixed
 };
 

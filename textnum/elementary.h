@@ -4,11 +4,13 @@
 // library. The core works on ExtendedBits with integers and doubles only; the
 // long double forms are thin wrappers for the x87 callers.
 //
-// Each result comes from a fast evaluation in pairs of doubles (about 100
-// bits, a proven error below 2^-78 of the result) and a rounding test: when
-// the pair lies too near the middle between two extended values to decide,
-// the exact evaluation (MPFR, 64 bits, to nearest) gives the result. Angles
-// of any size are reduced exactly (the bits of 2/pi up to 2^16384).
+// Each result comes from a fast evaluation (pairs of doubles, or fixed point
+// for most logarithms) whose error stays, by the analysis in its steps,
+// well under what the rounding test allows (the tests check a quarter of
+// it), and a rounding test: when the fast value lies too near the middle
+// between two extended values to decide, the exact evaluation (MPFR, 64
+// bits, to nearest) gives the result. Angles of any size are reduced
+// exactly (the bits of 2/pi up to 2^16384).
 //
 // Special values, as the x87 C library gives them:
 //   SinExtended(+-0) -> +-0, CosExtended(+-0) -> 1

@@ -415,10 +415,13 @@ struct LogValue {
 //     of 1; elsewhere |ln x| > 2^-21.2, over 2^90 units.
 //  4. ln(1 + y3) = y3 - y3^2/2 + y3^3/3 - y3^4/4 + y3^5/5 (the next term is
 //     below 2^-106 of y3). Where the sum is not zero, in the same fixed
-//     point: y3 and y3^2 from the integer y3 * 2^124 (cut: 1 and 1.5 units),
-//     the rest in a double (2 units); the error is below 7 + |e|/2 units
-//     and the rounding test allows 32 + 2|e|. Where the sum is zero, as a
-//     pair: y3 exact, y3^2 as a pair, the rest in a double.
+//     point: y3 and y3^2 from the integer y3 * 2^124 (cut: 1 and 1.5
+//     units); the rest, below 2^-62.7, in a double from y3 worked out in
+//     doubles beside the third step, y2 * R3/2^28 + (R3/2^28 - 1) (within
+//     2^-65 of y3, so within 2^-106.8 or 37 units of the exact rest, plus 2
+//     units of rounding). The error is below 44 + |e|/2 units; the rounding
+//     test allows 192 + 2|e|. Where the sum is zero, as a pair: y3 exact,
+//     y3^2 as a pair, the rest in a double from y3 itself.
 [[gnu::always_inline]] inline LogValue FastLogValue(ExtendedBits x) {
   // 1.
   std::uint64_t m = x.significand;
@@ -448,10 +451,14 @@ struct LogValue {
   const I128 sum = static_cast<I128>(e) * Fixed(kLn2FixedHigh, kLn2FixedLow) + Fixed(first.high, first.low) +
                    Fixed(second.high, second.low) + Fixed(third.high, third.low);
   // 4.
-  const double y_hi = static_cast<double>(static_cast<std::int64_t>(d3 >> 50)) * 0x1p-74;  // y3, 53 bits
-  const double tail = y_hi * y_hi * y_hi * (1.0 / 3 - y_hi * (0.25 - y_hi * 0.2));
   LogValue value{};
   if (sum != 0) {
+    // y2 cut to 2^-66 (|d2| < 2^82.1), then y3 in doubles (R3/2^28 and
+    // R3/2^28 - 1 exact).
+    const double y2 = static_cast<double>(static_cast<std::int64_t>(d2 >> 30)) * 0x1p-66;
+    const double r3 = static_cast<double>(third.r) * 0x1p-28;
+    const double y3 = y2 * r3 + static_cast<double>(static_cast<std::int64_t>(third.r) - (std::int64_t{1} << 28)) * 0x1p-28;
+    const double tail = y3 * y3 * y3 * (1.0 / 3 - y3 * (0.25 - y3 * 0.2));
     // y3^2 * 2^112 = d3^2 / 2^136 = a^2 / 2^8 + a b / 2^71 (+ b^2 / 2^136,
     // below one unit) with |d3| = a * 2^64 + b, a < 2^40.
     const U128 magnitude = d3 < 0 ? -static_cast<U128>(d3) : static_cast<U128>(d3);
@@ -461,9 +468,11 @@ struct LogValue {
     value.fixed = true;
     value.sum = sum + (d3 >> 12) - static_cast<I128>(square >> 1) +
                 static_cast<I128>(static_cast<std::int64_t>(tail * 0x1p112));
-    value.doubt = 32 + 2 * static_cast<std::int64_t>(e < 0 ? -e : e);
+    value.doubt = 192 + 2 * static_cast<std::int64_t>(e < 0 ? -e : e);
     return value;
   }
+  const double y_hi = static_cast<double>(static_cast<std::int64_t>(d3 >> 50)) * 0x1p-74;  // y3, 53 bits
+  const double tail = y_hi * y_hi * y_hi * (1.0 / 3 - y_hi * (0.25 - y_hi * 0.2));
   const DoubleDouble y = PairOfI128(d3, -124);
   DoubleDouble square = TwoProduct(y.hi, y.hi);
   square = FastTwoSum(square.hi, square.lo + 2.0 * y.hi * y.lo);

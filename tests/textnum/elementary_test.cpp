@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <gmp.h>
 #include <mpfr.h>
@@ -322,7 +320,6 @@ TEST(ElementaryRandom, LogarithmOverTheWholeRange) {
 // for small k, for k near powers of two up to 2^72 and for k = 10^n: the
 // remainder there is tiny and its leading bits come from deep in 2/pi.
 TEST(ElementaryNearHalfPi, MultiplesOfHalfPi) {
-  std::vector<std::pair<unsigned long, unsigned long>> ks;  // k = a * 2^b + c, as (base, power)
   mpfr_t k, x;
   mpfr_init2(k, 128);
   mpfr_init2(x, 400);
@@ -422,6 +419,34 @@ TEST(ElementaryFastPath, ErrorBelowTheRoundingTestsBound) {
     if (positive.significand == std::uint64_t{1} << 63 && positive.sign_exponent == kBias) continue;
     check(2, Function::kLog, positive, elementary_detail::FastLogOf(positive));
   }
+  // Next to multiples of pi/2 (k = 2^n + 1 and 3^n): one of the two results
+  // is tiny, its leading bits deep in the reduction's window.
+  mpfr_t k, near;
+  mpfr_init2(k, 128);
+  mpfr_init2(near, 400);
+  for (unsigned long n = 0; n <= 72; ++n) {
+    for (int kind = 0; kind < 2; ++kind) {
+      if (kind == 0) {
+        mpfr_set_ui(k, 1, MPFR_RNDN);
+        mpfr_mul_2ui(k, k, n, MPFR_RNDN);
+        mpfr_add_ui(k, k, 1, MPFR_RNDN);
+      } else {
+        if (n > 45) continue;
+        mpfr_ui_pow_ui(k, 3, n, MPFR_RNDN);
+      }
+      mpfr_const_pi(near, MPFR_RNDN);
+      mpfr_mul(near, near, k, MPFR_RNDN);
+      mpfr_div_2ui(near, near, 1, MPFR_RNDN);
+      const ExtendedBits centre = Nearest(near);
+      for (ExtendedBits x : {NextDown(centre), centre, NextUp(centre)}) {
+        const auto fast = elementary_detail::FastSinCosOf(x);
+        check(0, Function::kSin, x, fast.sine);
+        check(1, Function::kCos, x, fast.cosine);
+      }
+    }
+  }
+  mpfr_clear(k);
+  mpfr_clear(near);
   std::printf("largest error / bound: sin %.3g, cos %.3g, log %.3g\n", worst[0], worst[1], worst[2]);
 }
 

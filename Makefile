@@ -16,7 +16,7 @@ PROGRAM_TARGETS := rondelay numfix plotsvg polar_docs
 # plotsvg draws its PNG pictures with librsvg and cairo (found by pkg-config).
 DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
                 clang libxml2-utils librsvg2-bin mawk python3 \
-                pkg-config librsvg2-dev libcairo2-dev
+                pkg-config librsvg2-dev libcairo2-dev libmpfr-dev libgmp-dev
 # The package and manual page checks: dpkg-shlibdeps, man, mandoc, lintian, file.
 DEB_PACKAGE_TOOLS := dpkg-dev man-db mandoc lintian file
 

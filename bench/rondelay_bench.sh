@@ -4,7 +4,10 @@
 # arithmetic on the same file, in one run: the two take turns, RUNS times
 # each (default 5), and the median wall time of each gives points per
 # second and the ratio. Not a test: it reports the figures, the load, and
-# whether the bars are met (1.5 million points/s, 4 times the awk script).
+# whether the bars are met (1.5 million points/s, 4 times the awk script;
+# 3.5 times with OUTPUT_TYPE=1).
+# OUTPUT_TYPE=1 converts power ratios (the same pattern) with output type 1,
+# the logarithmic path, and the awk script takes the same logarithms.
 #   bash bench/rondelay_bench.sh build-bench/bin
 set -euo pipefail
 
@@ -14,15 +17,17 @@ rondelay=$(cd "$bin_dir" && pwd)/rondelay
 curves=${CURVES:-1000}
 points=${POINTS:-4096}
 runs=${RUNS:-5}
+output_type=${OUTPUT_TYPE:-0}
+case $output_type in 0) power=0 ;; 1) power=1 ;; *) echo "OUTPUT_TYPE is 0 or 1" >&2; exit 1 ;; esac
 awk_program=$(command -v mawk || command -v awk)
 
 [ -x "$rondelay" ] || { echo "rondelay not found in $bin_dir" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/rondelay-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-"$awk_program" -v CURVES="$curves" -v POINTS="$points" -f "$here/rondelay_gen.awk" > "$work/in.dat"
+"$awk_program" -v CURVES="$curves" -v POINTS="$points" -v POWER="$power" -f "$here/rondelay_gen.awk" > "$work/in.dat"
 data_points=$((curves * points))
-echo "input: $curves curves of $points values ($(wc -c < "$work/in.dat") bytes), $data_points data points"
+echo "output type $output_type; input: $curves curves of $points values ($(wc -c < "$work/in.dat") bytes), $data_points data points"
 
 # timed NAME COMMAND...: one run, output to $work/out.dat (removed first);
 # appends "wall cpu" to $work/NAME.times.
@@ -38,10 +43,10 @@ timed() {
 median() { sort -n "$work/$1.times" | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
 
 run_awk() {
-  "$awk_program" -v MIN=-40 -v CIRCLES=4 -v A0=0 -v A1=360 -f "$here/rondelay_polar.awk" "$1" > "$work/out.dat"
+  "$awk_program" -v MIN=-40 -v CIRCLES=4 -v A0=0 -v A1=360 -v TYPE="$output_type" -f "$here/rondelay_polar.awk" "$1" > "$work/out.dat"
 }
 for _ in $(seq "$runs"); do
-  timed rondelay "$rondelay" "$work/in.dat" "$work/out.dat" 0 -40 4 10 0 360
+  timed rondelay "$rondelay" "$work/in.dat" "$work/out.dat" "$output_type" -40 4 10 0 360
   out_bytes=$(wc -c < "$work/out.dat")
   timed awk run_awk "$work/in.dat"
 done
@@ -50,11 +55,12 @@ read -r a_wall a_cpu <<< "$(median awk)"
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each, taking turns"
 awk -v n="$data_points" -v rw="$r_wall" -v rc="$r_cpu" -v aw="$a_wall" -v ac="$a_cpu" \
+    -v bar="$( [ "$output_type" = 1 ] && echo 3.5 || echo 4 )" \
     -v bytes="$out_bytes" -v awkname="$(basename "$awk_program")" 'BEGIN {
   r = n / rw; a = n / aw
   printf "rondelay: %6.2f s wall, %6.2f s CPU, %5.2f M points/s (%d bytes written)\n", rw, rc, r / 1e6, bytes
   printf "%-8s: %6.2f s wall, %6.2f s CPU, %5.2f M points/s\n", awkname, aw, ac, a / 1e6
   printf "ratio:    %.2f times the awk script\n", r / a
   printf "bar 1.5 M points/s:     %s\n", (r >= 1.5e6 ? "met" : "NOT met")
-  printf "bar 4 x awk:            %s\n", (r >= 4 * a ? "met" : "NOT met")
+  printf "bar %s x awk:          %s\n", bar, (r >= bar * a ? "met" : "NOT met")
 }'

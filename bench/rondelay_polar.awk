@@ -1,8 +1,9 @@
-# The curve arithmetic of rondelay for output type 0, in awk, for comparison:
-# header copied with the counts adjusted, then per value r = v - min (at
-# least 0), the angle spread evenly from min_angle to max_angle, the turned
-# angle pi/2 - theta, and x = r sin, y = r cos printed with "%23.14E".
-#   mawk -v MIN=-40 -v CIRCLES=4 -v A0=0 -v A1=360 -f rondelay_polar.awk in.dat
+# The curve arithmetic of rondelay for output type 0 (or 1 with TYPE=1), in
+# awk, for comparison: header copied with the counts adjusted, then per
+# value r = v - min (at least 0; with TYPE=1 v is first 10 log10(v), or min
+# for v <= 0), the angle spread evenly from min_angle to max_angle, the
+# turned angle pi/2 - theta, and x = r sin, y = r cos printed with "%23.14E".
+#   mawk -v MIN=-40 -v CIRCLES=4 -v A0=0 -v A1=360 [-v TYPE=1] -f rondelay_polar.awk in.dat
 BEGIN {
   RS = "\r\n"
   pi = atan2(0, -1)
@@ -21,7 +22,9 @@ state == "header" {
 }
 {
   j++
-  v = $1 - MIN
+  v = $1 + 0
+  if (TYPE == 1) v = (v > 0) ? 10 * log(v) / log(10) : MIN
+  v = v - MIN
   r[j] = (v < 0) ? 0 : v
   if (j < points) next
   if (k > 1) printf "%d\r\n", points + closed

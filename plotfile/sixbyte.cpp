@@ -4,10 +4,10 @@
 // floating-point exception whatever the trap settings are.
 #include "plotfile/sixbyte.h"
 
-#include <cmath>
 #include <limits>
 
 #include "runtime/termination.h"
+#include "textnum/elementary.h"
 #include "textnum/extended.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -92,7 +92,8 @@ SixByteResult TryLog10Real(SixByteReal x) {
     return {SixByteReal{}, Failure::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
   }
   if (x.bytes[5] & 0x80u) return {SixByteReal{}, Failure::RuntimeError(kInvalidOperation)};
-  long double ln = std::log(SixByteToExtended(x));
+  // The natural logarithm nearest the exact one, taken on the bits.
+  long double ln = textnum::FromBits(textnum::LogBits(WidenSixByte(x).Bits()));
   return TryExtendedToSixByte(ln / SixByteToExtended(kLn10));
 }
 

@@ -28,7 +28,7 @@ long double SixByteToExtended(SixByteReal value);
 SixByteReal ExtendedToSixByte(long double value);
 
 // log10(x) as ln(x) / Ln10 with the stored Ln10 (82 AA DD 8D 5D 13), rounded
-// to six bytes: Log10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
+// to six bytes; ln(x) is the extended value nearest the exact logarithm: Log10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
 // 0.30102999566452126... (0x1.34413509fap-2), of 1 exactly 0. x = 0 ends the program with
 // run-time error 207 (200 in the software arithmetic); x < 0 with 207.
 SixByteReal Log10Real(SixByteReal x);

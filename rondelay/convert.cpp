@@ -14,6 +14,7 @@
 #include "rondelay/rondelay.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
+#include "textnum/elementary.h"
 #include "textnum/format.h"
 
 namespace rondelay {
@@ -157,8 +158,9 @@ Direction TurnedDirection(bool alt, double theta) {
   // The turned angle is stored as a double; |pi/2 - theta| cannot leave the
   // double range.
   if (!alt) theta = static_cast<double>(kPi / 2 - static_cast<long double>(theta));
-  long double t = theta;
-  return {sinl(t), cosl(t)};
+  // The sine and cosine nearest the exact ones, from one reduction.
+  const textnum::SinCosBits both = textnum::SinCosOfBits(textnum::BitsOf(static_cast<long double>(theta)));
+  return {textnum::FromBits(both.sine), textnum::FromBits(both.cosine)};
 }
 
 void WriteCoordinatesMasked(TextFile& out, double r, const Direction& direction) {

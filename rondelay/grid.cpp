@@ -1,12 +1,12 @@
 // The grid pass: 36 radial spokes (one every 10 degrees, an angle label every
 // 30) and num_circles labelled circles, in the coordinates of the data.
-#include <cmath>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/fpu.h"
 #include "plotfile/scatter.h"
 #include "rondelay/rondelay.h"
+#include "textnum/elementary.h"
 #include "textnum/format.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -35,9 +35,9 @@ void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, d
   long double t = theta;
   long double radius = r;
   long double shift = settings.num_circles * (0.03L * settings.step);
-  runtime::WriteReal(out, radius * sinl(t) - shift);
+  runtime::WriteReal(out, radius * textnum::SinExtended(t) - shift);
   runtime::WriteLineEnd(out);
-  runtime::WriteReal(out, radius * cosl(t));
+  runtime::WriteReal(out, radius * textnum::CosExtended(t));
   runtime::WriteLineEnd(out);
 }
 

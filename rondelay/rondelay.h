@@ -84,7 +84,8 @@ void CheckPointCount(std::int32_t point_count);
 // --- The curve pass (convert.cpp) ------------------------------------------
 
 // The sine and cosine of a point's angle after the orientation rule: of
-// pi/2 - theta (stored as a double) without alt, of theta itself with alt.
+// pi/2 - theta (stored as a double) without alt, of theta itself with alt;
+// each the extended value nearest the exact one.
 struct Direction {
   long double sine;
   long double cosine;

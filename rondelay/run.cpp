@@ -37,6 +37,8 @@ constexpr std::string_view kUsageText =
     "  min_angle    the angle of each curve's first point, in degrees\n"
     "  max_angle    the angle of each curve's last point, in degrees\n"
     "  /alt         the alternate orientation (any further parameter with an a)\n"
+  "  -f, --force  as a further parameter: replace an existing outfile without\n"
+  "               asking (standard input is not read)\n"
     "\n"
     "0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n"
     "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n"
@@ -165,6 +167,17 @@ bool AlternateOrientation() {
   return alt;
 }
 
+// A further parameter `--force` or `-f` answers the overwrite question
+// with yes before it is asked. Neither holds an a: --force never selects
+// the alternate orientation.
+bool ForceOverwrite() {
+  for (int n = 9; n <= runtime::ParameterCount(); ++n) {
+    ShortText option = runtime::ParameterText(n);
+    if (option.view() == "--force" || option.view() == "-f") return true;
+  }
+  return false;
+}
+
 // "Error: <what>N is not valid." and exit code 1.
 [[noreturn]] void RefuseSetting(std::string_view what, std::int16_t value) {
   runtime::WriteText(Console(), what);
@@ -248,7 +261,7 @@ void RunConverter() {
   // Writing the output would empty the input before it is read: refused
   // before the overwrite question, whatever path or link names the file.
   conkit::RefuseSameFile(s.infile, s.outfile);
-  if (conkit::FileExists(s.outfile, kExistenceTest)) ConfirmOverwrite(s.outfile);
+  if (!ForceOverwrite() && conkit::FileExists(s.outfile, kExistenceTest)) ConfirmOverwrite(s.outfile);
 
   // Both files keep their 128-byte blocks as what is seen of them, and
   // read and write the OS a megabyte at a time.

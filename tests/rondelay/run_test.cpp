@@ -240,6 +240,49 @@ TEST(Files, ExistingOutputAnsweredNIsLeftAlone) {
   }
 }
 
+// --force (or -f) among the further parameters replaces an existing output
+// without the question; "n" waiting on standard input shows it is not read.
+// It holds no a, so the orientation stays as the other parameters set it.
+TEST(Files, ForceReplacesAnExistingOutputWithoutAsking) {
+  const std::vector<std::string> base = {"in", "out", "0", "0", "1", "1", "0", "180"};
+  TempFolder fresh;
+  fresh.Write("in.dat", kSmallPlot);
+  std::vector<std::string> alt = base;
+  alt.push_back("/alt");
+  const std::string plain_bytes = (RunRondelay(fresh, base), fresh.Read("out.dat"));
+  const std::string alt_bytes = (RunRondelay(fresh, {"in", "alt", "0", "0", "1", "1", "0", "180", "/alt"}),
+                                 fresh.Read("alt.dat"));
+  ASSERT_NE(plain_bytes, alt_bytes);
+  struct Case {
+    std::vector<std::string> further;
+    bool alt;
+    const char* reason;
+  } cases[] = {
+      {{"--force"}, false, "the long form"},
+      {{"-f"}, false, "the short form"},
+      {{"/alt", "--force"}, true, "with /alt before it"},
+      {{"-f", "-a"}, true, "with -a after it"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", kSmallPlot);
+    folder.Write("out.dat", "old contents");
+    std::vector<std::string> parameters = base;
+    parameters.insert(parameters.end(), c.further.begin(), c.further.end());
+    RunResult r = RunRondelayTyping(folder, parameters, "n\n");
+    EXPECT_EQ(r.exit_code, 0) << c.reason;
+    EXPECT_EQ(r.output, "") << c.reason;
+    EXPECT_EQ(folder.Read("out.dat"), c.alt ? alt_bytes : plain_bytes) << c.reason;
+  }
+  // Only a further parameter forces: "--force" as the output name is a name.
+  TempFolder folder;
+  folder.Write("in.dat", kSmallPlot);
+  folder.Write("out.dat", "old contents");
+  RunResult r = RunRondelayTyping(folder, {"in", "out", "0", "0", "1", "1", "0", "180", "--forced"}, "n\n");
+  EXPECT_EQ(r.exit_code, 1) << "--forced is no --force";
+  EXPECT_EQ(folder.Read("out.dat"), "old contents");
+}
+
 TEST(Files, InputEndingAtTheOverwriteQuestionDoesNotHang) {
   TempFolder folder;
   folder.Write("in.dat", kSmallPlot);

@@ -28,6 +28,7 @@ constexpr int kTimedOut = -3;  // internal: no byte within the wait
 constexpr int kNoKey = -4;     // internal: a dropped escape sequence
 
 constexpr int kByteCapacity = 256;
+constexpr int kBackgroundLookMs = 100;  // a wait in the background looks for `fg` this often
 unsigned char g_bytes[kByteCapacity];
 int g_byte_next = 0;  // next unread byte
 int g_byte_end = 0;   // end of the bytes read ahead
@@ -52,8 +53,21 @@ int WaitReadable(int timeout_ms) {
       result = kBreak;
       break;
     }
+    if (g_stdin_tty && !g_mode_active && !TakeTerminalIfForeground()) {
+      // In the background: the terminal's input is the shell's. Look again
+      // for the foreground every kBackgroundLookMs, reading nothing.
+      const int wait = timeout_ms >= 0 && timeout_ms < kBackgroundLookMs ? timeout_ms : kBackgroundLookMs;
+      struct timespec pause {};
+      pause.tv_nsec = static_cast<long>(wait) * 1000000L;
+      ppoll(nullptr, 0, &pause, &old);
+      if (timeout_ms >= 0) {
+        result = kTimedOut;
+        break;
+      }
+      continue;
+    }
     struct pollfd p {};
-    p.fd = STDIN_FILENO;
+    p.fd = g_key_fd;
     p.events = POLLIN;
     struct timespec limit {};
     limit.tv_sec = timeout_ms / 1000;
@@ -81,12 +95,12 @@ int WaitReadable(int timeout_ms) {
 // terminal one byte at a time, so that nothing beyond what the program uses
 // is taken from a pipe or file that others read after it.
 int FillBytes(int timeout_ms) {
-  if (g_end_of_input) return kEndOfInput;
+  if (g_end_of_input || g_key_fd < 0) return kEndOfInput;
   g_byte_next = g_byte_end = 0;
   for (;;) {
     int w = WaitReadable(timeout_ms);
     if (w != 1) return w;
-    ssize_t n = read(STDIN_FILENO, g_bytes, g_stdin_tty ? kByteCapacity : 1);
+    ssize_t n = read(g_key_fd, g_bytes, g_stdin_tty ? kByteCapacity : 1);
     if (n > 0) {
       g_byte_end = static_cast<int>(n);
       detail::g_key_attention = 1;
@@ -111,9 +125,9 @@ void TakeByte() { ++g_byte_next; }
 // What the terminal holds right now, read without waiting.
 bool TakeArrivedBytes() {
   int available = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available <= 0) return false;
+  if (ioctl(g_key_fd, FIONREAD, &available) != 0 || available <= 0) return false;
   g_byte_next = g_byte_end = 0;
-  ssize_t n = read(STDIN_FILENO, g_bytes, available < kByteCapacity ? available : kByteCapacity);
+  ssize_t n = read(g_key_fd, g_bytes, available < kByteCapacity ? available : kByteCapacity);
   if (n <= 0) return false;
   g_byte_end = static_cast<int>(n);
   detail::g_key_attention = 1;
@@ -291,6 +305,8 @@ bool KeyPendingNow() {
   if (!g_stdin_tty) return false;
   if (g_notify_fd >= 0 && !g_input_signalled) return false;  // the cheap path
   g_input_signalled = 0;
+  // In the background what is typed is the shell's: not looked at.
+  if (!g_mode_active && !TakeTerminalIfForeground()) return false;
   return TakeArrivedBytes();
 }
 

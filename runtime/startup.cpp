@@ -19,11 +19,11 @@ void OnFloatingPointFault(int number, std::uintptr_t address) { RaiseRuntimeErro
 
 }  // namespace
 
-void StartProgram(int argc, char** argv, bool fp_traps) {
+void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal) {
   pending_io_error = 0;
   ConsoleInput();
   ConsoleOutput();
-  platform::ConsoleStart();
+  platform::ConsoleStart(uses_terminal);
   SetParameters(argc, argv);
   if (fp_traps) platform::EnableFpTraps(OnFloatingPointFault);
 }

@@ -8,15 +8,13 @@
 # fastest runs. Standard input from /dev/null.
 # Bars: numfix at least 0.8 of dd bs=1M, and at least 10 times sed.
 #
-# Why the turns go back to back, and sed apart: on this 2-core virtual
-# machine (free page reporting to the host, a scheduler that packs tasks on
-# few processors) a run that starts a while after the last output was
-# removed (a second's pause before it, or after a 5-second sed run) was
-# often two to five times slower, in long streaks: dd bs=1M 0.13 to 0.21 s
-# against 0.03 s, numfix 0.12 to 0.16 s against 0.04 s. Back to back these
-# streaks were not seen. PAUSE (seconds, default 0) adds a wait before each
-# timed run, to see the effect. Even so, medians moved between runs of the
-# script by a quarter: run it several times.
+# Why the turns go back to back, and sed apart: on a virtual machine that
+# reports free pages to its host, a run that starts a while after the last
+# output was removed (after a pause, or after a long sed run) can be several
+# times slower, in long streaks (figures in bench/README.md); back to back
+# the streaks do not show. PAUSE (seconds, default 0) adds a wait before
+# each timed run, to see the effect. Medians move between runs of the
+# script: run it several times.
 #   usage: numfix_bench.sh BIN_DIR [SIZE_MB]
 set -euo pipefail
 bin=$(cd "${1:?folder of the numfix binary}" && pwd)

@@ -11,8 +11,10 @@
 // mode, reads no key and never stops for terminal input or mode changes;
 // its output is written as any program's (TOSTOP is the user's choice).
 // Brought to the foreground it takes the terminal at SIGCONT (`fg` of a
-// stopped job) or when it next looks for a key (`fg` of a running job,
-// which sends no signal: the first key typed raises SIGIO).
+// stopped job) or when it next looks for a key (`fg` of a running job
+// sends no signal: a keystroke noted in the background makes KeyPending
+// look for the foreground every 100 ms, and a key typed in the foreground
+// raises SIGIO).
 //   started with &, keys typed for the shell -> KeyPending() false, no read
 //   then `fg`, a key typed -> the mode taken, KeyPending() true
 #pragma once

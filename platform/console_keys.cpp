@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -297,6 +298,18 @@ void DiscardPendingKeys() {
 
 namespace {
 
+// True at most once every kBackgroundLookMs (a coarse clock read: a few
+// nanoseconds, no system call).
+bool BackgroundLookDue() {
+  static long long last_ms = -kBackgroundLookMs;
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  if (now_ms - last_ms < kBackgroundLookMs) return false;
+  last_ms = now_ms;
+  return true;
+}
+
 bool KeyPendingNow() {
   // The break key is a key waiting too, as Ctrl-C was in the PC's keyboard
   // buffer: a loop that polls sees it and meets the break at its next
@@ -304,9 +317,12 @@ bool KeyPendingNow() {
   if (g_owed_scan_code >= 0 || BytesWaiting() || g_break) return true;
   if (!g_stdin_tty) return false;
   if (g_notify_fd >= 0 && !g_input_signalled) return false;  // the cheap path
+  // In the background what is typed is the shell's: not looked at. The
+  // signal stays noted, and the foreground is looked for again at most
+  // every kBackgroundLookMs, since `fg` of a running job sends no signal:
+  // a key typed while the shell hands the terminal over is still seen.
+  if (!g_mode_active && (!BackgroundLookDue() || !TakeTerminalIfForeground())) return false;
   g_input_signalled = 0;
-  // In the background what is typed is the shell's: not looked at.
-  if (!g_mode_active && !TakeTerminalIfForeground()) return false;
   return TakeArrivedBytes();
 }
 
@@ -318,7 +334,9 @@ bool KeyPending() {
   // terminal that gives no SIGIO (there only the kernel can tell).
   detail::g_key_attention = 0;
   const bool pending = KeyPendingNow();
-  if (pending || (g_stdin_tty && g_notify_fd < 0)) detail::g_key_attention = 1;
+  // Also while a keystroke's signal is noted and not yet looked at (the
+  // background), so that the loops keep asking.
+  if (pending || (g_stdin_tty && (g_input_signalled || g_notify_fd < 0))) detail::g_key_attention = 1;
   return pending;
 }
 

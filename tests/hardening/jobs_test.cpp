@@ -78,10 +78,14 @@ TEST(JobControl, EachProgramRunsToItsEndInTheBackground) {
 TEST(JobControl, BroughtToTheForegroundAKeyOpensTheMenu) {
   struct Case {
     const char* command;
+    // "sleep 0.5; fg %2": the keystrokes of the line come while the job is
+    // in the background, the hand-over half a second later with none.
+    bool fg_after_a_pause;
     const char* reason;
   } cases[] = {
-      {"numfix feed.dat out.dat &", "numfix: the key is dropped, H answers the menu"},
-      {"rondelay feed.dat out.dat 0 0 1 1 0 180 &", "rondelay: the key (no answer) is dropped"},
+      {"numfix feed.dat out.dat &", false, "numfix: the key is dropped, H answers the menu"},
+      {"rondelay feed.dat out.dat 0 0 1 1 0 180 &", false, "rondelay: the key (no answer) is dropped"},
+      {"numfix feed.dat out.dat &", true, "fg without a keystroke after it"},
   };
   for (const Case& c : cases) {
     ptydriver::TempDir dir;
@@ -93,10 +97,16 @@ TEST(JobControl, BroughtToTheForegroundAKeyOpensTheMenu) {
     p.Type(std::string(c.command) + "\r");
     ASSERT_TRUE(p.WaitFor("$ ")) << p.Output();
     p.ReadFor(300);
-    p.Type("fg %2\r");
-    ASSERT_TRUE(p.WaitFor("out.dat")) << p.Output();
-    p.ReadFor(300);
-    p.Type("x");
+    if (c.fg_after_a_pause) {
+      p.Type("sleep 0.5; fg %2\r");
+      p.ReadFor(1500);
+      p.Type("x");
+    } else {
+      p.Type("fg %2\r");
+      ASSERT_TRUE(p.WaitFor("out.dat")) << p.Output();
+      p.ReadFor(300);
+      p.Type("x");
+    }
     EXPECT_TRUE(p.WaitFor(kMenu)) << c.reason << "\n" << p.Output();
     p.Type("h");
     p.ReadFor(200);

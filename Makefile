@@ -20,6 +20,9 @@ DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
 # The package and manual page checks: dpkg-shlibdeps, man, mandoc, lintian, file.
 DEB_PACKAGE_TOOLS := dpkg-dev man-db mandoc lintian file
 
+# `make`, `make install` and `make package` install no packages: what they
+# need must be there (`make deps` installs it). `make demo` and `make test`
+# install what is missing first, so that they alone set up a fresh machine.
 all: configure
 	cmake --build build -j $(JOBS) --target $(PROGRAM_TARGETS)
 
@@ -49,12 +52,15 @@ test-deps:
 # STRICT=ON: warnings are errors, with -Wshadow and -Wconversion. On by
 # default in CI (which sets CI=true), off for a user's build.
 STRICT ?= $(if $(filter true,$(CI)),ON,OFF)
-configure: deps
+configure:
+	@command -v cmake >/dev/null 2>&1 || { echo "cmake is missing: run 'make deps' (or 'make demo')"; exit 1; }
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT)
 
 # The main job: convert the bundled antenna pattern to a polar scatter plot.
 # Only the programs are built (not the tests): well within a minute.
-demo: all
+demo:
+	@$(MAKE) --no-print-directory deps
+	@$(MAKE) --no-print-directory all
 	@mkdir -p out
 	@rm -f out/antenna_polar.dat
 	build/bin/rondelay examples/antenna.dat out/antenna_polar.dat 0 -40 4 10 0 360
@@ -63,7 +69,9 @@ demo: all
 	@echo "Its SVG preview written to out/antenna_polar.svg"
 
 # All tests (the soak test is left to CI: label "soak").
-test: configure test-deps
+test:
+	@$(MAKE) --no-print-directory deps
+	@$(MAKE) --no-print-directory configure test-deps
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS) -LE soak
 

@@ -12,13 +12,12 @@
 # once at least 0.8 of two dd runs at once, numfix's processor time at most
 # 1.4 times dd's, and numfix at least 10 times sed.
 #
-# Why the turns go back to back, and sed apart: on a 2-core virtual
-# machine (free page reporting to the host, a scheduler that packs tasks on
-# few processors) a run that starts a while after the last output was
-# removed (a second's pause before it, or after a 5-second sed run) was
-# often two to five times slower, in long streaks. Back to back these
-# streaks were not seen. PAUSE (seconds, default 0) adds a wait before each
-# timed run, to see the effect. Medians still move between runs of the
+# Why the turns go back to back, and sed apart: on a virtual machine that
+# reports free pages to its host, a run that starts a while after the last
+# output was removed (after a pause, or after a long sed run) can be several
+# times slower, in long streaks (figures in bench/README.md); back to back
+# the streaks do not show. PAUSE (seconds, default 0) adds a wait before
+# each timed run, to see the effect. Medians move between runs of the
 # script: run it several times.
 #   usage: numfix_bench.sh BIN_DIR [SIZE_MB]
 set -euo pipefail

@@ -84,6 +84,29 @@ Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_v
 // {true, 1, "Error: input and output are the same file.  Program halted."}.
 Ending TryRefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output);
 
+// Standard input and output as files: a file name given as exactly "-"
+// (a parameter or an answer) is standard input for the input and standard
+// output for the output. Such a name gets no extension and is not tested
+// for existence, for being the other file, nor for being overwritten; the
+// caller gives it no large blocks (a device's block rules).
+//   "-" -> true     "./-", "-.dat", "--", "" -> false
+bool IsStandardStream(const textnum::ShortText& name);
+// The input is standard input: its data cannot also answer prompts. With
+// fewer than parameters_needed command-line parameters this is
+//   {true, 1, "Error: parameters must be given on the command line when the input is standard input.  Program halted."}
+// else {false}, and the console's keys (the interrupt menu, the break key's
+// terminal) move to the controlling terminal, or are off when there is none
+// or standard input is that terminal.
+Ending TryTakeStandardInput(int parameters_needed);
+void TakeStandardInput(int parameters_needed);
+// The output is standard output: the console's messages go to standard
+// error from now on, so that the output holds only the file's bytes.
+void TakeStandardOutput();
+// The message of TryTakeStandardInput, for a question that standard input
+// would have to answer (such as the overwrite question).
+inline constexpr std::string_view kParametersOnCommandLine =
+    "Error: parameters must be given on the command line when the input is standard input.  Program halted.";
+
 // "--more--", wait for a key, erase the prompt ("\r        \r"), read the key;
 // Esc ends the program with 0. Off a terminal it reads one character, and
 // the end of the input goes on as any other key.

@@ -120,4 +120,16 @@ Ending TryMorePause() {
 
 void MorePause() { EndAs(TryMorePause()); }
 
+bool IsStandardStream(const textnum::ShortText& name) { return platform::IsStandardStreamName(name.view()); }
+
+Ending TryTakeStandardInput(int parameters_needed) {
+  if (runtime::ParameterCount() < parameters_needed) return {true, 1, kParametersOnCommandLine};
+  platform::ConsoleKeysFromTerminal();
+  return {};
+}
+
+void TakeStandardInput(int parameters_needed) { EndAs(TryTakeStandardInput(parameters_needed)); }
+
+void TakeStandardOutput() { platform::ConsoleOutputToError(); }
+
 }  // namespace conkit

@@ -47,12 +47,15 @@ constexpr std::string_view kUsageText =
     "Copies the text file INPUT to OUTPUT line by line, removing leading blanks\n"
     "and completing numbers with a bare decimal point (.5 -> 0.5, 7. -> 7.0).\n"
     "\n"
-    "  INPUT   the file to fix (.dat is added to a name without an extension)\n"
-    "  OUTPUT  the fixed file to write (.dat likewise); an existing one is replaced\n"
+    "  INPUT   the file to fix (.dat is added to a name without an extension);\n"
+    "          - is standard input\n"
+    "  OUTPUT  the fixed file to write (.dat likewise); an existing one is replaced;\n"
+    "          - is standard output (messages then go to standard error)\n"
     "\n"
     "Names missing from the command line are asked for. Output lines end with\n"
     "CR LF. A key pressed during the copy opens a menu: C continue, D shell,\n"
-    "H halt.\n"
+    "H halt. With INPUT -, OUTPUT must be given too (else exit status 1) and\n"
+    "keys are read from the terminal, if there is one.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
@@ -116,13 +119,18 @@ void CopyLineInPieces() {
 void TakeNames(textnum::ShortText& input_name, textnum::ShortText& output_name) {
   conkit::ReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension, input_name,
                             numfix::kPromptOptions);
+  if (conkit::IsStandardStream(input_name)) conkit::TakeStandardInput(2);
   conkit::ReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension, output_name,
                             numfix::kPromptOptions);
+  if (conkit::IsStandardStream(output_name)) conkit::TakeStandardOutput();
 }
 
+// "-" is standard input (and standard output below): no extension, no
+// test, and the block buffer alone, as for a device.
 void OpenInput(textnum::ShortText& input_name) {
-  conkit::AddDefaultExtension(input_name, kDefaultExtension);
-  if (!conkit::FileExists(input_name, numfix::kExistenceTest)) {
+  const bool standard = conkit::IsStandardStream(input_name);
+  if (!standard) conkit::AddDefaultExtension(input_name, kDefaultExtension);
+  if (!standard && !conkit::FileExists(input_name, numfix::kExistenceTest)) {
     runtime::WriteText(runtime::ConsoleOutput(), input_name.view());
     runtime::WriteLine(runtime::ConsoleOutput(), " does not exists.  Program halted.");
     // A run that copied nothing is a failure: exit code 1, not 0.
@@ -130,20 +138,21 @@ void OpenInput(textnum::ShortText& input_name) {
   }
   runtime::AssignFile(input_file, input_name.view());
   runtime::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
-  runtime::SetLargeBuffer(input_file, input_blocks, kLargeBlockSize);
+  if (!standard) runtime::SetLargeBuffer(input_file, input_blocks, kLargeBlockSize);
   runtime::OpenForReading(input_file);
   runtime::CheckIoError();
 }
 
 void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output_name) {
+  const bool standard = conkit::IsStandardStream(output_name);
   // The output name gets its extension only after the input is open.
-  conkit::AddDefaultExtension(output_name, kDefaultExtension);
+  if (!standard) conkit::AddDefaultExtension(output_name, kDefaultExtension);
   runtime::AssignFile(output_file, output_name.view());
   // Creating the output would empty the input when both name one file (by
   // the same name, another path, or a link): refuse before anything is lost.
-  conkit::RefuseSameFile(input_name, output_name);
+  if (!standard && !conkit::IsStandardStream(input_name)) conkit::RefuseSameFile(input_name, output_name);
   runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
-  runtime::SetLargeBuffer(output_file, output_blocks, kLargeBlockSize);
+  if (!standard) runtime::SetLargeBuffer(output_file, output_blocks, kLargeBlockSize);
   runtime::OpenForWriting(output_file);
   runtime::CheckIoError();
 }

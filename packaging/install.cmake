@@ -2,8 +2,10 @@
 #
 #   PREFIX/bin/                       rondelay numfix plotsvg
 #   PREFIX/share/man/man1/            rondelay.1.gz numfix.1.gz plotsvg.1.gz
-#   PREFIX/share/doc/polarsuite/      README.md file-formats.md copyright
-#                                     changelog.gz examples/antenna.dat
+#   PREFIX/share/doc/polarsuite/      README.md copyright changelog.gz
+#                                     docs/ (file-formats.md behaviour.md
+#                                     design.md and the two pictures)
+#                                     examples/antenna.dat
 #
 # The manual pages are installed compressed (gzip -9n: no name, no time, so
 # the same page gives the same bytes), as Debian and man-db expect them;
@@ -36,8 +38,13 @@ foreach(page ${POLAR_MAN_PAGES})
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT polarsuite)
 endforeach()
-install(FILES README.md docs/file-formats.md packaging/copyright ${changelog_packed}
+install(FILES README.md packaging/copyright ${changelog_packed}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT polarsuite)
+# The documents the README links to keep their place beside it, so that
+# every relative link resolves in the installed copy as in the source tree.
+install(FILES docs/file-formats.md docs/behaviour.md docs/design.md docs/antenna_polar.png
+              docs/antenna_polar_alt.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT polarsuite)
 install(FILES examples/antenna.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT polarsuite)
 
 # make package: a .deb for /usr. The shared-library dependencies are worked

@@ -46,6 +46,8 @@ char* volatile g_typed = nullptr;              // the line input's buffer, while
 volatile sig_atomic_t g_typed_length = 0;
 bool g_stdin_tty = false;
 int g_notify_fd = -1;                          // the private open of section 3
+int g_key_fd = STDIN_FILENO;                   // where typed lines and keys come from
+int g_out_fd = STDOUT_FILENO;                  // where the console writes
 
 }  // namespace detail
 
@@ -77,7 +79,7 @@ struct termios g_saved_mode;   // the terminal as found at start-up
 bool g_have_saved_mode = false;
 
 void SaveTerminalMode() {
-  g_have_saved_mode = tcgetattr(STDIN_FILENO, &g_saved_mode) == 0;
+  g_have_saved_mode = tcgetattr(g_key_fd, &g_saved_mode) == 0;
 }
 
 void SetProgramMode() {
@@ -101,20 +103,20 @@ void SetProgramMode() {
   mode.c_cc[VTIME] = 0;   // with no inter-byte timer
   // Output flags (OPOST, ONLCR) stay as found: "\n" shows as CR LF.
   g_mode_active = 1;  // set first: a signal arriving meanwhile restores
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) g_mode_active = 0;
+  if (tcsetattr(g_key_fd, TCSANOW, &mode) != 0) g_mode_active = 0;
 }
 
 // Async-signal-safe (tcsetattr is) and idempotent.
 void RestoreTerminalMode() {
   if (!g_mode_active) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
+  tcsetattr(g_key_fd, TCSANOW, &g_saved_mode);
   g_mode_active = 0;
 }
 
 }  // namespace
 
 // Drops what was typed and not yet read (shared: console_internal.h).
-void detail::FlushTypedInput() { tcflush(STDIN_FILENO, TCIFLUSH); }
+void detail::FlushTypedInput() { tcflush(g_key_fd, TCIFLUSH); }
 
 namespace {
 
@@ -123,13 +125,13 @@ namespace {
 // could, the program takes it back (it would stop at its next read otherwise).
 void ReclaimForeground() {
   pid_t own = getpgrp();
-  pid_t current = tcgetpgrp(STDIN_FILENO);
+  pid_t current = tcgetpgrp(g_key_fd);
   if (current < 0 || current == own) return;
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, &old);  // a background tcsetpgrp would stop us
-  tcsetpgrp(STDIN_FILENO, own);
+  tcsetpgrp(g_key_fd, own);
   sigaction(SIGTTOU, &old, nullptr);
 }
 
@@ -153,7 +155,7 @@ void SetNotification(bool on) {
 
 void StartNotification() {
   char path[256];
-  if (ttyname_r(STDIN_FILENO, path, sizeof path) != 0) return;
+  if (ttyname_r(g_key_fd, path, sizeof path) != 0) return;
   int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct sigaction sa {};
@@ -245,12 +247,12 @@ void TakeSignal(int sig, void (*handler)(int), int flags, const sigset_t* mask =
 // Shared: console_internal.h.
 int detail::WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, size);
+    ssize_t n = write(g_out_fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking stdout
         struct pollfd p {};
-        p.fd = STDOUT_FILENO;
+        p.fd = g_out_fd;
         p.events = POLLOUT;
         poll(&p, 1, -1);
         continue;
@@ -293,7 +295,7 @@ void NoteShown(const char* data, std::size_t size) {
 // Everything here is async-signal-safe.
 
 void TakeTerminalAgain() {
-  if (!g_mode_wanted || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+  if (!g_mode_wanted || tcgetpgrp(g_key_fd) != getpgrp()) return;
   SetProgramMode();
   g_input_signalled = 1;  // keys may have come while it was stopped
   detail::g_key_attention = 1;
@@ -303,6 +305,9 @@ void TakeTerminalAgain() {
   char* typed = g_typed;
   if (typed != nullptr) WriteAll(typed, static_cast<std::size_t>(g_typed_length));
 }
+
+// Whether the terminal's foreground process group is the program's.
+bool InForeground() { return tcgetpgrp(g_key_fd) == getpgrp(); }
 
 void OnContinue(int) {
   if (g_stopping) return;  // the stop handler takes the terminal itself
@@ -338,7 +343,27 @@ void OnStop(int sig) {
 
 // ---------------------------------------------------------------------------
 
-void ConsoleStart() {
+namespace {
+
+// Keys and typed lines from the terminal open as fd: its mode saved, the
+// job-control handlers, the program's mode when the program is in the
+// terminal's foreground (a background job takes it at SIGCONT, or when it
+// next looks for a key once in the foreground), and the notification.
+void TakeKeysFrom(int fd) {
+  g_key_fd = fd;
+  g_stdin_tty = true;
+  SaveTerminalMode();
+  g_redraw = isatty(g_out_fd) == 1;
+  TakeSignal(SIGTSTP, OnStop, SA_RESTART);  // ignored at start: Ctrl-Z does nothing
+  TakeSignal(SIGCONT, OnContinue, SA_RESTART);
+  g_mode_wanted = 1;
+  if (InForeground()) SetProgramMode();
+  StartNotification();
+}
+
+}  // namespace
+
+void ConsoleStart(bool use_terminal) {
   if (g_started) return;
   g_started = true;
   TakeSignal(SIGINT, OnInterrupt, 0);  // no SA_RESTART: a blocked wait returns
@@ -348,17 +373,32 @@ void ConsoleStart() {
   for (int sig : kFatalSignals) sigaddset(&ending, sig);
   for (int sig : kFatalSignals) TakeSignal(sig, OnFatalSignal, 0, &ending);
   TakeSignal(SIGXFSZ, OnFileSizeLimit, SA_RESTART);
-  g_stdin_tty = isatty(STDIN_FILENO) == 1;
-  if (g_stdin_tty) {
-    SaveTerminalMode();
-    g_redraw = isatty(STDOUT_FILENO) == 1;
-    TakeSignal(SIGTSTP, OnStop, SA_RESTART);  // ignored at start: Ctrl-Z does nothing
-    TakeSignal(SIGCONT, OnContinue, SA_RESTART);
-    g_mode_wanted = 1;
-    SetProgramMode();
-    StartNotification();
-  }
+  if (use_terminal && isatty(STDIN_FILENO) == 1) TakeKeysFrom(STDIN_FILENO);
   std::atexit(ConsoleRestore);
+}
+
+void ConsoleKeysFromTerminal() {
+  // Standard input is left as found: whatever the program had set goes.
+  if (g_key_fd == STDIN_FILENO && g_stdin_tty) {
+    ConsoleRestore();
+    if (g_notify_fd >= 0) {
+      SetNotification(false);
+      close(g_notify_fd);
+      g_notify_fd = -1;
+    }
+  }
+  g_stdin_tty = false;
+  g_have_saved_mode = false;
+  g_key_fd = -1;
+  if (!g_started || isatty(STDIN_FILENO) == 1) return;  // the data is typed: no keys
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;  // no controlling terminal: no keys
+  TakeKeysFrom(fd);
+}
+
+void ConsoleOutputToError() {
+  g_out_fd = STDERR_FILENO;
+  g_redraw = g_stdin_tty && isatty(g_out_fd) == 1;
 }
 
 void ConsoleRestore() {
@@ -384,8 +424,18 @@ void ConsoleResume() {
   detail::g_key_attention = 1;
 }
 
-bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StdinIsTerminal() { return g_key_fd >= 0 && isatty(g_key_fd) == 1; }
+bool StdoutIsTerminal() { return isatty(g_out_fd) == 1; }
+
+bool detail::TakeTerminalIfForeground() {
+  if (!InForeground()) return false;
+  if (g_mode_wanted && !g_mode_active) {
+    SetProgramMode();
+    g_input_signalled = 1;
+    detail::g_key_attention = 1;
+  }
+  return true;
+}
 
 int ConsoleWrite(const char* data, std::size_t size) {
   NoteShown(data, size);

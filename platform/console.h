@@ -5,6 +5,18 @@
 // non-canonical, no-echo mode (output processing and signals stay on) and
 // restored on every way out. When it is not a terminal, typed lines are read
 // from it as they come and no key is ever pending.
+//
+// The mode is taken only while the process is in the terminal's foreground
+// process group. Started in the background (`cmd &`) a program takes no
+// mode, reads no key and never stops for terminal input or mode changes;
+// its output is written as any program's (TOSTOP is the user's choice).
+// Brought to the foreground it takes the terminal at SIGCONT (`fg` of a
+// stopped job) or when it next looks for a key (`fg` of a running job
+// sends no signal: a keystroke noted in the background makes KeyPending
+// look for the foreground every 100 ms, and a key typed in the foreground
+// raises SIGIO).
+//   started with &, keys typed for the shell -> KeyPending() false, no read
+//   then `fg`, a key typed -> the mode taken, KeyPending() true
 #pragma once
 
 #include <csignal>
@@ -28,8 +40,21 @@ inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted t
 // wrote since its last line end, the characters typed so far). A signal
 // that was ignored when the program started stays ignored (a job started
 // with nohup or in the background keeps what its shell gave it). Call once;
-// later calls do nothing.
-void ConsoleStart();
+// later calls do nothing. use_terminal false: the terminal is never
+// touched (no mode, no keys, no job-control handlers; the break key and the
+// fatal signals as above), for a program that asks nothing.
+void ConsoleStart(bool use_terminal = true);
+// Standard input carries the program's data from now on (a file name "-"):
+// a mode taken on it is given back, and keys come from the controlling
+// terminal (/dev/tty) when there is one and standard input is not itself
+// that terminal; otherwise there are no keys (KeyPending false, ReadKey
+// and the line input at their end of input).
+//   data piped in, run from a shell -> keys and the menu on /dev/tty
+//   data typed on the terminal, or no terminal (cron) -> no keys
+void ConsoleKeysFromTerminal();
+// Standard output carries the program's data from now on (a file name "-"):
+// the console writes to standard error instead.
+void ConsoleOutputToError();
 // Puts the terminal back as it was found. Async-signal-safe and idempotent.
 void ConsoleRestore();
 // A file that SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove (before the
@@ -43,10 +68,13 @@ void RemoveOnFatalSignal(const char* name);
 void ConsoleSuspend();
 void ConsoleResume();
 
+// Whether the console's input (standard input, or the terminal of
+// ConsoleKeysFromTerminal) and its output are terminals.
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
-// Writes all bytes to standard output (fd 1), retrying short and interrupted
+// Writes all bytes to the console's output (standard output, or standard
+// error after ConsoleOutputToError), retrying short and interrupted
 // writes. Returns 0, or the errno of the write that failed.
 int ConsoleWrite(const char* data, std::size_t size);
 

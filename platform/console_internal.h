@@ -15,11 +15,23 @@ extern volatile std::sig_atomic_t g_mode_active;      // the program's terminal 
 extern volatile std::sig_atomic_t g_open_length;      // the open line's length: 0 after a line end
 extern char* volatile g_typed;                        // the line input's buffer, while it runs
 extern volatile std::sig_atomic_t g_typed_length;     // ... and the characters typed in it
-extern bool g_stdin_tty;                              // standard input is a terminal
+extern bool g_stdin_tty;                              // the console input is a terminal
 extern int g_notify_fd;                               // the open that raises SIGIO, or -1
+// Where the console reads typed lines and keys (standard input, the
+// controlling terminal, or -1: nowhere) and writes (standard output or
+// standard error); see ConsoleKeysFromTerminal and ConsoleOutputToError.
+extern int g_key_fd;
+extern int g_out_fd;
 
 // 2. Drops what was typed and not yet read (console.cpp).
 void FlushTypedInput();
+
+// 9. True when the program is in its terminal's foreground process group,
+// having taken the program's mode if it wants it and has not got it (a job
+// started in the background and brought to the foreground by `fg`, which
+// sends no SIGCONT to a running job). False in the background: nothing may
+// then be read from the terminal (console.cpp).
+bool TakeTerminalIfForeground();
 
 // 5. Writes all bytes to standard output; 0 or the errno of the write that
 // failed. Async-signal-safe (console.cpp).

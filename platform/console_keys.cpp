@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,7 @@ constexpr int kTimedOut = -3;  // internal: no byte within the wait
 constexpr int kNoKey = -4;     // internal: a dropped escape sequence
 
 constexpr int kByteCapacity = 256;
+constexpr int kBackgroundLookMs = 100;  // a wait in the background looks for `fg` this often
 unsigned char g_bytes[kByteCapacity];
 int g_byte_next = 0;  // next unread byte
 int g_byte_end = 0;   // end of the bytes read ahead
@@ -52,8 +54,21 @@ int WaitReadable(int timeout_ms) {
       result = kBreak;
       break;
     }
+    if (g_stdin_tty && !g_mode_active && !TakeTerminalIfForeground()) {
+      // In the background: the terminal's input is the shell's. Look again
+      // for the foreground every kBackgroundLookMs, reading nothing.
+      const int wait = timeout_ms >= 0 && timeout_ms < kBackgroundLookMs ? timeout_ms : kBackgroundLookMs;
+      struct timespec pause {};
+      pause.tv_nsec = static_cast<long>(wait) * 1000000L;
+      ppoll(nullptr, 0, &pause, &old);
+      if (timeout_ms >= 0) {
+        result = kTimedOut;
+        break;
+      }
+      continue;
+    }
     struct pollfd p {};
-    p.fd = STDIN_FILENO;
+    p.fd = g_key_fd;
     p.events = POLLIN;
     struct timespec limit {};
     limit.tv_sec = timeout_ms / 1000;
@@ -81,12 +96,12 @@ int WaitReadable(int timeout_ms) {
 // terminal one byte at a time, so that nothing beyond what the program uses
 // is taken from a pipe or file that others read after it.
 int FillBytes(int timeout_ms) {
-  if (g_end_of_input) return kEndOfInput;
+  if (g_end_of_input || g_key_fd < 0) return kEndOfInput;
   g_byte_next = g_byte_end = 0;
   for (;;) {
     int w = WaitReadable(timeout_ms);
     if (w != 1) return w;
-    ssize_t n = read(STDIN_FILENO, g_bytes, g_stdin_tty ? kByteCapacity : 1);
+    ssize_t n = read(g_key_fd, g_bytes, g_stdin_tty ? kByteCapacity : 1);
     if (n > 0) {
       g_byte_end = static_cast<int>(n);
       detail::g_key_attention = 1;
@@ -111,9 +126,9 @@ void TakeByte() { ++g_byte_next; }
 // What the terminal holds right now, read without waiting.
 bool TakeArrivedBytes() {
   int available = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available <= 0) return false;
+  if (ioctl(g_key_fd, FIONREAD, &available) != 0 || available <= 0) return false;
   g_byte_next = g_byte_end = 0;
-  ssize_t n = read(STDIN_FILENO, g_bytes, available < kByteCapacity ? available : kByteCapacity);
+  ssize_t n = read(g_key_fd, g_bytes, available < kByteCapacity ? available : kByteCapacity);
   if (n <= 0) return false;
   g_byte_end = static_cast<int>(n);
   detail::g_key_attention = 1;
@@ -283,6 +298,18 @@ void DiscardPendingKeys() {
 
 namespace {
 
+// True at most once every kBackgroundLookMs (a coarse clock read: a few
+// nanoseconds, no system call).
+bool BackgroundLookDue() {
+  static long long last_ms = -kBackgroundLookMs;
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  if (now_ms - last_ms < kBackgroundLookMs) return false;
+  last_ms = now_ms;
+  return true;
+}
+
 bool KeyPendingNow() {
   // The break key is a key waiting too, as Ctrl-C was in the PC's keyboard
   // buffer: a loop that polls sees it and meets the break at its next
@@ -290,6 +317,11 @@ bool KeyPendingNow() {
   if (g_owed_scan_code >= 0 || BytesWaiting() || g_break) return true;
   if (!g_stdin_tty) return false;
   if (g_notify_fd >= 0 && !g_input_signalled) return false;  // the cheap path
+  // In the background what is typed is the shell's: not looked at. The
+  // signal stays noted, and the foreground is looked for again at most
+  // every kBackgroundLookMs, since `fg` of a running job sends no signal:
+  // a key typed while the shell hands the terminal over is still seen.
+  if (!g_mode_active && (!BackgroundLookDue() || !TakeTerminalIfForeground())) return false;
   g_input_signalled = 0;
   return TakeArrivedBytes();
 }
@@ -302,7 +334,9 @@ bool KeyPending() {
   // terminal that gives no SIGIO (there only the kernel can tell).
   detail::g_key_attention = 0;
   const bool pending = KeyPendingNow();
-  if (pending || (g_stdin_tty && g_notify_fd < 0)) detail::g_key_attention = 1;
+  // Also while a keystroke's signal is noted and not yet looked at (the
+  // background), so that the loops keep asking.
+  if (pending || (g_stdin_tty && (g_input_signalled || g_notify_fd < 0))) detail::g_key_attention = 1;
   return pending;
 }
 

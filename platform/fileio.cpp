@@ -1,7 +1,9 @@
 // File services over POSIX descriptors, reporting DOS error numbers.
 #include "platform/fileio.h"
+#include "platform/console.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,7 +60,22 @@ int DosErrorFromErrno(int err, bool writing) {
   }
 }
 
+namespace {
+
+// Descriptor 0 or 1 for "-": a duplicate, so that closing the file leaves
+// the standard stream open.
+int OpenStandardStream(int fd, bool writing, int* handle, bool* is_device) {
+  int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) return DosErrorFromErrno(errno, writing);
+  *handle = copy;
+  *is_device = IsCharacterDevice(copy);
+  return 0;
+}
+
+}  // namespace
+
 int FileOpenRead(const char* name, int* handle, bool* is_device) {
+  if (IsStandardStreamName(name)) return OpenStandardStream(STDIN_FILENO, false, handle, is_device);
   int fd;
   do {
     fd = open(name, O_RDONLY | O_CLOEXEC);
@@ -82,6 +99,7 @@ int FileOpenRead(const char* name, int* handle, bool* is_device) {
 }
 
 int FileCreate(const char* name, int* handle, bool* is_device) {
+  if (IsStandardStreamName(name)) return OpenStandardStream(STDOUT_FILENO, true, handle, is_device);
   int fd;
   do {
     fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -160,6 +178,34 @@ bool SameFile(const char* a, const char* b) {
   struct stat sa, sb;
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int SpoolStandardInput(int* handle) {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || folder[0] != '/') folder = "/tmp";
+  int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  static char block[1 << 16];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) {
+        if (BreakPending()) break;
+        continue;
+      }
+      int err = errno;
+      close(fd);
+      return DosErrorFromErrno(err, false);
+    }
+    if (int error = FileWrite(fd, block, static_cast<std::uint32_t>(n)); error != 0) {
+      if (BreakPending()) break;  // a write cut short by the break key
+      close(fd);
+      return error;
+    }
+  }
+  *handle = fd;
+  return 0;
 }
 
 }  // namespace platform

@@ -5,8 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
+
+// The name that stands for standard input (opened for reading) or standard
+// output (opened for writing): exactly "-". FileOpenRead and FileCreate
+// give a duplicate of descriptor 0 or 1, which is neither emptied nor
+// moved; every other call takes "-" as the name of a file.
+inline constexpr std::string_view kStandardStreamName = "-";
+inline bool IsStandardStreamName(std::string_view name) { return name == kStandardStreamName; }
+
+// Copies all of standard input into an unnamed temporary file (in $TMPDIR,
+// else /tmp), for a reader that reads its input more than once; the copy
+// can be opened again by the name "/proc/self/fd/" + *handle, from its
+// start, and goes with the process. Returns 0 or the DOS error number. A
+// break key (SIGINT) ends the copy early with 0: the caller acts on it.
+int SpoolStandardInput(int* handle);
 
 int DosErrorFromErrno(int err, bool writing);
 

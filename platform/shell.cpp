@@ -3,6 +3,7 @@
 // The child reports a failed exec through a pipe that closes on a successful
 // exec (O_CLOEXEC): the parent reads either the child's errno or nothing.
 #include "platform/shell.h"
+#include "platform/console_internal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -85,6 +86,11 @@ int RunShell() {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     close(report[0]);
+    // The shell gets the console: the terminal the keys come from and the
+    // stream the console writes to, when standard input or output carries
+    // the program's data.
+    if (detail::g_key_fd > 0) dup2(detail::g_key_fd, STDIN_FILENO);
+    if (detail::g_out_fd != STDOUT_FILENO) dup2(detail::g_out_fd, STDOUT_FILENO);
     char* argv[] = {const_cast<char*>(path), nullptr};
     execve(path, argv, environ);
     int err = errno;

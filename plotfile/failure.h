@@ -1,7 +1,7 @@
 // What a plotfile call gives back in place of ending the program. Every call
 // that can end the program has a value form (Try...) that returns a Failure,
-// and a halting form of the old name that calls it and ends the program as
-// the Failure says (EndWith): the programs keep their endings byte for byte,
+// and a halting form, the same name without Try, that calls it and ends the
+// program as the Failure says (EndWith): the programs keep their endings byte for byte,
 // and a caller that must not end (plotsvg, a fuzz target) reads the value.
 #pragma once
 

@@ -56,10 +56,11 @@ constexpr std::string_view kHelpText =
     "Draws a scatter plot file, as rondelay writes it, or a plot file as an SVG\n"
     "or a PNG picture.\n"
     "\n"
-    "  INFILE   a scatter plot file or a plot file\n"
+    "  INFILE   a scatter plot file or a plot file; - is standard input\n"
     "  OUTFILE  the picture to write; by default INFILE with its extension\n"
-    "           replaced by .svg (by .png with --format=png); a name ending in\n"
-    "           .png gives a PNG picture\n"
+    "           replaced by .svg (by .png with --format=png; standard output\n"
+    "           for INFILE -); a name ending in .png gives a PNG picture;\n"
+    "           - is standard output\n"
     "\n"
     "Data curves are drawn in colour, the polar grid in grey; a plot file's curves\n"
     "are drawn against the index of their values. Two data curves or more get a\n"
@@ -318,21 +319,43 @@ void PutInPlace(std::string_view output_name) {
 // OUTFILE as found: a device, FIFO or socket is written straight into (a
 // link to one included); for anything else the picture goes first into a
 // temporary file beside the entry that receives it (a link's target).
+// "-" is standard input or output: standard input is first copied whole
+// into an unnamed temporary file (the reader may read it twice), standard
+// output is written straight into, and the console's lines go to standard
+// error.
 [[noreturn]] void Run(const char* input_name, const char* output_name) {
   if (std::strlen(input_name) > kMaxName) Fail(input_name, 0, "name too long");
   if (std::strlen(output_name) > kMaxName) Fail(output_name, 0, "name too long");
-  if (platform::SameFile(input_name, output_name)) {
+  const bool standard_in = platform::IsStandardStreamName(input_name);
+  const bool standard_out = platform::IsStandardStreamName(output_name);
+  if (standard_out) platform::ConsoleOutputToError();
+  if (!standard_in && !standard_out && platform::SameFile(input_name, output_name)) {
     Fail(output_name, 0, "is the input file; give another output name");
+  }
+
+  char spool_name[32];
+  const char* read_name = input_name;
+  if (standard_in) {
+    int spool = -1;
+    if (int code = platform::SpoolStandardInput(&spool); code != 0) {
+      FailWithCode(input_name, "cannot read", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+    }
+    PollBreak();
+    std::snprintf(spool_name, sizeof spool_name, "/proc/self/fd/%d", spool);
+    read_name = spool_name;
   }
 
   // The input is read whole before any output file exists: a break key that
   // ends the program inside a read (an endless input) leaves no file behind.
   plotsvg::ReadError error;
-  if (!plotsvg::ReadPlotFile(input_name, plot, error, PollBreak)) {
+  if (!plotsvg::ReadPlotFile(read_name, plot, error, PollBreak)) {
     Fail(input_name, error.line, error.message);
   }
-
   if (format == Format::kPng) MakePng(input_name, output_name);
+  if (standard_out) {
+    WritePicture(output_name, input_name, output_name);
+    runtime::HaltProgram(0);
+  }
 
   if (int err = platform::InspectOutput(output_name, &target); err != 0) {
     FailWithCode(output_name, "cannot create", ErrnoText(err));
@@ -353,7 +376,7 @@ void PutInPlace(std::string_view output_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  runtime::StartProgram(argc, argv, false);
+  runtime::StartProgram(argc, argv, false, false);  // reads no key: the terminal is left alone
   // As in the other programs, --help (or -h) and --version are options only
   // as the lone parameter; elsewhere they name files (./--help always does).
   conkit::HandleInformationOptions("plotsvg", kHelpText);
@@ -369,6 +392,8 @@ int main(int argc, char** argv) {
   char default_output[kMaxName + 1];
   if (line.name_count == 2) {
     output_name = line.names[1];
+  } else if (platform::IsStandardStreamName(input_name)) {
+    output_name = "-";  // a filter: standard input to standard output
   } else {
     const bool png = line.format == Format::kPng;
     if (!DefaultOutputName(input_name, png ? ".png" : ".svg", default_output)) Fail(input_name, 0, "name too long");

@@ -47,9 +47,9 @@ RealStatus WordToReal(std::string_view word, double* value) {
 
 // ---------------------------------------------------------------------------
 // Lines on top of the text file. ReadText gives at most 255 characters up to
-// the next CR or LF, so CR LF, CR and LF all end a line (the search for an
-// LF inside a chunk below finds none now, and is kept as a guard). A line
-// keeps its first 255 characters.
+// the next CR or LF, so CR LF, CR and LF all end a line (a chunk holds no
+// LF; the search for one below is a guard). A line keeps its first 255
+// characters.
 
 struct LineReader {
   runtime::TextFile file;

@@ -26,9 +26,11 @@ constexpr std::string_view kUsageText =
     "Converts a plot file into a scatter plot file that draws its curves as a\n"
     "polar plot, with a polar grid of spokes and labelled circles.\n"
     "\n"
-    "  infile       the plot file to read (.dat is added to a name without one)\n"
+    "  infile       the plot file to read (.dat is added to a name without one);\n"
+    "               - is standard input (then no parameter may be missing)\n"
     "  outfile      the scatter plot file to write (.dat likewise); an existing\n"
-    "               file is replaced only after you answer y\n"
+    "               file is replaced only after you answer y; - is standard\n"
+    "               output (messages then go to standard error)\n"
     "  output_type  how a value v becomes a radius: 0 v itself (linear),\n"
     "               1 10*log10(v), 2 20*log10(|v|), 3 log10(v)\n"
     "  min          the value at the centre of the plot\n"
@@ -37,6 +39,8 @@ constexpr std::string_view kUsageText =
     "  min_angle    the angle of each curve's first point, in degrees\n"
     "  max_angle    the angle of each curve's last point, in degrees\n"
     "  /alt         the alternate orientation (any further parameter with an a)\n"
+  "  -f, --force  as a further parameter: replace an existing outfile without\n"
+  "               asking (standard input is not read)\n"
     "\n"
     "0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n"
     "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n"
@@ -140,10 +144,20 @@ namespace {
 // whole is refused as it is taken: both names come before any file is
 // looked at.
 void ReadParameters(RunSettings& s) {
+  // "-" is standard input or output: no extension; standard input holds
+  // the data, so every parameter must be on the command line.
   conkit::ReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions);
-  conkit::AddDefaultExtension(s.infile, ".dat");
+  if (conkit::IsStandardStream(s.infile)) {
+    conkit::TakeStandardInput(8);
+  } else {
+    conkit::AddDefaultExtension(s.infile, ".dat");
+  }
   conkit::ReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions);
-  conkit::AddDefaultExtension(s.outfile, ".dat");
+  if (conkit::IsStandardStream(s.outfile)) {
+    conkit::TakeStandardOutput();
+  } else {
+    conkit::AddDefaultExtension(s.outfile, ".dat");
+  }
   conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type);
   conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min);
   conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles);
@@ -163,6 +177,17 @@ bool AlternateOrientation() {
     }
   }
   return alt;
+}
+
+// A further parameter `--force` or `-f` answers the overwrite question
+// with yes before it is asked. Neither holds an a: --force never selects
+// the alternate orientation.
+bool ForceOverwrite() {
+  for (int n = 9; n <= runtime::ParameterCount(); ++n) {
+    ShortText option = runtime::ParameterText(n);
+    if (option.view() == "--force" || option.view() == "-f") return true;
+  }
+  return false;
 }
 
 // "Error: <what>N is not valid." and exit code 1.
@@ -239,7 +264,9 @@ void RunConverter() {
   RunSettings s;
   GatherSettings(s);
 
-  if (!conkit::FileExists(s.infile, kExistenceTest)) {
+  const bool standard_in = conkit::IsStandardStream(s.infile);
+  const bool standard_out = conkit::IsStandardStream(s.outfile);
+  if (!standard_in && !conkit::FileExists(s.infile, kExistenceTest)) {
     runtime::WriteText(Console(), "Error: ");
     runtime::WriteText(Console(), s.infile.view());
     WriteConsoleLine(" does not exist.  Program Halted.");
@@ -247,20 +274,28 @@ void RunConverter() {
   }
   // Writing the output would empty the input before it is read: refused
   // before the overwrite question, whatever path or link names the file.
-  conkit::RefuseSameFile(s.infile, s.outfile);
-  if (conkit::FileExists(s.outfile, kExistenceTest)) ConfirmOverwrite(s.outfile);
+  if (!standard_in && !standard_out) conkit::RefuseSameFile(s.infile, s.outfile);
+  if (!standard_out && !ForceOverwrite() && conkit::FileExists(s.outfile, kExistenceTest)) {
+    // Standard input holds the data: it cannot answer the question either.
+    if (standard_in) {
+      WriteConsoleLine(conkit::kParametersOnCommandLine);
+      runtime::HaltProgram(1);
+    }
+    ConfirmOverwrite(s.outfile);
+  }
 
   // Both files keep their 128-byte blocks as what is seen of them, and
-  // read and write the OS 256 KiB at a time.
+  // read and write the OS 256 KiB at a time; standard input and output
+  // ("-") use their blocks alone, as a device does.
   static TextFile in;
   static TextFile out;
   static char in_blocks[256 * 1024];
   static char out_blocks[256 * 1024];
   runtime::AssignFile(in, s.infile.view());
-  runtime::SetLargeBuffer(in, in_blocks, sizeof in_blocks);
+  if (!standard_in) runtime::SetLargeBuffer(in, in_blocks, sizeof in_blocks);
   runtime::OpenForReading(in);
   runtime::AssignFile(out, s.outfile.view());
-  runtime::SetLargeBuffer(out, out_blocks, sizeof out_blocks);
+  if (!standard_out) runtime::SetLargeBuffer(out, out_blocks, sizeof out_blocks);
   runtime::OpenForWriting(out);
 
   static plotfile::PlotHeader header;

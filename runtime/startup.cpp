@@ -26,12 +26,12 @@ void OnOutOfMemory() { RaiseRuntimeError(203, reinterpret_cast<std::uintptr_t>(&
 
 }  // namespace
 
-void StartProgram(int argc, char** argv, bool fp_traps) {
+void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal) {
   pending_io_error = 0;
   std::set_new_handler(OnOutOfMemory);
   ConsoleInput();
   ConsoleOutput();
-  platform::ConsoleStart();
+  platform::ConsoleStart(uses_terminal);
   SetParameters(argc, argv);
   if (fp_traps) platform::EnableFpTraps(OnFloatingPointFault);
 }

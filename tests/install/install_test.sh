@@ -23,14 +23,18 @@ bin/rondelay
 share/doc/polarsuite/README.md
 share/doc/polarsuite/changelog.gz
 share/doc/polarsuite/copyright
+share/doc/polarsuite/docs/antenna_polar.png
+share/doc/polarsuite/docs/antenna_polar_alt.png
+share/doc/polarsuite/docs/behaviour.md
+share/doc/polarsuite/docs/design.md
+share/doc/polarsuite/docs/file-formats.md
 share/doc/polarsuite/examples/antenna.dat
-share/doc/polarsuite/file-formats.md
 share/man/man1/numfix.1.gz
 share/man/man1/plotsvg.1.gz
 share/man/man1/rondelay.1.gz'
 installed=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"
-[ "$(find "$dest" -type f | wc -l)" -eq 11 ] || fail "files outside $root"
+[ "$(find "$dest" -type f | wc -l)" -eq 15 ] || fail "files outside $root"
 
 # The installed programs run, and each page renders from where it lies.
 "$root/bin/rondelay" --version | grep -qx 'rondelay 1.0.0' || fail "installed rondelay --version"
@@ -49,7 +53,7 @@ DESTDIR="$dest" cmake -DMANIFEST="$build/install_manifest_polarsuite.txt" -P "$b
 left=$(find "$dest" -mindepth 1)
 [ -z "$left" ] || fail "left behind in the DESTDIR:"$'\n'"$left"
 [ ! -e "$build/install_manifest_polarsuite.txt" ] || fail "the list is left"
-echo "installed 11 files into a DESTDIR and removed them and their folders"
+echo "installed 15 files into a DESTDIR and removed them and their folders"
 
 # Without a DESTDIR the folders that other software shares stay; the
 # package's own folder goes. (A prefix in a temporary folder stands for it.)

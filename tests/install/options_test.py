@@ -20,11 +20,15 @@ KEY_LINES = {
         "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n",
         "Parameters missing from the command line are asked for",  # the prompts
         "  output_type  how a value v becomes a radius: 0 v itself (linear),\n",
+        "  -f, --force  as a further parameter: replace an existing outfile without\n",  # for scripts
+        "- is standard input",
     ],
-    "numfix": ["Usage: numfix [INPUT [OUTPUT]]\n", "Names missing from the command line are asked for."],
+    "numfix": ["Usage: numfix [INPUT [OUTPUT]]\n", "Names missing from the command line are asked for.",
+               "- is standard input\n", "- is standard output"],
     "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without\nparameters this help is shown.",
                 "      --format=svg|png  the kind of picture",  # PNG pictures
-                "Example: plotsvg antenna_polar.dat antenna_polar.png\n"],
+                "Example: plotsvg antenna_polar.dat antenna_polar.png\n",
+                "- is standard input\n"],
 }
 COMMON_LINES = [
     "  -h, --help     show this help and exit\n",

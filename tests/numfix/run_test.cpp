@@ -18,6 +18,7 @@ namespace {
 using numfix_test::RunNumfix;
 using numfix_test::RunNumfixTyping;
 using numfix_test::TempFolder;
+using numfix_test::RunResult;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -338,6 +339,67 @@ TEST(NumfixFailures, FileOperationsThatFailEndWithTheirRunTimeError) {
                                                         " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r?\n")))
         << run.output;
   }
+}
+
+// "-" is standard input or output: no extension, no existence test; the
+// console's lines go to standard error while the output is standard output,
+// so that standard output holds the file's bytes alone. Files named "-" and
+// "-.dat" lie in the folder to show that neither is touched.
+TEST(NumfixStandardStreams, DashIsStandardInputOrOutput) {
+  struct Case {
+    std::vector<std::string> parameters;
+    const char* stdout_bytes;
+    const char* out_dat;  // the file out.dat afterwards (nullptr: none)
+    const char* reason;
+  } cases[] = {
+      {{"-", "-"}, "0.5\r\n7.0\r\n", nullptr, "a filter: standard input to standard output"},
+      {{"-", "out"}, "", "0.5\r\n7.0\r\n", "standard input to a file (.dat added to it)"},
+      {{"in", "-"}, "0.5\r\n-8.0\r\n", nullptr, "a file (.dat added) to standard output"},
+      {{"-", "-", "extra"}, "0.5\r\n7.0\r\n", nullptr, "further parameters are ignored as before"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", "  .5\n-8.\n");
+    folder.Write("-", "dash");
+    folder.Write("-.dat", "dash dat");
+    const std::string data = ".5\n7.\n";
+    RunResult r = RunNumfixTyping(folder, c.parameters, data);
+    EXPECT_EQ(r.exit_code, 0) << c.reason;
+    EXPECT_EQ(r.output, c.stdout_bytes) << c.reason;
+    EXPECT_EQ(r.errors, "") << c.reason;
+    if (c.out_dat != nullptr) {
+      EXPECT_EQ(folder.Read("out.dat"), c.out_dat) << c.reason;
+    } else {
+      EXPECT_FALSE(folder.Exists("out.dat")) << c.reason;
+    }
+    EXPECT_EQ(folder.Read("-"), "dash") << c.reason;
+    EXPECT_EQ(folder.Read("-.dat"), "dash dat") << c.reason;
+  }
+}
+
+// Data on standard input cannot answer a prompt: a missing name while the
+// input is "-" (given or typed) ends the run before anything is written.
+TEST(NumfixStandardStreams, AMissingNameWithStandardInputEndsWithOne) {
+  const std::string message =
+      "Error: parameters must be given on the command line when the input is standard input.  Program halted.\n";
+  TempFolder folder;
+  RunResult r = RunNumfixTyping(folder, {"-"}, "out\n.5\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, message) << "no prompt for the output name";
+  r = RunNumfixTyping(folder, {}, "-\nout\n.5\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "Enter the name of the file to fix: \n" + message) << "\"-\" typed as the input name";
+  EXPECT_FALSE(folder.Exists("out.dat"));
+}
+
+// With the output on standard output, the console's messages go to
+// standard error: a missing input is reported there.
+TEST(NumfixStandardStreams, MessagesGoToStandardErrorWhileTheOutputIsStandardOutput) {
+  TempFolder folder;
+  RunResult r = RunNumfix(folder, {"missing", "-"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.errors, "missing.dat does not exists.  Program halted.\n");
 }
 
 }  // namespace

@@ -22,11 +22,11 @@
 namespace plotsvg_test {
 namespace {
 
-// The fraction of differing pixels (of 100 x 108) allowed. Measured once on
-// this machine, where both renderers draw with DejaVu Sans: 0.0000 (none
-// differs by more than 16 of 255). A picture without its dash patterns
-// differs in 0.013, text whose halo is painted over its fill (no
-// paint-order) in 0.029; the bound lets fonts hint differently.
+// The fraction of differing pixels (of 100 x 108) allowed. Where both
+// renderers draw with DejaVu Sans no pixel differs by more than 16 of 255;
+// a picture without its dash patterns differs in 0.013, text whose halo is
+// painted over its fill (no paint-order) in 0.029; the bound lets fonts
+// hint differently.
 constexpr double kMostDiffering = 0.01;
 // The pixel tolerance of the comparison at full size (of 255).
 constexpr int kPngTolerance = 16;

@@ -59,6 +59,45 @@ TEST(OutputFile, DefaultNameReplacesTheExtension) {
   }
 }
 
+// "-" is standard input or output. The picture is the file form's but for
+// its title (the input's name, "-"). A plain plot file is read twice (first
+// as a scatter file), which standard input, a pipe, allows only through the
+// copy taken of it. Files named "-" and "-.svg" stay untouched.
+TEST(OutputFile, DashIsStandardInputOrOutput) {
+  const std::string kPlain = "1\r\n3\r\n10\r\n20\r\n30\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    const std::string* data;
+    bool picture_on_stdout;
+    const char* reason;
+  } cases[] = {
+      {{"-", "-"}, &kScatter, true, "a scatter file through a filter"},
+      {{"-"}, &kPlain, true, "a plain plot file; the default output of - is standard output"},
+      {{"-", "pic.svg"}, &kPlain, false, "standard input to a file"},
+      {{"in.dat", "-"}, &kPlain, true, "a file to standard output"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", *c.data);
+    ASSERT_EQ(RunPlotsvg(folder, {"in.dat", "file.svg"}).exit_code, 0);
+    const std::string title_in = "<title>in.dat</title>";
+    std::string expected = folder.Read("file.svg");
+    if (c.arguments[0] == "-") expected.replace(expected.find(title_in), title_in.size(), "<title>-</title>");
+    folder.Write("-", "dash");
+    folder.Write("-.svg", "dash svg");
+    testsupport::ChildRequest request;
+    request.argv = {PLOTSVG_PATH};
+    request.argv.insert(request.argv.end(), c.arguments.begin(), c.arguments.end());
+    request.folder = folder.path.string();
+    request.input = *c.data;
+    RunResult r = testsupport::RunChild(request);
+    EXPECT_EQ(r.exit_code, 0) << c.reason << ": " << r.errors;
+    EXPECT_EQ(c.picture_on_stdout ? r.output : folder.Read("pic.svg"), expected) << c.reason;
+    EXPECT_EQ(folder.Read("-"), "dash") << c.reason;
+    EXPECT_EQ(folder.Read("-.svg"), "dash svg") << c.reason;
+  }
+}
+
 TEST(OutputFile, NeverReplacesTheInput) {
   TempFolder folder;
   folder.Write("plot.svg", kScatter);

@@ -240,6 +240,49 @@ TEST(Files, ExistingOutputAnsweredNIsLeftAlone) {
   }
 }
 
+// --force (or -f) among the further parameters replaces an existing output
+// without the question; "n" waiting on standard input shows it is not read.
+// It holds no a, so the orientation stays as the other parameters set it.
+TEST(Files, ForceReplacesAnExistingOutputWithoutAsking) {
+  const std::vector<std::string> base = {"in", "out", "0", "0", "1", "1", "0", "180"};
+  TempFolder fresh;
+  fresh.Write("in.dat", kSmallPlot);
+  std::vector<std::string> alt = base;
+  alt.push_back("/alt");
+  const std::string plain_bytes = (RunRondelay(fresh, base), fresh.Read("out.dat"));
+  const std::string alt_bytes = (RunRondelay(fresh, {"in", "alt", "0", "0", "1", "1", "0", "180", "/alt"}),
+                                 fresh.Read("alt.dat"));
+  ASSERT_NE(plain_bytes, alt_bytes);
+  struct Case {
+    std::vector<std::string> further;
+    bool alt;
+    const char* reason;
+  } cases[] = {
+      {{"--force"}, false, "the long form"},
+      {{"-f"}, false, "the short form"},
+      {{"/alt", "--force"}, true, "with /alt before it"},
+      {{"-f", "-a"}, true, "with -a after it"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", kSmallPlot);
+    folder.Write("out.dat", "old contents");
+    std::vector<std::string> parameters = base;
+    parameters.insert(parameters.end(), c.further.begin(), c.further.end());
+    RunResult r = RunRondelayTyping(folder, parameters, "n\n");
+    EXPECT_EQ(r.exit_code, 0) << c.reason;
+    EXPECT_EQ(r.output, "") << c.reason;
+    EXPECT_EQ(folder.Read("out.dat"), c.alt ? alt_bytes : plain_bytes) << c.reason;
+  }
+  // Only a further parameter forces: "--force" as the output name is a name.
+  TempFolder folder;
+  folder.Write("in.dat", kSmallPlot);
+  folder.Write("out.dat", "old contents");
+  RunResult r = RunRondelayTyping(folder, {"in", "out", "0", "0", "1", "1", "0", "180", "--forced"}, "n\n");
+  EXPECT_EQ(r.exit_code, 1) << "--forced is no --force";
+  EXPECT_EQ(folder.Read("out.dat"), "old contents");
+}
+
 TEST(Files, InputEndingAtTheOverwriteQuestionDoesNotHang) {
   TempFolder folder;
   folder.Write("in.dat", kSmallPlot);
@@ -433,6 +476,75 @@ TEST(ArithmeticErrors, EndTheRunWithTheirNumbers) {
     std::string head = "Runtime error " + std::to_string(c.error) + " at ";
     EXPECT_EQ(r.output.rfind(head, 0), 0u) << c.why << ": " << r.output;
   }
+}
+
+// "-" is standard input or output: the same bytes as the file form, no
+// extension, no existence test nor overwrite question; the console's lines
+// go to standard error while the output is standard output. Files named
+// "-" and "-.dat" lie in the folder to show that neither is touched.
+TEST(StandardStreams, DashIsStandardInputOrOutputWithTheFileFormsBytes) {
+  const std::vector<std::string> numbers = {"0", "0", "2", "10", "0", "180"};
+  auto with_names = [&](const char* in, const char* out) {
+    std::vector<std::string> p = {in, out};
+    p.insert(p.end(), numbers.begin(), numbers.end());
+    return p;
+  };
+  TempFolder fresh;
+  fresh.Write("small.dat", kSmallPlot);
+  ASSERT_EQ(RunRondelay(fresh, with_names("small", "file")).exit_code, 0);
+  const std::string file_form = fresh.Read("file.dat");
+  struct Case {
+    const char* in;
+    const char* out;
+    bool output_in_stdout;
+    const char* reason;
+  } cases[] = {
+      {"-", "-", true, "a filter"},
+      {"-", "polar", false, "standard input to a file"},
+      {"small", "-", true, "a file to standard output"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("small.dat", kSmallPlot);
+    folder.Write("-", "dash");
+    folder.Write("-.dat", "dash dat");
+    RunResult r = RunRondelayTyping(folder, with_names(c.in, c.out), kSmallPlot);
+    EXPECT_EQ(r.exit_code, 0) << c.reason;
+    EXPECT_EQ(r.errors, "") << c.reason;
+    EXPECT_EQ(c.output_in_stdout ? r.output : folder.Read("polar.dat"), file_form) << c.reason;
+    EXPECT_EQ(folder.Read("-"), "dash") << c.reason;
+    EXPECT_EQ(folder.Read("-.dat"), "dash dat") << c.reason;
+  }
+  // A warning goes to standard error when the output is standard output.
+  TempFolder folder;
+  folder.Write("small.dat", kSmallPlot);
+  RunResult r = RunRondelay(folder, {"small", "-", "0x", "0", "2", "10", "0", "180"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, file_form);
+  EXPECT_EQ(r.errors, "Warning!  Error in command line parameter  3\n");
+}
+
+// Data on standard input cannot answer a prompt: a missing parameter, or the
+// overwrite question, while the input is "-" ends the run with 1; --force
+// answers the question on the command line.
+TEST(StandardStreams, StandardInputNeedsEveryParameterOnTheCommandLine) {
+  const std::string message =
+      "Error: parameters must be given on the command line when the input is standard input.  Program halted.\n";
+  TempFolder folder;
+  RunResult r = RunRondelayTyping(folder, {"-", "out", "0", "0", "2", "10", "0"}, "180\n" + kSmallPlot);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, message) << "the eighth parameter missing: no prompt";
+  EXPECT_FALSE(folder.Exists("out.dat"));
+  folder.Write("out.dat", "old contents");
+  r = RunRondelayTyping(folder, {"-", "out", "0", "0", "2", "10", "0", "180"}, "y\n" + kSmallPlot);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, message) << "the overwrite question";
+  EXPECT_EQ(folder.Read("out.dat"), "old contents");
+  r = RunRondelayTyping(folder, {"-", "out", "0", "0", "2", "10", "0", "180", "--force"}, kSmallPlot);
+  EXPECT_EQ(r.exit_code, 0);
+  folder.Write("small.dat", kSmallPlot);
+  ASSERT_EQ(RunRondelay(folder, {"small", "file", "0", "0", "2", "10", "0", "180"}).exit_code, 0);
+  EXPECT_EQ(folder.Read("out.dat"), folder.Read("file.dat"));
 }
 
 }  // namespace

@@ -13,17 +13,12 @@
 
 #include "demo.h"
 #include "png_diff.h"
+#include "fixture.h"
 #include "run_plotsvg.h"
 #include "svg_check.h"
 
 namespace plotsvg_test {
 namespace {
-
-std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(PLOTSVG_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(file.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Draws `input` (written to in.dat) into out.svg with the options; the run
 // must succeed silently.

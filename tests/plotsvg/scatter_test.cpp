@@ -14,17 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "demo.h"
+#include "fixture.h"
 #include "run_plotsvg.h"
 #include "svg_check.h"
 
 namespace plotsvg_test {
 namespace {
-
-std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(PLOTSVG_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(file.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Converts `input` (written to in.dat) and returns the SVG text; the run must
 // succeed silently.

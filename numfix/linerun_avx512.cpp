@@ -15,8 +15,11 @@
 // one-byte line end a CR LF. Where two fillers would go in at one place (a
 // one-byte line end after a point, followed at once by a line that starts
 // with a point or by an empty line ended by one byte) the window ends
-// between the two. A window with a "-" that a "+" replaces goes line by
-// line through the 32-byte kernel.
+// between the two. Where no line has a second sign after its first (and
+// its blanks), as nearly everywhere, the sign stays in place and only the
+// blanks before each body go; the full rules cover the rest, and a window
+// with a "-" that a "+" replaces goes line by line through the 32-byte
+// kernel.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 
@@ -94,6 +97,34 @@ inline Lines LinesOf(std::uint64_t ends, std::uint64_t cr_lf, std::uint64_t blan
   return l;
 }
 
+// LinesOf for a window where no line has a second sign after its first
+// one (and its blanks): the sign stays where it is, so only the blanks
+// before each body go. Returns false, leaving l to LinesOf, for a window
+// that has one ("-+5", "+ -5", "--.5").
+inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint64_t blank, std::uint64_t sign,
+                             std::uint64_t point, Lines& l) {
+  const std::uint64_t pairs = ends & cr_lf;
+  const std::uint64_t singles = ends ^ pairs;
+  const std::uint64_t last_bytes = singles | (pairs << 1);
+  const int unused = __builtin_clzll(last_bytes);  // at least 1: ends lie in bytes 0 to 61
+  const std::uint64_t in_lines = ~std::uint64_t{0} >> unused;
+  const std::uint64_t starts = (1 | (last_bytes << 1)) & in_lines;
+  // Past the blanks, then past a sign and its blanks.
+  const std::uint64_t first = (blank + starts) & ~blank;
+  const std::uint64_t at_sign = first & sign;
+  const std::uint64_t after_sign = (blank + (at_sign << 1)) & ~blank;
+  if ((after_sign & sign) != 0) return false;
+  const std::uint64_t body = (first & ~sign) | after_sign;
+  l.end = 64 - unused;
+  l.replaced = false;
+  l.keep = ~((body - starts) & blank) & in_lines;
+  l.zero_before = (body & point) | (ends & (point << 1));
+  l.singles = singles;
+  l.lf_after = singles & l.zero_before;
+  l.cr_before = singles & ~l.lf_after;
+  return true;
+}
+
 }  // namespace
 
 LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_end,
@@ -127,12 +158,16 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     if (ctrl_z != 0) ends &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
     if (ends == 0) break;  // a long line, or a Ctrl-Z in the first
     const std::uint64_t blank = mask(blank_char);
-    const std::uint64_t minus = mask(minus_char);
-    const std::uint64_t plus = mask(plus_char);
+    const __mmask64 minus_bits = _mm512_cmpeq_epi8_mask(w, minus_char);
+    const __mmask64 plus_bits = _mm512_cmpeq_epi8_mask(w, plus_char);
     const std::uint64_t point = mask(point_char);
+    const std::uint64_t minus = minus_bits, plus = plus_bits;
 
     const std::uint64_t cr_lf = cr_bits & (lf >> 1);
-    Lines l = LinesOf(ends, cr_lf, blank, minus, plus, point);
+    Lines l;
+    if (!LinesWithOneSign(ends, cr_lf, blank, _kor_mask64(minus_bits, plus_bits), point, l)) {
+      l = LinesOf(ends, cr_lf, blank, minus, plus, point);
+    }
     if (l.singles != 0) {
       // An LF filler and another one for the same place (a one-byte line
       // end after a point, and a point first or an empty line after it):

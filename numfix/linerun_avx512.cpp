@@ -143,7 +143,19 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
       "+v"(point_char), "+v"(zeros));
   // The break and interrupt test is made before each window (about five
   // lines), as if a key came those few nanoseconds later.
-  while (in_end - base >= 64 && out_end - o >= kWindowRoom && key_attention == 0) {
+  // Windows that surely find their 64 bytes and their room: a window takes
+  // at most 63 bytes and writes at most 128. Worked out again when they
+  // are used up, so that the windows go on exactly while both fit.
+  std::ptrdiff_t sure = 0;
+  for (;;) {
+    if (sure == 0) {
+      const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+      if (in_left < 64 || out_left < kWindowRoom) break;
+      const std::ptrdiff_t by_input = (in_left - 64) / 63, by_output = (out_left - kWindowRoom) / 128;
+      sure = (by_input < by_output ? by_input : by_output) + 1;
+    }
+    if (key_attention != 0) break;
+    --sure;
     const __m512i w = _mm512_loadu_si512(base);
     // A window's place comes from the line ends of the one before, so its
     // load cannot start early: the bytes ahead are asked for here.
@@ -184,6 +196,7 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
       if (r.at_end || r.in == base) return r;
       base = r.in;
       o = r.out;
+      sure = 0;
       continue;
     }
     // The next window starts after the last line taken.

@@ -105,9 +105,12 @@ inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint6
                              std::uint64_t point, Lines& l) {
   const std::uint64_t pairs = ends & cr_lf;
   const std::uint64_t singles = ends ^ pairs;
-  const std::uint64_t last_bytes = singles | (pairs << 1);
-  const int unused = __builtin_clzll(last_bytes);  // at least 1: ends lie in bytes 0 to 61
-  const std::uint64_t in_lines = ~std::uint64_t{0} >> unused;
+  // A pair's CR bit added to itself is its LF's bit (an LF after a CR is
+  // no line end of its own, so nothing carries).
+  const std::uint64_t last_bytes = ends + pairs;
+  // The last of them lies in bytes 0 to 62: the lines end before byte 63.
+  const unsigned last = static_cast<unsigned>(63 ^ __builtin_clzll(last_bytes));
+  const std::uint64_t in_lines = ~std::uint64_t{0} >> (63 - last);
   const std::uint64_t starts = (1 | (last_bytes << 1)) & in_lines;
   // Past the blanks, then past a sign and its blanks.
   const std::uint64_t first = (blank + starts) & ~blank;
@@ -115,7 +118,7 @@ inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint6
   const std::uint64_t after_sign = (blank + (at_sign << 1)) & ~blank;
   if ((after_sign & sign) != 0) return false;
   const std::uint64_t body = (first & ~sign) | after_sign;
-  l.end = 64 - unused;
+  l.end = static_cast<int>(last + 1);
   l.replaced = false;
   l.keep = ~((body - starts) & blank) & in_lines;
   l.zero_before = (body & point) | (ends & (point << 1));

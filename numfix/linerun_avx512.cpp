@@ -15,8 +15,11 @@
 // one-byte line end a CR LF. Where two fillers would go in at one place (a
 // one-byte line end after a point, followed at once by a line that starts
 // with a point or by an empty line ended by one byte) the window ends
-// between the two. A window with a "-" that a "+" replaces goes line by
-// line through the 32-byte kernel.
+// between the two. Where no line has a second sign after its first (and
+// its blanks), as nearly everywhere, the sign stays in place and only the
+// blanks before each body go; the full rules cover the rest, and a window
+// with a "-" that a "+" replaces goes line by line through the 32-byte
+// kernel.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 
@@ -44,41 +47,85 @@ __m512i SpreadIndex(int first) {
   return _mm512_load_si512(index);
 }
 
-// The lines of a window whose line ends are ends (not 0), from the masks of
-// its bytes.
+// What the lines of a window whose line ends are ends (not 0) write, from
+// the masks of its bytes.
 struct Lines {
   int end;  // where the last line's line end ends (at most 63)
-  std::uint64_t starts, at_minus, after_minus, at_plus, body, zero_before, lf_after, cr_before;
+  std::uint64_t keep;         // the bytes written: all but the blanks and signs before each body (the sign that stays is kept)
+  std::uint64_t zero_before;  // a "0" goes in before these
+  std::uint64_t singles;      // the one-byte line ends
+  std::uint64_t lf_after;     // one-byte line ends written as a CR, an LF filler after them
+  std::uint64_t cr_before;    // one-byte line ends written as an LF, a CR filler before them
+  bool replaced;              // a "-" that a "+" replaces
 };
 
-inline Lines LinesOf(std::uint64_t ends, std::uint64_t cr_bits, std::uint64_t lf, std::uint64_t blank,
-                     std::uint64_t minus, std::uint64_t plus, std::uint64_t point) {
+// cr_lf: the CRs with an LF right after them.
+inline Lines LinesOf(std::uint64_t ends, std::uint64_t cr_lf, std::uint64_t blank, std::uint64_t minus,
+                     std::uint64_t plus, std::uint64_t point) {
   Lines l;
-  // The line ends of two bytes (a CR and its LF) and of one.
-  const std::uint64_t pairs = ends & cr_bits & (lf >> 1);
-  const std::uint64_t singles = ends & ~pairs;
-  const int last = 63 - __builtin_clzll(ends);
-  l.end = last + 1 + static_cast<int>((pairs >> last) & 1);
+  // The line ends of two bytes (a CR and its LF) and of one, and the last
+  // byte of each: the next line starts after it.
+  const std::uint64_t pairs = ends & cr_lf;
+  const std::uint64_t singles = ends ^ pairs;
+  const std::uint64_t last_bytes = singles | (pairs << 1);
+  const int unused = __builtin_clzll(last_bytes);  // at least 1: ends lie in bytes 0 to 61
+  l.end = 64 - unused;
+  const std::uint64_t in_lines = ~std::uint64_t{0} >> unused;
   // Line starts: byte 0, and after each line end.
-  l.starts = (1 | (singles << 1) | (pairs << 2)) & ((std::uint64_t{1} << l.end) - 1);
+  const std::uint64_t starts = (1 | (last_bytes << 1)) & in_lines;
   // Adding a line's start bit to the blanks carries it to the first
   // non-blank (the line end at the latest): past the blanks; then past a
   // "-" and its blanks; then past a "+" and its blanks.
-  const std::uint64_t first = (blank + l.starts) & ~blank;
-  l.at_minus = first & minus;
-  l.after_minus = (blank + (l.at_minus << 1)) & ~blank;
-  const std::uint64_t signed_start = (first & ~minus) | l.after_minus;
-  l.at_plus = signed_start & plus;
-  l.body = (signed_start & ~plus) | ((blank + (l.at_plus << 1)) & ~blank);
+  const std::uint64_t first = (blank + starts) & ~blank;
+  const std::uint64_t at_minus = first & minus;
+  const std::uint64_t after_minus = (blank + (at_minus << 1)) & ~blank;
+  const std::uint64_t signed_start = (first & ~minus) | after_minus;
+  const std::uint64_t at_plus = signed_start & plus;
+  const std::uint64_t body = (signed_start & ~plus) | ((blank + (at_plus << 1)) & ~blank);
+  l.replaced = (after_minus & plus) != 0;
+  // Each line's bytes before its body go, except the sign that stays.
+  l.keep = ~((body - starts) & ~(at_minus | at_plus)) & in_lines;
   // A "0" before a body's leading point, and before a line end after a
   // point.
-  l.zero_before = (l.body & point) | (ends & (point << 1));
+  l.zero_before = (body & point) | (ends & (point << 1));
   // A one-byte line end becomes CR LF: as an LF with a CR filler before
   // it, or, where a "0" goes before it, as a CR with an LF filler after it
   // (before the next line's first byte).
+  l.singles = singles;
   l.lf_after = singles & l.zero_before;
   l.cr_before = singles & ~l.lf_after;
   return l;
+}
+
+// LinesOf for a window where no line has a second sign after its first
+// one (and its blanks): the sign stays where it is, so only the blanks
+// before each body go. Returns false, leaving l to LinesOf, for a window
+// that has one ("-+5", "+ -5", "--.5").
+inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint64_t blank, std::uint64_t sign,
+                             std::uint64_t point, Lines& l) {
+  const std::uint64_t pairs = ends & cr_lf;
+  const std::uint64_t singles = ends ^ pairs;
+  // A pair's CR bit added to itself is its LF's bit (an LF after a CR is
+  // no line end of its own, so nothing carries).
+  const std::uint64_t last_bytes = ends + pairs;
+  // The last of them lies in bytes 0 to 62: the lines end before byte 63.
+  const unsigned last = static_cast<unsigned>(63 ^ __builtin_clzll(last_bytes));
+  const std::uint64_t in_lines = ~std::uint64_t{0} >> (63 - last);
+  const std::uint64_t starts = (1 | (last_bytes << 1)) & in_lines;
+  // Past the blanks, then past a sign and its blanks.
+  const std::uint64_t first = (blank + starts) & ~blank;
+  const std::uint64_t at_sign = first & sign;
+  const std::uint64_t after_sign = (blank + (at_sign << 1)) & ~blank;
+  if ((after_sign & sign) != 0) return false;
+  const std::uint64_t body = (first & ~sign) | after_sign;
+  l.end = static_cast<int>(last + 1);
+  l.replaced = false;
+  l.keep = ~((body - starts) & blank) & in_lines;
+  l.zero_before = (body & point) | (ends & (point << 1));
+  l.singles = singles;
+  l.lf_after = singles & l.zero_before;
+  l.cr_before = singles & ~l.lf_after;
+  return true;
 }
 
 }  // namespace
@@ -99,7 +146,19 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
       "+v"(point_char), "+v"(zeros));
   // The break and interrupt test is made before each window (about five
   // lines), as if a key came those few nanoseconds later.
-  while (in_end - base >= 64 && out_end - o >= kWindowRoom && key_attention == 0) {
+  // Windows that surely find their 64 bytes and their room: a window takes
+  // at most 63 bytes and writes at most 128. Worked out again when they
+  // are used up, so that the windows go on exactly while both fit.
+  std::ptrdiff_t sure = 0;
+  for (;;) {
+    if (sure == 0) {
+      const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+      if (in_left < 64 || out_left < kWindowRoom) break;
+      const std::ptrdiff_t by_input = (in_left - 64) / 63, by_output = (out_left - kWindowRoom) / 128;
+      sure = (by_input < by_output ? by_input : by_output) + 1;
+    }
+    if (key_attention != 0) break;
+    --sure;
     const __m512i w = _mm512_loadu_si512(base);
     // A window's place comes from the line ends of the one before, so its
     // load cannot start early: the bytes ahead are asked for here.
@@ -114,42 +173,56 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     if (ctrl_z != 0) ends &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
     if (ends == 0) break;  // a long line, or a Ctrl-Z in the first
     const std::uint64_t blank = mask(blank_char);
-    const std::uint64_t minus = mask(minus_char);
-    const std::uint64_t plus = mask(plus_char);
+    const __mmask64 minus_bits = _mm512_cmpeq_epi8_mask(w, minus_char);
+    const __mmask64 plus_bits = _mm512_cmpeq_epi8_mask(w, plus_char);
     const std::uint64_t point = mask(point_char);
+    const std::uint64_t minus = minus_bits, plus = plus_bits;
 
-    Lines l = LinesOf(ends, cr_bits, lf, blank, minus, plus, point);
-    // An LF filler and another one for the same place (a one-byte line end
-    // after a point, and a point first or an empty line after it): the
-    // window ends with the line before that place, the next one begins
-    // there.
-    if (const std::uint64_t clash = (l.lf_after << 1) & (l.zero_before | l.cr_before); clash != 0) {
-      ends &= (clash & (~clash + 1)) - 1;
-      l = LinesOf(ends, cr_bits, lf, blank, minus, plus, point);
+    const std::uint64_t cr_lf = cr_bits & (lf >> 1);
+    Lines l;
+    if (!LinesWithOneSign(ends, cr_lf, blank, _kor_mask64(minus_bits, plus_bits), point, l)) {
+      l = LinesOf(ends, cr_lf, blank, minus, plus, point);
     }
-    const int end = l.end;
-    const std::uint64_t starts = l.starts, body = l.body, at_minus = l.at_minus, at_plus = l.at_plus;
-    const std::uint64_t zero_before = l.zero_before, lf_after = l.lf_after, cr_before = l.cr_before;
-    if ((l.after_minus & plus) != 0) {
+    if (l.singles != 0) {
+      // An LF filler and another one for the same place (a one-byte line
+      // end after a point, and a point first or an empty line after it):
+      // the window ends with the line before that place, the next one
+      // begins there.
+      if (const std::uint64_t clash = (l.lf_after << 1) & (l.zero_before | l.cr_before); clash != 0) {
+        ends &= (clash & (~clash + 1)) - 1;
+        l = LinesOf(ends, cr_lf, blank, minus, plus, point);
+      }
+    }
+    if (l.replaced) {
       // A "-" that a "+" replaces: line by line.
       const LineRun r = RunLines<Avx2>(base, in_end, o, out_end, key_attention, Count(ends));
       if (r.at_end || r.in == base) return r;
       base = r.in;
       o = r.out;
+      sure = 0;
       continue;
     }
-    // Each line's bytes before its body go, except the sign that stays.
-    const std::uint64_t leading = body - starts;
-    const std::uint64_t keep = ~(leading & ~(at_minus | at_plus)) & ((std::uint64_t{1} << end) - 1);
-    const std::uint64_t fill = zero_before | cr_before | (lf_after << 1);
+    // The next window starts after the last line taken.
+    const int end = l.end;
+    const bool text_ends = ((ctrl_z >> end) & 1) != 0;
+    base += end;
+    const std::uint64_t keep = l.keep;
 
-    // The one-byte line ends made the byte they keep, and the fillers ("0"
-    // but where a CR or an LF goes in). Each half of the window is spread
-    // over a vector with its filler before each byte (the odd places take
-    // the bytes); one compress per half keeps the bytes that stay and the
-    // fillers that go in. Up to 64 bytes are stored for each half.
-    const __m512i bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, cr_before, lf_char), lf_after, cr);
-    const __m512i fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
+    // The fillers go in: "0"s, and where a one-byte line end becomes CR LF
+    // a CR or an LF (the byte it keeps made the other one). Each half of
+    // the window is spread over a vector with its filler before each byte
+    // (the odd places take the bytes); one compress per half keeps the
+    // bytes that stay and the fillers that go in. Up to 64 bytes are
+    // stored for each half.
+    __m512i bytes = w;
+    __m512i fillers = zeros;
+    std::uint64_t fill = l.zero_before;
+    if (l.singles != 0) {
+      const std::uint64_t cr_before = l.cr_before, lf_after = l.lf_after;
+      bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, cr_before, lf_char), lf_after, cr);
+      fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
+      fill |= cr_before | (lf_after << 1);
+    }
     const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
     const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
     const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
@@ -158,8 +231,7 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     o += Count(low_keep);
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
     o += Count(high_keep);
-    base += end;
-    if (((ctrl_z >> end) & 1) != 0) return {base, o, true};
+    if (text_ends) return {base, o, true};
   }
   // What the windows leave (near the ends of the buffers, long lines, a key
   // that may be pending) the 32-byte kernel takes as far as it can.

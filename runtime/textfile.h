@@ -217,14 +217,16 @@ inline std::string_view BufferedInput(const TextFile& file) {
 // Takes count bytes (at most BufferedInput's size) as read.
 inline void TakeBufferedInput(TextFile& file, std::uint32_t count) { file.position += count; }
 
-// The free room of the current block of a disk file open for writing, with
-// no error pending and no failed write; empty in every other case. A caller may use all of it as
-// scratch but must leave at least one byte free by CommitOutput: a block
-// that fills goes to the OS at once (or counts as gone there, in large
-// blocks), which only the general calls do.
+// The free room of the buffer in use (the block buffer, or all of the
+// large storage) of a disk file open for writing, with no error pending
+// and no failed write; empty in every other case. A caller may use all of
+// it as scratch but must leave at least one byte free by CommitOutput: a
+// buffer that fills goes to the OS at once, which only the general calls
+// do. Blocks filled inside large storage are held as the general calls
+// hold them: every stop writes the complete ones committed.
 inline std::span<char> OutputRoom(TextFile& file) {
   if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device || file.write_error != 0) return {};
-  return std::span<char>(file.buffer + file.position, file.buffer_size - file.position % file.buffer_size);
+  return std::span<char>(file.buffer + file.position, file.capacity - file.position);
 }
 // Appends the count bytes written at the start of OutputRoom (fewer than
 // its size) as written.

@@ -267,4 +267,43 @@ TEST(LineRoom, IsGivenOnlyWhileTheLineCannotFillTheBuffer) {
   CloseFile(input);
 }
 
+// OutputRoom: all the free room of the buffer in use. In large storage that
+// crosses the blocks inside it (the storage goes to the OS only when full,
+// so a run may fill several blocks before it commits); with the block
+// buffer alone it is the rest of the block.
+TEST(OutputRoom, IsTheFreeRoomOfTheWholeBufferInUse) {
+  files_test::ScratchDir dir;
+  char block[16];
+  char storage[64];
+  TextFile file;
+  AssignFile(file, dir / "large.dat");
+  SetTextBuffer(file, block, sizeof block);
+  SetLargeBuffer(file, storage, sizeof storage);
+  OpenForWriting(file);
+  ASSERT_EQ(file.transfer, Transfer::kLargeBlocks);
+  WriteText(file, std::string(20, 'a'));
+  std::span<char> room = OutputRoom(file);
+  EXPECT_EQ(room.data(), storage + 20);
+  EXPECT_EQ(room.size(), 44u) << "to the end of the storage, past the blocks at 32 and 48";
+  std::memset(room.data(), 'b', 43);
+  CommitOutput(file, 43);  // one byte left free: nothing has gone to the OS
+  EXPECT_EQ(files_test::FileSizeOnDisk(dir / "large.dat"), 0);
+  EXPECT_EQ(OutputRoom(file).size(), 1u);
+  WriteText(file, "c");  // the storage is full: the general call writes it
+  EXPECT_EQ(files_test::FileSizeOnDisk(dir / "large.dat"), 64);
+  CloseFile(file);
+  EXPECT_EQ(files_test::ReadWholeFile(dir / "large.dat"), std::string(20, 'a') + std::string(43, 'b') + "c");
+
+  TextFile small;
+  AssignFile(small, dir / "small.dat");
+  SetTextBuffer(small, block, sizeof block);
+  OpenForWriting(small);
+  WriteText(small, std::string(20, 'a'));  // one block written, 4 bytes held
+  room = OutputRoom(small);
+  EXPECT_EQ(room.data(), block + 4);
+  EXPECT_EQ(room.size(), 12u) << "the rest of the block buffer";
+  CloseFile(small);
+  EXPECT_EQ(files_test::FileSizeOnDisk(dir / "small.dat"), 20);
+}
+
 }  // namespace

@@ -126,8 +126,7 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
 void WriteCoordinateLine(TextFile& out, long double value) {
   char text[textnum::kRealTextCapacity];
   const int length = textnum::FormatRealMasked(value, 23, -1, text);
-  runtime::WriteText(out, std::string_view(text, static_cast<std::size_t>(length)));
-  runtime::WriteLineEnd(out);
+  WriteLine(out, std::string_view(text, static_cast<std::size_t>(length)));
 }
 
 // A curve's points, and the closing point of a full turn, inside the

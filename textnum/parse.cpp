@@ -173,26 +173,32 @@ bool PlainDecimalToReal(std::string_view text, long double* value) {
     ++i;
   }
 
-  // Step 2: The digits and at most one point; at most 19 digits, so the
-  // integer of all of them is below 10^19 < 2^64 and the fraction digits
-  // number at most 19.
+  // Step 2: The digits before the point, then the point and the digits
+  // after it; anything else refuses the text. 1 to 19 digits in all, so
+  // the integer of all of them is below 10^19 < 2^64 and the fraction
+  // digits number at most 19 (a longer text may have wrapped the integer:
+  // TextToReal reads it).
   std::uint64_t digits = 0;
-  int count = 0;
-  int fraction_digits = 0;
-  bool took_point = false;
-  for (; i < length; ++i) {
+  const std::size_t first = i;
+  for (; i < length; ++i) {  // the digits before the point
     const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-    if (digit < 10) {
-      if (++count > 19) return false;
-      digits = digits * 10 + digit;
-      fraction_digits += took_point ? 1 : 0;
-    } else if (text[i] == '.' && !took_point) {
-      took_point = true;
-    } else {
-      return false;
-    }
+    if (digit >= 10) break;
+    digits = digits * 10 + digit;
   }
-  if (count == 0) return false;
+  std::size_t count = i - first;
+  std::size_t fraction_digits = 0;
+  if (i < length) {
+    if (text[i] != '.') return false;
+    const std::size_t point = ++i;
+    for (; i < length; ++i) {  // and after it
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit >= 10) return false;
+      digits = digits * 10 + digit;
+    }
+    fraction_digits = i - point;
+    count += fraction_digits;
+  }
+  if (count == 0 || count > 19) return false;
 
   // Step 3: The exact integer over the exact power: TextToReal's
   // accumulation (exact below its 64-bit limit) and its scaling by

@@ -241,9 +241,11 @@ std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
-  // 10^18), that is 2y >= 2 * 10^18 - 1; y is below 2^60.
+  // 10^18), that is 2y >= 2 * 10^18 - 1, or sig >= (2 * 10^18 - 1) * 2^(s-1)
+  // with y = sig / 2^s: never for s > 4, where the bound passes 2^64 (for
+  // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19).
   const int s = -y.exp;
-  if (s >= 1 && static_cast<Wide>(y.sig) >= static_cast<Wide>(1999999999999999999u) << (s - 1)) {
+  if (s >= 1 && s <= 4 && y.sig >= std::uint64_t{1999999999999999999u} << (s - 1)) {
     const std::uint64_t rounded = NearestInteger(y);
     const int lz = __builtin_clzll(rounded);
     y = Divide({rounded << lz, -lz}, {std::uint64_t{10} << 60, -60});

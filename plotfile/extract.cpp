@@ -32,6 +32,16 @@ constexpr int kFloatingPointOverflow = 205;
 [[gnu::always_inline]] inline ExtractResult Extract(textnum::ShortText& line) {
   ExtractResult result;
 
+  // A line that is a plain decimal and nothing else (the usual data line)
+  // is the number whole, with nothing to pass over or repair, and within
+  // the double range: its value at once, and the line left empty.
+  long double plain = 0.0L;
+  if (textnum::PlainDecimalToReal(line.view(), &plain)) {
+    line.Clear();
+    result.value = static_cast<double>(plain);
+    return result;
+  }
+
   // An empty line is the number 0 (and comes back empty).
   if (line.empty()) line.Assign("0");
 

@@ -4,6 +4,7 @@
 // floating-point exception whatever the trap settings are.
 #include "plotfile/sixbyte.h"
 
+#include <cmath>
 #include <limits>
 
 #include "runtime/termination.h"
@@ -85,7 +86,10 @@ SixByteResult TryExtendedToSixByte(long double value) { return ToSixByte(textnum
 
 SixByteResult NarrowToSixByte(textnum::Extended value) { return ToSixByte(value.Bits()); }
 
-SixByteResult TryLog10Real(SixByteReal x) {
+namespace {
+
+// The work of TryLog10Real, inlined into its callers.
+[[gnu::always_inline]] inline SixByteResult Log10Steps(SixByteReal x) {
   // Tested before the logarithm is taken: the same error numbers as the
   // trapped invalid operation or zero division.
   if (x.bytes[0] == 0) {
@@ -94,8 +98,12 @@ SixByteResult TryLog10Real(SixByteReal x) {
   if (x.bytes[5] & 0x80u) return {SixByteReal{}, Failure::RuntimeError(kInvalidOperation)};
   // The natural logarithm nearest the exact one, taken on the bits.
   long double ln = textnum::FromBits(textnum::LogBits(WidenSixByte(x).Bits()));
-  return TryExtendedToSixByte(ln / SixByteToExtended(kLn10));
+  return ToSixByte(textnum::BitsOf(ln / SixByteToExtended(kLn10)));
 }
+
+}  // namespace
+
+SixByteResult TryLog10Real(SixByteReal x) { return Log10Steps(x); }
 
 // The halting forms raise where the failure comes back to them.
 SixByteReal ExtendedToSixByte(long double value) {
@@ -105,9 +113,17 @@ SixByteReal ExtendedToSixByte(long double value) {
 }
 
 SixByteReal Log10Real(SixByteReal x) {
-  const SixByteResult result = TryLog10Real(x);
+  const SixByteResult result = Log10Steps(x);
   if (result.failure.failed()) EndWith(result.failure);
   return result.value;
+}
+
+double Log10OfMagnitude(double v) {
+  const SixByteResult magnitude = ToSixByte(textnum::BitsOf(static_cast<long double>(std::fabs(v))));
+  if (magnitude.failure.failed()) EndWith(magnitude.failure);
+  const SixByteResult log = Log10Steps(magnitude.value);
+  if (log.failure.failed()) EndWith(log.failure);
+  return static_cast<double>(textnum::FromBits(WidenSixByte(log.value).Bits()));
 }
 
 }  // namespace plotfile

@@ -33,6 +33,14 @@ SixByteReal ExtendedToSixByte(long double value);
 // run-time error 207 (200 in the software arithmetic); x < 0 with 207.
 SixByteReal Log10Real(SixByteReal x);
 
+// The logarithm of a data value's magnitude in six-byte steps, in one call:
+// SixByteToExtended(Log10Real(ExtendedToSixByte(|v|))) as a double (exact:
+// 40 significant bits), with the same run-time errors at the same steps
+// (205 from 2^127 - 2^86 up; 207, 200 in the software arithmetic, for a
+// magnitude below 2^-128, which rounds to six zero bytes).
+//   100 -> 2 + 2^-38     -100 -> 2 + 2^-38     1 -> 0     0 -> run-time error 207
+double Log10OfMagnitude(double v);
+
 // The value forms: the same result, or the run-time error in failure (value
 // six zero bytes) where the forms above end the program.
 //   TryExtendedToSixByte(1)      -> 81 00 00 00 00 00, no failure

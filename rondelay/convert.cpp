@@ -126,8 +126,7 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
 void WriteCoordinateLine(TextFile& out, long double value) {
   char text[textnum::kRealTextCapacity];
   const int length = textnum::FormatRealMasked(value, 23, -1, text);
-  runtime::WriteText(out, std::string_view(text, static_cast<std::size_t>(length)));
-  runtime::WriteLineEnd(out);
+  WriteLine(out, std::string_view(text, static_cast<std::size_t>(length)));
 }
 
 // A curve's points, and the closing point of a full turn, inside the
@@ -182,8 +181,7 @@ double ScaleValue(double v, const RunSettings& settings) {
   long double factor = settings.scale_factor;
   if (v > 0 || factor == 20.0L) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
-    plotfile::SixByteReal magnitude = plotfile::ExtendedToSixByte(std::fabs(v));
-    v = static_cast<double>(plotfile::SixByteToExtended(plotfile::Log10Real(magnitude)));
+    v = plotfile::Log10OfMagnitude(v);
   } else {
     v = runtime::StoreAsDouble(static_cast<long double>(settings.min) / factor);
   }

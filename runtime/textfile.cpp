@@ -409,6 +409,19 @@ void WriteLineEnd(TextFile& file) {
 }
 
 void WriteLine(TextFile& file, std::string_view text) {
+  // A line that fits in the room left in a file's buffer (not the console,
+  // not a device) goes in with its CR LF at once: the same bytes and the
+  // same state as the text and the line end written one after the other,
+  // neither of which would fill the buffer or flush it.
+  if (pending_io_error == 0 && file.mode == FileMode::kOutput && file.write_error == 0 &&
+      !file.is_console && !file.is_device && text.size() + 2 < file.capacity - file.position) {
+    char* p = file.buffer + file.position;
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\r';
+    p[text.size() + 1] = '\n';
+    file.position += static_cast<std::uint32_t>(text.size() + 2);
+    return;
+  }
   WriteText(file, text);
   WriteLineEnd(file);
 }

@@ -227,8 +227,9 @@ std::uint64_t NearestInteger(SoftExtended y) {
   return integer;
 }
 
-// The digit string of a finite non-zero value.
-void RealToDigitsSoft(const ExtendedBits& b, char digits[18], int* exponent) {
+// The digit string of a finite non-zero value as an integer below 10^18
+// (its 18 digits with leading zeros), and its exponent E.
+std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
   // First estimate of the decimal exponent: e2 * log10(2), with log10(2) cut
   // to 16 fraction bits (19728 / 65536), the 32-bit product's high half; an
   // arithmetic shift rounds negative products toward minus infinity. For a
@@ -240,16 +241,23 @@ void RealToDigitsSoft(const ExtendedBits& b, char digits[18], int* exponent) {
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
-  // 10^18), that is 2y >= 2 * 10^18 - 1; y is below 2^60.
+  // 10^18), that is 2y >= 2 * 10^18 - 1, or sig >= (2 * 10^18 - 1) * 2^(s-1)
+  // with y = sig / 2^s: never for s > 4, where the bound passes 2^64 (for
+  // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19).
   const int s = -y.exp;
-  if (s >= 1 && static_cast<Wide>(y.sig) >= static_cast<Wide>(1999999999999999999u) << (s - 1)) {
+  if (s >= 1 && s <= 4 && y.sig >= std::uint64_t{1999999999999999999u} << (s - 1)) {
     const std::uint64_t rounded = NearestInteger(y);
     const int lz = __builtin_clzll(rounded);
     y = Divide({rounded << lz, -lz}, {std::uint64_t{10} << 60, -60});
     ++e;
   }
-  WriteEighteenDigits(NearestInteger(y), digits);
   *exponent = e;
+  return NearestInteger(y);
+}
+
+// The digit string of a finite non-zero value.
+void RealToDigitsSoft(const ExtendedBits& b, char digits[18], int* exponent) {
+  WriteEighteenDigits(DigitInteger(b, exponent), digits);
 }
 
 // Infinities, NaNs and unnormals: exponent field all ones, or a clear
@@ -361,6 +369,40 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
   return static_cast<int>(p - out);
 }
 
+// The exponent form with 15 significant digits (the 23-character field),
+// worked on the digit string as an integer: its first 15 digits rounded
+// half away from zero (the three cut off at 500 or more round up; a carry
+// to 10^15 gives 10^14 and E + 1), then written in two words of eight
+// digits, the point moved in after the first. The same text as the string
+// steps give for these digits.
+//   0.5 -> " 5.00000000000000E-0001"     -1234.5 -> "-1.23450000000000E+0003"
+[[gnu::always_inline]] inline int WriteFifteenDigitForm(bool negative, std::uint64_t digits,
+                                                        int e, char* out) {
+  std::uint64_t kept = digits / 1000;
+  if (digits - kept * 1000 >= 500) ++kept;
+  if (kept == 1000000000000000u) {
+    kept = 100000000000000u;
+    ++e;
+  }
+  // kept < 10^15: the high word holds "0" and the first 7 digits, the low
+  // word the last 8.
+  const auto high = static_cast<std::uint32_t>(kept / 100000000u);
+  const auto low = static_cast<std::uint32_t>(kept - std::uint64_t{high} * 100000000u);
+  const std::uint64_t high_digits = EightDigits(high);
+  const std::uint64_t low_digits = EightDigits(low);
+  out[0] = negative ? '-' : ' ';
+  std::memcpy(out + 1, &high_digits, 8);  // out[1] is the leading "0"
+  out[1] = out[2];
+  out[2] = '.';
+  std::memcpy(out + 9, &low_digits, 8);
+  out[17] = 'E';
+  out[18] = e >= 0 ? '+' : '-';
+  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
+  std::memcpy(out + 19, kDigitPairs + 2 * (magnitude / 100), 2);
+  std::memcpy(out + 21, kDigitPairs + 2 * (magnitude % 100), 2);
+  return 23;
+}
+
 // FormatReal in its steps, without the flag clearing.
 int FormatRealSteps(long double value, int width, int decimals, char* out) {
   // Step 1: The field and the digit count. D >= 0 asks for the fixed form
@@ -374,7 +416,15 @@ int FormatRealSteps(long double value, int width, int decimals, char* out) {
   const bool negative = (b.sign_exponent & 0x8000) != 0;
   if (IsInfinityOrNaN(b)) return FormatNonFinite(b, negative, d, width, out);
 
-  // Step 3: The 18-digit decimal string and its exponent E (zero keeps
+  // Step 3: The 23-character field of a non-zero value (width 23, D = -15,
+  // so no blanks in front) goes the integer route of the same digits.
+  if (d == -15 && b.significand != 0) {
+    int e = 0;
+    const std::uint64_t digits = DigitInteger(b, &e);
+    return WriteFifteenDigitForm(negative, digits, e, out);
+  }
+
+  // Step 4: The 18-digit decimal string and its exponent E (zero keeps
   // eighteen '0' and E = 0). Every position past its end, up to the furthest
   // the fixed form reads (36 integer digits and 18 decimals), reads as 0.
   char digits[64];
@@ -382,14 +432,14 @@ int FormatRealSteps(long double value, int width, int decimals, char* out) {
   int e = 0;
   if (b.significand != 0) {
     RealToDigitsSoft(b, digits, &e);
-    // Step 4: Round the string to the digits the form keeps: -D for the
+    // Step 5: Round the string to the digits the form keeps: -D for the
     // exponent form, D + E + 1 for the fixed form, which gives way to the
     // 18-digit exponent form when E is 36 or more.
     if (d >= 0 && e >= 36) d = -18;
     KeepDigits(digits, d < 0 ? -d : d + e + 1, &e);
   }
 
-  // Step 5: Write the form into its field.
+  // Step 6: Write the form into its field.
   if (d < 0) return WriteExponentForm(negative, digits, e, -d, width, out);
   return WriteFixedForm(negative, digits, e, d, width, out);
 }

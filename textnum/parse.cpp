@@ -155,7 +155,63 @@ long double AccumulateAndScale(std::string_view text, const MantissaScan& m, int
   return result;
 }
 
+// 10^0 .. 10^19, each exact in extended precision (5^19 < 2^64), the
+// values ScaleByPowerOfTen's products form for these exponents.
+constexpr long double kExactPowersOfTen[20] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+
 }  // namespace
+
+bool PlainDecimalToReal(std::string_view text, long double* value) {
+  // Step 1: The sign.
+  std::size_t i = 0;
+  const std::size_t length = text.size();
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+
+  // Step 2: The digits before the point, then the point and the digits
+  // after it; anything else refuses the text. 1 to 19 digits in all, so
+  // the integer of all of them is below 10^19 < 2^64 and the fraction
+  // digits number at most 19 (a longer text may have wrapped the integer:
+  // TextToReal reads it).
+  std::uint64_t digits = 0;
+  const std::size_t first = i;
+  for (; i < length; ++i) {  // the digits before the point
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit >= 10) break;
+    digits = digits * 10 + digit;
+  }
+  std::size_t count = i - first;
+  std::size_t fraction_digits = 0;
+  if (i < length) {
+    if (text[i] != '.') return false;
+    const std::size_t point = ++i;
+    for (; i < length; ++i) {  // and after it
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit >= 10) return false;
+      digits = digits * 10 + digit;
+    }
+    fraction_digits = i - point;
+    count += fraction_digits;
+  }
+  if (count == 0 || count > 19) return false;
+
+  // Step 3: The exact integer over the exact power: TextToReal's
+  // accumulation (exact below its 64-bit limit) and its scaling by
+  // 10^-fraction_digits, one rounded quotient; then the sign.
+  platform::MaskedFpSection masked;
+  long double result = static_cast<long double>(digits);
+  platform::machine::PinOnX87Stack(result);
+  if (fraction_digits != 0) result = result / kExactPowersOfTen[fraction_digits];
+  if (negative) result = -result;
+  platform::machine::PinOnX87Stack(result);
+  *value = result;
+  return true;
+}
 
 std::uint16_t TextToInteger(std::string_view text, std::int32_t* value) {
   *value = 0;

@@ -34,4 +34,17 @@ std::uint16_t TextToInteger(std::string_view text, std::int32_t* value);
 //   "1e4940" -> 0, 7;  "1e400" -> 1e400, 0;  "1e-4998" -> 0, 0 (underflow)
 std::uint16_t TextToReal(std::string_view text, long double* value);
 
+// The plain decimal form, the common shape of a data value, by a shorter
+// route with TextToReal's result: the whole text is an optional sign and 1
+// to 19 digits with at most one point among them (before, between or after
+// them). The digits then fit a 64-bit integer exactly, 10^f for the f
+// digits after the point is exact in extended precision (as the scaling
+// forms it), and the one rounding is the quotient's, as in TextToReal.
+// Exceptions are masked while it runs. Any other text gives false with
+// *value untouched: TextToReal reads it.
+//   "0.999998" -> true, 0.999998;  "-12.5" -> true, -12.5;  "-.5" -> true, -0.5;
+//   "-0" -> true, -0;  "7." -> true, 7;  "1e5" -> false;  "." -> false;
+//   "" -> false;  " 1" -> false;  "1234567890.1234567890" (20 digits) -> false
+bool PlainDecimalToReal(std::string_view text, long double* value);
+
 }  // namespace textnum

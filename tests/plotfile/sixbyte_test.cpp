@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -133,6 +134,44 @@ TEST(Log10Real, CarriesTheErrorOfTheStoredLn10) {
     SixByteReal r = Log10Real(Bytes(c.x));
     EXPECT_EQ(SixByteToExtended(r), c.result) << c.why;
     EXPECT_EQ(Hex(r), Hex(ExtendedToSixByte(c.result))) << c.why;
+  }
+}
+
+// The data value's logarithm in one call must be the three steps one after
+// the other, bit for bit.
+double ThreeSteps(double v) {
+  return static_cast<double>(SixByteToExtended(Log10Real(ExtendedToSixByte(std::fabs(v)))));
+}
+
+TEST(Log10OfMagnitude, TheThreeStepsInOne) {
+  const struct {
+    double v;
+    const char* why;
+  } cases[] = {
+      {100.0, "2 + 2^-38 from the cut Ln10"},
+      {-100.0, "the magnitude of a negative value"},
+      {1.0, "exactly 0"},
+      {0.999998, "a power ratio of the bench, just below 1"},
+      {1.0 + 0x1p-40, "rounds to six bytes away from zero (1 + 2^-39)"},
+      {1.0 + 0x1p-41, "rounds down to 1: log 0"},
+      {0x1p-128, "the smallest six-byte magnitude"},
+      {0x1.fffffffffp126, "near the top of the six-byte range"},
+      {1e-30, "a tiny power ratio"},
+      {12345.678, "an ordinary value"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(Log10OfMagnitude(c.v)), std::bit_cast<std::uint64_t>(ThreeSteps(c.v)))
+        << c.why;
+  }
+  // Random doubles of magnitudes 2^-127 to 2^126, both signs.
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  for (int i = 0; i < 100000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double v = std::ldexp(1.0 + static_cast<double>(state >> 11) * 0x1p-53, static_cast<int>(state % 253) - 127) *
+                     ((state >> 10) & 1 ? -1.0 : 1.0);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(Log10OfMagnitude(v)), std::bit_cast<std::uint64_t>(ThreeSteps(v))) << v;
   }
 }
 

@@ -103,6 +103,38 @@ TEST_F(TextFileTest, WriteLineIsTheTextThenTheLineEnd) {
   EXPECT_EQ(files_test::ReadWholeFile(path), "y\r\n\r\n-1\r\n");
 }
 
+// A line that fits the room left goes in whole with its CR LF; one whose
+// text or line end fills the buffer sends it where the text and the line
+// end written apart would: the buffer goes out when full, never earlier.
+TEST_F(TextFileTest, WriteLineFillsTheBufferAsTextAndLineEndWould) {
+  const struct {
+    const char* why;
+    std::size_t first;  // a text of this size written first
+    std::size_t line;   // then WriteLine of this size
+    long on_disk;       // what the OS holds after the line
+  } cases[] = {
+      {"the line and its CR LF end one short of full: kept", 100, 25, 0},
+      {"the LF fills the buffer: sent", 100, 26, 128},
+      {"the CR fills the buffer, the LF starts the next", 100, 27, 128},
+      {"the text fills the buffer, CR LF start the next", 100, 28, 128},
+      {"a line longer than the buffer", 10, 300, 256},
+      {"the empty line's CR LF fill the buffer", 126, 0, 128},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir_ / "lines.txt";
+    TextFile file;
+    AssignFile(file, path);
+    OpenForWriting(file);
+    const std::string first(c.first, 'a');
+    const std::string line(c.line, 'b');
+    WriteText(file, first);
+    WriteLine(file, line);
+    EXPECT_EQ(files_test::FileSizeOnDisk(path), c.on_disk) << c.why;
+    CloseFile(file);
+    EXPECT_EQ(files_test::ReadWholeFile(path), first + line + "\r\n") << c.why;
+  }
+}
+
 TEST_F(TextFileTest, ADeviceIsWrittenOutAtEveryWriteCall) {
   // /dev/full is a character device that refuses every byte: the first write
   // call already fails, although its 3 bytes would fit in the buffer.

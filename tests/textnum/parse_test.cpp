@@ -187,5 +187,99 @@ TEST(TextToRealTest, CallerStateRestoredAndFlagsCleared) {
   EXPECT_TRUE(SameBits(nearest, v)) << "the conversion rounds to nearest whatever the caller's mode";
 }
 
+// The plain decimal route must give TextToReal's bits on every text it
+// takes, and take no text of another shape.
+TEST(PlainDecimalToRealTest, SameBitsAsTextToReal) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"0.999998", "the bench's power ratios: six fraction digits"},
+      {"0.00012345", "eight fraction digits: 10^8 from the big-power table"},
+      {"-12.34", "the bench's dB values"},
+      {"-0", "the sign of zero kept"},
+      {"-0.000", "zero with fraction digits, negative"},
+      {"+7.", "plus sign, point after the digits"},
+      {"-.5", "point before the digits"},
+      {"9999999999999999999", "19 digits: the largest integer taken"},
+      {"184467440737095516.1", "19 digits, the integer past the accumulator's exact limit"},
+      {".9999999999999999999", "19 fraction digits: 10^19, the largest power"},
+      {"0.1", "inexact quotient: rounds to nearest"},
+      {"7988392397230311762", "19 digits, inexact as an extended value"},
+      {".3000000000000000166", "19 fraction digits near 0.3"},
+      {"1.000000000000000055511", "20 digits: not taken"},
+  };
+  for (const auto& c : cases) {
+    long double expected = 0, got = 12345;
+    ASSERT_EQ(0, TextToReal(c.text, &expected)) << c.text;
+    const bool taken = PlainDecimalToReal(c.text, &got);
+    if (std::string(c.text).size() - (c.text[0] == '-' || c.text[0] == '+') - 1 > 19) {
+      EXPECT_FALSE(taken) << c.text << ": " << c.why;
+      continue;
+    }
+    ASSERT_TRUE(taken) << c.text << ": " << c.why;
+    EXPECT_TRUE(SameBits(got, expected)) << c.text << ": " << c.why;
+  }
+
+  // Random texts: 1 to 19 digits, the point anywhere or nowhere, a sign or
+  // none, leading zeros included.
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int n = 0; n < 200000; ++n) {
+    std::string text;
+    const int sign = static_cast<int>(next() % 3);
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    const int count = 1 + static_cast<int>(next() % 19);
+    const int point = static_cast<int>(next() % (count + 2));  // count + 1: no point
+    for (int k = 0; k < count; ++k) {
+      if (k == point) text += '.';
+      text += static_cast<char>('0' + next() % 10);
+    }
+    if (point == count) text += '.';
+    long double expected = 0, got = 0;
+    ASSERT_EQ(0, TextToReal(text, &expected)) << text;
+    ASSERT_TRUE(PlainDecimalToReal(text, &got)) << text;
+    ASSERT_TRUE(SameBits(got, expected)) << text;
+  }
+}
+
+TEST(PlainDecimalToRealTest, OtherShapesLeftToTextToReal) {
+  const char* const texts[] = {
+      "",        // nothing
+      ".",       // no digit
+      "-",       // sign alone
+      "1e5",     // exponent
+      " 1",      // leading blank
+      "1 ",      // trailing blank
+      "1.2.3",   // second point
+      "--1",     // two signs
+      "$10",     // hexadecimal
+      "12345678901234567890",  // 20 digits
+  };
+  for (const char* text : texts) {
+    long double v = 42;
+    EXPECT_FALSE(PlainDecimalToReal(text, &v)) << "[" << text << "]";
+    EXPECT_EQ(42.0L, v) << "[" << text << "] left untouched";
+  }
+}
+
+TEST(PlainDecimalToRealTest, RoundsToNearestAndClearsFlags) {
+  ASSERT_EQ(0, std::fesetround(FE_UPWARD));
+  long double up = 0;
+  EXPECT_TRUE(PlainDecimalToReal("0.1", &up));
+  EXPECT_EQ(FE_UPWARD, std::fegetround());
+  EXPECT_EQ(0, std::fetestexcept(FE_ALL_EXCEPT));
+  std::fesetround(FE_TONEAREST);
+  long double nearest = 0;
+  EXPECT_EQ(0, TextToReal("0.1", &nearest));
+  EXPECT_TRUE(SameBits(up, nearest));
+}
+
 }  // namespace
 }  // namespace textnum

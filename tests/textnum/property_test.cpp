@@ -199,6 +199,75 @@ TEST(DigitStringCrossCheck, IntegerStepsRoundAsTheX87) {
 }
 
 // Every (23, -1) text is 23 characters and reads back within 1e-14.
+// The 23-character field rounds the digit string as an integer; here the
+// string steps written out: the first 15 of the 18 digits, the 16th at 5 or
+// more rounding up, nines carrying to the left, a carry out of the first
+// digit giving 1 and E + 1.
+std::string StringStepsReal23(long double x) {
+  if (x == 0) return std::signbit(x) ? "-0.00000000000000E+0000" : " 0.00000000000000E+0000";
+  char digits[18];
+  int e = 0;
+  RealToDigits(x, digits, &e);
+  std::string kept(digits, 15);
+  if (digits[15] >= '5') {
+    int last = 14;
+    while (last >= 0 && kept[last] == '9') kept[last--] = '0';
+    if (last < 0) {
+      kept[0] = '1';
+      ++e;
+    } else {
+      ++kept[last];
+    }
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%c%c.%sE%c%04d", std::signbit(x) ? '-' : ' ', kept[0],
+                kept.substr(1).c_str(), e >= 0 ? '+' : '-', std::abs(e));
+  return text;
+}
+
+TEST(ExponentFormCrossCheck, IntegerRoundingAgreesWithTheStringSteps) {
+  // Digit strings whose last three digits sit at the rounding boundary, and
+  // all-nines strings that carry into a new exponent; each also scaled far
+  // down and up (other digits, other E), and negated.
+  const struct {
+    long double x;
+    const char* why;
+  } cases[] = {
+      {123456789012345499.0L, "the cut-off digits 499: kept"},
+      {123456789012345500.0L, "500: rounds up"},
+      {123456789012345501.0L, "501: rounds up"},
+      {999999999999999499.0L, "all nines, 499: no carry"},
+      {999999999999999500.0L, "all nines, 500: carry to 1 and E + 1"},
+      {199999999999999950.0L, "nines after the first digit carry into it"},
+      {100000000000000000.0L, "a power of ten"},
+      {0x1p-16445L, "the smallest denormal"},
+      {0x1p-681L, "a tiny band whose string starts with 0"},
+      {1.18973149535723176502e+4932L, "the largest extended value"},
+  };
+  for (const auto& c : cases) {
+    for (long double scale : {1.0L, 1e-300L, 1e300L, 1e-4000L}) {
+      for (long double sign : {1.0L, -1.0L}) {
+        const long double x = c.x * scale * sign;
+        if (!std::isfinite(x) || x == 0) continue;
+        EXPECT_EQ(StringStepsReal23(x), Real23(x)) << c.why << " (scale " << static_cast<double>(scale) << ")";
+      }
+    }
+  }
+  std::mt19937_64 rng(2027);
+  for (int i = 0; i < 100000; ++i) {
+    const long double x = RandomNormalExtended(rng);
+    ASSERT_EQ(StringStepsReal23(x), Real23(x));
+    const long double d = RandomDouble(rng);
+    ASSERT_EQ(StringStepsReal23(d), Real23(d));
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const long double x = RandomDenormal(rng);
+    ASSERT_EQ(StringStepsReal23(x), Real23(x));
+  }
+  EXPECT_EQ(StringStepsReal23(-0.0L), Real23(-0.0L));
+  EXPECT_EQ(StringStepsReal23(0.0L), Real23(0.0L));
+}
+
 TEST(ExponentFormRoundTrip, TwentyThreeCharactersAndReadBack) {
   std::mt19937_64 rng(42);
   for (int i = 0; i < 100000; ++i) {

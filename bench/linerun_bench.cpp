@@ -1,8 +1,9 @@
 // numfix's repair without the disk: the typical number lines of
 // numfix_gen.sh, block by block through a 16384-byte input buffer (copied
 // in, as a read would) into a 16384-byte output buffer, by runs of lines
-// (RepairLineRun, at each vector width) and, for comparison, one line at a
-// time (the buffer FixNumberLine). Bytes and lines per second of input.
+// (RepairLineRun, at each width: the plain C++ words and the vectors) and,
+// for comparison, one line at a time (the buffer FixNumberLine). Bytes and
+// lines per second of input.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -99,6 +100,7 @@ void RunsOfLines(benchmark::State& state, numfix::VectorWidth width) {
   state.counters["ns/line"] = benchmark::Counter(static_cast<double>(state.iterations() * CountLines(text)),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+BENCHMARK_CAPTURE(RunsOfLines, words8, numfix::VectorWidth::kPortable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunsOfLines, vectors16, numfix::VectorWidth::k16Bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunsOfLines, vectors32, numfix::VectorWidth::k32Bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunsOfLines, vectors64, numfix::VectorWidth::k64Bytes)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,11 @@
 #include "numfix/linerun.h"
 
+#if defined(__x86_64__)
 #include <emmintrin.h>
+#endif
+
+#include <bit>
+#include <cstring>
 
 #include "numfix/linerun_kernel.inc"
 #include "platform/console.h"
@@ -18,6 +23,70 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
 
 namespace {
 
+// 8-byte words in plain C++, for every machine: a byte compare over a word
+// at a time (SWAR), no vector instruction asked for.
+struct Words {
+  struct Chunk {
+    std::uint64_t cr, ctrl_z, lf_after;
+  };
+  struct Window {
+    std::uint32_t blank, minus, plus, point;
+  };
+  static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  static constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  // The 8 bytes at p, the first one in the lowest bits.
+  static std::uint64_t Load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  }
+  // Bit i set where byte i of word is c. A byte that equals c is 0 after
+  // the xor; adding 0x7F to its low seven bits sets its top bit for every
+  // other byte, and no carry crosses into the next byte. The top bits,
+  // moved to the bottom of each byte, are then gathered by one product:
+  // the bit of byte i lands on bit 56 + i, and no two partial products
+  // share a place, so nothing carries.
+  static std::uint64_t Bits(std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(c));
+    const std::uint64_t equal = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+    return ((equal >> 7) * 0x0102040810204080u) >> 56;
+  }
+  static Chunk ChunkAt(const char* p) {
+    Chunk chunk{0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+      const std::uint64_t word = Load(p + 8 * i);
+      chunk.cr |= Bits(word, '\r') << (8 * i);
+      chunk.ctrl_z |= Bits(word, kEndOfTextMark) << (8 * i);
+      chunk.lf_after |= Bits(Load(p + 1 + 8 * i), '\n') << (8 * i);
+    }
+    return chunk;
+  }
+  static Window WindowAt(const char* p) {
+    Window window{0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t word = Load(p + 8 * i);
+      window.blank |= static_cast<std::uint32_t>(Bits(word, ' ') << (8 * i));
+      window.minus |= static_cast<std::uint32_t>(Bits(word, '-') << (8 * i));
+      window.plus |= static_cast<std::uint32_t>(Bits(word, '+') << (8 * i));
+      window.point |= static_cast<std::uint32_t>(Bits(word, '.') << (8 * i));
+    }
+    return window;
+  }
+  // All 32 bytes are read before any is written.
+  static void Copy32(char* to, const char* from) {
+    char bytes[32];
+    std::memcpy(bytes, from, sizeof bytes);
+    std::memcpy(to, bytes, sizeof bytes);
+  }
+};
+
+LineRun RunLinesWords(const char* in, const char* in_end, char* out, char* out_end,
+                      const volatile std::sig_atomic_t& key_attention) {
+  return RunLines<Words>(in, in_end, out, out_end, key_attention, -1);
+}
+
+#if defined(__x86_64__)
 // 16-byte vectors: every x86-64 machine has them.
 struct Sse2 {
   struct Chunk {
@@ -58,33 +127,32 @@ LineRun RunLinesSse2(const char* in, const char* in_end, char* out, char* out_en
                      const volatile std::sig_atomic_t& key_attention) {
   return RunLines<Sse2>(in, in_end, out, out_end, key_attention, -1);
 }
+#endif
 
 using RunLinesCall = LineRun (*)(const char*, const char*, char*, char*, const volatile std::sig_atomic_t&);
 
-bool HasAvx2() {
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
+bool HasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-#else
-  return false;
-#endif
 }
 
 bool HasAvx512() {
-#if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
   return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
          __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
 }
+#endif
 
 RunLinesCall Widest() {
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
   if (HasAvx512()) return RunLinesAvx512;
   if (HasAvx2()) return RunLinesAvx2;
 #endif
+#if defined(__x86_64__)
   return RunLinesSse2;
+#else
+  return RunLinesWords;
+#endif
 }
 
 RunLinesCall g_run_lines = Widest();
@@ -96,10 +164,16 @@ LineRun RepairLineRun(const char* in, const char* in_end, char* out, char* out_e
 }
 
 bool UseVectorWidth(VectorWidth width) {
+  if (width == VectorWidth::kPortable) {
+    g_run_lines = RunLinesWords;
+    return true;
+  }
+#if defined(__x86_64__)
   if (width == VectorWidth::k16Bytes) {
     g_run_lines = RunLinesSse2;
     return true;
   }
+#endif
 #if defined(__x86_64__) && defined(NUMFIX_HAVE_AVX2)
   if (width == VectorWidth::k32Bytes && HasAvx2()) {
     g_run_lines = RunLinesAvx2;

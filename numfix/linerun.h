@@ -1,6 +1,6 @@
 // Runs of lines repaired straight from the input buffer into the output
-// buffer: the copy loop of numfix for the lines where nothing special
-// happens, two to four times faster than taking them one by one.
+// buffer: the fast path of numfix's copy loop, for the lines where nothing
+// special happens; every other line goes the general way.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,12 @@ inline constexpr int kLineRunReadSlack = 64;
 //   "1\n\n.5\n\r7.\r..." -> "1\r\n\r\n0.5\r\n\r\n7.0\r\n..."
 LineRun RepairLineRun(const char* in, const char* in_end, char* out, char* out_end);
 
-// The vector widths the run is built for. RepairLineRun starts with the
-// widest the machine has; tests choose each in turn. Returns false (and
-// changes nothing) for a width the machine lacks.
-enum class VectorWidth { k16Bytes, k32Bytes, k64Bytes };
+// The widths the run is built for: 8-byte words in plain C++ (kPortable,
+// built on every machine), and on x86-64 16-, 32- and 64-byte vectors
+// (SSE2, AVX2, AVX-512). RepairLineRun starts with the widest vectors the
+// machine has, the words where it has none; tests choose each in turn.
+// Returns false (and changes nothing) for a width the machine lacks.
+enum class VectorWidth { kPortable, k16Bytes, k32Bytes, k64Bytes };
 bool UseVectorWidth(VectorWidth width);
 
 }  // namespace numfix

@@ -213,9 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (by_steps != expected) Fail("the steps' copy differs from the line model");
   CheckLines(by_steps);
 
-  // numfix's loop once with each vector width the runs of lines have here.
-  for (const numfix::VectorWidth width :
-       {numfix::VectorWidth::k16Bytes, numfix::VectorWidth::k32Bytes, numfix::VectorWidth::k64Bytes}) {
+  // numfix's loop once with each width the runs of lines have here.
+  for (const numfix::VectorWidth width : {numfix::VectorWidth::kPortable, numfix::VectorWidth::k16Bytes,
+                                          numfix::VectorWidth::k32Bytes, numfix::VectorWidth::k64Bytes}) {
     if (!numfix::UseVectorWidth(width)) continue;
     OpenFiles(in_buffer.get(), in_size, out_buffer.get(), out_size);
     const std::string as_numfix = CopyAsNumfix(in_buffer.get() + in_size + kReadSlack, file.size());

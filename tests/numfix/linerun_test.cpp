@@ -27,8 +27,8 @@ struct Guarded : testsupport::GuardedBuffer {
 // The one-load key test starts set; KeyPending clears it (no terminal here).
 void ClearKeyAttention() { ASSERT_FALSE(platform::KeyPending()); }
 
-// Every test runs once for each vector width the run is built for (the
-// 32-byte one where the machine has it).
+// Every test runs once for each width the run is built for: the plain C++
+// words everywhere, the vectors where the machine has them.
 class LineRun : public testing::TestWithParam<numfix::VectorWidth> {
  protected:
   void SetUp() override {
@@ -227,6 +227,39 @@ TEST_P(LineRun, LinesAcrossChunkEdgesAtEveryOffset) {
   }
 }
 
+// The runs find their bytes by comparing many at once (the plain C++ width
+// a word of eight at a time, with carries kept inside each byte): a byte
+// one bit away from a line end, Ctrl-Z, blank, sign or point, or one that
+// borrows or carries (0x00, 0x01, 0x7F, 0x80, 0xFF), is an ordinary
+// character wherever it lies in a word, next to the byte it resembles too.
+TEST_P(LineRun, BytesOneBitFromTheSpecialOnesAreOrdinary) {
+  ClearKeyAttention();
+  const std::string special = std::string("\r\n ") + kCtrlZ + "-+.";
+  std::string lookalikes = {'\x00', '\x01', '\x7f', '\x80', '\xff'};
+  for (const char c : special) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const char near = static_cast<char>(c ^ (1 << bit));
+      if (special.find(near) == std::string::npos && lookalikes.find(near) == std::string::npos) lookalikes += near;
+    }
+  }
+  for (const char* end : kLineEnds) {
+    const std::string e(end);
+    for (int offset = 0; offset < 8; ++offset) {
+      std::string lines = std::string(static_cast<std::size_t>(offset), '9') + e;
+      for (const char x : lookalikes) {
+        const std::string b(1, x);
+        // Before and after a blank, a sign, a point and the line end.
+        lines += b + " -" + b + "." + e + " ." + b + "+" + b + e + "-" + b + "." + e + b + e;
+      }
+      const std::string text = lines + Repeat("0" + e, 40);
+      const RunResult run = RunOver(text, 1 << 14);
+      EXPECT_GE(run.taken, lines.size()) << "at " << offset << ", ended by " << testing::PrintToString(e);
+      EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken)))
+          << "at " << offset << ", ended by " << testing::PrintToString(e);
+    }
+  }
+}
+
 TEST_P(LineRun, NeverComesWithinOneByteOfTheEndOfTheRoom) {
   ClearKeyAttention();
   const std::string text = Repeat("  -.5\r\n", 40);  // each line writes "-0.5\r\n"
@@ -296,10 +329,11 @@ TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, LineRun,
-                         testing::Values(numfix::VectorWidth::k16Bytes, numfix::VectorWidth::k32Bytes,
-                                         numfix::VectorWidth::k64Bytes),
+                         testing::Values(numfix::VectorWidth::kPortable, numfix::VectorWidth::k16Bytes,
+                                         numfix::VectorWidth::k32Bytes, numfix::VectorWidth::k64Bytes),
                          [](const testing::TestParamInfo<numfix::VectorWidth>& width) {
-                           return std::string(width.param == numfix::VectorWidth::k16Bytes   ? "Vectors16"
+                           return std::string(width.param == numfix::VectorWidth::kPortable  ? "Words8"
+                                              : width.param == numfix::VectorWidth::k16Bytes ? "Vectors16"
                                               : width.param == numfix::VectorWidth::k32Bytes ? "Vectors32"
                                                                                             : "Vectors64");
                          });

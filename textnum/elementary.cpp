@@ -289,6 +289,76 @@ Reduced Reduce(ExtendedBits x) {
   return {Multiply(f, kHalfPi), quadrant};
 }
 
+// |x| reduced as above for 1/2 <= |x| < 2^20 (most angles met), with a
+// 192-bit window of 2/pi in place of 320 bits; false when the remainder
+// lies within 2^-25 quadrants of a multiple of pi/2 (about one angle in
+// 2^24), left to the full window.
+//  1. The window holds the 192 bits of 2/pi from j = e - 1 (-65 <= e - 1
+//     <= -45: it starts in the table's leading zeros). m * window, its low
+//     192 bits scaled by 2^-190: bits 190-191 the quadrant, below them the
+//     fraction, cut. The bits of 2/pi past the window (j >= e + 191, each
+//     times m * 2^e < 2^(64 + e)) add less than 2^-126 quadrants: the
+//     fraction f is known within 2^-126 (below its exact value).
+//  2. The fraction to the nearest integer, as in Reduce's step 4.
+//  3. |f| >= 2^-25 (its top 25 bits not all zero), else false: the cut of
+//     step 1 is then below 2^-101 of f. The 128 bits from f's leading one
+//     are exact (192 bits known), cut below (2^-127 of f), then times pi/2
+//     as in Reduce's step 5: the remainder's relative error grows by less
+//     than 2^-100 over Reduce's, far inside the rounding test's 2^-78.
+inline bool ReduceShort(ExtendedBits x, Reduced& reduced) {
+  const int biased = x.sign_exponent & 0x7FFF;
+  const int e = biased - kBias - 63;
+  // 1.
+  const int first = e - 1 + 127;  // 62 to 82
+  const int word = first >> 6;
+  const int shift = first & 63;
+  std::uint64_t window[3];  // least significant first
+  for (int k = 0; k < 3; ++k) {
+    const std::uint64_t high = kTwoOverPi[word + 2 - k];
+    const std::uint64_t low = kTwoOverPi[word + 3 - k];
+    window[k] = shift == 0 ? high : (high << shift) | (low >> (64 - shift));
+  }
+  std::uint64_t product[3];
+  std::uint64_t carry = 0;
+  for (int k = 0; k < 3; ++k) {
+    const U128 p = static_cast<U128>(x.significand) * window[k] + carry;
+    product[k] = static_cast<std::uint64_t>(p);
+    carry = static_cast<std::uint64_t>(p >> 64);
+  }
+  unsigned quadrant = static_cast<unsigned>(product[2] >> 62);
+  // 2.
+  product[2] = (product[2] << 2) | (product[1] >> 62);
+  product[1] = (product[1] << 2) | (product[0] >> 62);
+  product[0] <<= 2;
+  const bool negative = (product[2] >> 63) != 0;
+  if (negative) {
+    quadrant = (quadrant + 1) & 3;
+    std::uint64_t borrow = 1;
+    for (int k = 0; k < 3; ++k) {
+      product[k] = ~product[k] + borrow;
+      borrow = (borrow != 0 && product[k] == 0) ? 1 : 0;
+    }
+  }
+  // 3. product[2] has its leading one among its top 25 bits (|f| >= 2^-25).
+  if (product[2] < (std::uint64_t{1} << 39)) return false;
+  const int z = __builtin_clzll(product[2]);
+  const U128 upper = (static_cast<U128>(product[2]) << 64) | product[1];
+  const U128 leading = z == 0 ? upper : (upper << z) | (product[0] >> (64 - z));
+  // leading * 2^(-128 - z) is the fraction's magnitude.
+  DoubleDouble f = PairOfU128(leading, -128 - z);
+  if (negative) f = Negated(f);
+  reduced = {Multiply(f, kHalfPi), quadrant};
+  return true;
+}
+
+// Either reduction, by the size of x.
+inline Reduced ReduceAny(ExtendedBits x) {
+  const int biased = x.sign_exponent & 0x7FFF;
+  Reduced reduced;
+  if (biased >= kBias - 1 && biased <= kBias + 19 && ReduceShort(x, reduced)) return reduced;
+  return Reduce(x);
+}
+
 struct SinCosPair {
   DoubleDouble sine;
   DoubleDouble cosine;
@@ -333,7 +403,7 @@ inline SinCosPair SinCosKernel(DoubleDouble r, Wanted wanted) {
 
 // The fast values of sin x and cos x for 2^-33 <= |x| < 2^16384.
 FastSinCos FastSinCosValues(ExtendedBits x) {
-  const Reduced reduced = Reduce(x);
+  const Reduced reduced = ReduceAny(x);
   const SinCosPair k = SinCosKernel(reduced.r, Wanted::kBoth);
   DoubleDouble sine, cosine;
   switch (reduced.quadrant) {
@@ -349,7 +419,7 @@ FastSinCos FastSinCosValues(ExtendedBits x) {
 // The fast value of sin x alone (cosine: false) or cos x alone, for
 // 2^-33 <= |x| < 2^16384: the same steps as above for one of them.
 DoubleDouble FastSinOrCos(ExtendedBits x, bool cosine) {
-  const Reduced reduced = Reduce(x);
+  const Reduced reduced = ReduceAny(x);
   // sin x is +-sin r in quadrants 0 and 2, +-cos r in 1 and 3; cos x the
   // other way round.
   const bool of_cosine = ((reduced.quadrant & 1) != 0) != cosine;

@@ -504,12 +504,11 @@ struct LogValue {
   const unsigned t = static_cast<unsigned>(m >> 56);
   // 2. z1 = v * R1 * 2^74, y1 = z1 / 2^74 - 1.
   const LogStep& first = kLogFirst[t - 128];
-  U128 z = static_cast<U128>(m) * first.r;
-  if (t < 181) {
-    z <<= 1;
-  } else {
-    ++e;
-  }
+  // v = m/2^63 (t < 181: R1 doubled) or m/2^64 (e one up), without a
+  // branch on the data.
+  const unsigned high_half = t >= 181 ? 1u : 0u;
+  U128 z = static_cast<U128>(m) * (first.r << (1 - high_half));
+  e += static_cast<int>(high_half);
   const I128 d1 = static_cast<I128>(z) - (static_cast<I128>(1) << 74);
   const LogStep& second = kLogSecond[static_cast<int>((d1 + (static_cast<I128>(1) << 60)) >> 61) + 64];
   z *= second.r;  // (1 + y2) * 2^96, below 2^97.1
@@ -531,7 +530,8 @@ struct LogValue {
     const double tail = y3 * y3 * y3 * (1.0 / 3 - y3 * (0.25 - y3 * 0.2));
     // y3^2 * 2^112 = d3^2 / 2^136 = a^2 / 2^8 + a b / 2^71 (+ b^2 / 2^136,
     // below one unit) with |d3| = a * 2^64 + b, a < 2^40.
-    const U128 magnitude = d3 < 0 ? -static_cast<U128>(d3) : static_cast<U128>(d3);
+    const U128 sign = static_cast<U128>(d3 >> 127);  // |d3| without a branch
+    const U128 magnitude = (static_cast<U128>(d3) ^ sign) - sign;
     const std::uint64_t a = static_cast<std::uint64_t>(magnitude >> 64);
     const std::uint64_t b = static_cast<std::uint64_t>(magnitude);
     const U128 square = ((static_cast<U128>(a) * a) >> 8) + ((static_cast<U128>(a) * b) >> 71);
@@ -553,8 +553,11 @@ struct LogValue {
 // ln x * 2^112 (at least 2^90 in magnitude) rounded to the extended format,
 // or false when it lies within `doubt` units of a midpoint.
 inline bool RoundFixed(I128 sum, std::int64_t doubt, ExtendedBits& result) {
+  // |sum| and the rounding below without branches on the data (the sign
+  // and the side of the midpoint are each as likely as not).
   const bool negative = sum < 0;
-  U128 magnitude = negative ? -static_cast<U128>(sum) : static_cast<U128>(sum);
+  const U128 mask = static_cast<U128>(sum >> 127);
+  U128 magnitude = (static_cast<U128>(sum) ^ mask) - mask;
   const std::uint64_t top = static_cast<std::uint64_t>(magnitude >> 64);
   if (top < (std::uint64_t{1} << 26)) return false;  // below 2^90: never, by step 3
   // Normalised to the leading one at bit 127: the significand above bit 64,
@@ -563,11 +566,14 @@ inline bool RoundFixed(I128 sum, std::int64_t doubt, ExtendedBits& result) {
   magnitude <<= shift;
   std::uint64_t significand = static_cast<std::uint64_t>(magnitude >> 64);
   const std::uint64_t rest = static_cast<std::uint64_t>(magnitude);
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  const std::uint64_t distance = rest > kHalf ? rest - kHalf : kHalf - rest;
+  // rest - 1/2 (in units of 2^-64), as a signed number.
+  const std::int64_t above = static_cast<std::int64_t>(rest ^ (std::uint64_t{1} << 63));
+  const std::uint64_t side = static_cast<std::uint64_t>(above >> 63);
+  const std::uint64_t distance = (static_cast<std::uint64_t>(above) ^ side) - side;
   if (distance <= static_cast<std::uint64_t>(doubt) << shift) return false;
   int exponent = 127 - shift - 112;
-  if (rest > kHalf && ++significand == 0) {
+  significand += above > 0 ? 1 : 0;
+  if (significand == 0) {
     significand = kIntegerBit;
     ++exponent;
   }

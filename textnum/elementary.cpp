@@ -82,6 +82,19 @@ inline DoubleDouble Multiply(DoubleDouble a, DoubleDouble b) {
 
 inline DoubleDouble Negated(DoubleDouble a) { return {-a.hi, -a.lo}; }
 
+// a negated when sign is 1, a when it is 0, without a branch (the callers'
+// signs are as likely one as the other).
+inline double SignFlipped(double a, std::uint64_t sign) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  bits ^= sign << 63;
+  std::memcpy(&a, &bits, sizeof a);
+  return a;
+}
+inline DoubleDouble SignFlipped(DoubleDouble a, std::uint64_t sign) {
+  return {SignFlipped(a.hi, sign), SignFlipped(a.lo, sign)};
+}
+
 // 2^k as a double, -1022 <= k <= 1023.
 inline double PowerOfTwo(int k) {
   const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
@@ -124,14 +137,13 @@ inline DoubleDouble PairOfU128(U128 v, int k) {
 // (of its value) of a midpoint between two extended values. hi is a normal
 // double, |lo| <= half an ulp of hi.
 bool RoundPair(double hi, double lo, ExtendedBits& result) {
-  std::uint16_t sign = 0;
-  if (hi < 0) {
-    hi = -hi;
-    lo = -lo;
-    sign = 0x8000;
-  }
+  // |hi| and lo with hi's sign taken off, without a branch.
   std::uint64_t bits;
   std::memcpy(&bits, &hi, sizeof bits);
+  const std::uint64_t negative = bits >> 63;
+  const std::uint16_t sign = static_cast<std::uint16_t>(negative << 15);
+  bits &= ~(std::uint64_t{1} << 63);
+  lo = SignFlipped(lo, negative);
   int exponent = static_cast<int>(bits >> 52) - 1023;  // hi = 1.f * 2^exponent
   const std::uint64_t top = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
   // lo in units of 2^(exponent - 127), cut toward zero: |lo| < 2^75 units;
@@ -150,7 +162,8 @@ bool RoundPair(double hi, double lo, ExtendedBits& result) {
     } else if (shift > -64) {
       magnitude = lo_significand >> -shift;
     }
-    low = (lo_bits >> 63) ? -static_cast<I128>(magnitude) : static_cast<I128>(magnitude);
+    const U128 lo_sign = U128{0} - (lo_bits >> 63);
+    low = static_cast<I128>((magnitude ^ lo_sign) - lo_sign);
   }
   U128 t = (U128{top} << 64) + static_cast<U128>(low);
   if ((t >> 127) == 0) {  // hi a power of two, lo negative
@@ -160,11 +173,14 @@ bool RoundPair(double hi, double lo, ExtendedBits& result) {
   std::uint64_t significand = static_cast<std::uint64_t>(t >> 64);
   const std::uint64_t rest = static_cast<std::uint64_t>(t);
   // The evaluation's error is below 2^-78 of the value, 2^50 units of rest.
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  // rest - 1/2 as a signed number, its magnitude and sign without a branch.
   constexpr std::uint64_t kDoubt = std::uint64_t{1} << 50;
-  const std::uint64_t distance = rest > kHalf ? rest - kHalf : kHalf - rest;
+  const std::int64_t above = static_cast<std::int64_t>(rest ^ (std::uint64_t{1} << 63));
+  const std::uint64_t side = static_cast<std::uint64_t>(above >> 63);
+  const std::uint64_t distance = (static_cast<std::uint64_t>(above) ^ side) - side;
   if (distance <= kDoubt) return false;
-  if (rest > kHalf && ++significand == 0) {
+  significand += above > 0 ? 1 : 0;
+  if (significand == 0) {
     significand = kIntegerBit;
     ++exponent;
   }
@@ -330,23 +346,22 @@ inline bool ReduceShort(ExtendedBits x, Reduced& reduced) {
   product[2] = (product[2] << 2) | (product[1] >> 62);
   product[1] = (product[1] << 2) | (product[0] >> 62);
   product[0] <<= 2;
-  const bool negative = (product[2] >> 63) != 0;
-  if (negative) {
-    quadrant = (quadrant + 1) & 3;
-    std::uint64_t borrow = 1;
-    for (int k = 0; k < 3; ++k) {
-      product[k] = ~product[k] + borrow;
-      borrow = (borrow != 0 && product[k] == 0) ? 1 : 0;
-    }
-  }
+  // Negated when negative, without a branch: inverted, plus one.
+  const std::uint64_t negative = product[2] >> 63;
+  const std::uint64_t mask = 0 - negative;
+  quadrant = (quadrant + static_cast<unsigned>(negative)) & 3;
+  U128 sum = static_cast<U128>(product[0] ^ mask) + negative;
+  product[0] = static_cast<std::uint64_t>(sum);
+  sum = static_cast<U128>(product[1] ^ mask) + static_cast<std::uint64_t>(sum >> 64);
+  product[1] = static_cast<std::uint64_t>(sum);
+  product[2] = (product[2] ^ mask) + static_cast<std::uint64_t>(sum >> 64);
   // 3. product[2] has its leading one among its top 25 bits (|f| >= 2^-25).
   if (product[2] < (std::uint64_t{1} << 39)) return false;
   const int z = __builtin_clzll(product[2]);
   const U128 upper = (static_cast<U128>(product[2]) << 64) | product[1];
   const U128 leading = z == 0 ? upper : (upper << z) | (product[0] >> (64 - z));
   // leading * 2^(-128 - z) is the fraction's magnitude.
-  DoubleDouble f = PairOfU128(leading, -128 - z);
-  if (negative) f = Negated(f);
+  const DoubleDouble f = SignFlipped(PairOfU128(leading, -128 - z), negative);
   reduced = {Multiply(f, kHalfPi), quadrant};
   return true;
 }
@@ -368,11 +383,18 @@ struct SinCosPair {
 // b = |r| - a (|b| <= 2^-8): sin(a + b) = sin a cos b + cos a sin b,
 // cos(a + b) = cos a cos b - sin a sin b, sin a and cos a from the table,
 // sin b and cos b by their series to b^9 and b^8 (the next terms are below
-// 2^-100 of the result). Only the wanted ones are combined.
-enum class Wanted { kBoth, kSine, kCosine };
-inline SinCosPair SinCosKernel(DoubleDouble r, Wanted wanted) {
-  const bool negative = r.hi < 0;
-  if (negative) r = Negated(r);
+// 2^-100 of the result).
+struct SmallAngle {
+  int j;
+  std::uint64_t negative;  // 1 when r < 0 (sin r = -sin |r|)
+  DoubleDouble sin_b;
+  DoubleDouble cos_b;
+};
+inline SmallAngle SeriesOf(DoubleDouble r) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &r.hi, sizeof bits);
+  const std::uint64_t negative = bits >> 63;
+  r = SignFlipped(r, negative);
   const int j = static_cast<int>(r.hi * 128.0 + 0.5);
   const DoubleDouble b = TwoSum(r.hi - j * 0x1p-7, r.lo);  // the difference is exact
   // s = b^2.
@@ -388,31 +410,46 @@ inline SinCosPair SinCosKernel(DoubleDouble r, Wanted wanted) {
   const DoubleDouble sixth = Multiply(s, kOneSixth);
   const DoubleDouble correction = FastTwoSum(-sixth.hi, sin_tail - sixth.lo);
   const DoubleDouble sin_b = Add(b, Multiply(b, correction));
-  SinCosPair result{};
-  if (j == 0) {
-    result = {sin_b, cos_b};
-  } else {
-    const DoubleDouble sin_a = kSinCosTable[j][0];
-    const DoubleDouble cos_a = kSinCosTable[j][1];
-    if (wanted != Wanted::kCosine) result.sine = Add(Multiply(sin_a, cos_b), Multiply(cos_a, sin_b));
-    if (wanted != Wanted::kSine) result.cosine = Add(Multiply(cos_a, cos_b), Negated(Multiply(sin_a, sin_b)));
+  return {j, negative, sin_b, cos_b};
+}
+
+// Both, for SinCosOfBits.
+inline SinCosPair SinCosKernel(DoubleDouble r) {
+  const SmallAngle t = SeriesOf(r);
+  SinCosPair result{t.sin_b, t.cos_b};
+  if (t.j != 0) {
+    const DoubleDouble sin_a = kSinCosTable[t.j][0];
+    const DoubleDouble cos_a = kSinCosTable[t.j][1];
+    result.sine = Add(Multiply(sin_a, t.cos_b), Multiply(cos_a, t.sin_b));
+    result.cosine = Add(Multiply(cos_a, t.cos_b), Negated(Multiply(sin_a, t.sin_b)));
   }
-  if (negative) result.sine = Negated(result.sine);
+  result.sine = SignFlipped(result.sine, t.negative);
   return result;
+}
+
+// One of them (of_cosine: 1 for cos r, 0 for sin r) as p cos b + q sin b
+// with (p, q) = (sin a, cos a) or (cos a, -sin a), chosen by indexing, not by
+// a branch (the quadrant decides which, as likely one as the other). At
+// j = 0 (the row sin 0 = 0, cos 0 = 1) the products and the sum are exact.
+inline DoubleDouble SinOrCosKernel(DoubleDouble r, unsigned of_cosine) {
+  const SmallAngle t = SeriesOf(r);
+  const DoubleDouble p = kSinCosTable[t.j][of_cosine];
+  const DoubleDouble q = SignFlipped(kSinCosTable[t.j][of_cosine ^ 1], of_cosine);
+  const DoubleDouble value = Add(Multiply(p, t.cos_b), Multiply(q, t.sin_b));
+  return SignFlipped(value, t.negative & (of_cosine ^ 1));
 }
 
 // The fast values of sin x and cos x for 2^-33 <= |x| < 2^16384.
 FastSinCos FastSinCosValues(ExtendedBits x) {
   const Reduced reduced = ReduceAny(x);
-  const SinCosPair k = SinCosKernel(reduced.r, Wanted::kBoth);
-  DoubleDouble sine, cosine;
-  switch (reduced.quadrant) {
-    case 0: sine = k.sine; cosine = k.cosine; break;
-    case 1: sine = k.cosine; cosine = Negated(k.sine); break;
-    case 2: sine = Negated(k.sine); cosine = Negated(k.cosine); break;
-    default: sine = Negated(k.cosine); cosine = k.sine; break;
-  }
-  if (x.sign_exponent & 0x8000) sine = Negated(sine);
+  const SinCosPair k = SinCosKernel(reduced.r);
+  // sin x = sin r, cos r, -sin r, -cos r and cos x = cos r, -sin r, -cos r,
+  // sin r in quadrants 0 to 3 (sin x of -x negated), picked by index.
+  const DoubleDouble both[2] = {k.sine, k.cosine};
+  const unsigned q = reduced.quadrant;
+  const std::uint64_t x_sign = x.sign_exponent >> 15;
+  const DoubleDouble sine = SignFlipped(both[q & 1], (q >> 1) ^ x_sign);
+  const DoubleDouble cosine = SignFlipped(both[(q & 1) ^ 1], ((q + 1) >> 1) & 1);
   return {{sine.hi, sine.lo, 0x1p-78}, {cosine.hi, cosine.lo, 0x1p-78}};
 }
 
@@ -420,16 +457,14 @@ FastSinCos FastSinCosValues(ExtendedBits x) {
 // 2^-33 <= |x| < 2^16384: the same steps as above for one of them.
 DoubleDouble FastSinOrCos(ExtendedBits x, bool cosine) {
   const Reduced reduced = ReduceAny(x);
-  // sin x is +-sin r in quadrants 0 and 2, +-cos r in 1 and 3; cos x the
-  // other way round.
-  const bool of_cosine = ((reduced.quadrant & 1) != 0) != cosine;
-  const SinCosPair k = SinCosKernel(reduced.r, of_cosine ? Wanted::kCosine : Wanted::kSine);
-  DoubleDouble value = of_cosine ? k.cosine : k.sine;
-  // The sign: sin by quadrant (+ + - -), cos (+ - - +), sin of -x negated.
   const unsigned q = reduced.quadrant;
-  bool negative = cosine ? (q == 1 || q == 2) : (q >= 2);
-  if (!cosine && (x.sign_exponent & 0x8000)) negative = !negative;
-  return negative ? Negated(value) : value;
+  // sin x is +-sin r in quadrants 0 and 2, +-cos r in 1 and 3; cos x the
+  // other way round. The sign: sin by quadrant (+ + - -), cos (+ - - +),
+  // sin of -x negated.
+  const unsigned of_cosine = (q & 1) ^ (cosine ? 1u : 0u);
+  const std::uint64_t negative =
+      cosine ? ((q + 1) >> 1) & 1 : (q >> 1) ^ static_cast<std::uint64_t>(x.sign_exponent >> 15);
+  return SignFlipped(SinOrCosKernel(reduced.r, of_cosine), negative);
 }
 
 enum class Kind { kFinite, kZero, kTiny, kInfinity, kNaN, kInvalid };

@@ -562,7 +562,11 @@ struct LogValue {
     const double y2 = static_cast<double>(static_cast<std::int64_t>(d2 >> 30)) * 0x1p-66;
     const double r3 = static_cast<double>(third.r) * 0x1p-28;
     const double y3 = y2 * r3 + static_cast<double>(static_cast<std::int64_t>(third.r) - (std::int64_t{1} << 28)) * 0x1p-28;
-    const double tail = y3 * y3 * y3 * (1.0 / 3 - y3 * (0.25 - y3 * 0.2));
+    // The rest times 2^112 directly (the coefficients times powers of two,
+    // the same relative rounding), worked out in halves side by side: y3^3
+    // and (2^112/3 - 2^112 y3/4) + 2^112 y3^2/5.
+    const double y3_squared = y3 * y3;
+    const double tail = (y3_squared * y3) * ((0x1p112 / 3 - y3 * 0x1p110) + y3_squared * (0x1p112 / 5));
     // y3^2 * 2^112 = d3^2 / 2^136 = a^2 / 2^8 + a b / 2^71 (+ b^2 / 2^136,
     // below one unit) with |d3| = a * 2^64 + b, a < 2^40.
     const U128 sign = static_cast<U128>(d3 >> 127);  // |d3| without a branch
@@ -572,7 +576,7 @@ struct LogValue {
     const U128 square = ((static_cast<U128>(a) * a) >> 8) + ((static_cast<U128>(a) * b) >> 71);
     value.fixed = true;
     value.sum = sum + (d3 >> 12) - static_cast<I128>(square >> 1) +
-                static_cast<I128>(static_cast<std::int64_t>(tail * 0x1p112));
+                static_cast<I128>(static_cast<std::int64_t>(tail));
     value.doubt = 192 + 2 * static_cast<std::int64_t>(e < 0 ? -e : e);
     return value;
   }

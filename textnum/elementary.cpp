@@ -82,6 +82,19 @@ inline DoubleDouble Multiply(DoubleDouble a, DoubleDouble b) {
 
 inline DoubleDouble Negated(DoubleDouble a) { return {-a.hi, -a.lo}; }
 
+// a negated when sign is 1, a when it is 0, without a branch (the callers'
+// signs are as likely one as the other).
+inline double SignFlipped(double a, std::uint64_t sign) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  bits ^= sign << 63;
+  std::memcpy(&a, &bits, sizeof a);
+  return a;
+}
+inline DoubleDouble SignFlipped(DoubleDouble a, std::uint64_t sign) {
+  return {SignFlipped(a.hi, sign), SignFlipped(a.lo, sign)};
+}
+
 // 2^k as a double, -1022 <= k <= 1023.
 inline double PowerOfTwo(int k) {
   const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
@@ -124,14 +137,13 @@ inline DoubleDouble PairOfU128(U128 v, int k) {
 // (of its value) of a midpoint between two extended values. hi is a normal
 // double, |lo| <= half an ulp of hi.
 bool RoundPair(double hi, double lo, ExtendedBits& result) {
-  std::uint16_t sign = 0;
-  if (hi < 0) {
-    hi = -hi;
-    lo = -lo;
-    sign = 0x8000;
-  }
+  // |hi| and lo with hi's sign taken off, without a branch.
   std::uint64_t bits;
   std::memcpy(&bits, &hi, sizeof bits);
+  const std::uint64_t negative = bits >> 63;
+  const std::uint16_t sign = static_cast<std::uint16_t>(negative << 15);
+  bits &= ~(std::uint64_t{1} << 63);
+  lo = SignFlipped(lo, negative);
   int exponent = static_cast<int>(bits >> 52) - 1023;  // hi = 1.f * 2^exponent
   const std::uint64_t top = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
   // lo in units of 2^(exponent - 127), cut toward zero: |lo| < 2^75 units;
@@ -150,7 +162,8 @@ bool RoundPair(double hi, double lo, ExtendedBits& result) {
     } else if (shift > -64) {
       magnitude = lo_significand >> -shift;
     }
-    low = (lo_bits >> 63) ? -static_cast<I128>(magnitude) : static_cast<I128>(magnitude);
+    const U128 lo_sign = U128{0} - (lo_bits >> 63);
+    low = static_cast<I128>((magnitude ^ lo_sign) - lo_sign);
   }
   U128 t = (U128{top} << 64) + static_cast<U128>(low);
   if ((t >> 127) == 0) {  // hi a power of two, lo negative
@@ -160,11 +173,14 @@ bool RoundPair(double hi, double lo, ExtendedBits& result) {
   std::uint64_t significand = static_cast<std::uint64_t>(t >> 64);
   const std::uint64_t rest = static_cast<std::uint64_t>(t);
   // The evaluation's error is below 2^-78 of the value, 2^50 units of rest.
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  // rest - 1/2 as a signed number, its magnitude and sign without a branch.
   constexpr std::uint64_t kDoubt = std::uint64_t{1} << 50;
-  const std::uint64_t distance = rest > kHalf ? rest - kHalf : kHalf - rest;
+  const std::int64_t above = static_cast<std::int64_t>(rest ^ (std::uint64_t{1} << 63));
+  const std::uint64_t side = static_cast<std::uint64_t>(above >> 63);
+  const std::uint64_t distance = (static_cast<std::uint64_t>(above) ^ side) - side;
   if (distance <= kDoubt) return false;
-  if (rest > kHalf && ++significand == 0) {
+  significand += above > 0 ? 1 : 0;
+  if (significand == 0) {
     significand = kIntegerBit;
     ++exponent;
   }
@@ -289,6 +305,75 @@ Reduced Reduce(ExtendedBits x) {
   return {Multiply(f, kHalfPi), quadrant};
 }
 
+// |x| reduced as above for 1/2 <= |x| < 2^20 (most angles met), with a
+// 192-bit window of 2/pi in place of 320 bits; false when the remainder
+// lies within 2^-25 quadrants of a multiple of pi/2 (about one angle in
+// 2^24), left to the full window.
+//  1. The window holds the 192 bits of 2/pi from j = e - 1 (-65 <= e - 1
+//     <= -45: it starts in the table's leading zeros). m * window, its low
+//     192 bits scaled by 2^-190: bits 190-191 the quadrant, below them the
+//     fraction, cut. The bits of 2/pi past the window (j >= e + 191, each
+//     times m * 2^e < 2^(64 + e)) add less than 2^-126 quadrants: the
+//     fraction f is known within 2^-126 (below its exact value).
+//  2. The fraction to the nearest integer, as in Reduce's step 4.
+//  3. |f| >= 2^-25 (its top 25 bits not all zero), else false: the cut of
+//     step 1 is then below 2^-101 of f. The 128 bits from f's leading one
+//     are exact (192 bits known), cut below (2^-127 of f), then times pi/2
+//     as in Reduce's step 5: the remainder's relative error grows by less
+//     than 2^-100 over Reduce's, far inside the rounding test's 2^-78.
+inline bool ReduceShort(ExtendedBits x, Reduced& reduced) {
+  const int biased = x.sign_exponent & 0x7FFF;
+  const int e = biased - kBias - 63;
+  // 1.
+  const int first = e - 1 + 127;  // 62 to 82
+  const int word = first >> 6;
+  const int shift = first & 63;
+  std::uint64_t window[3];  // least significant first
+  for (int k = 0; k < 3; ++k) {
+    const std::uint64_t high = kTwoOverPi[word + 2 - k];
+    const std::uint64_t low = kTwoOverPi[word + 3 - k];
+    window[k] = shift == 0 ? high : (high << shift) | (low >> (64 - shift));
+  }
+  std::uint64_t product[3];
+  std::uint64_t carry = 0;
+  for (int k = 0; k < 3; ++k) {
+    const U128 p = static_cast<U128>(x.significand) * window[k] + carry;
+    product[k] = static_cast<std::uint64_t>(p);
+    carry = static_cast<std::uint64_t>(p >> 64);
+  }
+  unsigned quadrant = static_cast<unsigned>(product[2] >> 62);
+  // 2.
+  product[2] = (product[2] << 2) | (product[1] >> 62);
+  product[1] = (product[1] << 2) | (product[0] >> 62);
+  product[0] <<= 2;
+  // Negated when negative, without a branch: inverted, plus one.
+  const std::uint64_t negative = product[2] >> 63;
+  const std::uint64_t mask = 0 - negative;
+  quadrant = (quadrant + static_cast<unsigned>(negative)) & 3;
+  U128 sum = static_cast<U128>(product[0] ^ mask) + negative;
+  product[0] = static_cast<std::uint64_t>(sum);
+  sum = static_cast<U128>(product[1] ^ mask) + static_cast<std::uint64_t>(sum >> 64);
+  product[1] = static_cast<std::uint64_t>(sum);
+  product[2] = (product[2] ^ mask) + static_cast<std::uint64_t>(sum >> 64);
+  // 3. product[2] has its leading one among its top 25 bits (|f| >= 2^-25).
+  if (product[2] < (std::uint64_t{1} << 39)) return false;
+  const int z = __builtin_clzll(product[2]);
+  const U128 upper = (static_cast<U128>(product[2]) << 64) | product[1];
+  const U128 leading = z == 0 ? upper : (upper << z) | (product[0] >> (64 - z));
+  // leading * 2^(-128 - z) is the fraction's magnitude.
+  const DoubleDouble f = SignFlipped(PairOfU128(leading, -128 - z), negative);
+  reduced = {Multiply(f, kHalfPi), quadrant};
+  return true;
+}
+
+// Either reduction, by the size of x.
+inline Reduced ReduceAny(ExtendedBits x) {
+  const int biased = x.sign_exponent & 0x7FFF;
+  Reduced reduced;
+  if (biased >= kBias - 1 && biased <= kBias + 19 && ReduceShort(x, reduced)) return reduced;
+  return Reduce(x);
+}
+
 struct SinCosPair {
   DoubleDouble sine;
   DoubleDouble cosine;
@@ -298,11 +383,18 @@ struct SinCosPair {
 // b = |r| - a (|b| <= 2^-8): sin(a + b) = sin a cos b + cos a sin b,
 // cos(a + b) = cos a cos b - sin a sin b, sin a and cos a from the table,
 // sin b and cos b by their series to b^9 and b^8 (the next terms are below
-// 2^-100 of the result). Only the wanted ones are combined.
-enum class Wanted { kBoth, kSine, kCosine };
-inline SinCosPair SinCosKernel(DoubleDouble r, Wanted wanted) {
-  const bool negative = r.hi < 0;
-  if (negative) r = Negated(r);
+// 2^-100 of the result).
+struct SmallAngle {
+  int j;
+  std::uint64_t negative;  // 1 when r < 0 (sin r = -sin |r|)
+  DoubleDouble sin_b;
+  DoubleDouble cos_b;
+};
+inline SmallAngle SeriesOf(DoubleDouble r) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &r.hi, sizeof bits);
+  const std::uint64_t negative = bits >> 63;
+  r = SignFlipped(r, negative);
   const int j = static_cast<int>(r.hi * 128.0 + 0.5);
   const DoubleDouble b = TwoSum(r.hi - j * 0x1p-7, r.lo);  // the difference is exact
   // s = b^2.
@@ -318,48 +410,61 @@ inline SinCosPair SinCosKernel(DoubleDouble r, Wanted wanted) {
   const DoubleDouble sixth = Multiply(s, kOneSixth);
   const DoubleDouble correction = FastTwoSum(-sixth.hi, sin_tail - sixth.lo);
   const DoubleDouble sin_b = Add(b, Multiply(b, correction));
-  SinCosPair result{};
-  if (j == 0) {
-    result = {sin_b, cos_b};
-  } else {
-    const DoubleDouble sin_a = kSinCosTable[j][0];
-    const DoubleDouble cos_a = kSinCosTable[j][1];
-    if (wanted != Wanted::kCosine) result.sine = Add(Multiply(sin_a, cos_b), Multiply(cos_a, sin_b));
-    if (wanted != Wanted::kSine) result.cosine = Add(Multiply(cos_a, cos_b), Negated(Multiply(sin_a, sin_b)));
+  return {j, negative, sin_b, cos_b};
+}
+
+// Both, for SinCosOfBits.
+inline SinCosPair SinCosKernel(DoubleDouble r) {
+  const SmallAngle t = SeriesOf(r);
+  SinCosPair result{t.sin_b, t.cos_b};
+  if (t.j != 0) {
+    const DoubleDouble sin_a = kSinCosTable[t.j][0];
+    const DoubleDouble cos_a = kSinCosTable[t.j][1];
+    result.sine = Add(Multiply(sin_a, t.cos_b), Multiply(cos_a, t.sin_b));
+    result.cosine = Add(Multiply(cos_a, t.cos_b), Negated(Multiply(sin_a, t.sin_b)));
   }
-  if (negative) result.sine = Negated(result.sine);
+  result.sine = SignFlipped(result.sine, t.negative);
   return result;
+}
+
+// One of them (of_cosine: 1 for cos r, 0 for sin r) as p cos b + q sin b
+// with (p, q) = (sin a, cos a) or (cos a, -sin a), chosen by indexing, not by
+// a branch (the quadrant decides which, as likely one as the other). At
+// j = 0 (the row sin 0 = 0, cos 0 = 1) the products and the sum are exact.
+inline DoubleDouble SinOrCosKernel(DoubleDouble r, unsigned of_cosine) {
+  const SmallAngle t = SeriesOf(r);
+  const DoubleDouble p = kSinCosTable[t.j][of_cosine];
+  const DoubleDouble q = SignFlipped(kSinCosTable[t.j][of_cosine ^ 1], of_cosine);
+  const DoubleDouble value = Add(Multiply(p, t.cos_b), Multiply(q, t.sin_b));
+  return SignFlipped(value, t.negative & (of_cosine ^ 1));
 }
 
 // The fast values of sin x and cos x for 2^-33 <= |x| < 2^16384.
 FastSinCos FastSinCosValues(ExtendedBits x) {
-  const Reduced reduced = Reduce(x);
-  const SinCosPair k = SinCosKernel(reduced.r, Wanted::kBoth);
-  DoubleDouble sine, cosine;
-  switch (reduced.quadrant) {
-    case 0: sine = k.sine; cosine = k.cosine; break;
-    case 1: sine = k.cosine; cosine = Negated(k.sine); break;
-    case 2: sine = Negated(k.sine); cosine = Negated(k.cosine); break;
-    default: sine = Negated(k.cosine); cosine = k.sine; break;
-  }
-  if (x.sign_exponent & 0x8000) sine = Negated(sine);
+  const Reduced reduced = ReduceAny(x);
+  const SinCosPair k = SinCosKernel(reduced.r);
+  // sin x = sin r, cos r, -sin r, -cos r and cos x = cos r, -sin r, -cos r,
+  // sin r in quadrants 0 to 3 (sin x of -x negated), picked by index.
+  const DoubleDouble both[2] = {k.sine, k.cosine};
+  const unsigned q = reduced.quadrant;
+  const std::uint64_t x_sign = x.sign_exponent >> 15;
+  const DoubleDouble sine = SignFlipped(both[q & 1], (q >> 1) ^ x_sign);
+  const DoubleDouble cosine = SignFlipped(both[(q & 1) ^ 1], ((q + 1) >> 1) & 1);
   return {{sine.hi, sine.lo, 0x1p-78}, {cosine.hi, cosine.lo, 0x1p-78}};
 }
 
 // The fast value of sin x alone (cosine: false) or cos x alone, for
 // 2^-33 <= |x| < 2^16384: the same steps as above for one of them.
 DoubleDouble FastSinOrCos(ExtendedBits x, bool cosine) {
-  const Reduced reduced = Reduce(x);
-  // sin x is +-sin r in quadrants 0 and 2, +-cos r in 1 and 3; cos x the
-  // other way round.
-  const bool of_cosine = ((reduced.quadrant & 1) != 0) != cosine;
-  const SinCosPair k = SinCosKernel(reduced.r, of_cosine ? Wanted::kCosine : Wanted::kSine);
-  DoubleDouble value = of_cosine ? k.cosine : k.sine;
-  // The sign: sin by quadrant (+ + - -), cos (+ - - +), sin of -x negated.
+  const Reduced reduced = ReduceAny(x);
   const unsigned q = reduced.quadrant;
-  bool negative = cosine ? (q == 1 || q == 2) : (q >= 2);
-  if (!cosine && (x.sign_exponent & 0x8000)) negative = !negative;
-  return negative ? Negated(value) : value;
+  // sin x is +-sin r in quadrants 0 and 2, +-cos r in 1 and 3; cos x the
+  // other way round. The sign: sin by quadrant (+ + - -), cos (+ - - +),
+  // sin of -x negated.
+  const unsigned of_cosine = (q & 1) ^ (cosine ? 1u : 0u);
+  const std::uint64_t negative =
+      cosine ? ((q + 1) >> 1) & 1 : (q >> 1) ^ static_cast<std::uint64_t>(x.sign_exponent >> 15);
+  return SignFlipped(SinOrCosKernel(reduced.r, of_cosine), negative);
 }
 
 enum class Kind { kFinite, kZero, kTiny, kInfinity, kNaN, kInvalid };
@@ -434,12 +539,11 @@ struct LogValue {
   const unsigned t = static_cast<unsigned>(m >> 56);
   // 2. z1 = v * R1 * 2^74, y1 = z1 / 2^74 - 1.
   const LogStep& first = kLogFirst[t - 128];
-  U128 z = static_cast<U128>(m) * first.r;
-  if (t < 181) {
-    z <<= 1;
-  } else {
-    ++e;
-  }
+  // v = m/2^63 (t < 181: R1 doubled) or m/2^64 (e one up), without a
+  // branch on the data.
+  const unsigned high_half = t >= 181 ? 1u : 0u;
+  U128 z = static_cast<U128>(m) * (first.r << (1 - high_half));
+  e += static_cast<int>(high_half);
   const I128 d1 = static_cast<I128>(z) - (static_cast<I128>(1) << 74);
   const LogStep& second = kLogSecond[static_cast<int>((d1 + (static_cast<I128>(1) << 60)) >> 61) + 64];
   z *= second.r;  // (1 + y2) * 2^96, below 2^97.1
@@ -458,16 +562,21 @@ struct LogValue {
     const double y2 = static_cast<double>(static_cast<std::int64_t>(d2 >> 30)) * 0x1p-66;
     const double r3 = static_cast<double>(third.r) * 0x1p-28;
     const double y3 = y2 * r3 + static_cast<double>(static_cast<std::int64_t>(third.r) - (std::int64_t{1} << 28)) * 0x1p-28;
-    const double tail = y3 * y3 * y3 * (1.0 / 3 - y3 * (0.25 - y3 * 0.2));
+    // The rest times 2^112 directly (the coefficients times powers of two,
+    // the same relative rounding), worked out in halves side by side: y3^3
+    // and (2^112/3 - 2^112 y3/4) + 2^112 y3^2/5.
+    const double y3_squared = y3 * y3;
+    const double tail = (y3_squared * y3) * ((0x1p112 / 3 - y3 * 0x1p110) + y3_squared * (0x1p112 / 5));
     // y3^2 * 2^112 = d3^2 / 2^136 = a^2 / 2^8 + a b / 2^71 (+ b^2 / 2^136,
     // below one unit) with |d3| = a * 2^64 + b, a < 2^40.
-    const U128 magnitude = d3 < 0 ? -static_cast<U128>(d3) : static_cast<U128>(d3);
+    const U128 sign = static_cast<U128>(d3 >> 127);  // |d3| without a branch
+    const U128 magnitude = (static_cast<U128>(d3) ^ sign) - sign;
     const std::uint64_t a = static_cast<std::uint64_t>(magnitude >> 64);
     const std::uint64_t b = static_cast<std::uint64_t>(magnitude);
     const U128 square = ((static_cast<U128>(a) * a) >> 8) + ((static_cast<U128>(a) * b) >> 71);
     value.fixed = true;
     value.sum = sum + (d3 >> 12) - static_cast<I128>(square >> 1) +
-                static_cast<I128>(static_cast<std::int64_t>(tail * 0x1p112));
+                static_cast<I128>(static_cast<std::int64_t>(tail));
     value.doubt = 192 + 2 * static_cast<std::int64_t>(e < 0 ? -e : e);
     return value;
   }
@@ -483,8 +592,11 @@ struct LogValue {
 // ln x * 2^112 (at least 2^90 in magnitude) rounded to the extended format,
 // or false when it lies within `doubt` units of a midpoint.
 inline bool RoundFixed(I128 sum, std::int64_t doubt, ExtendedBits& result) {
+  // |sum| and the rounding below without branches on the data (the sign
+  // and the side of the midpoint are each as likely as not).
   const bool negative = sum < 0;
-  U128 magnitude = negative ? -static_cast<U128>(sum) : static_cast<U128>(sum);
+  const U128 mask = static_cast<U128>(sum >> 127);
+  U128 magnitude = (static_cast<U128>(sum) ^ mask) - mask;
   const std::uint64_t top = static_cast<std::uint64_t>(magnitude >> 64);
   if (top < (std::uint64_t{1} << 26)) return false;  // below 2^90: never, by step 3
   // Normalised to the leading one at bit 127: the significand above bit 64,
@@ -493,11 +605,14 @@ inline bool RoundFixed(I128 sum, std::int64_t doubt, ExtendedBits& result) {
   magnitude <<= shift;
   std::uint64_t significand = static_cast<std::uint64_t>(magnitude >> 64);
   const std::uint64_t rest = static_cast<std::uint64_t>(magnitude);
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  const std::uint64_t distance = rest > kHalf ? rest - kHalf : kHalf - rest;
+  // rest - 1/2 (in units of 2^-64), as a signed number.
+  const std::int64_t above = static_cast<std::int64_t>(rest ^ (std::uint64_t{1} << 63));
+  const std::uint64_t side = static_cast<std::uint64_t>(above >> 63);
+  const std::uint64_t distance = (static_cast<std::uint64_t>(above) ^ side) - side;
   if (distance <= static_cast<std::uint64_t>(doubt) << shift) return false;
   int exponent = 127 - shift - 112;
-  if (rest > kHalf && ++significand == 0) {
+  significand += above > 0 ? 1 : 0;
+  if (significand == 0) {
     significand = kIntegerBit;
     ++exponent;
   }

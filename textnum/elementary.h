@@ -9,8 +9,10 @@
 // well under what the rounding test allows (the tests check a quarter of
 // it), and a rounding test: when the fast value lies too near the middle
 // between two extended values to decide, the exact evaluation (MPFR, 64
-// bits, to nearest) gives the result. Angles of any size are reduced
-// exactly (the bits of 2/pi up to 2^16384).
+// bits, to nearest) gives the result. Angles from 1/2 to 2^20 are reduced
+// with 192 bits of 2/pi (the remainder within 2^-100 of its value); larger
+// ones, and those within 2^-25 quadrants of a multiple of pi/2, exactly
+// (the bits of 2/pi up to 2^16384).
 //
 // Special values, as the x87 C library gives them:
 //   SinExtended(+-0) -> +-0, CosExtended(+-0) -> 1

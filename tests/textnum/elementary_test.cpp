@@ -445,6 +445,27 @@ TEST(ElementaryFastPath, ErrorBelowTheRoundingTestsBound) {
       }
     }
   }
+  // Remainders of about 2^-24 to 2^-26 quadrants, for angles up to 2^20:
+  // the edge of the 192-bit window, where its cut is largest against the
+  // remainder (the angles below 2^-25 quadrants take the 320-bit window).
+  for (unsigned long multiple : {1ul, 3ul, 100ul, 4097ul, 300001ul, 667000ul}) {
+    for (int power : {24, 25, 26}) {
+      for (int sign : {-1, 1}) {
+        mpfr_set_ui(k, multiple, MPFR_RNDN);
+        mpfr_set_si_2exp(near, sign, -power, MPFR_RNDN);
+        mpfr_add(k, k, near, MPFR_RNDN);  // exact in 128 bits
+        mpfr_const_pi(near, MPFR_RNDN);
+        mpfr_mul(near, near, k, MPFR_RNDN);
+        mpfr_div_2ui(near, near, 1, MPFR_RNDN);
+        const ExtendedBits x = Nearest(near);
+        const auto fast = elementary_detail::FastSinCosOf(x);
+        check(0, Function::kSin, x, fast.sine);
+        check(1, Function::kCos, x, fast.cosine);
+        EXPECT_TRUE(Matches(Function::kSin, x)) << Show(x);
+        EXPECT_TRUE(Matches(Function::kCos, x)) << Show(x);
+      }
+    }
+  }
   mpfr_clear(k);
   mpfr_clear(near);
   std::printf("largest error / bound: sin %.3g, cos %.3g, log %.3g\n", worst[0], worst[1], worst[2]);

@@ -216,6 +216,21 @@ SoftExtended SoftScale(SoftExtended x, int n) {
   return n > 0 ? Multiply(x, p) : Divide(x, p);
 }
 
+// The table constants as extended values, for the flagged scaling.
+constexpr Extended ExtendedOf(SoftExtended s) {
+  return Extended::FromBits({s.sig, static_cast<std::uint16_t>(16383 + 63 + s.exp)});
+}
+constexpr auto kExtendedSmallPowers = [] {
+  std::array<Extended, 8> table{};
+  for (unsigned a = 0; a < table.size(); ++a) table[a] = ExtendedOf(kSoftSmallPowers[a]);
+  return table;
+}();
+constexpr auto kExtendedBigPowers = [] {
+  std::array<Extended, 10> table{};
+  for (unsigned k = 0; k < table.size(); ++k) table[k] = ExtendedOf(kSoftBigPowers[k]);
+  return table;
+}();
+
 // The integer nearest y (ties to even), for 1 <= y < 2^63.
 std::uint64_t NearestInteger(SoftExtended y) {
   const int s = -y.exp;
@@ -469,6 +484,37 @@ long double ScaleByPowerOfTen(long double x, int n) {
     }
   }
   return n > 0 ? x * p : x / p;
+}
+
+ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
+  FpFlags flags = 0;
+  const auto step = [&flags](ExtendedResult r) {
+    flags |= r.flags;
+    return r.value;
+  };
+  const Extended ten_to_the_4096 = kExtendedBigPowers[9];
+  if (n > 4096) {
+    x = step(Multiply(x, ten_to_the_4096));
+    n -= 4096;
+  } else if (n < -4096) {
+    x = step(Divide(x, ten_to_the_4096));
+    n += 4096;
+  }
+  if (n == 0) return {x, flags};
+  unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  Extended p = kExtendedSmallPowers[a & 7u];
+  unsigned bits = a >> 3;
+  for (int k = 0; bits != 0; ++k, bits >>= 1) {
+    if ((bits & 1u) == 0) continue;
+    if (k < 10) {
+      p = step(Multiply(p, kExtendedBigPowers[k]));
+    } else {
+      // 10^8192 and beyond, as the long double steps form them.
+      p = step(Multiply(step(Multiply(p, ten_to_the_4096)), ten_to_the_4096));
+    }
+  }
+  const Extended result = step(n > 0 ? Multiply(x, p) : Divide(x, p));
+  return {result, flags};
 }
 
 void RealToDigits(long double x, char digits[18], int* exponent) {

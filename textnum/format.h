@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "textnum/extended_arith.h"
+
 namespace textnum {
 
 // Buffer sizes for the formatting calls. A number's own text is at most 56
@@ -26,6 +28,14 @@ inline constexpr int kIntegerTextCapacity = 256;
 //   (1, 4096) -> 0xc46052028a20979bp13543 (the constant itself)
 //   (1, 4097) -> the constant times 10;  (12375, -3) -> 12.375
 long double ScaleByPowerOfTen(long double x, int n);
+
+// The same steps in the software extended arithmetic (every step rounded to
+// nearest at 64 bits), with the flags of all of them: the result and flags
+// the x87 gives for ScaleByPowerOfTen with every exception masked.
+//   (1, 4096) -> 0xc46052028a20979bp13543, no flag (the constant itself)
+//   (12375, -3) -> 12.375, no flag;  (1, -1) -> 0xcccccccccccccccdp-67, precision
+//   (1, 4940) -> +inf, overflow and precision
+ExtendedResult ScaleByPowerOfTen(Extended x, int n);
 
 // The 18-digit decimal string of a finite non-zero x: digits[0..17] are the
 // characters '0'..'9' of d1..d18 and *exponent is E, meaning d1.d2...d18 x 10^E.

@@ -10,15 +10,13 @@
 #include "platform/fpu.h"
 #include "textnum/extended.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "textnum needs long double to be the x87 80-bit extended format "
-              "(64-bit significand); build for x86-64 Linux");
-
 namespace textnum {
 namespace {
 
 constexpr int kMaxFieldWidth = 255;
 
+#if defined(__x86_64__)
+// The x87 scaling's constants (ScaleByPowerOfTen on long double).
 // The exact powers 10^0 .. 10^7.
 constexpr long double kSmallPowers[8] = {1.0L,      10.0L,      100.0L,      1000.0L,
                                          10000.0L, 100000.0L, 1000000.0L, 10000000.0L};
@@ -39,6 +37,7 @@ constexpr long double kBigPowers[10] = {
     0xc46052028a20979bp13543L,  // 10^4096
 };
 constexpr long double kTenToThe4096 = kBigPowers[9];
+#endif
 
 // "00" .. "99", for writing two digits at a time.
 constexpr char kDigitPairs[201] =
@@ -419,7 +418,7 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
 }
 
 // FormatReal in its steps, without the flag clearing.
-int FormatRealSteps(long double value, int width, int decimals, char* out) {
+int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
   // Step 1: The field and the digit count. D >= 0 asks for the fixed form
   // with D decimals, D < 0 for the exponent form with -D significant digits.
   if (width > kMaxFieldWidth) width = kMaxFieldWidth;
@@ -427,7 +426,6 @@ int FormatRealSteps(long double value, int width, int decimals, char* out) {
 
   // Step 2: Decode the bits: the sign, and infinities and NaNs, which are
   // written as words.
-  const ExtendedBits b = BitsOf(value);
   const bool negative = (b.sign_exponent & 0x8000) != 0;
   if (IsInfinityOrNaN(b)) return FormatNonFinite(b, negative, d, width, out);
 
@@ -461,6 +459,7 @@ int FormatRealSteps(long double value, int width, int decimals, char* out) {
 
 }  // namespace
 
+#if defined(__x86_64__)
 long double ScaleByPowerOfTen(long double x, int n) {
   if (n > 4096) {
     x = x * kTenToThe4096;
@@ -485,6 +484,7 @@ long double ScaleByPowerOfTen(long double x, int n) {
   }
   return n > 0 ? x * p : x / p;
 }
+#endif
 
 ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
   FpFlags flags = 0;
@@ -517,8 +517,8 @@ ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
   return {result, flags};
 }
 
-void RealToDigits(long double x, char digits[18], int* exponent) {
-  const ExtendedBits b = BitsOf(x);
+void RealToDigits(Extended x, char digits[18], int* exponent) {
+  const ExtendedBits b = x.Bits();
   if (b.significand == 0 || IsInfinityOrNaN(b)) {
     // Zero, unnormal, infinity or NaN: outside the contract; give a defined answer.
     std::memset(digits, '0', 18);
@@ -526,18 +526,28 @@ void RealToDigits(long double x, char digits[18], int* exponent) {
   } else {
     RealToDigitsSoft(b, digits, exponent);
   }
+}
+
+int FormatReal(Extended value, int width, int decimals, char* out) {
+  return FormatRealSteps(value.Bits(), width, decimals, out);
+}
+
+#if defined(__x86_64__)
+void RealToDigits(long double x, char digits[18], int* exponent) {
+  RealToDigits(Extended::FromBits(BitsOf(x)), digits, exponent);
   platform::ClearFpFlags();
 }
 
 int FormatReal(long double value, int width, int decimals, char* out) {
-  const int length = FormatRealSteps(value, width, decimals, out);
+  const int length = FormatRealSteps(BitsOf(value), width, decimals, out);
   platform::ClearFpFlags();
   return length;
 }
 
 int FormatRealMasked(long double value, int width, int decimals, char* out) {
-  return FormatRealSteps(value, width, decimals, out);
+  return FormatRealSteps(BitsOf(value), width, decimals, out);
 }
+#endif
 
 int FormatInteger(std::int32_t value, int width, char* out) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);

@@ -81,10 +81,10 @@ class FileItems final : public HeaderItems {
     return Keep(TakeIoError());
   }
   bool Real(SixByteReal& out) {
-    const long double value = runtime::ReadReal(file_);
+    const textnum::Extended value = runtime::ReadRealExtended(file_);
     runtime::SkipLine(file_);
     if (!Keep(TakeIoError())) return false;
-    const SixByteResult six = TryExtendedToSixByte(value);
+    const SixByteResult six = NarrowToSixByte(value);
     out = six.value;
     return Keep(six.failure);
   }

@@ -103,7 +103,7 @@ Failure WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(
 
 // The 23-character exponent form of the six-byte value widened exactly.
 Failure WriteRealLine(TextFile& file, SixByteReal value) {
-  runtime::WriteReal(file, SixByteToExtended(value), 23, -1);
+  runtime::WriteReal(file, WidenSixByte(value), 23, -1);
   runtime::WriteLineEnd(file);
   return TakeIoError();
 }

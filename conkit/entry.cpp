@@ -74,9 +74,9 @@ void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value
 
 void ReadRealParam(int position, std::string_view prompt, double& value) {
   if (ParameterPresent(position)) {
-    long double number = 0.0L;
+    textnum::Extended number;
     std::uint16_t error_position = textnum::TextToReal(runtime::ParameterText(position).view(), &number);
-    if (error_position != 0) number = 0.0L;
+    if (error_position != 0) number = textnum::Extended{};
     value = runtime::StoreAsDouble(number);  // beyond the double range: run-time error 205
     if (error_position != 0) WriteParameterWarning(position);
     return;
@@ -85,7 +85,7 @@ void ReadRealParam(int position, std::string_view prompt, double& value) {
   runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
     runtime::WriteText(out, prompt);
-    value = runtime::StoreAsDouble(runtime::ReadReal(in));
+    value = runtime::StoreAsDouble(runtime::ReadRealExtended(in));
     runtime::SkipLine(in);
     if (runtime::FetchIoError() == 0) return;
     WriteEntryError();

@@ -2,7 +2,10 @@
 // bit 1 denormal mask, bit 2 zero-divide mask, bit 3 overflow mask, bit 4
 // underflow mask, bit 5 precision mask, bits 8-9 precision (11 = 64-bit
 // significand), bits 10-11 rounding (00 = nearest). MXCSR: flags in bits
-// 0-5, masks in bits 7-12 in the same order.
+// 0-5, masks in bits 7-12 in the same order. On other machines there is
+// no such unit: the programs compute in the software extended arithmetic,
+// which raises flags instead of trapping, so arming, masking and clearing
+// do nothing there.
 #include "platform/fpu.h"
 
 #include <csignal>
@@ -10,6 +13,12 @@
 #include "platform/machine.h"
 
 namespace platform {
+
+namespace detail {
+int g_masked_sections = 0;
+}  // namespace detail
+
+#if defined(__x86_64__)
 namespace {
 
 using machine::ClearX87Flags;
@@ -69,10 +78,6 @@ void EnableFpTraps(FpFaultHandler handler) {
   LoadMxcsr(m);
 }
 
-namespace detail {
-int g_masked_sections = 0;
-}  // namespace detail
-
 FpState MaskFpExceptions() {
   FpState saved{ReadX87Control(), ReadMxcsr()};
   std::uint16_t cw = static_cast<std::uint16_t>(
@@ -94,5 +99,14 @@ void ClearFpFlags() {
   const std::uint32_t m = ReadMxcsr();
   if ((m & kSseFlags) != 0) LoadMxcsr(m & ~kSseFlags);
 }
+
+#else
+
+void EnableFpTraps(FpFaultHandler) {}
+FpState MaskFpExceptions() { return {}; }
+void RestoreFpExceptions(const FpState&) {}
+void ClearFpFlags() {}
+
+#endif
 
 }  // namespace platform

@@ -1,4 +1,7 @@
-// The floating-point unit: trapping exceptions and masked sections.
+// The floating-point unit: trapping exceptions and masked sections. On
+// x86-64 they drive the x87 and SSE units; elsewhere no unit traps and the
+// calls do nothing (the arithmetic there is the software one, whose flags
+// its callers test).
 #pragma once
 
 #include <cstdint>

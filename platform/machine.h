@@ -1,8 +1,12 @@
 // The few machine instructions the number code needs, as inline functions:
 // the x87 and SSE control and status registers, and a barrier that keeps a
 // value's arithmetic on its side of a floating-point mode switch.
-// Outside platform/ no file holds machine code; textnum calls these.
+// Outside platform/ no file holds machine code. x86-64 only: the programs'
+// arithmetic is the software extended one (textnum/extended_arith.h), and
+// these serve the x87 code that remains there and its tests.
 #pragma once
+
+#if defined(__x86_64__)
 
 #include <cstdint>
 
@@ -44,3 +48,5 @@ inline void LoadMxcsr(std::uint32_t m) { asm volatile("ldmxcsr %0" : : "m"(m) : 
 inline void PinOnX87Stack(long double& x) { asm volatile("" : "+t"(x) : : "memory"); }
 
 }  // namespace platform::machine
+
+#endif  // defined(__x86_64__)

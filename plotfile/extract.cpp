@@ -22,9 +22,8 @@ bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 // error code, never at this value.
 constexpr std::uint64_t kFailureBits = ~std::uint64_t{0};
 
-// From textnum::kDoubleOverflow up a value has no double: the bound at
-// which the store of the halting form raises 205.
-using textnum::kDoubleOverflow;
+// A value whose store as a double overflows has no double: the halting
+// form raises 205 for it.
 constexpr int kFloatingPointOverflow = 205;
 
 // The work of both forms, inlined into each: the halting form runs once per
@@ -35,10 +34,10 @@ constexpr int kFloatingPointOverflow = 205;
   // A line that is a plain decimal and nothing else (the usual data line)
   // is the number whole, with nothing to pass over or repair, and within
   // the double range: its value at once, and the line left empty.
-  long double plain = 0.0L;
+  textnum::Extended plain;
   if (textnum::PlainDecimalToReal(line.view(), &plain)) {
     line.Clear();
-    result.value = static_cast<double>(plain);
+    result.value = textnum::ToDouble(plain).value;
     return result;
   }
 
@@ -88,15 +87,16 @@ constexpr int kFloatingPointOverflow = 205;
   }
   number.length = static_cast<std::uint8_t>(kept);
 
-  long double value = 0.0L;
+  textnum::Extended value;
   std::uint16_t position = textnum::TextToReal(number.view(), &value);
   result.position = static_cast<std::int16_t>(position);
   if (position != 0) {
     result.value = std::bit_cast<double>(kFailureBits);
-  } else if (std::isgreaterequal(std::fabs(value), kDoubleOverflow) && !std::isinf(value)) {
+  } else if (const textnum::DoubleResult stored = textnum::ToDouble(value);
+             (stored.flags & textnum::kFlagOverflow) != 0) {
     result.failure = Failure::RuntimeError(kFloatingPointOverflow);
   } else {
-    result.value = static_cast<double>(value);
+    result.value = stored.value;
   }
   return result;
 }

@@ -81,10 +81,10 @@ class FileItems final : public HeaderItems {
     return Keep(TakeIoError());
   }
   bool Real(SixByteReal& out) {
-    const long double value = runtime::ReadReal(file_);
+    const textnum::Extended value = runtime::ReadRealExtended(file_);
     runtime::SkipLine(file_);
     if (!Keep(TakeIoError())) return false;
-    const SixByteResult six = TryExtendedToSixByte(value);
+    const SixByteResult six = NarrowToSixByte(value);
     out = six.value;
     return Keep(six.failure);
   }
@@ -103,7 +103,7 @@ Failure WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(
 
 // The 23-character exponent form of the six-byte value widened exactly.
 Failure WriteRealLine(TextFile& file, SixByteReal value) {
-  runtime::WriteReal(file, SixByteToExtended(value), 23, -1);
+  runtime::WriteReal(file, WidenSixByte(value), 23, -1);
   runtime::WriteLineEnd(file);
   return TakeIoError();
 }

@@ -11,8 +11,6 @@
 #include "textnum/elementary.h"
 #include "textnum/extended.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the six-byte conversions need the x87 80-bit long double");
 
 namespace plotfile {
 namespace {
@@ -48,7 +46,9 @@ textnum::Extended WidenSixByte(SixByteReal value) {
   return textnum::Extended::FromBits(bits);
 }
 
+#if defined(__x86_64__)
 long double SixByteToExtended(SixByteReal value) { return textnum::FromBits(WidenSixByte(value).Bits()); }
+#endif
 
 namespace {
 
@@ -82,7 +82,9 @@ namespace {
 
 }  // namespace
 
+#if defined(__x86_64__)
 SixByteResult TryExtendedToSixByte(long double value) { return ToSixByte(textnum::BitsOf(value)); }
+#endif
 
 SixByteResult NarrowToSixByte(textnum::Extended value) { return ToSixByte(value.Bits()); }
 
@@ -96,9 +98,11 @@ namespace {
     return {SixByteReal{}, Failure::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
   }
   if (x.bytes[5] & 0x80u) return {SixByteReal{}, Failure::RuntimeError(kInvalidOperation)};
-  // The natural logarithm nearest the exact one, taken on the bits.
-  long double ln = textnum::FromBits(textnum::LogBits(WidenSixByte(x).Bits()));
-  return ToSixByte(textnum::BitsOf(ln / SixByteToExtended(kLn10)));
+  // The natural logarithm nearest the exact one, taken on the bits, over
+  // the widened Ln10: x is positive, so ln is finite and the quotient can
+  // raise only the precision flag, which is dropped.
+  const textnum::Extended ln = textnum::Extended::FromBits(textnum::LogBits(WidenSixByte(x).Bits()));
+  return ToSixByte(textnum::Divide(ln, WidenSixByte(kLn10)).value.Bits());
 }
 
 }  // namespace
@@ -106,11 +110,13 @@ namespace {
 SixByteResult TryLog10Real(SixByteReal x) { return Log10Steps(x); }
 
 // The halting forms raise where the failure comes back to them.
+#if defined(__x86_64__)
 SixByteReal ExtendedToSixByte(long double value) {
   const SixByteResult result = ToSixByte(textnum::BitsOf(value));
   if (result.failure.failed()) EndWith(result.failure);
   return result.value;
 }
+#endif
 
 SixByteReal Log10Real(SixByteReal x) {
   const SixByteResult result = Log10Steps(x);
@@ -119,11 +125,12 @@ SixByteReal Log10Real(SixByteReal x) {
 }
 
 double Log10OfMagnitude(double v) {
-  const SixByteResult magnitude = ToSixByte(textnum::BitsOf(static_cast<long double>(std::fabs(v))));
+  // The double's value, exact (a data value is never a signalling NaN).
+  const SixByteResult magnitude = ToSixByte(textnum::FromDouble(std::fabs(v)).value.Bits());
   if (magnitude.failure.failed()) EndWith(magnitude.failure);
   const SixByteResult log = Log10Steps(magnitude.value);
   if (log.failure.failed()) EndWith(log.failure);
-  return static_cast<double>(textnum::FromBits(WidenSixByte(log.value).Bits()));
+  return textnum::ToDouble(WidenSixByte(log.value)).value;  // exact: 40 bits
 }
 
 }  // namespace plotfile

@@ -15,6 +15,7 @@ struct SixByteReal {
   std::uint8_t bytes[6] = {0, 0, 0, 0, 0, 0};
 };
 
+#if defined(__x86_64__)
 // Exact widening; exponent byte 0 gives +0 whatever the other bytes hold.
 long double SixByteToExtended(SixByteReal value);
 
@@ -26,6 +27,7 @@ long double SixByteToExtended(SixByteReal value);
 //   -0, 2^-129   -> 00 00 00 00 00 00     2^-128 -> 01 00 00 00 00 00
 //   (2 - 2^-39) * 2^126 -> FF FF FF FF FF 7F, the largest
 SixByteReal ExtendedToSixByte(long double value);
+#endif
 
 // log10(x) as ln(x) / Ln10 with the stored Ln10 (82 AA DD 8D 5D 13), rounded
 // to six bytes; ln(x) is the extended value nearest the exact logarithm: Log10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
@@ -51,11 +53,14 @@ struct SixByteResult {
   SixByteReal value;
   Failure failure;
 };
+#if defined(__x86_64__)
 SixByteResult TryExtendedToSixByte(long double value);
+#endif
 SixByteResult TryLog10Real(SixByteReal x);
 
 // The two conversions on the software extended type, with the same bits
-// and failures (the long double forms above are these on the value's bits).
+// and failures (the long double forms above, on x86-64, are these on the
+// value's bits).
 // Neither touches a floating-point flag: the conversions raise none.
 //   WidenSixByte(81 00 00 00 00 00)   -> 1 (bits 3FFF:8000000000000000)
 //   WidenSixByte(00 12 34 56 78 9A)   -> +0

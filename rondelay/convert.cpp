@@ -123,9 +123,9 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
 // A coordinate: the extended value in the 23-character form and a line end,
 // formatted inside the caller's masked section (the text WriteReal writes;
 // the section's end clears the flags).
-void WriteCoordinateLine(TextFile& out, long double value) {
+void WriteCoordinateLine(TextFile& out, textnum::Extended value) {
   char text[textnum::kRealTextCapacity];
-  const int length = textnum::FormatRealMasked(value, 23, -1, text);
+  const int length = textnum::FormatReal(value, 23, -1, text);
   WriteLine(out, std::string_view(text, static_cast<std::size_t>(length)));
 }
 
@@ -135,12 +135,12 @@ void WriteCoordinateLine(TextFile& out, long double value) {
 // angles, sines and cosines, products within the extended range); the one
 // store that can fail, StoreAsDouble of the angle, tests its range itself.
 void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
-  const long double min_angle = settings.min_angle;
-  const long double sweep = static_cast<long double>(settings.max_angle) - min_angle;
-  const long double last = n - 1;
+  const textnum::Extended min_angle = ext::Of(settings.min_angle);
+  const textnum::Extended sweep = ext::Sub(ext::Of(settings.max_angle), min_angle);
+  const textnum::Extended last = ext::Of(n - 1);
   for (int j = 1; j <= n; ++j) {
     if (first_curve) {
-      long double theta = sweep * (static_cast<long double>(j - 1) / last) + min_angle;
+      const textnum::Extended theta = ext::Add(ext::Mul(sweep, ext::Div(ext::Of(j - 1), last)), min_angle);
       directions[j - 1] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
     }
     WriteCoordinatesMasked(out, points[j - 1], directions[j - 1]);
@@ -156,16 +156,16 @@ void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool fi
 Direction TurnedDirection(bool alt, double theta) {
   // The turned angle is stored as a double; |pi/2 - theta| cannot leave the
   // double range.
-  if (!alt) theta = static_cast<double>(kPi / 2 - static_cast<long double>(theta));
+  if (!alt) theta = ext::ToDouble(ext::Sub(kHalfPi, ext::Of(theta)));
   // The sine and cosine nearest the exact ones, from one reduction.
-  const textnum::SinCosBits both = textnum::SinCosOfBits(textnum::BitsOf(static_cast<long double>(theta)));
-  return {textnum::FromBits(both.sine), textnum::FromBits(both.cosine)};
+  const textnum::SinCosBits both = textnum::SinCosOfBits(ext::Of(theta).Bits());
+  return {textnum::Extended::FromBits(both.sine), textnum::Extended::FromBits(both.cosine)};
 }
 
 void WriteCoordinatesMasked(TextFile& out, double r, const Direction& direction) {
-  long double radius = r;
-  WriteCoordinateLine(out, radius * direction.sine);
-  WriteCoordinateLine(out, radius * direction.cosine);
+  const textnum::Extended radius = ext::Of(r);
+  WriteCoordinateLine(out, ext::Mul(radius, direction.sine));
+  WriteCoordinateLine(out, ext::Mul(radius, direction.cosine));
 }
 
 void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
@@ -178,14 +178,14 @@ void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
 }
 
 double ScaleValue(double v, const RunSettings& settings) {
-  long double factor = settings.scale_factor;
-  if (v > 0 || factor == 20.0L) {
+  const textnum::Extended factor = ext::Of(settings.scale_factor);
+  if (v > 0 || settings.scale_factor == 20.0) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
     v = plotfile::Log10OfMagnitude(v);
   } else {
-    v = runtime::StoreAsDouble(static_cast<long double>(settings.min) / factor);
+    v = runtime::StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
   }
-  return runtime::StoreAsDouble(static_cast<long double>(v) * factor);
+  return runtime::StoreAsDouble(ext::Mul(ext::Of(v), factor));
 }
 
 void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
@@ -195,7 +195,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   // is never indexed beyond its 4096 values, whoever calls.
   CheckPointCount(n);
 
-  const long double min = settings.min;
+  const textnum::Extended min = ext::Of(settings.min);
 
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
@@ -221,7 +221,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
       if (settings.scaled) {
         for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
       }
-      for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(points[j] - min);
+      for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(ext::Sub(ext::Of(points[j]), min));
       for (int j = 0; j < n; ++j) {
         if (points[j] < 0) points[j] = 0;
       }

@@ -31,26 +31,29 @@ void WriteTrimmedLabel(TextFile& out, const char* text, int length) {
 }  // namespace
 
 void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, double theta) {
-  if (!settings.alt) theta = static_cast<double>(kPi / 2 - static_cast<long double>(theta));
-  long double t = theta;
-  long double radius = r;
-  long double shift = settings.num_circles * (0.03L * settings.step);
-  runtime::WriteReal(out, radius * textnum::SinExtended(t) - shift);
+  if (!settings.alt) theta = ext::ToDouble(ext::Sub(kHalfPi, ext::Of(theta)));
+  const textnum::ExtendedBits t = ext::Of(theta).Bits();
+  const textnum::Extended radius = ext::Of(r);
+  const textnum::Extended shift =
+      ext::Mul(ext::Of(settings.num_circles), ext::Mul(ext::kThreeHundredths, ext::Of(settings.step)));
+  const textnum::Extended sine = textnum::Extended::FromBits(textnum::SinBits(t));
+  const textnum::Extended cosine = textnum::Extended::FromBits(textnum::CosBits(t));
+  runtime::WriteReal(out, ext::Sub(ext::Mul(radius, sine), shift));
   runtime::WriteLineEnd(out);
-  runtime::WriteReal(out, radius * textnum::CosExtended(t));
+  runtime::WriteReal(out, ext::Mul(radius, cosine));
   runtime::WriteLineEnd(out);
 }
 
 void WritePolarGrid(TextFile& out, const RunSettings& settings) {
-  const long double circles = settings.num_circles;
-  const long double step = settings.step;
+  const textnum::Extended circles = ext::Of(settings.num_circles);
+  const textnum::Extended step = ext::Of(settings.step);
   // Every spoke is 20 % longer than the outermost circle; its label sits a
   // further 5 % out.
-  const double grid_radius = runtime::StoreAsDouble(1.2L * (circles * step));
-  const double label_radius = runtime::StoreAsDouble(1.05L * grid_radius);
+  const double grid_radius = runtime::StoreAsDouble(ext::Mul(ext::kOnePointTwo, ext::Mul(circles, step)));
+  const double label_radius = runtime::StoreAsDouble(ext::Mul(ext::kOnePointZeroFive, ext::Of(grid_radius)));
 
   for (int k = 0; k <= 35; ++k) {
-    const double theta = runtime::StoreAsDouble(kPi * (10 * k) / 180.0L);
+    const double theta = runtime::StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(10 * k)), ext::k180));
     if (k % 3 == 0) {
       plotfile::WriteLabelFlag(out);
       WriteGridLabelPoint(out, settings, label_radius, theta);
@@ -72,13 +75,13 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
 
   // The circle labels stand beside the point (0, i * step) of their circle,
   // with or without alt.
-  const long double label_x = circles * (0.01L * step);
-  const long double label_y_shift = circles * (0.03L * step);
+  const textnum::Extended label_x = ext::Mul(circles, ext::Mul(ext::kHundredth, step));
+  const textnum::Extended label_y_shift = ext::Mul(circles, ext::Mul(ext::kThreeHundredths, step));
   // Every circle has its points at the same 361 angles, 0 to 360 degrees.
   static Direction directions[361];
   if (settings.num_circles > 0) {
     for (int j = 0; j <= 360; ++j) {
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(kPi * j / 180.0L));
+      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(j)), ext::k180)));
     }
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
@@ -86,13 +89,13 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     plotfile::WriteLabelFlag(out);
     runtime::WriteReal(out, label_x);
     runtime::WriteLineEnd(out);
-    runtime::WriteReal(out, label_y_shift + step * i);
+    runtime::WriteReal(out, ext::Add(label_y_shift, ext::Mul(step, ext::Of(i))));
     runtime::WriteLineEnd(out);
     char text[textnum::kRealTextCapacity];
-    int length = textnum::FormatReal(i * step + settings.min, 10, 1, text);
+    int length = textnum::FormatReal(ext::Add(ext::Mul(ext::Of(i), step), ext::Of(settings.min)), 10, 1, text);
     WriteTrimmedLabel(out, text, length);
     plotfile::WriteGridCurveHead(out, plotfile::GridLine::kCircle, kCirclePoints);
-    const double radius = runtime::StoreAsDouble(i * step);
+    const double radius = runtime::StoreAsDouble(ext::Mul(ext::Of(i), step));
     {
       platform::MaskedFpSection masked;  // the 361 points need no switch each
       for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius, directions[j]);

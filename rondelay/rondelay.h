@@ -3,23 +3,54 @@
 // labelled circles appended.
 //
 // Numbers: every real the converter stores is a double; every expression is
-// evaluated in extended precision (long double, the x87 80-bit format) and
-// only then stored. Coordinates are formatted straight from their extended
-// values, without a detour through double.
+// evaluated in the software extended arithmetic (textnum::Extended, the x87
+// 80-bit format, each operation rounded to nearest) and only then stored.
+// Coordinates are formatted straight from their extended values, without a
+// detour through double.
 #pragma once
 
 #include <cstdint>
 
 #include "plotfile/header.h"
+#include "textnum/extended_arith.h"
 #include "textnum/shorttext.h"
 #include "runtime/textfile.h"
 
 namespace rondelay {
 
-static_assert(sizeof(long double) >= 10, "the converter needs the x87 extended format");
+// The extended value nearest to pi (the x87's own constant),
+// 0xC90FDAA22168C235p-62 = 3.14159265358979323851281.
+inline constexpr textnum::Extended kPi = textnum::Extended::FromBits({0xC90FDAA22168C235u, 0x4000});
+// kPi / 2, exact.
+inline constexpr textnum::Extended kHalfPi = textnum::Extended::FromBits({0xC90FDAA22168C235u, 0x3FFF});
 
-// The extended value nearest to pi (the x87's own constant).
-inline constexpr long double kPi = 3.14159265358979323851281e0L;
+// The operations of the converter's expressions, their flags dropped. No
+// expression of the converter can raise invalid, zero divide or overflow:
+// its operands are finite doubles, small integers and the constants here,
+// whose products, quotients, sums and differences stay far inside the
+// extended range, and no divisor is 0. Its run-time errors come from
+// explicit tests (StoreAsDouble's 205, the six-byte range's 205, the
+// logarithm of 0's 207 or 200, the one-value curve's 207).
+namespace ext {
+using textnum::Extended;
+inline Extended Of(double d) { return textnum::FromDouble(d).value; }
+inline Extended Of(int i) { return textnum::FromInt32(i); }
+inline Extended Add(Extended a, Extended b) { return textnum::Add(a, b).value; }
+inline Extended Sub(Extended a, Extended b) { return textnum::Subtract(a, b).value; }
+inline Extended Mul(Extended a, Extended b) { return textnum::Multiply(a, b).value; }
+inline Extended Div(Extended a, Extended b) { return textnum::Divide(a, b).value; }
+// The value stored as a double, rounded to nearest (in range by the above).
+inline double ToDouble(Extended x) { return textnum::ToDouble(x).value; }
+// The extended values nearest these constants, as the x87 reads their
+// decimal literals: 0.01 -> 0xA3D70A3D70A3D70Ap-70, 0.03 -> 0xF5C28F5C28F5C28Fp-69,
+// 1.05 -> 0x8666666666666666p-63, 1.2 -> 0x999999999999999Ap-63; 180 and 360 exact.
+inline constexpr Extended kHundredth = Extended::FromBits({0xA3D70A3D70A3D70Au, 0x3FF8});
+inline constexpr Extended kThreeHundredths = Extended::FromBits({0xF5C28F5C28F5C28Fu, 0x3FF9});
+inline constexpr Extended kOnePointZeroFive = Extended::FromBits({0x8666666666666666u, 0x3FFF});
+inline constexpr Extended kOnePointTwo = Extended::FromBits({0x999999999999999Au, 0x3FFF});
+inline constexpr Extended k180 = Extended::FromBits({0xB400000000000000u, 0x4006});
+inline constexpr Extended k360 = Extended::FromBits({0xB400000000000000u, 0x4007});
+}  // namespace ext
 
 // The point buffer holds one curve: at most this many values.
 inline constexpr int kMaxPoints = 4096;
@@ -87,8 +118,8 @@ void CheckPointCount(std::int32_t point_count);
 // pi/2 - theta (stored as a double) without alt, of theta itself with alt;
 // each the extended value nearest the exact one.
 struct Direction {
-  long double sine;
-  long double cosine;
+  textnum::Extended sine;
+  textnum::Extended cosine;
 };
 Direction TurnedDirection(bool alt, double theta);
 

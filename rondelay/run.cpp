@@ -130,12 +130,13 @@ void WriteHelpScreen(bool pause) {
 }
 
 bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
-  long double sweep = static_cast<long double>(max_angle_degrees) - min_angle_degrees;
-  return std::fabs(sweep - 360.0L) < 0.01L;
+  const textnum::Extended sweep = ext::Sub(ext::Of(max_angle_degrees), ext::Of(min_angle_degrees));
+  const textnum::Extended off = textnum::Abs(ext::Sub(sweep, ext::k360));
+  return textnum::CompareOrdered(off, ext::kHundredth).relation == textnum::Relation::kLess;
 }
 
 double DegreesToRadians(double degrees) {
-  return runtime::StoreAsDouble(degrees * kPi / 180.0L);
+  return runtime::StoreAsDouble(ext::Div(ext::Mul(ext::Of(degrees), kPi), ext::k180));
 }
 
 namespace {

@@ -392,12 +392,21 @@ void WriteInteger(TextFile& file, std::int32_t value, int width) {
   Put(file, text, static_cast<std::size_t>(length));
 }
 
+void WriteReal(TextFile& file, textnum::Extended value, int width, int decimals) {
+  if (!OutputReady(file)) return;
+  char text[textnum::kRealTextCapacity];
+  int length = textnum::FormatReal(value, width, decimals, text);
+  Put(file, text, static_cast<std::size_t>(length));
+}
+
+#if defined(__x86_64__)
 void WriteReal(TextFile& file, long double value, int width, int decimals) {
   if (!OutputReady(file)) return;
   char text[textnum::kRealTextCapacity];
   int length = textnum::FormatReal(value, width, decimals, text);
   Put(file, text, static_cast<std::size_t>(length));
 }
+#endif
 
 void WriteLineEnd(TextFile& file) {
   if (!OutputReady(file)) return;
@@ -439,6 +448,20 @@ std::int32_t ReadInteger(TextFile& file) {
   return value;
 }
 
+textnum::Extended ReadRealExtended(TextFile& file) {
+  if (!InputReady(file)) return textnum::Extended{};
+  if (!SkipBlanks(file)) return textnum::Extended{};
+  char token[kRealTokenLength];
+  int length = TakeToken(file, token, kRealTokenLength);
+  textnum::Extended value;
+  if (textnum::TextToReal(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
+    SetError(106);
+    return textnum::Extended{};
+  }
+  return value;
+}
+
+#if defined(__x86_64__)
 long double ReadReal(TextFile& file) {
   if (!InputReady(file)) return 0.0L;
   if (!SkipBlanks(file)) return 0.0L;
@@ -451,6 +474,7 @@ long double ReadReal(TextFile& file) {
   }
   return value;
 }
+#endif
 
 void ReadText(TextFile& file, textnum::ShortText& text, int max) {
   text.Clear();
@@ -515,6 +539,15 @@ ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
   return result;
 }
 
+ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
+  ReadResult<textnum::Extended> result;
+  result.value = ReadRealExtended(file);
+  result.error = FetchIoError();
+  if (result.error != 0) result.value = textnum::Extended{};
+  return result;
+}
+
+#if defined(__x86_64__)
 ReadResult<long double> TryReadReal(TextFile& file) {
   ReadResult<long double> result;
   result.value = ReadReal(file);
@@ -522,6 +555,7 @@ ReadResult<long double> TryReadReal(TextFile& file) {
   if (result.error != 0) result.value = 0.0L;
   return result;
 }
+#endif
 
 std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max) {
   ReadText(file, text, max);

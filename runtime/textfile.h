@@ -26,6 +26,7 @@
 #include <span>
 #include <string_view>
 
+#include "textnum/extended_arith.h"
 #include "textnum/shorttext.h"
 
 namespace runtime {
@@ -124,7 +125,11 @@ void WriteText(TextFile& file, std::string_view text);
 void WriteChar(TextFile& file, char c);
 void WriteInteger(TextFile& file, std::int32_t value, int width = 0);
 // Default shape: the 23-character exponent form.
+void WriteReal(TextFile& file, textnum::Extended value, int width = 23, int decimals = -1);
+#if defined(__x86_64__)
+// The same text for a long double (an x87 value).
 void WriteReal(TextFile& file, long double value, int width = 23, int decimals = -1);
+#endif
 void WriteLineEnd(TextFile& file);
 // WriteText and then WriteLineEnd: the one way every program writes a line.
 //   WriteLine(f, "n") -> "n\r\n" in a file, "n\n" on the console
@@ -139,7 +144,11 @@ void WriteLine(TextFile& file, std::string_view text);
 //   "$10"      -> 16;  "-$10" -> -16      "0x10"      -> 0 and 106
 //   "\r\n\r\n 7" -> 7 (line ends are blanks)   "\x1a 7" -> 0, no error, Ctrl-Z stays
 std::int32_t ReadInteger(TextFile& file);
+textnum::Extended ReadRealExtended(TextFile& file);
+#if defined(__x86_64__)
+// ReadRealExtended's value as a long double (an x87 value).
 long double ReadReal(TextFile& file);
+#endif
 // Up to the next CR, LF or Ctrl-Z, at most max characters; the stop stays.
 //   "ab\r\ncd" -> "ab", "\r\ncd" left      "ab\ncd" -> "ab", "\ncd" left
 void ReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
@@ -188,7 +197,10 @@ struct ReadResult {
   bool ok() const { return error == 0; }
 };
 ReadResult<std::int32_t> TryReadInteger(TextFile& file);
+ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file);
+#if defined(__x86_64__)
 ReadResult<long double> TryReadReal(TextFile& file);
+#endif
 // The text goes into text (as ReadText puts it); the result is the error.
 std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
 

@@ -1,14 +1,14 @@
 // The x87 80-bit extended format seen as bits, and the edge of the double
-// range. Bits are copied, never computed, so taking a value apart or putting
-// one together raises no floating-point exception.
+// range. The bits are plain integers and compile on every machine. Only on
+// x86-64, where long double is this format, do BitsOf and FromBits bridge
+// the bits and a long double; nothing else in the header needs the x87.
+// Bits are copied, never computed, so taking a value apart or putting one
+// together raises no floating-point exception.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the extended layout below is the x87 80-bit format");
 
 namespace textnum {
 
@@ -20,6 +20,22 @@ struct ExtendedBits {
   std::uint64_t significand;
   std::uint16_t sign_exponent;
 };
+
+// The smallest magnitude that rounds to infinity when stored as a double:
+// 2^1024 - 2^970, DBL_MAX plus half its last unit (the tie rounds up, to
+// an even significand, which is infinity). A finite extended value whose
+// magnitude is at or above it has no double.
+//   kDoubleOverflowBits -> significand 0xFFFFFFFFFFFFFC00, sign_exponent 0x43FE
+inline constexpr ExtendedBits kDoubleOverflowBits{0xFFFFFFFFFFFFFC00u, 0x43FE};
+
+}  // namespace textnum
+
+#if defined(__x86_64__)
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the bridges below read long double as the x87 80-bit format");
+
+namespace textnum {
 
 inline ExtendedBits BitsOf(long double value) {
   unsigned char raw[sizeof(long double)];
@@ -40,10 +56,9 @@ inline long double FromBits(ExtendedBits bits) {
   return value;
 }
 
-// The smallest magnitude that rounds to infinity when stored as a double:
-// 2^1024 - 2^970, DBL_MAX plus half its last unit (the tie rounds up, to
-// an even significand, which is infinity). A finite extended value whose
-// magnitude is at or above it has no double.
+// kDoubleOverflowBits as a long double.
 inline constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
 
 }  // namespace textnum
+
+#endif  // defined(__x86_64__)

@@ -10,15 +10,13 @@
 #include "platform/fpu.h"
 #include "textnum/extended.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "textnum needs long double to be the x87 80-bit extended format "
-              "(64-bit significand); build for x86-64 Linux");
-
 namespace textnum {
 namespace {
 
 constexpr int kMaxFieldWidth = 255;
 
+#if defined(__x86_64__)
+// The x87 scaling's constants (ScaleByPowerOfTen on long double).
 // The exact powers 10^0 .. 10^7.
 constexpr long double kSmallPowers[8] = {1.0L,      10.0L,      100.0L,      1000.0L,
                                          10000.0L, 100000.0L, 1000000.0L, 10000000.0L};
@@ -39,6 +37,7 @@ constexpr long double kBigPowers[10] = {
     0xc46052028a20979bp13543L,  // 10^4096
 };
 constexpr long double kTenToThe4096 = kBigPowers[9];
+#endif
 
 // "00" .. "99", for writing two digits at a time.
 constexpr char kDigitPairs[201] =
@@ -215,6 +214,21 @@ SoftExtended SoftScale(SoftExtended x, int n) {
   const SoftExtended p = a < kSoftPowerTable.size() ? kSoftPowerTable[a] : SoftPowerOfTen(a);
   return n > 0 ? Multiply(x, p) : Divide(x, p);
 }
+
+// The table constants as extended values, for the flagged scaling.
+constexpr Extended ExtendedOf(SoftExtended s) {
+  return Extended::FromBits({s.sig, static_cast<std::uint16_t>(16383 + 63 + s.exp)});
+}
+constexpr auto kExtendedSmallPowers = [] {
+  std::array<Extended, 8> table{};
+  for (unsigned a = 0; a < table.size(); ++a) table[a] = ExtendedOf(kSoftSmallPowers[a]);
+  return table;
+}();
+constexpr auto kExtendedBigPowers = [] {
+  std::array<Extended, 10> table{};
+  for (unsigned k = 0; k < table.size(); ++k) table[k] = ExtendedOf(kSoftBigPowers[k]);
+  return table;
+}();
 
 // The integer nearest y (ties to even), for 1 <= y < 2^63.
 std::uint64_t NearestInteger(SoftExtended y) {
@@ -404,7 +418,7 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
 }
 
 // FormatReal in its steps, without the flag clearing.
-int FormatRealSteps(long double value, int width, int decimals, char* out) {
+int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
   // Step 1: The field and the digit count. D >= 0 asks for the fixed form
   // with D decimals, D < 0 for the exponent form with -D significant digits.
   if (width > kMaxFieldWidth) width = kMaxFieldWidth;
@@ -412,7 +426,6 @@ int FormatRealSteps(long double value, int width, int decimals, char* out) {
 
   // Step 2: Decode the bits: the sign, and infinities and NaNs, which are
   // written as words.
-  const ExtendedBits b = BitsOf(value);
   const bool negative = (b.sign_exponent & 0x8000) != 0;
   if (IsInfinityOrNaN(b)) return FormatNonFinite(b, negative, d, width, out);
 
@@ -446,6 +459,7 @@ int FormatRealSteps(long double value, int width, int decimals, char* out) {
 
 }  // namespace
 
+#if defined(__x86_64__)
 long double ScaleByPowerOfTen(long double x, int n) {
   if (n > 4096) {
     x = x * kTenToThe4096;
@@ -470,9 +484,41 @@ long double ScaleByPowerOfTen(long double x, int n) {
   }
   return n > 0 ? x * p : x / p;
 }
+#endif
 
-void RealToDigits(long double x, char digits[18], int* exponent) {
-  const ExtendedBits b = BitsOf(x);
+ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
+  FpFlags flags = 0;
+  const auto step = [&flags](ExtendedResult r) {
+    flags |= r.flags;
+    return r.value;
+  };
+  const Extended ten_to_the_4096 = kExtendedBigPowers[9];
+  if (n > 4096) {
+    x = step(Multiply(x, ten_to_the_4096));
+    n -= 4096;
+  } else if (n < -4096) {
+    x = step(Divide(x, ten_to_the_4096));
+    n += 4096;
+  }
+  if (n == 0) return {x, flags};
+  unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  Extended p = kExtendedSmallPowers[a & 7u];
+  unsigned bits = a >> 3;
+  for (int k = 0; bits != 0; ++k, bits >>= 1) {
+    if ((bits & 1u) == 0) continue;
+    if (k < 10) {
+      p = step(Multiply(p, kExtendedBigPowers[k]));
+    } else {
+      // 10^8192 and beyond, as the long double steps form them.
+      p = step(Multiply(step(Multiply(p, ten_to_the_4096)), ten_to_the_4096));
+    }
+  }
+  const Extended result = step(n > 0 ? Multiply(x, p) : Divide(x, p));
+  return {result, flags};
+}
+
+void RealToDigits(Extended x, char digits[18], int* exponent) {
+  const ExtendedBits b = x.Bits();
   if (b.significand == 0 || IsInfinityOrNaN(b)) {
     // Zero, unnormal, infinity or NaN: outside the contract; give a defined answer.
     std::memset(digits, '0', 18);
@@ -480,18 +526,28 @@ void RealToDigits(long double x, char digits[18], int* exponent) {
   } else {
     RealToDigitsSoft(b, digits, exponent);
   }
+}
+
+int FormatReal(Extended value, int width, int decimals, char* out) {
+  return FormatRealSteps(value.Bits(), width, decimals, out);
+}
+
+#if defined(__x86_64__)
+void RealToDigits(long double x, char digits[18], int* exponent) {
+  RealToDigits(Extended::FromBits(BitsOf(x)), digits, exponent);
   platform::ClearFpFlags();
 }
 
 int FormatReal(long double value, int width, int decimals, char* out) {
-  const int length = FormatRealSteps(value, width, decimals, out);
+  const int length = FormatRealSteps(BitsOf(value), width, decimals, out);
   platform::ClearFpFlags();
   return length;
 }
 
 int FormatRealMasked(long double value, int width, int decimals, char* out) {
-  return FormatRealSteps(value, width, decimals, out);
+  return FormatRealSteps(BitsOf(value), width, decimals, out);
 }
+#endif
 
 int FormatInteger(std::int32_t value, int width, char* out) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);

@@ -2,11 +2,13 @@
 // Formatting never fails, never allocates, and never leaves a floating-point
 // flag raised for the caller: the digit string is worked out in integer
 // arithmetic that rounds as the x87 does in extended precision, so it reads
-// no floating-point setting and raises no flag, and flags the caller left
-// raised are cleared.
+// no floating-point setting and raises no flag, and the long double calls
+// (x86-64 only) clear the flags the caller left raised.
 #pragma once
 
 #include <cstdint>
+
+#include "textnum/extended_arith.h"
 
 namespace textnum {
 
@@ -16,7 +18,8 @@ namespace textnum {
 inline constexpr int kRealTextCapacity = 256;
 inline constexpr int kIntegerTextCapacity = 256;
 
-// x * 10^n in extended precision, each step rounded to nearest:
+#if defined(__x86_64__)
+// x * 10^n in extended precision on the x87, each step rounded to nearest:
 // one optional multiplication or division by the 10^4096 constant when
 // |n| > 4096, then the exact 10^(|n| mod 8) times the table constants for the
 // set bits of |n| div 8, applied to x by one multiplication (n > 0) or
@@ -26,14 +29,24 @@ inline constexpr int kIntegerTextCapacity = 256;
 //   (1, 4096) -> 0xc46052028a20979bp13543 (the constant itself)
 //   (1, 4097) -> the constant times 10;  (12375, -3) -> 12.375
 long double ScaleByPowerOfTen(long double x, int n);
+#endif
+
+// The same steps in the software extended arithmetic (every step rounded to
+// nearest at 64 bits), with the flags of all of them: the result and flags
+// the x87 gives for ScaleByPowerOfTen with every exception masked.
+//   (1, 4096) -> 0xc46052028a20979bp13543, no flag (the constant itself)
+//   (12375, -3) -> 12.375, no flag;  (1, -1) -> 0xcccccccccccccccdp-67, precision
+//   (1, 4940) -> +inf, overflow and precision
+ExtendedResult ScaleByPowerOfTen(Extended x, int n);
 
 // The 18-digit decimal string of a finite non-zero x: digits[0..17] are the
 // characters '0'..'9' of d1..d18 and *exponent is E, meaning d1.d2...d18 x 10^E.
 // For a few bands of tiny magnitudes the first digit is '0' (2^-681 gives
 // 099671949510975675 with E = -205). Zero, infinities and NaNs, outside
 // the contract, give eighteen '0' and E = 0. Every step of x * 10^(17-E) is
-// ScaleByPowerOfTen's, done in integers with the same roundings.
-void RealToDigits(long double x, char digits[18], int* exponent);
+// ScaleByPowerOfTen's, done in integers with the same roundings. Reads and
+// raises no floating-point flag.
+void RealToDigits(Extended x, char digits[18], int* exponent);
 
 // FormatReal(value, width, decimals): writes the text into out (at least
 // kRealTextCapacity bytes, not NUL-terminated; bytes past the returned
@@ -57,6 +70,15 @@ void RealToDigits(long double x, char digits[18], int* exponent);
 // (or the blank sign position of the exponent form) and "INF" or "NAN":
 //   (+inf, 23, -1) -> 19 blanks + " INF";  (-inf, 10, 1) -> "      -INF"
 // Longest result: max(width, 56) characters, width limited to 255.
+// The text is worked out from the bits alone: it reads no floating-point
+// setting and raises no flag.
+int FormatReal(Extended value, int width, int decimals, char* out);
+
+#if defined(__x86_64__)
+// The two above for a long double (its bits, the same text), for callers
+// that compute with the x87: they clear the x87 and SSE flags the caller
+// left raised.
+void RealToDigits(long double x, char digits[18], int* exponent);
 int FormatReal(long double value, int width, int decimals, char* out);
 
 // FormatReal for a caller inside a platform::MaskedFpSection, whose end
@@ -65,6 +87,7 @@ int FormatReal(long double value, int width, int decimals, char* out);
 //   { platform::MaskedFpSection masked;
 //     for (...) n = FormatRealMasked(x, 23, -1, out); }   // as FormatReal(x, 23, -1, out)
 int FormatRealMasked(long double value, int width, int decimals, char* out);
+#endif
 
 // FormatInteger(value, width): plain decimal, right-aligned in the field.
 //   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";

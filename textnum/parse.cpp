@@ -1,19 +1,18 @@
 // Text to numbers: the integer syntax (decimal or $hex, 32-bit) and the real
-// syntax (digit accumulation in extended precision and one scaling by a power
-// of ten), with the 1-based position of the character where parsing stopped.
+// syntax (digit accumulation in the software extended arithmetic and one
+// scaling by a power of ten), with the 1-based position of the character where parsing stopped.
 #include "textnum/parse.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
 #include "platform/fpu.h"
-#include "platform/machine.h"
+#include "textnum/extended.h"
+#include "textnum/extended_arith.h"
 #include "textnum/format.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "textnum needs long double to be the x87 80-bit extended format "
-              "(64-bit significand); build for x86-64 Linux");
 
 namespace textnum {
 namespace {
@@ -68,10 +67,13 @@ bool ScanInteger(std::string_view text, std::size_t& i, std::int32_t* value) {
 }
 
 // Exponent field all ones: an infinity or a NaN.
-bool IsFinite(long double x) {
-  std::uint16_t sign_exponent;
-  std::memcpy(&sign_exponent, reinterpret_cast<const char*>(&x) + 8, sizeof sign_exponent);
-  return (sign_exponent & 0x7FFF) != 0x7FFF;
+bool IsFinite(Extended x) { return x.exponent_field() != 0x7FFF; }
+
+// The exact value of a 64-bit integer: 0 -> +0, 10 -> 0xa000000000000000p-60.
+Extended ExactExtended(std::uint64_t n) {
+  if (n == 0) return Extended{};
+  const int lz = std::countl_zero(n);
+  return Extended::FromBits({n << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
 }
 
 std::size_t SkipBlanks(std::string_view text) {
@@ -134,36 +136,41 @@ bool ScanExponent(std::string_view text, std::size_t& i, std::int32_t* exponent)
 }
 
 // The value in extended precision: the exact part, then acc * 10 + d for
-// each remaining digit, then one scaling by 10^shift, and the sign. Runs in
-// a masked section; an overflow or invalid operation leaves an infinity or
-// a NaN in the result.
-long double AccumulateAndScale(std::string_view text, const MantissaScan& m, int shift,
-                               bool negative) {
-  platform::MaskedFpSection masked;
-  long double acc = static_cast<long double>(m.exact);
-  platform::machine::PinOnX87Stack(acc);
+// each remaining digit, then one scaling by 10^shift, and the sign, each
+// step rounded to nearest at 64 bits. The flags are dropped: an overflow or
+// invalid operation leaves an infinity or a NaN in the result.
+Extended AccumulateAndScale(std::string_view text, const MantissaScan& m, int shift,
+                            bool negative) {
+  Extended acc = ExactExtended(m.exact);
   if (m.rest_begin != std::string_view::npos) {
+    const Extended ten = ExactExtended(10);
     for (std::size_t j = m.rest_begin; j < m.mantissa_end; ++j) {
       if (text[j] == '.') continue;
-      acc = acc * 10.0L;
-      acc = acc + static_cast<long double>(text[j] - '0');
+      acc = Multiply(acc, ten).value;
+      acc = Add(acc, ExactExtended(static_cast<std::uint64_t>(text[j] - '0'))).value;
     }
   }
-  long double result = ScaleByPowerOfTen(acc, shift);
-  if (negative) result = -result;
-  platform::machine::PinOnX87Stack(result);
+  Extended result = ScaleByPowerOfTen(acc, shift).value;
+  if (negative) result = Negate(result);
   return result;
 }
 
 // 10^0 .. 10^19, each exact in extended precision (5^19 < 2^64), the
 // values ScaleByPowerOfTen's products form for these exponents.
-constexpr long double kExactPowersOfTen[20] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+constexpr auto kExactPowersOfTen = [] {
+  std::array<Extended, 20> table{};
+  std::uint64_t power = 1;
+  for (auto& entry : table) {
+    const int lz = std::countl_zero(power);
+    entry = Extended::FromBits({power << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
+    power *= 10;
+  }
+  return table;
+}();
 
 }  // namespace
 
-bool PlainDecimalToReal(std::string_view text, long double* value) {
+bool PlainDecimalToReal(std::string_view text, Extended* value) {
   // Step 1: The sign.
   std::size_t i = 0;
   const std::size_t length = text.size();
@@ -203,12 +210,9 @@ bool PlainDecimalToReal(std::string_view text, long double* value) {
   // Step 3: The exact integer over the exact power: TextToReal's
   // accumulation (exact below its 64-bit limit) and its scaling by
   // 10^-fraction_digits, one rounded quotient; then the sign.
-  platform::MaskedFpSection masked;
-  long double result = static_cast<long double>(digits);
-  platform::machine::PinOnX87Stack(result);
-  if (fraction_digits != 0) result = result / kExactPowersOfTen[fraction_digits];
-  if (negative) result = -result;
-  platform::machine::PinOnX87Stack(result);
+  Extended result = ExactExtended(digits);
+  if (fraction_digits != 0) result = Divide(result, kExactPowersOfTen[fraction_digits]).value;
+  if (negative) result = Negate(result);
   *value = result;
   return true;
 }
@@ -223,8 +227,8 @@ std::uint16_t TextToInteger(std::string_view text, std::int32_t* value) {
   return 0;
 }
 
-std::uint16_t TextToReal(std::string_view text, long double* value) {
-  *value = 0.0L;
+std::uint16_t TextToReal(std::string_view text, Extended* value) {
+  *value = Extended{};
 
   // Step 1: Leading blanks and the sign. An empty text stops at its end.
   std::size_t i = SkipBlanks(text);
@@ -246,10 +250,10 @@ std::uint16_t TextToReal(std::string_view text, long double* value) {
 
   // Step 4: The power of ten, exponent - fraction_digits (at most 4998),
   // kept inside int for a text of any length: below -20000 every finite
-  // accumulator scales to 0 anyway. Then the value, in a masked section.
+  // accumulator scales to 0 anyway. Then the value.
   long long shift = static_cast<long long>(exponent) - m.fraction_digits;
   if (shift < -20000) shift = -20000;
-  const long double result = AccumulateAndScale(text, m, static_cast<int>(shift), negative);
+  const Extended result = AccumulateAndScale(text, m, static_cast<int>(shift), negative);
 
   // Step 5: An overflow or an invalid operation in the accumulation or the
   // scaling. The factors are finite and at least 1 and every step is
@@ -257,8 +261,7 @@ std::uint16_t TextToReal(std::string_view text, long double* value) {
   // an invalid operation a NaN: testing the result is the same test as the
   // flags. (Only a shift below -12288, from a text of thousands of fraction
   // digits, makes the power itself overflow; the quotient is then 0, the
-  // underflow it stands for.) The test reads the bits: no arithmetic on an
-  // infinity outside the masked section.
+  // underflow it stands for.)
   if (!IsFinite(result)) return PositionOf(i);
 
   // Step 6: Nothing may follow the number.
@@ -266,5 +269,23 @@ std::uint16_t TextToReal(std::string_view text, long double* value) {
   *value = result;
   return 0;
 }
+
+#if defined(__x86_64__)
+std::uint16_t TextToReal(std::string_view text, long double* value) {
+  platform::MaskedFpSection masked;
+  Extended x;
+  const std::uint16_t position = TextToReal(text, &x);
+  *value = FromBits(x.Bits());
+  return position;
+}
+
+bool PlainDecimalToReal(std::string_view text, long double* value) {
+  platform::MaskedFpSection masked;
+  Extended x;
+  if (!PlainDecimalToReal(text, &x)) return false;
+  *value = FromBits(x.Bits());
+  return true;
+}
+#endif
 
 }  // namespace textnum

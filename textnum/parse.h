@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "textnum/extended_arith.h"
+
 namespace textnum {
 
 // Leading blanks (code 32 only) are passed over; the rest must be a whole
@@ -24,15 +26,15 @@ std::uint16_t TextToInteger(std::string_view text, std::int32_t* value);
 // (-4998..4998). Digits accumulate in extended precision (acc*10+d, rounded to
 // 64 bits) and the result is one ScaleByPowerOfTen(acc, exp - fraction_digits).
 // An invalid operation or overflow (beyond about 1.19e4932) is an error one
-// place past the end of the number. Exceptions are masked while it runs and
-// the caller's floating-point state is restored.
+// place past the end of the number. The arithmetic is the software extended
+// one: it raises no floating-point exception and reads no setting.
 // The steps are followed as written, not a correctly rounded conversion:
 // "7988392397230311762922" gives 0xd8869b787b67f235p9 where the nearest
 // extended value is ...f236p9.
 //   "123" -> 123, 0;  ".5" -> 0.5, 0;  "." -> 0, 0;  "-." -> -0, 0;
 //   "1.5e" -> 0, 5;  "1e$10" -> 1e16, 0;  "$1F" -> 0, 1;  "1e4999" -> 0, 7;
 //   "1e4940" -> 0, 7;  "1e400" -> 1e400, 0;  "1e-4998" -> 0, 0 (underflow)
-std::uint16_t TextToReal(std::string_view text, long double* value);
+std::uint16_t TextToReal(std::string_view text, Extended* value);
 
 // The plain decimal form, the common shape of a data value, by a shorter
 // route with TextToReal's result: the whole text is an optional sign and 1
@@ -40,11 +42,20 @@ std::uint16_t TextToReal(std::string_view text, long double* value);
 // them). The digits then fit a 64-bit integer exactly, 10^f for the f
 // digits after the point is exact in extended precision (as the scaling
 // forms it), and the one rounding is the quotient's, as in TextToReal.
-// Exceptions are masked while it runs. Any other text gives false with
-// *value untouched: TextToReal reads it.
+// Any other text gives false with *value untouched: TextToReal reads it.
 //   "0.999998" -> true, 0.999998;  "-12.5" -> true, -12.5;  "-.5" -> true, -0.5;
 //   "-0" -> true, -0;  "7." -> true, 7;  "1e5" -> false;  "." -> false;
 //   "" -> false;  " 1" -> false;  "1234567890.1234567890" (20 digits) -> false
+bool PlainDecimalToReal(std::string_view text, Extended* value);
+
+#if defined(__x86_64__)
+// The two above with the value as a long double (the same bits), for the
+// callers that compute with the x87. Each runs in a masked section
+// (platform/fpu.h): outside any other section its end clears the x87 and
+// SSE flags and brings back the caller's settings; inside one it costs
+// nothing.
+std::uint16_t TextToReal(std::string_view text, long double* value);
 bool PlainDecimalToReal(std::string_view text, long double* value);
+#endif
 
 }  // namespace textnum

@@ -15,6 +15,8 @@
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
 #include "runtime/textfile.h"
+#include "textnum/extended.h"
+#include "textnum/extended_arith.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -37,16 +39,32 @@ std::string TempFileWith(const std::string& bytes) {
   return name;
 }
 
-std::uint64_t SignificandBits(long double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);  // x87 layout: the 64-bit significand first
-  return bits;
-}
+// The bits of a long double on the x87 (its value, as the x87 reads it).
+textnum::Extended Bits(long double x) { return textnum::Extended::FromBits(textnum::BitsOf(x)); }
 
 TEST(Angles, PiIsTheExtendedValueNearestPi) {
   // 0xC90FDAA22168C235 x 2^-62; a double pi would end in ...C234C4C6628B80DC1CD1.
-  EXPECT_EQ(SignificandBits(rondelay::kPi), 0xC90FDAA22168C235u);
-  EXPECT_EQ(rondelay::kPi, acosl(-1.0L));
+  EXPECT_EQ(rondelay::kPi.significand(), 0xC90FDAA22168C235u);
+  EXPECT_TRUE(textnum::SameBits(rondelay::kPi, Bits(acosl(-1.0L))));
+  EXPECT_TRUE(textnum::SameBits(rondelay::kHalfPi, Bits(acosl(-1.0L) / 2)));
+}
+
+// The constants of the expressions are the x87's readings of the decimal
+// literals: a wrong bit moves a grid label or a circle.
+TEST(Angles, ConstantsAreTheExtendedLiterals) {
+  const struct {
+    textnum::Extended constant;
+    long double literal;
+    const char* why;
+  } cases[] = {
+      {rondelay::ext::kHundredth, 0.01L, "the circle labels' x and the full-turn tolerance"},
+      {rondelay::ext::kThreeHundredths, 0.03L, "the label shifts"},
+      {rondelay::ext::kOnePointZeroFive, 1.05L, "the spoke labels' radius"},
+      {rondelay::ext::kOnePointTwo, 1.2L, "the spokes' length"},
+      {rondelay::ext::k180, 180.0L, "degrees to radians"},
+      {rondelay::ext::k360, 360.0L, "the full turn"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(textnum::SameBits(c.constant, Bits(c.literal))) << c.why;
 }
 
 TEST(Angles, FullTurnIsTestedInExtendedPrecision) {

@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/heldblocks.h"
 #include "platform/process.h"
+#include "textnum/extended.h"
 #include "textnum/shorttext.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
@@ -73,6 +74,13 @@ __attribute__((noinline)) void MissingFile(const char* path) {
 __attribute__((noinline)) void StoreOverflow(const char* text) {
   ReportFunction(&StoreOverflow);
   volatile long double big = std::strtold(text, nullptr);
+  volatile double stored = StoreAsDouble(big);
+  (void)stored;
+}
+
+__attribute__((noinline)) void StoreOverflowBits(const char* text) {
+  ReportFunction(&StoreOverflowBits);
+  const textnum::Extended big = textnum::Extended::FromBits(textnum::BitsOf(std::strtold(text, nullptr)));
   volatile double stored = StoreAsDouble(big);
   (void)stored;
 }
@@ -369,6 +377,7 @@ int main(int argc, char** argv) {
   if (mode == "invalid-number") InvalidNumber(arg);
   if (mode == "missing-file") MissingFile(arg);
   if (mode == "store-overflow") StoreOverflow(arg);
+  if (mode == "store-overflow-bits") StoreOverflowBits(arg);
   if (mode == "zero-by-zero") ZeroByZero();
   if (mode == "one-by-zero") OneByZero();
   if (mode == "overflow") Overflow();

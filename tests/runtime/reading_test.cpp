@@ -11,6 +11,7 @@
 #include "helpers.h"
 #include "textnum/parse.h"
 #include "runtime/textfile.h"
+#include "textnum/extended.h"
 
 using namespace textnum;
 using namespace runtime;
@@ -73,6 +74,13 @@ std::string RunOps(TextFile& file, std::string_view ops) {
       case 'r': {
         const ReadResult<long double> r = TryReadReal(file);
         std::snprintf(number, sizeof number, "r%.17Lg{%u}", r.value, static_cast<unsigned>(r.error));
+        add(number);
+        break;
+      }
+      case 'e': {  // the software value, shown as 'r' shows the long double
+        const ReadResult<textnum::Extended> r = TryReadRealExtended(file);
+        std::snprintf(number, sizeof number, "e%.17Lg{%u}", textnum::FromBits(r.value.Bits()),
+                      static_cast<unsigned>(r.error));
         add(number);
         break;
       }
@@ -214,6 +222,9 @@ TEST_P(ReadingTest, ValueFormsGiveTheErrorBack) {
       {"the end of the data is no error", "  \r\n", "iF", "i0{0} F0"},
       {"a real", "-2.25e1 x", "rr", "r-22.5{0} r0{106}"},
       {"a real beyond the extended range is 106", "1e4999 2", "rr", "r0{106} r2{0}"},
+      {"the software reals: the same values and errors (0.1 in extended precision, not a double)",
+       "-2.25e1 x 1e4999 -0 0.1", "eeeee",
+       "e-22.5{0} e0{106} e0{106} e-0{0} e0.1{0}"},
       {"an error already pending comes back from the read that did nothing", "abc 5", "Iii",
        "I0 i0{106} i5{0}"},
       {"a text line, the line end stays", "ab\r\ncd", "xSx", "x[ab]{0} x[cd]{0}"},

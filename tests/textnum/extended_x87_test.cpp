@@ -393,5 +393,11 @@ TEST(ExtendedArithmetic, TheRecordedDigestIsTheX87s) {
   EXPECT_EQ(digest, extended_test::kX87Digest) << "the x87 gives " << hex;
 }
 
+// The portable bits of the double overflow threshold are the x87 constant.
+TEST(ExtendedBits, DoubleOverflowBitsAreTheLongDoubleThreshold) {
+  EXPECT_TRUE(SameBits(Extended::FromBits(kDoubleOverflowBits), L(kDoubleOverflow)))
+      << Show(Extended::FromBits(kDoubleOverflowBits)) << " against " << Show(L(kDoubleOverflow));
+}
+
 }  // namespace
 }  // namespace textnum

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/fpu.h"
 #include "platform/machine.h"
+#include "textnum/extended.h"
 
 namespace textnum {
 namespace {
@@ -321,6 +323,51 @@ TEST(ScaleByPowerOfTenTest, StepsAndTheirRoundings) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, ScaleByPowerOfTen(c.x, c.n)) << c.why << " (" << c.x << ", " << c.n << ")";
   }
+}
+
+// The software scaling against the x87 one: the same bits and, with every
+// exception masked and 64-bit precision, the same flags.
+TEST(ScaleByPowerOfTenTest, SoftwareStepsGiveTheX87BitsAndFlags) {
+  struct Case {
+    long double x;
+    int n;
+    FpFlags flags;
+    const char* why;
+  } cases[] = {
+      {1, 4096, 0, "the 10^4096 constant itself: exact"},
+      {1, 4097, kFlagPrecision, "pre-step by 10^4096, then times 10"},
+      {1, -4097, kFlagPrecision, "pre-step division, then divided by 10"},
+      {1, 300, kFlagPrecision, "four products, each rounded"},
+      {1, -1, kFlagPrecision, "1/10"},
+      {12375, -3, 0, "an exact quotient"},
+      {-25, -1, 0, "the sign carried through"},
+      {5, 0, 0, "n = 0 returns x"},
+      {1, 4940, kFlagOverflow | kFlagPrecision, "beyond the range: infinity"},
+      {7, -4950, kFlagUnderflow | kFlagPrecision, "a denormal result"},
+      {123456789, -4965, kFlagUnderflow | kFlagPrecision, "underflows to zero"},
+      {1, -20000, kFlagOverflow | kFlagPrecision, "10^15904 overflows: the quotient is 0"},
+      {1e4000L, 4000, kFlagOverflow | kFlagPrecision, "a large x times a large power"},
+      {std::numeric_limits<long double>::infinity(), -5, 0, "infinity divided stays infinity"},
+      {std::numeric_limits<long double>::quiet_NaN(), 7, 0, "a quiet NaN passes through"},
+  };
+  const std::uint16_t saved_cw = platform::machine::ReadX87Control();
+  platform::machine::LoadX87Control(0x037F);
+  for (const Case& c : cases) {
+    platform::machine::ClearX87Flags();
+    long double x = c.x;
+    platform::machine::PinOnX87Stack(x);
+    long double expected = ScaleByPowerOfTen(x, c.n);
+    platform::machine::PinOnX87Stack(expected);
+    const FpFlags x87_flags = static_cast<FpFlags>(platform::machine::ReadX87Status() & 0x3D);
+    const ExtendedResult soft = ScaleByPowerOfTen(Extended::FromBits(BitsOf(c.x)), c.n);
+    const ExtendedBits want = BitsOf(expected);
+    EXPECT_EQ(want.significand, soft.value.significand()) << c.why;
+    EXPECT_EQ(want.sign_exponent, soft.value.sign_exponent()) << c.why;
+    EXPECT_EQ(x87_flags, soft.flags) << c.why;
+    EXPECT_EQ(c.flags, soft.flags) << c.why;
+  }
+  platform::machine::ClearX87Flags();
+  platform::machine::LoadX87Control(saved_cw);
 }
 
 }  // namespace

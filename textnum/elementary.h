@@ -59,10 +59,12 @@ struct SinCosBits {
 };
 SinCosBits SinCosOfBits(ExtendedBits x);
 
-// The long double forms.
+#if defined(__x86_64__)
+// The long double forms, where long double is the x87 format.
 inline long double SinExtended(long double x) { return FromBits(SinBits(BitsOf(x))); }
 inline long double CosExtended(long double x) { return FromBits(CosBits(BitsOf(x))); }
 inline long double LogExtended(long double x) { return FromBits(LogBits(BitsOf(x))); }
+#endif
 
 // The evaluations' inner steps, for the tests: the fast value as a pair of
 // doubles (hi + lo, |lo| at most half an ulp of hi) with the relative error

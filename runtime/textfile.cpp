@@ -425,7 +425,7 @@ void WriteLine(TextFile& file, std::string_view text) {
   if (pending_io_error == 0 && file.mode == FileMode::kOutput && file.write_error == 0 &&
       !file.is_console && !file.is_device && text.size() + 2 < file.capacity - file.position) {
     char* p = file.buffer + file.position;
-    std::memcpy(p, text.data(), text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no pointer
     p[text.size()] = '\r';
     p[text.size() + 1] = '\n';
     file.position += static_cast<std::uint32_t>(text.size() + 2);

@@ -568,7 +568,7 @@ bool AtEndOfTextFill(TextFile& file) {
   return file.buffer[file.position] == kCtrlZ;
 }
 
-// The caller that takes the error reports it: the ends no longer do.
+// The caller that takes the error reports it; the ends do not report it again.
 std::uint16_t FetchIoError() {
   std::uint16_t error = pending_io_error;
   pending_io_error = 0;

@@ -171,8 +171,8 @@ bool AtEndOfTextFill(TextFile& file);
 [[noreturn]] void HaltAtEndOfConsoleInput();
 
 // Returns the pending I/O error and resets it to 0. The error of a failed
-// write taken so is the caller's to report: the program's ends no longer
-// report it (runtime/termination.h).
+// write taken so is the caller's to report: the program's ends do not
+// report it again (runtime/termination.h).
 std::uint16_t FetchIoError();
 // Ends the program with the pending error as a run-time error, located at
 // the call site; does nothing when no error is pending. Kept out of line:

@@ -1,7 +1,8 @@
 # Top-level entry points. Everything is built with CMake into build/ (the
 # programs and the tests), build-asan/ (sanitizer run), build-bench/
 # (benchmarks) and build-fuzz/ (fuzz targets).
-.PHONY: all deps test-deps configure demo test test-sanitize bench fuzz install uninstall package clean
+.PHONY: all deps test-deps configure demo test test-sanitize bench fuzz install uninstall package clean \
+        deps-arm64 build-arm64 test-arm64
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -114,5 +115,44 @@ uninstall:
 package: all
 	cd build && cpack -G DEB
 
+# The arm64 cross build (build-arm64/, programs in build-arm64/bin/) with
+# Debian's aarch64 cross compiler, its tests run under qemu-user. The arm64
+# libraries come from Debian's arm64 architecture, added to dpkg when
+# missing. GoogleTest is built from /usr/src/googletest (package googletest)
+# inside the cross build.
+ARM64_DEB_PACKAGES := g++-aarch64-linux-gnu qemu-user googletest \
+                      libgmp-dev:arm64 libmpfr-dev:arm64 librsvg2-dev:arm64 libcairo2-dev:arm64
+deps-arm64:
+	@SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	if ! dpkg --print-foreign-architectures | grep -qx arm64; then \
+	  echo "Adding the arm64 architecture to dpkg"; \
+	  $$SUDO dpkg --add-architecture arm64 && $$SUDO apt-get update -qq || exit 1; \
+	  updated=1; \
+	fi; \
+	missing=$$(for p in $(ARM64_DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  { [ -n "$$updated" ] || $$SUDO apt-get update -qq; } && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=300 $$missing; \
+	fi
+
+ARM64_STRICT ?= $(STRICT)
+build-arm64:
+	@$(MAKE) --no-print-directory deps deps-arm64
+	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(ARM64_STRICT) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+	cmake --build build-arm64 -j $(JOBS)
+
+# The arm64 tests under qemu-user (label "arm64" selects what runs there; the
+# reasons for what is left out are in tests/CMakeLists.txt), then the
+# cross-build equality test: the same random plot files and numfix inputs
+# through build/bin and build-arm64/bin, compared byte for byte.
+test-arm64: build-arm64
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target rondelay numfix
+	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) -L arm64
+	python3 tests/crossbuild/compare_builds.py --native build/bin --other build-arm64/bin \
+	  --emulator "qemu-aarch64 -L /usr/aarch64-linux-gnu"
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz out
+	rm -rf build build-arm64 build-asan build-bench build-fuzz out

@@ -136,23 +136,38 @@ deps-arm64:
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=300 $$missing; \
 	fi
 
-ARM64_STRICT ?= $(STRICT)
+# ARM64_PLOTSVG=OFF leaves plotsvg and the tests that need it out of the
+# arm64 build and its tests.
+ARM64_PLOTSVG ?= ON
+ARM64_TARGETS := $(if $(filter OFF,$(ARM64_PLOTSVG)),rondelay numfix polar_docs \
+                   platform_tests conkit_tests runtime_tests plotfile_tests textnum_extended_tests \
+                   rondelay_steps_test rondelay_run_test rondelay_terminal_test \
+                   numfix_fixline_test numfix_fixline_buffer_test numfix_run_test numfix_blocks_test \
+                   numfix_pty_test numfix_linerun_test hardening_fault_test hardening_echo_test,all)
 build-arm64:
 	@$(MAKE) --no-print-directory deps deps-arm64
-	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(ARM64_STRICT) \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
-	cmake --build build-arm64 -j $(JOBS)
+	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DPOLAR_REFERENCE_BIN=$(CURDIR)/build/bin
+	cmake --build build-arm64 -j $(JOBS) --target $(ARM64_TARGETS)
 
-# The arm64 tests under qemu-user (label "arm64" selects what runs there; the
-# reasons for what is left out are in tests/CMakeLists.txt), then the
-# cross-build equality test: the same random plot files and numfix inputs
-# through build/bin and build-arm64/bin, compared byte for byte.
+# The arm64 tests under qemu-user, then (label crossbuild) the same random
+# plot files and numfix inputs through build/bin and build-arm64/bin,
+# compared byte for byte. Left out under qemu-user, with the reason:
+#   ConsoleMode.CtrlBackslash...: qemu-user writes its own "uncaught target
+#     signal 3 (Quit)" line on the terminal before the program ends;
+#   ...TooLittleMemoryIsRunTimeError203: an address-space limit (RLIMIT_AS)
+#     stops qemu-user itself, which reserves the guest's address space;
+#   install., docs., layers.: the tree, the manual pages and the package,
+#     the same for both builds (make test runs them);
+#   label soak: the long soak runs in make test-sanitize; the random files
+#     of the comparison cover the same shapes here.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|^install\.|^docs\.|^layers\.
+ARM64_CTEST_EXCLUDE_PLOTSVG := $(if $(filter OFF,$(ARM64_PLOTSVG)),|^plotsvg|^hardening\.JobControl\.|^hardening_jobs_test)
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS) --target rondelay numfix
-	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) -L arm64
-	python3 tests/crossbuild/compare_builds.py --native build/bin --other build-arm64/bin \
-	  --emulator "qemu-aarch64 -L /usr/aarch64-linux-gnu"
+	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) -LE soak \
+	  -E '$(ARM64_CTEST_EXCLUDE)$(ARM64_CTEST_EXCLUDE_PLOTSVG)'
 
 clean:
 	rm -rf build build-arm64 build-asan build-bench build-fuzz out

@@ -4,7 +4,8 @@
 From a fixed seed, makes a few hundred plot files and numfix inputs, runs
 the programs of a reference build (the native x86-64 one) and of another
 build (the arm64 one, through an emulator such as qemu-aarch64) on each with
-the same parameters, standard input from /dev/null, each run in a folder of
+the same parameters and environment (some runs with the variable 87 set),
+standard input from /dev/null, each run in a folder of
 its own that holds the same files under the same names, and compares byte for
 byte: every file in the folder after the run, standard output, standard error
 and the exit code. The one part allowed to differ is the code address of a
@@ -223,7 +224,7 @@ class FixMaker:
 
 # ---------------------------------------------------------------------------
 
-def run_case(command, files, args, folder):
+def run_case(command, files, args, environment, folder):
     os.makedirs(folder)
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
@@ -231,7 +232,7 @@ def run_case(command, files, args, folder):
     with open(os.devnull, "rb") as devnull:
         try:
             done = subprocess.run(command + args, cwd=folder, stdin=devnull, capture_output=True,
-                                  timeout=RUN_SECONDS)
+                                  env=environment, timeout=RUN_SECONDS)
             code = done.returncode
             out, err = done.stdout, done.stderr
         except subprocess.TimeoutExpired as e:
@@ -294,21 +295,29 @@ def main():
     rng = random.Random(opts.seed)
     cases = []
     plots, fixes = PlotMaker(rng), FixMaker(rng)
+    # The variable 87 chooses the software arithmetic (any value but one
+    # beginning with Y), which changes the error number of a logarithm of 0.
+    base = {k: v for k, v in os.environ.items() if k != "87"}
+
+    def environment():
+        choice = rng.random()
+        return dict(base, **{"87": "N"}) if choice < 0.15 else dict(base, **{"87": "Y"}) if choice < 0.2 else base
+
     for i in range(opts.plots):
         files, args = plots.make()
-        cases.append(("plot%03d" % i, "rondelay", files, args))
+        cases.append(("plot%03d" % i, "rondelay", files, args, environment()))
     for i in range(opts.fixes):
         files, args = fixes.make()
-        cases.append(("fix%03d" % i, "numfix", files, args))
+        cases.append(("fix%03d" % i, "numfix", files, args, environment()))
 
     emulator = shlex.split(opts.emulator)
     work = tempfile.mkdtemp(prefix="compare_builds_")
 
     def both(case):
-        name, program, files, args = case
-        ref = run_case([os.path.abspath(os.path.join(opts.reference, program))], files, args,
+        name, program, files, args, env = case
+        ref = run_case([os.path.abspath(os.path.join(opts.reference, program))], files, args, env,
                        os.path.join(work, "reference", name))
-        other = run_case(emulator + [os.path.abspath(os.path.join(opts.other, program))], files, args,
+        other = run_case(emulator + [os.path.abspath(os.path.join(opts.other, program))], files, args, env,
                          os.path.join(work, "other", name))
         shutil.rmtree(os.path.join(work, "reference", name))
         shutil.rmtree(os.path.join(work, "other", name))
@@ -318,13 +327,14 @@ def main():
     codes = {}
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
-            for (name, program, files, args), ref, other in pool.map(both, cases):
+            for (name, program, files, args, env), ref, other in pool.map(both, cases):
                 code = ref["exit code"].decode()
                 codes[(program, code)] = codes.get((program, code), 0) + 1
                 if ref != other:
                     differ += 1
                     if differ <= opts.show:
-                        print(describe("%s (%s)" % (name, program), [program] + args, ref, other), flush=True)
+                        shown = ["87=" + env["87"]] if "87" in env else []
+                        print(describe("%s (%s)" % (name, program), shown + [program] + args, ref, other), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -333,6 +343,7 @@ def main():
     # The runs must reach every path they are made for; otherwise equality
     # says little (two builds that both stop at the start agree).
     needed = {("rondelay", "0"): len(cases) // 5, ("rondelay", "1"): 5, ("rondelay", "205"): 1,
+              ("rondelay", "200"): 1, ("rondelay", "207"): 1,
               ("numfix", "0"): opts.fixes // 2}
     short = [("%s exit %s" % key, codes.get(key, 0), n) for key, n in needed.items() if codes.get(key, 0) < n]
     for what, got, n in short:

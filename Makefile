@@ -137,8 +137,10 @@ deps-arm64:
 	fi
 
 # ARM64_PLOTSVG=OFF leaves plotsvg and the tests that need it out of the
-# arm64 build and its tests.
-ARM64_PLOTSVG ?= ON
+# arm64 build and its tests: plotsvg still computes in long double, whose
+# x87 bridges exist on x86-64 only, so it does not compile for arm64 yet.
+# Set it to ON once plotsvg computes on textnum::Extended.
+ARM64_PLOTSVG ?= OFF
 ARM64_TARGETS := $(if $(filter OFF,$(ARM64_PLOTSVG)),rondelay numfix polar_docs \
                    platform_tests conkit_tests runtime_tests plotfile_tests textnum_extended_tests \
                    rondelay_steps_test rondelay_run_test rondelay_terminal_test \
@@ -146,6 +148,7 @@ ARM64_TARGETS := $(if $(filter OFF,$(ARM64_PLOTSVG)),rondelay numfix polar_docs 
                    numfix_pty_test numfix_linerun_test hardening_fault_test hardening_echo_test,all)
 build-arm64:
 	@$(MAKE) --no-print-directory deps deps-arm64
+	@[ "$(ARM64_PLOTSVG)" != OFF ] || echo "Note: plotsvg and its tests are left out of the arm64 build (ARM64_PLOTSVG=OFF)"
 	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DPOLAR_REFERENCE_BIN=$(CURDIR)/build/bin
 	cmake --build build-arm64 -j $(JOBS) --target $(ARM64_TARGETS)

@@ -146,10 +146,14 @@ ARM64_TARGETS := $(if $(filter OFF,$(ARM64_PLOTSVG)),rondelay numfix polar_docs 
                    rondelay_steps_test rondelay_run_test rondelay_terminal_test \
                    numfix_fixline_test numfix_fixline_buffer_test numfix_run_test numfix_blocks_test \
                    numfix_pty_test numfix_linerun_test hardening_fault_test hardening_echo_test,all)
+# The native build's optimisation without its debug information, which
+# nobody reads under the emulator and which costs a third of the compile time.
+ARM64_OPT_FLAGS := -O2 -DNDEBUG
 build-arm64:
 	@$(MAKE) --no-print-directory deps deps-arm64
 	@[ "$(ARM64_PLOTSVG)" != OFF ] || echo "Note: plotsvg and its tests are left out of the arm64 build (ARM64_PLOTSVG=OFF)"
 	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT) \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DPOLAR_REFERENCE_BIN=$(CURDIR)/build/bin
 	cmake --build build-arm64 -j $(JOBS) --target $(ARM64_TARGETS)
 
@@ -160,11 +164,15 @@ build-arm64:
 #     signal 3 (Quit)" line on the terminal before the program ends;
 #   ...TooLittleMemoryIsRunTimeError203: an address-space limit (RLIMIT_AS)
 #     stops qemu-user itself, which reserves the guest's address space;
+#   ...RondelaySigtermAndHaltAtTheMenu: it types the key 100 ms after the
+#     program has taken its input and counts on the conversion having caught
+#     up by then; under the emulator the earlier curves may still be in hand,
+#     the menu comes a curve early and the rest of the input is never read;
 #   install., docs., layers.: the tree, the manual pages and the package,
 #     the same for both builds (make test runs them);
 #   label soak: the long soak runs in make test-sanitize; the random files
 #     of the comparison cover the same shapes here.
-ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|^install\.|^docs\.|^layers\.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.
 ARM64_CTEST_EXCLUDE_PLOTSVG := $(if $(filter OFF,$(ARM64_PLOTSVG)),|^plotsvg|^hardening\.JobControl\.|^hardening_jobs_test)
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure

@@ -62,15 +62,10 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// How long the FIFO helpers wait for a reader: a guard against a program
-// that never reads, not a measure of speed (under an emulator such as
-// qemu-user a megabyte takes a program many seconds).
-inline constexpr int kFifoTimeoutMs = 60000;
-
 // Opens a FIFO for writing once a reader has it open (or is waiting in its
 // open), polling so that a program that never opens it cannot block the
 // test: -1 after timeout_ms.
-inline int OpenFifoWriter(const std::string& path, int timeout_ms = kFifoTimeoutMs) {
+inline int OpenFifoWriter(const std::string& path, int timeout_ms = 10000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -89,7 +84,7 @@ inline int OpenFifoWriter(const std::string& path, int timeout_ms = kFifoTimeout
 // fails with EPIPE (SIGPIPE must be ignored) and is tried again; data
 // shorter than PIPE_BUF is written whole or not at all. Then waits until a
 // reader has taken all of it. False after timeout_ms.
-inline bool FeedFifo(int fd, std::string_view data, int timeout_ms = kFifoTimeoutMs) {
+inline bool FeedFifo(int fd, std::string_view data, int timeout_ms = 10000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!data.empty()) {
     ssize_t n = write(fd, data.data(), data.size());

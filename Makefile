@@ -142,7 +142,7 @@ deps-arm64:
 # Set it to ON once plotsvg computes on textnum::Extended.
 ARM64_PLOTSVG ?= OFF
 ARM64_TARGETS := $(if $(filter OFF,$(ARM64_PLOTSVG)),rondelay numfix polar_docs \
-                   platform_tests conkit_tests runtime_tests plotfile_tests textnum_extended_tests \
+                   platform_tests conkit_tests runtime_tests plotfile_tests textnum_extended_tests textnum_elementary_tests \
                    rondelay_steps_test rondelay_run_test rondelay_terminal_test \
                    numfix_fixline_test numfix_fixline_buffer_test numfix_run_test numfix_blocks_test \
                    numfix_pty_test numfix_linerun_test hardening_fault_test hardening_echo_test,all)

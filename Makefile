@@ -1,7 +1,8 @@
 # Top-level entry points. Everything is built with CMake into build/ (the
 # programs and the tests), build-asan/ (sanitizer run), build-bench/
 # (benchmarks) and build-fuzz/ (fuzz targets).
-.PHONY: all deps test-deps configure demo test test-sanitize bench fuzz install uninstall package clean
+.PHONY: all deps test-deps configure demo test test-sanitize bench fuzz install uninstall package clean \
+        deps-arm64 build-arm64 test-arm64
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -114,5 +115,70 @@ uninstall:
 package: all
 	cd build && cpack -G DEB
 
+# The arm64 cross build (build-arm64/, programs in build-arm64/bin/) with
+# Debian's aarch64 cross compiler, its tests run under qemu-user. The arm64
+# libraries come from Debian's arm64 architecture, added to dpkg when
+# missing. GoogleTest is built from /usr/src/googletest (package googletest)
+# inside the cross build.
+ARM64_DEB_PACKAGES := g++-aarch64-linux-gnu qemu-user googletest \
+                      libgmp-dev:arm64 libmpfr-dev:arm64 librsvg2-dev:arm64 libcairo2-dev:arm64
+deps-arm64:
+	@SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	if ! dpkg --print-foreign-architectures | grep -qx arm64; then \
+	  echo "Adding the arm64 architecture to dpkg"; \
+	  $$SUDO dpkg --add-architecture arm64 && $$SUDO apt-get update -qq || exit 1; \
+	  updated=1; \
+	fi; \
+	missing=$$(for p in $(ARM64_DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  { [ -n "$$updated" ] || $$SUDO apt-get update -qq; } && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=300 $$missing; \
+	fi
+
+# ARM64_PLOTSVG=OFF leaves plotsvg and the tests that need it out of the
+# arm64 build and its tests: plotsvg still computes in long double, whose
+# x87 bridges exist on x86-64 only, so it does not compile for arm64 yet.
+# Set it to ON once plotsvg computes on textnum::Extended.
+ARM64_PLOTSVG ?= OFF
+ARM64_TARGETS := $(if $(filter OFF,$(ARM64_PLOTSVG)),rondelay numfix polar_docs \
+                   platform_tests conkit_tests runtime_tests plotfile_tests textnum_extended_tests textnum_elementary_tests \
+                   rondelay_steps_test rondelay_run_test rondelay_terminal_test \
+                   numfix_fixline_test numfix_fixline_buffer_test numfix_run_test numfix_blocks_test \
+                   numfix_pty_test numfix_linerun_test hardening_fault_test hardening_echo_test,all)
+# The native build's optimisation without its debug information, which
+# nobody reads under the emulator and which costs a third of the compile time.
+ARM64_OPT_FLAGS := -O2 -DNDEBUG
+build-arm64:
+	@$(MAKE) --no-print-directory deps deps-arm64
+	@[ "$(ARM64_PLOTSVG)" != OFF ] || echo "Note: plotsvg and its tests are left out of the arm64 build (ARM64_PLOTSVG=OFF)"
+	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT) \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DPOLAR_REFERENCE_BIN=$(CURDIR)/build/bin
+	cmake --build build-arm64 -j $(JOBS) --target $(ARM64_TARGETS)
+
+# The arm64 tests under qemu-user, then (label crossbuild) the same random
+# plot files and numfix inputs through build/bin and build-arm64/bin,
+# compared byte for byte. Left out under qemu-user, with the reason:
+#   ConsoleMode.CtrlBackslash...: qemu-user writes its own "uncaught target
+#     signal 3 (Quit)" line on the terminal before the program ends;
+#   ...TooLittleMemoryIsRunTimeError203: an address-space limit (RLIMIT_AS)
+#     stops qemu-user itself, which reserves the guest's address space;
+#   ...RondelaySigtermAndHaltAtTheMenu: it types the key 100 ms after the
+#     program has taken its input and counts on the conversion having caught
+#     up by then; under the emulator the earlier curves may still be in hand,
+#     the menu comes a curve early and the rest of the input is never read;
+#   install., docs., layers.: the tree, the manual pages and the package,
+#     the same for both builds (make test runs them);
+#   label soak: the long soak runs in make test-sanitize; the random files
+#     of the comparison cover the same shapes here.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.
+ARM64_CTEST_EXCLUDE_PLOTSVG := $(if $(filter OFF,$(ARM64_PLOTSVG)),|^plotsvg|^hardening\.JobControl\.|^hardening_jobs_test)
+test-arm64: build-arm64
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target rondelay numfix
+	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) -LE soak \
+	  -E '$(ARM64_CTEST_EXCLUDE)$(ARM64_CTEST_EXCLUDE_PLOTSVG)'
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz out
+	rm -rf build build-arm64 build-asan build-bench build-fuzz out

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
       double value = -1;
       conkit::ReadRealParam(position, "Real: ", value);
       runtime::WriteText(ConsoleOutput(), "=");
-      runtime::WriteReal(ConsoleOutput(), value);
+      runtime::WriteReal(ConsoleOutput(), textnum::FromDouble(value).value);
       runtime::WriteLineEnd(ConsoleOutput());
     }
   } else if (scenario == "more") {

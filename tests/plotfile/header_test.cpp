@@ -2,6 +2,7 @@
 // (a header, then one data line) and golden/NAME.out (what the writer makes
 // of it, CR LF line ends). The rejections are in endings_test.cpp.
 #include "plotfile/header.h"
+#include "plotfile/sixbyte.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ namespace {
 using plotfile_test::ReadFile;
 using plotfile_test::TempDir;
 using plotfile_test::WriteFile;
+
+// A header real's value (40 significant bits: exact as a double).
+double Widened(SixByteReal value) { return textnum::ToDouble(WidenSixByte(value)).value; }
 
 // The label records live for the whole run in the programs; a test
 // releases them itself so the leak checker stays quiet.
@@ -102,12 +106,12 @@ TEST(PlotHeaderGolden, WorkedExampleFields) {
   EXPECT_EQ(p.icon_count, 2);
   EXPECT_EQ(p.icons[2], "icon line two");
   EXPECT_TRUE(p.has_values);
-  EXPECT_EQ(SixByteToExtended(p.values[2]), 360.0L);
-  EXPECT_EQ(SixByteToExtended(p.values[3]), 0x1.999999999ap-4L);  // 0.1 in 40 bits
+  EXPECT_EQ(Widened(p.values[2]), 360.0);
+  EXPECT_EQ(Widened(p.values[3]), 0x1.999999999ap-4);  // 0.1 in 40 bits
   EXPECT_EQ(p.label_count, 1);
   EXPECT_EQ(p.labels[1]->text, "Peak");
-  EXPECT_EQ(SixByteToExtended(p.labels[1]->x), 12.5L);
-  EXPECT_EQ(SixByteToExtended(p.labels[1]->y), -3.25L);
+  EXPECT_EQ(Widened(p.labels[1]->x), 12.5);
+  EXPECT_EQ(Widened(p.labels[1]->y), -3.25);
   EXPECT_TRUE(p.has_skipped_block);
   EXPECT_EQ(p.line_count, 3);
   EXPECT_EQ(p.point_count, 181);
@@ -218,8 +222,8 @@ TEST(InitPlotHeader, ResetsTheRecordAndCreates25Labels) {
     const PlotLabel* label = header.labels[i];
     ASSERT_NE(label, nullptr) << i;
     EXPECT_TRUE(label->text.empty());
-    EXPECT_EQ(SixByteToExtended(label->x), 0.0L);
-    EXPECT_EQ(SixByteToExtended(label->y), 0.0L);
+    EXPECT_EQ(Widened(label->x), 0.0);
+    EXPECT_EQ(Widened(label->y), 0.0);
     for (int j = 1; j < i; ++j) EXPECT_NE(header.labels[j], label) << "each label is a record of its own";
   }
 }

@@ -9,7 +9,9 @@
 //   plotfile_probe log10 BYTES      Log10Real of 12 hex digits (byte 0 first)
 //
 // It starts like the converter: floating-point traps on.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,12 +42,46 @@ void SayBytes(plotfile::SixByteReal value) {
   SayLine(text);
 }
 
+#if defined(__x86_64__)
 long double ParseHexFloat(const char* text) {
   if (std::strcmp(text, "inf") == 0) return std::numeric_limits<long double>::infinity();
   if (std::strcmp(text, "-inf") == 0) return -std::numeric_limits<long double>::infinity();
   if (std::strcmp(text, "nan") == 0) return std::numeric_limits<long double>::quiet_NaN();
   return std::strtold(text, nullptr);
 }
+
+#else
+// The same text as the extended value it names, where long double is no x87 value: a hex float
+// with at most 64 significant bits, inf, -inf or nan.
+//   "0x1.ffffffffffp126" -> bits 407D:FFFFFFFFFF800000
+textnum::Extended ParseHexExtended(const char* text) {
+  const bool negative = *text == '-';
+  if (negative) ++text;
+  const std::uint16_t sign = negative ? 0x8000u : 0u;
+  if (std::strcmp(text, "inf") == 0) return textnum::Extended::FromBits({0x8000000000000000u, std::uint16_t(sign | 0x7FFFu)});
+  if (std::strcmp(text, "nan") == 0) return textnum::Extended::FromBits({0xC000000000000000u, 0x7FFFu});
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+  std::uint64_t significand = 0;
+  int exponent = 0;  // the value is significand * 2^exponent
+  bool fraction = false;
+  for (; *text != '\0' && *text != 'p' && *text != 'P'; ++text) {
+    if (*text == '.') {
+      fraction = true;
+      continue;
+    }
+    const char c = *text;
+    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    significand = significand << 4 | static_cast<std::uint64_t>(digit);
+    if (fraction) exponent -= 4;
+  }
+  if (*text != '\0') exponent += std::atoi(text + 1);
+  if (significand == 0) return textnum::Extended::FromBits({0, sign});
+  const int shift = std::countl_zero(significand);
+  const int biased = exponent - shift + 63 + 16383;
+  return textnum::Extended::FromBits({significand << shift, static_cast<std::uint16_t>(sign | biased)});
+}
+
+#endif
 
 int Header(const char* in_name, const char* out_name) {
   static runtime::TextFile in, out;
@@ -86,7 +122,7 @@ int Extract(const char* line_text) {
   textnum::ShortText line(line_text);
   std::int16_t error = 0;
   double value = plotfile::ExtractNumber(line, error);
-  runtime::WriteReal(runtime::ConsoleOutput(), value);
+  runtime::WriteReal(runtime::ConsoleOutput(), textnum::FromDouble(value).value);
   Say(" ");
   runtime::WriteInteger(runtime::ConsoleOutput(), error);
   Say(" [");
@@ -133,7 +169,13 @@ int main(int argc, char** argv) {
   } else if (command == "extract" && argc == 3) {
     code = Extract(argv[2]);
   } else if (command == "sixbyte" && argc == 3) {
+#if defined(__x86_64__)
     SayBytes(plotfile::ExtendedToSixByte(ParseHexFloat(argv[2])));
+#else
+    const plotfile::SixByteResult result = plotfile::NarrowToSixByte(ParseHexExtended(argv[2]));
+    if (result.failure.failed()) plotfile::EndWith(result.failure);
+    SayBytes(result.value);
+#endif
     code = 0;
   } else if (command == "log10" && argc == 3) {
     code = Log10(argv[2]);

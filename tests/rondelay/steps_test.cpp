@@ -39,16 +39,23 @@ std::string TempFileWith(const std::string& bytes) {
   return name;
 }
 
+#if defined(__x86_64__)
 // The bits of a long double on the x87 (its value, as the x87 reads it).
 textnum::Extended Bits(long double x) { return textnum::Extended::FromBits(textnum::BitsOf(x)); }
+#endif
 
 TEST(Angles, PiIsTheExtendedValueNearestPi) {
   // 0xC90FDAA22168C235 x 2^-62; a double pi would end in ...C234C4C6628B80DC1CD1.
   EXPECT_EQ(rondelay::kPi.significand(), 0xC90FDAA22168C235u);
+  EXPECT_EQ(rondelay::kPi.sign_exponent(), 0x4000u);
+  EXPECT_TRUE(textnum::SameBits(rondelay::kHalfPi, textnum::Extended::FromBits({0xC90FDAA22168C235u, 0x3FFF})));
+#if defined(__x86_64__)
   EXPECT_TRUE(textnum::SameBits(rondelay::kPi, Bits(acosl(-1.0L))));
   EXPECT_TRUE(textnum::SameBits(rondelay::kHalfPi, Bits(acosl(-1.0L) / 2)));
+#endif
 }
 
+#if defined(__x86_64__)
 // The constants of the expressions are the x87's readings of the decimal
 // literals: a wrong bit moves a grid label or a circle.
 TEST(Angles, ConstantsAreTheExtendedLiterals) {
@@ -66,6 +73,7 @@ TEST(Angles, ConstantsAreTheExtendedLiterals) {
   };
   for (const auto& c : cases) EXPECT_TRUE(textnum::SameBits(c.constant, Bits(c.literal))) << c.why;
 }
+#endif
 
 TEST(Angles, FullTurnIsTestedInExtendedPrecision) {
   struct Case {

@@ -71,6 +71,10 @@ __attribute__((noinline)) void MissingFile(const char* path) {
   CheckIoError();
 }
 
+// The stores of long double values and the trapping operations run where
+// long double is the x87's extended value (x86-64); elsewhere the child has
+// the portable modes only.
+#if defined(__x86_64__)
 __attribute__((noinline)) void StoreOverflow(const char* text) {
   ReportFunction(&StoreOverflow);
   volatile long double big = std::strtold(text, nullptr);
@@ -105,6 +109,8 @@ __attribute__((noinline)) void Overflow() {
   g_result = g_huge * g_huge;
 }
 
+#endif
+
 __attribute__((noinline)) void LogOfZero() {
   ReportFunction(&LogOfZero);
   RaiseLogOfZero();
@@ -129,8 +135,11 @@ void WritePattern(TextFile& file, long n) {
 // pattern from its start, and a close).
 [[noreturn]] void StopIn(TextFile& file, std::string_view way) {
   if (way == "halt") HaltProgram(1);
-  if (way == "error") StoreAsDouble(1e4000L);
+  // The largest finite extended value overflows the double store.
+  if (way == "error") StoreAsDouble(textnum::Extended::FromBits({0xFFFFFFFFFFFFFFFFu, 0x7FFEu}));
+#if defined(__x86_64__)
   if (way == "fp-trap") g_result = g_huge * g_huge;  // the traps are on for this way
+#endif
   if (way == "break") {
     raise(SIGINT);
     CheckBreakKey();
@@ -326,7 +335,7 @@ void ConsoleOps(const char* ops) {
         break;
       }
       case 'R': {
-        double value = StoreAsDouble(ReadReal(in));
+        double value = StoreAsDouble(ReadRealExtended(in));
         char text[64];
         std::snprintf(text, sizeof text, "R=%.17g", value);
         Say(text);
@@ -376,11 +385,13 @@ int main(int argc, char** argv) {
 
   if (mode == "invalid-number") InvalidNumber(arg);
   if (mode == "missing-file") MissingFile(arg);
+#if defined(__x86_64__)
   if (mode == "store-overflow") StoreOverflow(arg);
   if (mode == "store-overflow-bits") StoreOverflowBits(arg);
   if (mode == "zero-by-zero") ZeroByZero();
   if (mode == "one-by-zero") OneByZero();
   if (mode == "overflow") Overflow();
+#endif
   if (mode == "log-of-zero") LogOfZero();
   if (mode == "error-here") ErrorHere(std::atoi(arg));
   if (mode == "halt-buffer") HaltWithBuffer(arg, std::atol(argv[3]), std::atol(argv[4]));

@@ -46,7 +46,9 @@ struct Stop {
 const Stop kStops[] = {
     {"halt", 1, 0, "a halt (an invalid data line, H in the menu, a data file that ends early)"},
     {"error", 205, 0, "a run-time error raised by the program"},
+#if defined(__x86_64__)  // only the x87 traps
     {"fp-trap", 205, 0, "a run-time error from the floating-point trap handler"},
+#endif
     {"break", 255, 0, "Ctrl-C"},
     {"term", -1, SIGTERM, "SIGTERM: the signal handler writes the blocks"},
     {"hup", -1, SIGHUP, "SIGHUP, the same handler"},

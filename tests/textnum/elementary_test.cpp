@@ -105,8 +105,12 @@ ExtendedBits Nearest(mpfr_t v) {
 
 std::string Show(ExtendedBits x) {
   char text[64];
+#if defined(__x86_64__)
   std::snprintf(text, sizeof text, "%04X:%016llX (%.21Lg)", x.sign_exponent,
                 static_cast<unsigned long long>(x.significand), FromBits(x));
+#else
+  std::snprintf(text, sizeof text, "%04X:%016llX", x.sign_exponent, static_cast<unsigned long long>(x.significand));
+#endif
   return text;
 }
 
@@ -236,6 +240,7 @@ TEST(ElementarySpecials, AsTheX87LibraryGivesThem) {
   }
 }
 
+#if defined(__x86_64__)  // the long double forms
 TEST(ElementarySpecials, LongDoubleFormsWrapTheBits) {
   EXPECT_EQ(SinExtended(0.5L), FromBits(SinBits(BitsOf(0.5L))));
   EXPECT_EQ(CosExtended(-3.0L), FromBits(CosBits(BitsOf(-3.0L))));
@@ -244,6 +249,7 @@ TEST(ElementarySpecials, LongDoubleFormsWrapTheBits) {
   EXPECT_EQ(BitsOf(LogExtended(2.0L)).significand, 0xB17217F7D1CF79ACu);
   EXPECT_EQ(BitsOf(LogExtended(2.0L)).sign_exponent, kBias - 1);
 }
+#endif
 
 // --- Tiny arguments: the shortcut below 2^-33 and the fast path above it ----
 
@@ -355,6 +361,7 @@ TEST(ElementaryNearHalfPi, MultiplesOfHalfPi) {
   mpfr_clear(x);
 }
 
+#if defined(__x86_64__)  // the angles are worked out in long double
 // rondelay's angles: theta degrees as a double, turned by pi/2 and stored
 // as a double again, then widened.
 TEST(ElementaryNearHalfPi, DegreeAnglesOfRondelay) {
@@ -369,6 +376,7 @@ TEST(ElementaryNearHalfPi, DegreeAnglesOfRondelay) {
     }
   }
 }
+#endif
 
 // --- Huge angles -----------------------------------------------------------------
 
@@ -377,9 +385,11 @@ TEST(ElementaryHuge, ExactReductionOfHugeAngles) {
     ExtendedBits x;
     const char* reason;
   } rows[] = {
+#if defined(__x86_64__)  // the decimal values as the x87 reads them
       {BitsOf(1e20L), "1e20 radians: q has 67 bits"},
       {BitsOf(1e300L), "1e300: far beyond the double's 2/pi tables"},
       {BitsOf(1e4000L), "1e4000: beyond the double range"},
+#endif
       {{~std::uint64_t{0}, 0x7FFE}, "the largest finite value: the end of the 2/pi table"},
       {{std::uint64_t{1} << 63, 0x7FFE}, "2^16383"},
       {{std::uint64_t{1} << 63, kBias + 63}, "2^63: the window starts at 2/pi's first bit"},
@@ -505,6 +515,7 @@ TEST(ElementaryHardCases, NearestMidpoints) {
   }
 }
 
+#if defined(__x86_64__)  // only the x87 has the traps armed here
 // --- Under armed traps --------------------------------------------------------------
 
 // With invalid, zero-divide and overflow trapping (as in the converter's
@@ -538,6 +549,7 @@ TEST(ElementaryTraps, NoArgumentRaisesATrap) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(EveryKindOfArgumentUnderTraps(), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace textnum

@@ -6,7 +6,6 @@
 #include "plotfile/extract.h"
 #include "plotfile/header.h"
 #include "plotfile/scatter.h"
-#include "platform/fpu.h"
 #include "platform/outfile.h"
 #include "textnum/extended.h"
 #include "textnum/format.h"
@@ -28,7 +27,14 @@ using plotfile::FirstWord;
 using plotfile::IsFlagLine;
 using plotfile::IsMarkerLine;
 using plotfile::WordToInteger;
-using textnum::kDoubleOverflow;
+
+// |x| at or beyond the double overflow threshold, where a double would
+// overflow (false for a NaN).
+bool PastDoubleRange(textnum::Extended x) {
+  const textnum::Extended threshold = textnum::Extended::FromBits(textnum::kDoubleOverflowBits);
+  const textnum::Relation r = textnum::CompareQuiet(textnum::Abs(x), threshold).relation;
+  return r == textnum::Relation::kGreater || r == textnum::Relation::kEqual;
+}
 
 enum class RealStatus : std::uint8_t { kOk, kNotANumber, kOutOfRange };
 
@@ -36,12 +42,12 @@ enum class RealStatus : std::uint8_t { kOk, kNotANumber, kOutOfRange };
 RealStatus WordToReal(std::string_view word, double* value) {
   if (word.empty()) return RealStatus::kNotANumber;
   if (word.size() > 64) word = word.substr(0, 64);
-  long double extended = 0;
+  textnum::Extended extended;
   if (!ExponentFormToReal(word, &extended) && textnum::TextToReal(word, &extended) != 0) {
     return RealStatus::kNotANumber;
   }
-  if (extended >= kDoubleOverflow || extended <= -kDoubleOverflow) return RealStatus::kOutOfRange;
-  *value = static_cast<double>(extended);
+  if (PastDoubleRange(extended)) return RealStatus::kOutOfRange;
+  *value = textnum::ToDouble(extended).value;
   return RealStatus::kOk;
 }
 
@@ -222,11 +228,10 @@ bool ReadRealLine(LineReader& r, ReadError& error, double* value) {
   if (!NextNonBlankLine(r)) return FailAtEnd(r, error);
   // A line of exactly rondelay's 23-character field needs no word search.
   std::string_view field = r.view;
-  long double extended = 0;
+  textnum::Extended extended;
   if (field.size() == 23 && (field[0] == ' ' || field[0] == '-') &&
-      ExponentFormToReal(field[0] == ' ' ? field.substr(1) : field, &extended) &&
-      extended < kDoubleOverflow && extended > -kDoubleOverflow) {
-    *value = static_cast<double>(extended);
+      ExponentFormToReal(field[0] == ' ' ? field.substr(1) : field, &extended) && !PastDoubleRange(extended)) {
+    *value = textnum::ToDouble(extended).value;
     return true;
   }
   switch (WordToReal(FirstWord(r.view), value)) {
@@ -571,7 +576,7 @@ void CloseInput(LineReader& r) {
   runtime::FetchIoError();
 }
 
-bool ReadPlotFileMasked(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
+bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
   plot.Clear();
   LineReader r;
   r.poll = poll;
@@ -600,7 +605,7 @@ bool ReadPlotFileMasked(std::string_view name, Plot& plot, ReadError& error, Rea
 
 }  // namespace
 
-bool ExponentFormToReal(std::string_view word, long double* value) {
+bool ExponentFormToReal(std::string_view word, textnum::Extended* value) {
   std::size_t i = 0;
   bool negative = false;
   if (word.size() == 23 && word[0] == '-') {
@@ -628,8 +633,10 @@ bool ExponentFormToReal(std::string_view word, long double* value) {
   // Beyond this the scaling could overflow the extended range; TextToReal
   // judges such texts.
   if (exponent > 4900 || exponent < -4900) return false;
-  long double result = textnum::ScaleByPowerOfTen(static_cast<long double>(mantissa), exponent - 14);
-  *value = negative ? -result : result;
+  // The mantissa has at most 15 digits: exact as a double.
+  const textnum::Extended result =
+      textnum::ScaleByPowerOfTen(textnum::FromDouble(static_cast<double>(mantissa)).value, exponent - 14).value;
+  *value = negative ? textnum::Negate(result) : result;
   return true;
 }
 
@@ -650,13 +657,7 @@ const char* DosErrorText(std::uint16_t code) {
 
 bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
   error = ReadError{};
-  // The floating-point state TextToReal works in (all exceptions masked,
-  // extended precision, nearest), for ExponentFormToReal; TextToReal itself
-  // sets it again per call.
-  const platform::FpState saved = platform::MaskFpExceptions();
-  bool read = ReadPlotFileMasked(name, plot, error, poll);
-  platform::RestoreFpExceptions(saved);
-  return read;
+  return ReadWholeFile(name, plot, error, poll);
 }
 
 }  // namespace plotsvg

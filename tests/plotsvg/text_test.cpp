@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fpu.h"
 #include "plotsvg/reader.h"
+#include "plotsvg/real.h"
 #include "plotsvg/svg.h"
 #include "textnum/parse.h"
 
@@ -135,6 +135,16 @@ TEST(AxisTicks, NiceStepsForRanges) {
       {-1e308, 1e308, false, {"-1e+308", "-5e+307", "0", "5e+307", "1e+308"}, "the span overflows a double"},
       {1, 1.0000000000000002, false, {"1", "1.0000000000000002"}, "adjacent doubles: the two ends"},
       {2, 1, false, {}, "reversed: none"},
+      // The search starts at the power of ten at or below the span; one
+      // double either side of a power must choose the same step.
+      {0, 1000, false, {"0", "200", "400", "600", "800", "1000"}, "a span of exactly 10^3"},
+      {0, 999.9999999999999, false, {"0", "200", "400", "600", "800", "1000"},
+       "a double below 10^3: the same step (1000 within the slack)"},
+      {0, 1000.0000000000001, false, {"0", "200", "400", "600", "800", "1000"}, "a double above 10^3"},
+      {1, 1001, true, {"200", "400", "600", "800", "1000"}, "an index axis of 1001 points"},
+      {0, 1e-300, false, {"0", "2e-301", "4e-301", "6e-301", "8e-301", "1e-300"}, "a tiny span"},
+      {-1.7976931348623157e308, 1.7976931348623157e308, false,
+       {"-1.5e+308", "-1e+308", "-5e+307", "0", "5e+307", "1e+308", "1.5e+308"}, "the span beyond the doubles"},
   };
   for (const auto& c : cases) {
     plotsvg::Ticks ticks = plotsvg::AxisTicks(c.low, c.high, c.whole);
@@ -150,16 +160,15 @@ TEST(AxisTicks, NiceStepsForRanges) {
 
 // ExponentFormToReal must give TextToReal's value bit for bit: it stands in
 // for TextToReal on every coordinate of a rondelay file.
-long double ViaTextToReal(const std::string& word) {
-  long double v = 0;
+textnum::Extended ViaTextToReal(const std::string& word) {
+  textnum::Extended v;
   EXPECT_EQ(textnum::TextToReal(word, &v), 0) << word;
   return v;
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using textnum::SameBits;
 
 TEST(ExponentForm, SameValueAsTextToReal) {
-  const platform::FpState saved = platform::MaskFpExceptions();
   const char* hard[] = {
       "4.00000000000000E+0001",   // rondelay's plainest field
       "-2.44929359829471E-0015",  // a sine that should be 0
@@ -174,7 +183,7 @@ TEST(ExponentForm, SameValueAsTextToReal) {
       "9.99999999999999E+0018",   // 15 digits, scale 10^4: exact products
   };
   for (const char* word : hard) {
-    long double fast = 0;
+    textnum::Extended fast;
     ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
     EXPECT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
   }
@@ -187,11 +196,10 @@ TEST(ExponentForm, SameValueAsTextToReal) {
     const char* sign = random() % 2 ? "-" : "";
     std::snprintf(word, sizeof word, "%s%llu.%014lluE%c%04d", sign, mantissa / 100000000000000ULL,
                   mantissa % 100000000000000ULL, exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-    long double fast = 0;
+    textnum::Extended fast;
     ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
     ASSERT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
   }
-  platform::RestoreFpExceptions(saved);
 }
 
 TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
@@ -211,10 +219,67 @@ TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
       "40.0000000000000E+0001",    // the point elsewhere
   };
   for (const char* word : others) {
-    long double v = 12345;
+    const textnum::Extended before = textnum::FromInt32(12345);
+    textnum::Extended v = before;
     EXPECT_FALSE(plotsvg::ExponentFormToReal(word, &v)) << word;
-    EXPECT_EQ(v, 12345) << word << ": the value is untouched";
+    EXPECT_TRUE(SameBits(v, before)) << word << ": the value is untouched";
   }
 }
 
 }  // namespace
+
+namespace real_tests {
+
+using plotsvg::Real;
+
+bool Same(Real a, Real b) { return textnum::SameBits(a.value(), b.value()); }
+
+// The integer parts of the tick search and the legend: whole numbers stay,
+// the others go the right way, and a zero keeps the sign of x (as
+// ceil(-0.5) is -0).
+TEST(RealRounding, IntegerParts) {
+  struct Case {
+    double x, truncated, ceiling, floor;
+    const char* why;
+  } cases[] = {
+      {2.75, 2, 3, 2, "positive fraction"},
+      {-2.75, -2, -2, -3, "negative fraction"},
+      {2.5, 2, 3, 2, "a tie: the nearest even is 2"},
+      {3.5, 3, 4, 3, "a tie: the nearest even is 4, on the wrong side for truncation and floor"},
+      {-3.5, -3, -3, -4, "a negative tie rounding away"},
+      {-0.5, -0.0, -0.0, -1, "nearest is -0: ceiling and truncation keep it"},
+      {-0.7, -0.0, -0.0, -1, "nearest is -1: moved up to zero, which keeps the minus"},
+      {0.7, 0, 1, 0, "nearest is 1: moved down to +0"},
+      {0.0, 0, 0, 0, "zero"},
+      {-0.0, -0.0, -0.0, -0.0, "negative zero"},
+      {7, 7, 7, 7, "whole"},
+      {1e300, 1e300, 1e300, 1e300, "beyond 2^63: every value is whole"},
+      {4.9406564584124654e-324, 0, 1, 0, "the smallest double"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Same(plotsvg::Truncate(c.x), c.truncated)) << c.x << ": " << c.why;
+    EXPECT_TRUE(Same(plotsvg::Ceil(c.x), c.ceiling)) << c.x << ": " << c.why;
+    EXPECT_TRUE(Same(plotsvg::Floor(c.x), c.floor)) << c.x << ": " << c.why;
+  }
+}
+
+#if defined(__x86_64__)
+// The layout's decimal constants are the x87's readings of their literals.
+TEST(RealRounding, ConstantsAreTheLiterals) {
+  namespace rc = plotsvg::real_constant;
+  struct Case {
+    Real constant;
+    long double literal;
+  } cases[] = {
+      {rc::k0_25, 0.25L}, {rc::k0_35, 0.35L}, {rc::k0_4, 0.4L}, {rc::k0_45, 0.45L}, {rc::k0_6, 0.6L},
+      {rc::k0_8, 0.8L},   {rc::k1_1, 1.1L},   {rc::k1_3, 1.3L}, {rc::k1_4, 1.4L},   {rc::k1_5, 1.5L},
+      {rc::k1_6, 1.6L},   {rc::k1e_9, 1e-9L}, {rc::k1e15, 1e15L},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(textnum::SameBits(c.constant.value(), textnum::Extended::FromBits(textnum::BitsOf(c.literal))))
+        << static_cast<double>(c.literal);
+  }
+}
+#endif
+
+}  // namespace real_tests

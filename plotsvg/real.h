@@ -29,12 +29,12 @@ class Real {
 
   constexpr textnum::Extended value() const { return x_; }
   // Rounded to the nearest double (ties to even).
-  constexpr double ToDouble() const { return textnum::ToDouble(x_).value; }
+  [[gnu::always_inline]] constexpr double ToDouble() const { return textnum::ToDouble(x_).value; }
 
-  friend constexpr Real operator+(Real a, Real b) { return textnum::Add(a.x_, b.x_).value; }
-  friend constexpr Real operator-(Real a, Real b) { return textnum::Subtract(a.x_, b.x_).value; }
-  friend constexpr Real operator*(Real a, Real b) { return textnum::Multiply(a.x_, b.x_).value; }
-  friend constexpr Real operator/(Real a, Real b) { return textnum::Divide(a.x_, b.x_).value; }
+  [[gnu::always_inline]] friend constexpr Real operator+(Real a, Real b) { return textnum::Add(a.x_, b.x_).value; }
+  [[gnu::always_inline]] friend constexpr Real operator-(Real a, Real b) { return textnum::Subtract(a.x_, b.x_).value; }
+  [[gnu::always_inline]] friend constexpr Real operator*(Real a, Real b) { return textnum::Multiply(a.x_, b.x_).value; }
+  [[gnu::always_inline]] friend constexpr Real operator/(Real a, Real b) { return textnum::Divide(a.x_, b.x_).value; }
   friend constexpr Real operator-(Real a) { return textnum::Negate(a.x_); }
   Real& operator+=(Real b) { return *this = *this + b; }
   Real& operator-=(Real b) { return *this = *this - b; }
@@ -62,6 +62,35 @@ Real Floor(Real x);
 
 // x * 10^n by the steps of textnum::ScaleByPowerOfTen.
 Real ScaledByPowerOfTen(Real x, int n);
+
+// A px value in hundredths: the value rounded to a double, times 100 (a
+// double product), rounded half away from zero; 0 outside +-10^15
+// hundredths (every coordinate lies inside the picture; the bound only
+// keeps the conversion defined).
+//   7 -> 700;  0.125 -> 13;  -0.125 -> -13;  1e300 -> 0
+long long HundredthsOf(Real px);
+
+// One axis of the data-to-picture mapping, in extended steps:
+//   Px(v) = (v - from) * scale + origin, or (from - v) * scale + origin
+//   when flipped (the y axis, from its top).
+// Hundredths(v) is HundredthsOf(Px(v)), the same integer for every v: the
+// steps are first done in doubles with a bound on their error; when both
+// ends of the bound give one integer, that is the answer (each rounding is
+// monotone), else the extended steps decide.
+class PxMap {
+ public:
+  PxMap() = default;
+  PxMap(Real from, Real scale, Real origin, bool flipped);
+  Real Px(double v) const {
+    return (flipped_ ? from_ - v : v - from_) * scale_ + origin_;
+  }
+  long long Hundredths(double v) const;
+
+ private:
+  Real from_, scale_, origin_;
+  bool flipped_ = false;
+  double from_d_ = 0, scale_d_ = 0, origin_d_ = 0;  // rounded to doubles
+};
 
 // The extended values nearest the decimal constants of the layout, as the
 // x87 reads their literals (checked against them on x86-64).

@@ -106,7 +106,7 @@ struct Sink {
     if (used + 24 > sizeof buffer) Flush();
     used = static_cast<std::size_t>(WriteHundredths(buffer + used, q) - buffer);
   }
-  void PutPx(Real value) { PutHundredths(Hundredths(value)); }
+  void PutPx(Real value) { PutHundredths(HundredthsOf(value)); }
   // Every text drawn is a ShortText or a parameter: at most 255 bytes.
   void PutXml(std::string_view raw) {
     char text[kXmlTextCapacity];
@@ -116,13 +116,6 @@ struct Sink {
     Put(std::string_view(text, static_cast<std::size_t>(length)));
   }
 
-  // A px value in hundredths, rounded half away from zero. Every coordinate
-  // lies inside the picture; the bound only keeps the conversion defined.
-  static long long Hundredths(Real value) {
-    double h = value.ToDouble() * 100.0;
-    if (!(h > -1e15 && h < 1e15)) return 0;
-    return static_cast<long long>(h < 0 ? h - 0.5 : h + 0.5);
-  }
 };
 
 Sink sink;
@@ -144,6 +137,13 @@ struct Frame {
   Real xmin = 0, ymax = 0, sx = 1, sy = 1, ox = 0, oy = 0;
   Real X(double x) const { return (x - xmin) * sx + ox; }
   Real Y(double y) const { return (ymax - y) * sy + oy; }
+  // The same two in hundredths, for the points of the curves (Fix sets
+  // them up once the frame is laid out).
+  PxMap x_map, y_map;
+  void Fix() {
+    x_map = PxMap(xmin, sx, ox, false);
+    y_map = PxMap(ymax, sy, oy, true);
+  }
 };
 
 struct Layout {
@@ -194,22 +194,25 @@ Real FitTitles(const Plot& plot, Layout& layout) {
 }
 
 void LayOutScatter(const Plot& plot, Layout& layout) {
-  Real xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  // The extremes are doubles of the plot: compared as doubles (the same
+  // order as in extended), widened afterwards.
+  double low_x = 0, high_x = 0, low_y = 0, high_y = 0;
   bool any = false;
   auto take = [&](double x, double y) {
     if (!any) {
-      xmin = xmax = x;
-      ymin = ymax = y;
+      low_x = high_x = x;
+      low_y = high_y = y;
       any = true;
       return;
     }
-    if (x < xmin) xmin = x;
-    if (x > xmax) xmax = x;
-    if (y < ymin) ymin = y;
-    if (y > ymax) ymax = y;
+    if (x < low_x) low_x = x;
+    if (x > high_x) high_x = x;
+    if (y < low_y) low_y = y;
+    if (y > high_y) high_y = y;
   };
   for (std::size_t i = 0; i < plot.points.size; ++i) take(plot.points[i].x, plot.points[i].y);
   for (std::size_t i = 0; i < plot.labels.size; ++i) take(plot.labels[i].x, plot.labels[i].y);
+  Real xmin = low_x, xmax = high_x, ymin = low_y, ymax = high_y;
   if (!any || (xmin == xmax && ymin == ymax)) {
     // Nothing, or everything at one place: a box of 2 x 2 around it.
     xmin -= 1;
@@ -251,12 +254,13 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
 }
 
 void LayOutPlain(const Plot& plot, Layout& layout) {
-  Real ymin = -1, ymax = 1;
+  double low = -1, high = 1;  // the extremes, doubles of the plot
   for (std::size_t i = 0; i < plot.points.size; ++i) {
-    Real y = plot.points[i].y;
-    if (i == 0 || y < ymin) ymin = y;
-    if (i == 0 || y > ymax) ymax = y;
+    const double y = plot.points[i].y;
+    if (i == 0 || y < low) low = y;
+    if (i == 0 || y > high) high = y;
   }
+  Real ymin = low, ymax = high;
   if (ymax == ymin) {
     ymin -= 1;
     ymax += 1;
@@ -492,7 +496,7 @@ Prepared PrepareSpots(const Plot& plot, const Curve& curve, const Frame& f, bool
   spots.Clear();
   for (std::size_t i = 0; i < curve.count; ++i) {
     const Point& p = plot.points[curve.first + i];
-    Spot spot{Sink::Hundredths(f.X(p.x)), Sink::Hundredths(f.Y(p.y))};
+    Spot spot{f.x_map.Hundredths(p.x), f.y_map.Hundredths(p.y)};
     if (spots.size != 0 && spot.x == spots[spots.size - 1].x && spot.y == spots[spots.size - 1].y) continue;
     if (!spots.Push(spot)) {
       ready.direct = true;
@@ -535,7 +539,7 @@ void PutPoints(const Plot& plot, const Curve& curve, const Frame& f, const Prepa
     long long last_x = 0, last_y = 0;
     for (std::size_t i = 0; i < curve.count; ++i) {
       const Point& p = plot.points[curve.first + i];
-      long long x = Sink::Hundredths(f.X(p.x)), y = Sink::Hundredths(f.Y(p.y));
+      long long x = f.x_map.Hundredths(p.x), y = f.y_map.Hundredths(p.y);
       if (written != 0 && x == last_x && y == last_y) continue;
       PutSpot(x, y, written++);
       last_x = x;
@@ -963,6 +967,7 @@ PictureSize Draw(const Plot& plot, std::string_view source_name, ReadPoll poll, 
   } else {
     LayOutPlain(plot, layout);
   }
+  layout.frame.Fix();
   PictureSize size;
   size.width = static_cast<long long>(std::ceil(layout.width.ToDouble()));
   size.height = static_cast<long long>(std::ceil(layout.height.ToDouble()));

@@ -1,6 +1,7 @@
 // The pieces of plotsvg that turn file text into picture text: XML escaping,
 // dash patterns, the fast reading of rondelay's coordinate field, and the
 // number text of a plot file's data line.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -261,6 +262,60 @@ TEST(RealRounding, IntegerParts) {
     EXPECT_TRUE(Same(plotsvg::Ceil(c.x), c.ceiling)) << c.x << ": " << c.why;
     EXPECT_TRUE(Same(plotsvg::Floor(c.x), c.floor)) << c.x << ": " << c.why;
   }
+}
+
+// PxMap's quick hundredths must be those of the extended steps for every
+// point: on frames of ordinary, clustered, huge and tiny data, on points
+// aimed at the half-hundredth boundaries where the roundings turn (a few
+// units of the last place either side), and on points outside the picture.
+TEST(PxMap, HundredthsAreThoseOfTheExtendedSteps) {
+  std::mt19937_64 random(2511);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Frame {
+    double low, high;
+    const char* why;
+  } frames[] = {
+      {-40, 0, "dB"},
+      {-1e-3, 1e-3, "small values"},
+      {1e6, 1e6 + 1e-4, "clustered far from zero: cancellation"},
+      {-1.7976931348623157e308, 1.7976931348623157e308, "the span beyond the doubles"},
+      {0, 4.9406564584124654e-322, "subnormal data: the scale beyond the doubles"},
+      {1e-300, 3e-300, "tiny data"},
+      {-5e307, 1e308, "huge data"},
+  };
+  int mismatches = 0;
+  for (const Frame& frame : frames) {
+    const Real span = Real(frame.high) - frame.low;
+    const Real scale = Real(720) / span;
+    for (const bool flipped : {false, true}) {
+      const Real from = flipped ? frame.high : frame.low;
+      const Real origin = flipped ? Real(24) + Real(13) * plotsvg::real_constant::k0_8 : Real(31) + Real(1) / 3;
+      const plotsvg::PxMap map(from, scale, origin, flipped);
+      for (int i = 0; i < 20000; ++i) {
+        double v = frame.low + (frame.high - frame.low) * unit(random);
+        if (!std::isfinite(v)) v = frame.low * (1 - 2 * unit(random));
+        if (i % 2 == 1) {
+          // Aimed at a boundary: the data value whose px is k + 1/2
+          // hundredths, moved by a few units of the last place.
+          const double px = (std::floor(map.Px(v).ToDouble() * 100) + 0.5) / 100;
+          const double offset = (px - origin.ToDouble()) / scale.ToDouble();
+          double w = flipped ? from.ToDouble() - offset : from.ToDouble() + offset;
+          for (int k = static_cast<int>(random() % 9) - 4; k != 0 && std::isfinite(w); k += k < 0 ? 1 : -1) {
+            w = std::nextafter(w, k < 0 ? -INFINITY : INFINITY);
+          }
+          if (std::isfinite(w)) v = w;
+        }
+        if (i % 50 == 0) v = frame.high + (frame.high - frame.low) * 3;  // outside the picture
+        const long long quick = map.Hundredths(v);
+        const long long exact = plotsvg::HundredthsOf(map.Px(v));
+        if (quick != exact && ++mismatches <= 10) {
+          ADD_FAILURE() << frame.why << ": v " << v << " flipped " << flipped << " gives " << quick << ", the steps "
+                        << exact;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 #if defined(__x86_64__)

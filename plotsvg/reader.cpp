@@ -1,5 +1,6 @@
 #include "plotsvg/reader.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -28,12 +29,18 @@ using plotfile::IsFlagLine;
 using plotfile::IsMarkerLine;
 using plotfile::WordToInteger;
 
+bool IsNaN(textnum::Extended x) { return x.exponent_field() == 0x7FFF && (x.significand() << 1) != 0; }
+
 // |x| at or beyond the double overflow threshold, where a double would
 // overflow (false for a NaN).
+// (The magnitudes of the encodings order as their exponent field and
+// significand; the NaNs, with field 0x7FFF and more than the integer bit,
+// are left out.)
 bool PastDoubleRange(textnum::Extended x) {
-  const textnum::Extended threshold = textnum::Extended::FromBits(textnum::kDoubleOverflowBits);
-  const textnum::Relation r = textnum::CompareQuiet(textnum::Abs(x), threshold).relation;
-  return r == textnum::Relation::kGreater || r == textnum::Relation::kEqual;
+  constexpr textnum::ExtendedBits kThreshold = textnum::kDoubleOverflowBits;
+  const int field = x.exponent_field();
+  if (field != kThreshold.sign_exponent) return field > kThreshold.sign_exponent && !IsNaN(x);
+  return x.significand() >= kThreshold.significand;
 }
 
 enum class RealStatus : std::uint8_t { kOk, kNotANumber, kOutOfRange };
@@ -603,6 +610,24 @@ bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll
   return result == BodyResult::kOk;
 }
 
+// The eight characters at p as a number when all are digits, the first
+// the most significant ("00012345" -> 12345), worked on as one word: the
+// digit test per byte, then pairs, quads and the whole by three products.
+bool EightDigits(const char* p, std::uint32_t* value) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  // Each byte 0x30..0x39: its high half 3, and so is that of byte + 6.
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+  if ((((v & kHighHalves) | (((v + 0x0606060606060606u) & kHighHalves) >> 4)) != 0x3333333333333333u)) {
+    return false;
+  }
+  v = (v & 0x0F0F0F0F0F0F0F0Fu) * (256 * 10 + 1) >> 8;        // pairs in 16-bit lanes
+  v = (v & 0x00FF00FF00FF00FFu) * (65536 * 100 + 1) >> 16;    // quads in 32-bit lanes
+  *value = static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t{10000} << 32) + 1) >> 32);
+  return true;
+}
+
 }  // namespace
 
 bool ExponentFormToReal(std::string_view word, textnum::Extended* value) {
@@ -619,11 +644,12 @@ bool ExponentFormToReal(std::string_view word, textnum::Extended* value) {
       (word[i + 17] != '+' && word[i + 17] != '-')) {
     return false;
   }
-  std::uint64_t mantissa = static_cast<std::uint64_t>(word[i] - '0');
-  for (std::size_t k = i + 2; k < i + 16; ++k) {
-    if (!digit(k)) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(word[k] - '0');
-  }
+  // The 14 digits after the point as two words of eight (the second
+  // overlapping the first by two, its last six taken).
+  std::uint32_t high = 0, low = 0;
+  if (!EightDigits(word.data() + i + 2, &high) || !EightDigits(word.data() + i + 8, &low)) return false;
+  const std::uint64_t mantissa = static_cast<std::uint64_t>(word[i] - '0') * 100000000000000u +
+                                 std::uint64_t{high} * 1000000u + low % 1000000u;
   int exponent = 0;
   for (std::size_t k = i + 18; k < i + 22; ++k) {
     if (!digit(k)) return false;

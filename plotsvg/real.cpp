@@ -37,23 +37,23 @@ Real Floor(Real x) {
   return r > x ? SignedAs(r - 1, x) : r;
 }
 
-namespace {
-
-// HundredthsOf's steps from the double; valid false outside the bound.
-struct Rounded {
-  long long value;
-  bool valid;
-};
-Rounded HundredthsOfDouble(double px) {
-  const double h = px * 100.0;
-  if (!(h > -1e15 && h < 1e15)) return {0, false};
-  return {static_cast<long long>(h < 0 ? h - 0.5 : h + 0.5), true};
+long long HundredthsOf(Real px) {
+  const double h = px.ToDouble() * 100.0;
+  if (!(h > -1e15 && h < 1e15)) return 0;
+  return static_cast<long long>(h < 0 ? h - 0.5 : h + 0.5);
 }
 
-}  // namespace
-
-long long HundredthsOf(Real px) { return HundredthsOfDouble(px.ToDouble()).value; }
-
+// The steps of Hundredths (real.h):
+// 1. The steps in doubles: t. Each of the three extended roundings and of
+//    the double ones (the constants', the steps') errs by at most 2^-53 of
+//    its value; the sum over the chain stays below
+//    2^-50 * ((|v| + |from|) |scale| + |product| + |origin| + |t|), twice
+//    what it can reach, plus 2^-1000 for the roundings of tiny values.
+// 2. t less and more that bound, times 100 and rounded as HundredthsOf
+//    rounds, give the same hundredths inside the range: the extended
+//    value, between them, gives them too (every step is monotone).
+// 3. Else (near a rounding boundary, or values the doubles cannot hold):
+//    the extended steps.
 PxMap::PxMap(Real from, Real scale, Real origin, bool flipped)
     : from_(from),
       scale_(scale),
@@ -61,29 +61,9 @@ PxMap::PxMap(Real from, Real scale, Real origin, bool flipped)
       flipped_(flipped),
       from_d_(from.ToDouble()),
       scale_d_(scale.ToDouble()),
-      origin_d_(origin.ToDouble()) {}
-
-// 1. The steps in doubles: t. Each of the three extended roundings and of
-//    the double ones (the constants', the steps') errs by at most 2^-53 of
-//    its value; the sum over the chain stays below
-//    2^-50 * ((|v| + |from|) |scale| + |product| + |origin| + |t|), twice
-//    what it can reach, plus 2^-1000 for the roundings of tiny values.
-// 2. t less and more that bound give the same hundredths, both inside the
-//    range: the extended value, between them, gives them too.
-// 3. Else (near a rounding boundary, or values the doubles cannot hold):
-//    the extended steps.
-long long PxMap::Hundredths(double v) const {
-  const double offset = flipped_ ? from_d_ - v : v - from_d_;
-  const double product = offset * scale_d_;
-  const double t = product + origin_d_;
-  const double bound = 0x1p-50 * ((std::fabs(v) + std::fabs(from_d_)) * std::fabs(scale_d_) + std::fabs(product) +
-                                  std::fabs(origin_d_) + std::fabs(t)) +
-                       0x1p-1000;
-  const Rounded low = HundredthsOfDouble(t - bound);
-  const Rounded high = HundredthsOfDouble(t + bound);
-  if (low.valid && high.valid && low.value == high.value) return low.value;
-  return HundredthsOf(Px(v));
-}
+      origin_d_(origin.ToDouble()),
+      scale_abs_(std::fabs(scale_d_)),
+      fixed_(std::fabs(from_d_) * std::fabs(scale_d_) + std::fabs(origin_d_)) {}
 
 Real ScaledByPowerOfTen(Real x, int n) { return textnum::ScaleByPowerOfTen(x.value(), n).value; }
 

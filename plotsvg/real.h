@@ -9,6 +9,7 @@
 //   Real(3) / 2 < 2 -> true;  Truncate(Real(-2.5)) -> -2
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "textnum/extended_arith.h"
@@ -84,12 +85,26 @@ class PxMap {
   Real Px(double v) const {
     return (flipped_ ? from_ - v : v - from_) * scale_ + origin_;
   }
-  long long Hundredths(double v) const;
+  long long Hundredths(double v) const {
+    const double offset = flipped_ ? from_d_ - v : v - from_d_;
+    const double product = offset * scale_d_;
+    const double t = product + origin_d_;
+    const double bound =
+        0x1p-50 * (std::fabs(v) * scale_abs_ + std::fabs(product) + std::fabs(t) + fixed_) + 0x1p-1000;
+    const double low = (t - bound) * 100.0, high = (t + bound) * 100.0;
+    if (low > -1e15 && high < 1e15) {
+      const auto low_h = static_cast<long long>(low < 0 ? low - 0.5 : low + 0.5);
+      const auto high_h = static_cast<long long>(high < 0 ? high - 0.5 : high + 0.5);
+      if (low_h == high_h) return low_h;
+    }
+    return HundredthsOf(Px(v));
+  }
 
  private:
   Real from_, scale_, origin_;
   bool flipped_ = false;
   double from_d_ = 0, scale_d_ = 0, origin_d_ = 0;  // rounded to doubles
+  double scale_abs_ = 0, fixed_ = 0;  // |scale|, |from| |scale| + |origin|, of the doubles
 };
 
 // The extended values nearest the decimal constants of the layout, as the

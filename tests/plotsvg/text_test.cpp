@@ -212,6 +212,11 @@ TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
       "4.00000000000000e+0001",    // lower-case e
       "4,00000000000000E+0001",    // comma
       "4.0000000000000xE+0001",    // a letter among the digits
+      "4.0000000000000:E+0001",    // ':' and '/' border the digits: the last digit,
+      "4.0/000000000000E+0001",    // the first of the first eight,
+      "4.0000000:000000E+0001",    // one of the two both words read,
+      "4.00000000000/00E+0001",    // one of the second word's own
+      "4.0000\xB5" "0000000E+0001",  // a byte above 0x7F among the digits
       "4.00000000000000E+001x",
       "4.00000000000000E*0001",
       "4.00000000000000E+4901",    // beyond the exponents taken

@@ -1,5 +1,6 @@
 #include "plotsvg/reader.h"
 
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -610,10 +611,23 @@ bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll
   return result == BodyResult::kOk;
 }
 
+// 10^0 .. 10^63 as ScaleByPowerOfTen forms them from its table (1 times the
+// power is exact), with their reciprocals: x * 10^n and x / 10^n for those n
+// are its results (both take the table's power and Multiply or DivideBy).
+constexpr int kTablePowers = 64;
+const std::array<textnum::ExtendedReciprocal, kTablePowers> kTenPowers = [] {
+  std::array<textnum::ExtendedReciprocal, kTablePowers> table{};
+  for (int a = 0; a < kTablePowers; ++a) {
+    table[static_cast<std::size_t>(a)] = textnum::ReciprocalOf(textnum::ScaleByPowerOfTen(textnum::FromInt32(1), a).value);
+  }
+  return table;
+}();
+
 // The eight characters at p as a number when all are digits, the first
-// the most significant ("00012345" -> 12345), worked on as one word: the
-// digit test per byte, then pairs, quads and the whole by three products.
-bool EightDigits(const char* p, std::uint32_t* value) {
+// the most significant ("00012345" -> 12345; with last_six the first two
+// count as 0: "12345678" -> 345678), worked on as one word: the digit test
+// per byte, then pairs, quads and the whole by three products.
+bool EightDigits(const char* p, std::uint32_t* value, bool last_six = false) {
   static_assert(std::endian::native == std::endian::little);
   std::uint64_t v = 0;
   std::memcpy(&v, p, 8);
@@ -622,6 +636,7 @@ bool EightDigits(const char* p, std::uint32_t* value) {
   if ((((v & kHighHalves) | (((v + 0x0606060606060606u) & kHighHalves) >> 4)) != 0x3333333333333333u)) {
     return false;
   }
+  if (last_six) v = (v & ~std::uint64_t{0xFFFF}) | 0x3030;  // the first two characters, lowest, made '0'
   v = (v & 0x0F0F0F0F0F0F0F0Fu) * (256 * 10 + 1) >> 8;        // pairs in 16-bit lanes
   v = (v & 0x00FF00FF00FF00FFu) * (65536 * 100 + 1) >> 16;    // quads in 32-bit lanes
   *value = static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t{10000} << 32) + 1) >> 32);
@@ -647,9 +662,9 @@ bool ExponentFormToReal(std::string_view word, textnum::Extended* value) {
   // The 14 digits after the point as two words of eight (the second
   // overlapping the first by two, its last six taken).
   std::uint32_t high = 0, low = 0;
-  if (!EightDigits(word.data() + i + 2, &high) || !EightDigits(word.data() + i + 8, &low)) return false;
-  const std::uint64_t mantissa = static_cast<std::uint64_t>(word[i] - '0') * 100000000000000u +
-                                 std::uint64_t{high} * 1000000u + low % 1000000u;
+  if (!EightDigits(word.data() + i + 2, &high) || !EightDigits(word.data() + i + 8, &low, true)) return false;
+  const std::uint64_t mantissa =
+      static_cast<std::uint64_t>(word[i] - '0') * 100000000000000u + std::uint64_t{high} * 1000000u + low;
   int exponent = 0;
   for (std::size_t k = i + 18; k < i + 22; ++k) {
     if (!digit(k)) return false;
@@ -659,9 +674,22 @@ bool ExponentFormToReal(std::string_view word, textnum::Extended* value) {
   // Beyond this the scaling could overflow the extended range; TextToReal
   // judges such texts.
   if (exponent > 4900 || exponent < -4900) return false;
-  // The mantissa has at most 15 digits: exact as a double.
-  const textnum::Extended result =
-      textnum::ScaleByPowerOfTen(textnum::FromDouble(static_cast<double>(mantissa)).value, exponent - 14).value;
+  // The mantissa, exact; then ScaleByPowerOfTen's steps, inline for the
+  // powers of its table.
+  textnum::Extended m;
+  if (mantissa != 0) {
+    const int lz = std::countl_zero(mantissa);
+    m = textnum::Extended::FromBits({mantissa << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
+  }
+  const int n = exponent - 14;
+  textnum::Extended result = m;
+  if (n < 0 && n > -kTablePowers) {
+    result = textnum::DivideBy(m, kTenPowers[static_cast<std::size_t>(-n)]).value;
+  } else if (n > 0 && n < kTablePowers) {
+    result = textnum::Multiply(m, kTenPowers[static_cast<std::size_t>(n)].divisor).value;
+  } else if (n != 0) {
+    result = textnum::ScaleByPowerOfTen(m, n).value;
+  }
   *value = negative ? textnum::Negate(result) : result;
   return true;
 }

@@ -76,6 +76,10 @@ PAIR(Add, textnum::Add(o.a[k], o.b[k]), o.la[k] + o.lb[k])
 PAIR(Subtract, textnum::Subtract(o.a[k], o.b[k]), o.la[k] - o.lb[k])
 PAIR(Multiply, textnum::Multiply(o.a[k], o.b[k]), o.la[k] * o.lb[k])
 PAIR(Divide, textnum::Divide(o.a[k], o.b[k]), o.la[k] / o.lb[k])
+// A division by a divisor fixed in advance (10^13, as a 23-character field
+// with exponent +1 needs): DivideBy with its reciprocal.
+const textnum::ExtendedReciprocal kTenTo13 = textnum::ReciprocalOf(textnum::FromDouble(1e13).value);
+PAIR(DivideByTenTo13, textnum::DivideBy(o.a[k], kTenTo13), o.la[k] / 1e13L)
 PAIR(Less, textnum::CompareOrdered(o.a[k], o.b[k]).relation == textnum::Relation::kLess, o.la[k] < o.lb[k])
 PAIR(Equal, textnum::CompareQuiet(o.a[k], o.b[k]).relation == textnum::Relation::kEqual, o.la[k] == o.lb[k])
 PAIR(RoundToInteger, textnum::RoundToInteger(o.a[k]), std::rint(o.la[k]))

@@ -1,12 +1,13 @@
 #include "plotsvg/reader.h"
 
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "plotfile/extract.h"
 #include "plotfile/header.h"
 #include "plotfile/scatter.h"
-#include "platform/fpu.h"
 #include "platform/outfile.h"
 #include "textnum/extended.h"
 #include "textnum/format.h"
@@ -28,7 +29,20 @@ using plotfile::FirstWord;
 using plotfile::IsFlagLine;
 using plotfile::IsMarkerLine;
 using plotfile::WordToInteger;
-using textnum::kDoubleOverflow;
+
+bool IsNaN(textnum::Extended x) { return x.exponent_field() == 0x7FFF && (x.significand() << 1) != 0; }
+
+// |x| at or beyond the double overflow threshold, where a double would
+// overflow (false for a NaN).
+// (The magnitudes of the encodings order as their exponent field and
+// significand; the NaNs, with field 0x7FFF and more than the integer bit,
+// are left out.)
+bool PastDoubleRange(textnum::Extended x) {
+  constexpr textnum::ExtendedBits kThreshold = textnum::kDoubleOverflowBits;
+  const int field = x.exponent_field();
+  if (field != kThreshold.sign_exponent) return field > kThreshold.sign_exponent && !IsNaN(x);
+  return x.significand() >= kThreshold.significand;
+}
 
 enum class RealStatus : std::uint8_t { kOk, kNotANumber, kOutOfRange };
 
@@ -36,12 +50,12 @@ enum class RealStatus : std::uint8_t { kOk, kNotANumber, kOutOfRange };
 RealStatus WordToReal(std::string_view word, double* value) {
   if (word.empty()) return RealStatus::kNotANumber;
   if (word.size() > 64) word = word.substr(0, 64);
-  long double extended = 0;
+  textnum::Extended extended;
   if (!ExponentFormToReal(word, &extended) && textnum::TextToReal(word, &extended) != 0) {
     return RealStatus::kNotANumber;
   }
-  if (extended >= kDoubleOverflow || extended <= -kDoubleOverflow) return RealStatus::kOutOfRange;
-  *value = static_cast<double>(extended);
+  if (PastDoubleRange(extended)) return RealStatus::kOutOfRange;
+  *value = textnum::ToDouble(extended).value;
   return RealStatus::kOk;
 }
 
@@ -222,11 +236,10 @@ bool ReadRealLine(LineReader& r, ReadError& error, double* value) {
   if (!NextNonBlankLine(r)) return FailAtEnd(r, error);
   // A line of exactly rondelay's 23-character field needs no word search.
   std::string_view field = r.view;
-  long double extended = 0;
+  textnum::Extended extended;
   if (field.size() == 23 && (field[0] == ' ' || field[0] == '-') &&
-      ExponentFormToReal(field[0] == ' ' ? field.substr(1) : field, &extended) &&
-      extended < kDoubleOverflow && extended > -kDoubleOverflow) {
-    *value = static_cast<double>(extended);
+      ExponentFormToReal(field[0] == ' ' ? field.substr(1) : field, &extended) && !PastDoubleRange(extended)) {
+    *value = textnum::ToDouble(extended).value;
     return true;
   }
   switch (WordToReal(FirstWord(r.view), value)) {
@@ -571,7 +584,7 @@ void CloseInput(LineReader& r) {
   runtime::FetchIoError();
 }
 
-bool ReadPlotFileMasked(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
+bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
   plot.Clear();
   LineReader r;
   r.poll = poll;
@@ -598,9 +611,41 @@ bool ReadPlotFileMasked(std::string_view name, Plot& plot, ReadError& error, Rea
   return result == BodyResult::kOk;
 }
 
+// 10^0 .. 10^63 as ScaleByPowerOfTen forms them from its table (1 times the
+// power is exact), with their reciprocals: x * 10^n and x / 10^n for those n
+// are its results (both take the table's power and Multiply or DivideBy).
+constexpr int kTablePowers = 64;
+const std::array<textnum::ExtendedReciprocal, kTablePowers> kTenPowers = [] {
+  std::array<textnum::ExtendedReciprocal, kTablePowers> table{};
+  for (int a = 0; a < kTablePowers; ++a) {
+    table[static_cast<std::size_t>(a)] = textnum::ReciprocalOf(textnum::ScaleByPowerOfTen(textnum::FromInt32(1), a).value);
+  }
+  return table;
+}();
+
+// The eight characters at p as a number when all are digits, the first
+// the most significant ("00012345" -> 12345; with last_six the first two
+// count as 0: "12345678" -> 345678), worked on as one word: the digit test
+// per byte, then pairs, quads and the whole by three products.
+bool EightDigits(const char* p, std::uint32_t* value, bool last_six = false) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  // Each byte 0x30..0x39: its high half 3, and so is that of byte + 6.
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+  if ((((v & kHighHalves) | (((v + 0x0606060606060606u) & kHighHalves) >> 4)) != 0x3333333333333333u)) {
+    return false;
+  }
+  if (last_six) v = (v & ~std::uint64_t{0xFFFF}) | 0x3030;  // the first two characters, lowest, made '0'
+  v = (v & 0x0F0F0F0F0F0F0F0Fu) * (256 * 10 + 1) >> 8;        // pairs in 16-bit lanes
+  v = (v & 0x00FF00FF00FF00FFu) * (65536 * 100 + 1) >> 16;    // quads in 32-bit lanes
+  *value = static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t{10000} << 32) + 1) >> 32);
+  return true;
+}
+
 }  // namespace
 
-bool ExponentFormToReal(std::string_view word, long double* value) {
+bool ExponentFormToReal(std::string_view word, textnum::Extended* value) {
   std::size_t i = 0;
   bool negative = false;
   if (word.size() == 23 && word[0] == '-') {
@@ -614,11 +659,12 @@ bool ExponentFormToReal(std::string_view word, long double* value) {
       (word[i + 17] != '+' && word[i + 17] != '-')) {
     return false;
   }
-  std::uint64_t mantissa = static_cast<std::uint64_t>(word[i] - '0');
-  for (std::size_t k = i + 2; k < i + 16; ++k) {
-    if (!digit(k)) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(word[k] - '0');
-  }
+  // The 14 digits after the point as two words of eight (the second
+  // overlapping the first by two, its last six taken).
+  std::uint32_t high = 0, low = 0;
+  if (!EightDigits(word.data() + i + 2, &high) || !EightDigits(word.data() + i + 8, &low, true)) return false;
+  const std::uint64_t mantissa =
+      static_cast<std::uint64_t>(word[i] - '0') * 100000000000000u + std::uint64_t{high} * 1000000u + low;
   int exponent = 0;
   for (std::size_t k = i + 18; k < i + 22; ++k) {
     if (!digit(k)) return false;
@@ -628,8 +674,23 @@ bool ExponentFormToReal(std::string_view word, long double* value) {
   // Beyond this the scaling could overflow the extended range; TextToReal
   // judges such texts.
   if (exponent > 4900 || exponent < -4900) return false;
-  long double result = textnum::ScaleByPowerOfTen(static_cast<long double>(mantissa), exponent - 14);
-  *value = negative ? -result : result;
+  // The mantissa, exact; then ScaleByPowerOfTen's steps, inline for the
+  // powers of its table.
+  textnum::Extended m;
+  if (mantissa != 0) {
+    const int lz = std::countl_zero(mantissa);
+    m = textnum::Extended::FromBits({mantissa << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
+  }
+  const int n = exponent - 14;
+  textnum::Extended result = m;
+  if (n < 0 && n > -kTablePowers) {
+    result = textnum::DivideBy(m, kTenPowers[static_cast<std::size_t>(-n)]).value;
+  } else if (n > 0 && n < kTablePowers) {
+    result = textnum::Multiply(m, kTenPowers[static_cast<std::size_t>(n)].divisor).value;
+  } else if (n != 0) {
+    result = textnum::ScaleByPowerOfTen(m, n).value;
+  }
+  *value = negative ? textnum::Negate(result) : result;
   return true;
 }
 
@@ -650,13 +711,7 @@ const char* DosErrorText(std::uint16_t code) {
 
 bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
   error = ReadError{};
-  // The floating-point state TextToReal works in (all exceptions masked,
-  // extended precision, nearest), for ExponentFormToReal; TextToReal itself
-  // sets it again per call.
-  const platform::FpState saved = platform::MaskFpExceptions();
-  bool read = ReadPlotFileMasked(name, plot, error, poll);
-  platform::RestoreFpExceptions(saved);
-  return read;
+  return ReadWholeFile(name, plot, error, poll);
 }
 
 }  // namespace plotsvg

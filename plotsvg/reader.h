@@ -51,6 +51,7 @@
 #include <string_view>
 
 #include "plotsvg/model.h"
+#include "textnum/extended_arith.h"
 
 namespace plotsvg {
 
@@ -73,11 +74,12 @@ bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll 
 // ("4.00000000000000E+0001", "-2.44929359829471E-0015"). For it the value is
 // computed by the very steps of TextToReal (the 15 digits as an exact
 // integer, one ScaleByPowerOfTen by the exponent less 14, negated for the
-// minus), in the floating-point state TextToReal sets, which the caller must
-// have set (platform::MaskFpExceptions): the result is TextToReal's, without
-// its cost per call. False, with *value untouched, for any other word and
-// for exponents beyond +-4900 (left to TextToReal).
-bool ExponentFormToReal(std::string_view word, long double* value);
+// minus): the result is TextToReal's, without its cost per call. False,
+// with *value untouched, for any other word and for exponents beyond +-4900
+// (left to TextToReal).
+//   "4.00000000000000E+0001" -> 40;  "-2.50000000000000E-0001" -> -0.25
+//   "4.0E+0001" -> false (not the shape)
+bool ExponentFormToReal(std::string_view word, textnum::Extended* value);
 
 // What a DOS error number of the text files means, for the messages:
 // 2 -> "no such file", 5 -> "access denied", 101 -> "disk full", ...

@@ -7,21 +7,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plotsvg/real.h"
+
 namespace plotsvg {
 namespace {
+
+namespace rc = real_constant;
 
 // ---------------------------------------------------------------------------
 // Picture constants (px).
 
-constexpr long double kPlotSize = 720;     // the larger side of a scatter plot
-constexpr long double kPlainWidth = 800;   // the frame of a plain plot
-constexpr long double kPlainHeight = 450;
-constexpr long double kMargin = 24;
-constexpr long double kLabelFont = 13;
-constexpr long double kTickFont = 12;
-constexpr long double kTitle1Font = 18;
-constexpr long double kTitle2Font = 14;
-constexpr long double kGlyphWidth = 0.6L;  // average advance per em, for the extents
+constexpr Real kPlotSize = 720;     // the larger side of a scatter plot
+constexpr Real kPlainWidth = 800;   // the frame of a plain plot
+constexpr Real kPlainHeight = 450;
+constexpr Real kMargin = 24;
+constexpr Real kLabelFont = 13;
+constexpr Real kTickFont = 12;
+constexpr Real kTitle1Font = 18;
+constexpr Real kTitle2Font = 14;
+constexpr Real kGlyphWidth = rc::k0_6;  // average advance per em, for the extents
 constexpr int kDashUnit = 3;               // px per bit of a "dotted" pattern
 
 constexpr const char* kBackground = "#ffffff";
@@ -102,7 +106,7 @@ struct Sink {
     if (used + 24 > sizeof buffer) Flush();
     used = static_cast<std::size_t>(WriteHundredths(buffer + used, q) - buffer);
   }
-  void PutPx(long double value) { PutHundredths(Hundredths(value)); }
+  void PutPx(Real value) { PutHundredths(HundredthsOf(value)); }
   // Every text drawn is a ShortText or a parameter: at most 255 bytes.
   void PutXml(std::string_view raw) {
     char text[kXmlTextCapacity];
@@ -112,13 +116,6 @@ struct Sink {
     Put(std::string_view(text, static_cast<std::size_t>(length)));
   }
 
-  // A px value in hundredths, rounded half away from zero. Every coordinate
-  // lies inside the picture; the bound only keeps the conversion defined.
-  static long long Hundredths(long double value) {
-    double h = static_cast<double>(value) * 100.0;
-    if (!(h > -1e15 && h < 1e15)) return 0;
-    return static_cast<long long>(h < 0 ? h - 0.5 : h + 0.5);
-  }
 };
 
 Sink sink;
@@ -131,28 +128,35 @@ int Glyphs(std::string_view raw) {
   return glyphs;
 }
 
-long double TextWidth(std::string_view raw, long double font) {
+Real TextWidth(std::string_view raw, Real font) {
   return kGlyphWidth * font * Glyphs(raw);
 }
 
 // Data coordinates to px.
 struct Frame {
-  long double xmin = 0, ymax = 0, sx = 1, sy = 1, ox = 0, oy = 0;
-  long double X(double x) const { return (x - xmin) * sx + ox; }
-  long double Y(double y) const { return (ymax - y) * sy + oy; }
+  Real xmin = 0, ymax = 0, sx = 1, sy = 1, ox = 0, oy = 0;
+  Real X(double x) const { return (x - xmin) * sx + ox; }
+  Real Y(double y) const { return (ymax - y) * sy + oy; }
+  // The same two in hundredths, for the points of the curves (Fix sets
+  // them up once the frame is laid out).
+  PxMap x_map, y_map;
+  void Fix() {
+    x_map = PxMap(xmin, sx, ox, false);
+    y_map = PxMap(ymax, sy, oy, true);
+  }
 };
 
 struct Layout {
   Frame frame;
-  long double width = 0, height = 0;
-  long double title1_y = 0, title2_y = 0;
+  Real width = 0, height = 0;
+  Real title1_y = 0, title2_y = 0;
   // Plain plots: the ticks and the frame.
   Ticks x_ticks, y_ticks;
-  long double frame_width = 0, frame_height = 0;
+  Real frame_width = 0, frame_height = 0;
   bool zero_line = false;
   // Where the legend may go: the drawing without margins and titles (a
   // scatter plot), the frame (a plain plot).
-  long double area_left = 0, area_top = 0, area_right = 0, area_bottom = 0;
+  Real area_left = 0, area_top = 0, area_right = 0, area_bottom = 0;
 };
 
 bool HasTitle(const Plot& plot, const textnum::ShortText& title) {
@@ -160,52 +164,55 @@ bool HasTitle(const Plot& plot, const textnum::ShortText& title) {
 }
 
 // The title band on top: its height, and the baselines of the two titles.
-long double PlaceTitles(const Plot& plot, Layout& layout) {
-  long double band = 0;
+Real PlaceTitles(const Plot& plot, Layout& layout) {
+  Real band = 0;
   if (HasTitle(plot, plot.title1)) {
-    band += kTitle1Font * 1.4L;
-    layout.title1_y = kMargin + band - kTitle1Font * 0.4L;
+    band += kTitle1Font * rc::k1_4;
+    layout.title1_y = kMargin + band - kTitle1Font * rc::k0_4;
   }
   if (HasTitle(plot, plot.title2)) {
-    band += kTitle2Font * 1.5L;
-    layout.title2_y = kMargin + band - kTitle2Font * 0.45L;
+    band += kTitle2Font * rc::k1_5;
+    layout.title2_y = kMargin + band - kTitle2Font * rc::k0_45;
   }
   if (band > 0) band += 8;
   return band;
 }
 
 // Widens the picture to hold the titles; returns the added width.
-long double FitTitles(const Plot& plot, Layout& layout) {
-  long double needed = 0;
-  if (HasTitle(plot, plot.title1)) needed = TextWidth(plot.title1.view(), kTitle1Font) * 1.1L;
+Real FitTitles(const Plot& plot, Layout& layout) {
+  Real needed = 0;
+  if (HasTitle(plot, plot.title1)) needed = TextWidth(plot.title1.view(), kTitle1Font) * rc::k1_1;
   if (HasTitle(plot, plot.title2)) {
-    long double w = TextWidth(plot.title2.view(), kTitle2Font);
+    Real w = TextWidth(plot.title2.view(), kTitle2Font);
     if (w > needed) needed = w;
   }
   needed += 2 * kMargin;
   if (needed <= layout.width) return 0;
-  long double extra = needed - layout.width;
+  Real extra = needed - layout.width;
   layout.width = needed;
   return extra;
 }
 
 void LayOutScatter(const Plot& plot, Layout& layout) {
-  long double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  // The extremes are doubles of the plot: compared as doubles (the same
+  // order as in extended), widened afterwards.
+  double low_x = 0, high_x = 0, low_y = 0, high_y = 0;
   bool any = false;
   auto take = [&](double x, double y) {
     if (!any) {
-      xmin = xmax = x;
-      ymin = ymax = y;
+      low_x = high_x = x;
+      low_y = high_y = y;
       any = true;
       return;
     }
-    if (x < xmin) xmin = x;
-    if (x > xmax) xmax = x;
-    if (y < ymin) ymin = y;
-    if (y > ymax) ymax = y;
+    if (x < low_x) low_x = x;
+    if (x > high_x) high_x = x;
+    if (y < low_y) low_y = y;
+    if (y > high_y) high_y = y;
   };
   for (std::size_t i = 0; i < plot.points.size; ++i) take(plot.points[i].x, plot.points[i].y);
   for (std::size_t i = 0; i < plot.labels.size; ++i) take(plot.labels[i].x, plot.labels[i].y);
+  Real xmin = low_x, xmax = high_x, ymin = low_y, ymax = high_y;
   if (!any || (xmin == xmax && ymin == ymax)) {
     // Nothing, or everything at one place: a box of 2 x 2 around it.
     xmin -= 1;
@@ -215,29 +222,29 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
   }
   // Long double: the spans of doubles near the ends of their range overflow
   // as doubles.
-  long double xspan = xmax - xmin, yspan = ymax - ymin;
-  long double span = xspan > yspan ? xspan : yspan;
-  long double scale = span > 0 ? kPlotSize / span : 1;
+  Real xspan = xmax - xmin, yspan = ymax - ymin;
+  Real span = xspan > yspan ? xspan : yspan;
+  Real scale = span > 0 ? kPlotSize / span : 1;
 
   Frame& f = layout.frame;
   f.xmin = xmin;
   f.ymax = ymax;
   f.sx = f.sy = scale;
   // The extents in px before the margins: the points' box and the labels.
-  long double left = 0, top = 0, right = xspan * scale, bottom = yspan * scale;
+  Real left = 0, top = 0, right = xspan * scale, bottom = yspan * scale;
   for (std::size_t i = 0; i < plot.labels.size; ++i) {
     const Label& label = plot.labels[i];
-    long double x = f.X(label.x), y = f.Y(label.y);
-    long double w = TextWidth(plot.LabelText(label), kLabelFont);
+    Real x = f.X(label.x), y = f.Y(label.y);
+    Real w = TextWidth(plot.LabelText(label), kLabelFont);
     if (x < left) left = x;
     if (x + w > right) right = x + w;
-    if (y - kLabelFont * 0.8L < top) top = y - kLabelFont * 0.8L;
-    if (y + kLabelFont * 0.25L > bottom) bottom = y + kLabelFont * 0.25L;
+    if (y - kLabelFont * rc::k0_8 < top) top = y - kLabelFont * rc::k0_8;
+    if (y + kLabelFont * rc::k0_25 > bottom) bottom = y + kLabelFont * rc::k0_25;
   }
-  long double band = PlaceTitles(plot, layout);
+  Real band = PlaceTitles(plot, layout);
   layout.width = right - left + 2 * kMargin;
   layout.height = bottom - top + 2 * kMargin + band;
-  long double extra = FitTitles(plot, layout);
+  Real extra = FitTitles(plot, layout);
   f.ox = kMargin - left + extra / 2;
   f.oy = kMargin + band - top;
   layout.area_left = kMargin;
@@ -247,24 +254,25 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
 }
 
 void LayOutPlain(const Plot& plot, Layout& layout) {
-  long double ymin = -1, ymax = 1;
+  double low = -1, high = 1;  // the extremes, doubles of the plot
   for (std::size_t i = 0; i < plot.points.size; ++i) {
-    long double y = plot.points[i].y;
-    if (i == 0 || y < ymin) ymin = y;
-    if (i == 0 || y > ymax) ymax = y;
+    const double y = plot.points[i].y;
+    if (i == 0 || y < low) low = y;
+    if (i == 0 || y > high) high = y;
   }
+  Real ymin = low, ymax = high;
   if (ymax == ymin) {
     ymin -= 1;
     ymax += 1;
   }
-  long double n = plot.point_count;
-  long double xmin = 1, xmax = n;
+  Real n = plot.point_count;
+  Real xmin = 1, xmax = n;
   if (n < 2) {
     xmin = 0;
     xmax = 2;
   }
-  layout.y_ticks = AxisTicks(static_cast<double>(ymin), static_cast<double>(ymax), false);
-  layout.x_ticks = AxisTicks(static_cast<double>(xmin), static_cast<double>(xmax), true);
+  layout.y_ticks = AxisTicks(ymin.ToDouble(), ymax.ToDouble(), false);
+  layout.x_ticks = AxisTicks(xmin.ToDouble(), xmax.ToDouble(), true);
   layout.zero_line = ymin < 0 && ymax > 0;
 
   Frame& f = layout.frame;
@@ -274,23 +282,23 @@ void LayOutPlain(const Plot& plot, Layout& layout) {
   f.sy = kPlainHeight / (ymax - ymin);
   // Room for the value ticks on the left, for the index ticks' halves past
   // the frame's right side.
-  long double gutter = 0, overhang = kTickFont;
+  Real gutter = 0, overhang = kTickFont;
   for (int i = 0; i < layout.y_ticks.count; ++i) {
-    long double w = TextWidth(layout.y_ticks.text[i], kTickFont);
+    Real w = TextWidth(layout.y_ticks.text[i], kTickFont);
     if (w > gutter) gutter = w;
   }
   gutter += 8;
   for (int i = 0; i < layout.x_ticks.count; ++i) {
-    long double past = (layout.x_ticks.value[i] - xmin) * f.sx - kPlainWidth +
+    Real past = (layout.x_ticks.value[i] - xmin) * f.sx - kPlainWidth +
                        TextWidth(layout.x_ticks.text[i], kTickFont) / 2;
     if (past > overhang) overhang = past;
   }
-  long double band = PlaceTitles(plot, layout);
+  Real band = PlaceTitles(plot, layout);
   layout.frame_width = kPlainWidth;
   layout.frame_height = kPlainHeight;
   layout.width = gutter + kPlainWidth + overhang + 2 * kMargin;
-  layout.height = band + kPlainHeight + kTickFont * 1.6L + 2 * kMargin;
-  long double extra = FitTitles(plot, layout);
+  layout.height = band + kPlainHeight + kTickFont * rc::k1_6 + 2 * kMargin;
+  Real extra = FitTitles(plot, layout);
   f.ox = kMargin + gutter + extra / 2;
   f.oy = kMargin + band;
   layout.area_left = f.ox;
@@ -303,12 +311,12 @@ void LayOutPlain(const Plot& plot, Layout& layout) {
 // The legend: a box in the corner of the drawing that the fewest curves and
 // labels cross, naming each data curve with a piece of its line.
 
-constexpr long double kLegendFont = 12;
-constexpr long double kLegendRow = 16;       // px per entry
-constexpr long double kLegendPadding = 6;
-constexpr long double kLegendSwatch = 36;    // the line piece: 1.5 of the longest dash pattern
-constexpr long double kLegendGap = 6;        // between the piece and the name
-constexpr long double kLegendInset = 6;      // from the corner of the drawing
+constexpr Real kLegendFont = 12;
+constexpr Real kLegendRow = 16;       // px per entry
+constexpr Real kLegendPadding = 6;
+constexpr Real kLegendSwatch = 36;    // the line piece: 1.5 of the longest dash pattern
+constexpr Real kLegendGap = 6;        // between the piece and the name
+constexpr Real kLegendInset = 6;      // from the corner of the drawing
 constexpr std::size_t kLegendMostRows = 12;  // more curves: 11 and a row "+ N more curves"
 
 struct Box {
@@ -321,7 +329,7 @@ struct LegendPlan {
   bool shown = false;
   std::size_t entries = 0, rows = 0, listed = 0;
   char more[64] = "";
-  long double width = 0, height = 0;
+  Real width = 0, height = 0;
   Box boxes[4] = {};  // top right, top left, bottom right, bottom left
   std::size_t covered[4] = {};
 };
@@ -488,7 +496,7 @@ Prepared PrepareSpots(const Plot& plot, const Curve& curve, const Frame& f, bool
   spots.Clear();
   for (std::size_t i = 0; i < curve.count; ++i) {
     const Point& p = plot.points[curve.first + i];
-    Spot spot{Sink::Hundredths(f.X(p.x)), Sink::Hundredths(f.Y(p.y))};
+    Spot spot{f.x_map.Hundredths(p.x), f.y_map.Hundredths(p.y)};
     if (spots.size != 0 && spot.x == spots[spots.size - 1].x && spot.y == spots[spots.size - 1].y) continue;
     if (!spots.Push(spot)) {
       ready.direct = true;
@@ -531,7 +539,7 @@ void PutPoints(const Plot& plot, const Curve& curve, const Frame& f, const Prepa
     long long last_x = 0, last_y = 0;
     for (std::size_t i = 0; i < curve.count; ++i) {
       const Point& p = plot.points[curve.first + i];
-      long long x = Sink::Hundredths(f.X(p.x)), y = Sink::Hundredths(f.Y(p.y));
+      long long x = f.x_map.Hundredths(p.x), y = f.y_map.Hundredths(p.y);
       if (written != 0 && x == last_x && y == last_y) continue;
       PutSpot(x, y, written++);
       last_x = x;
@@ -586,7 +594,7 @@ void PutHalo() {
 }
 
 // A text element, without a line end.
-void PutText(long double x, long double y, std::string_view raw, std::string_view attributes) {
+void PutText(Real x, Real y, std::string_view raw, std::string_view attributes) {
   sink.Put("<text x=\"");
   sink.PutPx(x);
   sink.Put("\" y=\"");
@@ -648,7 +656,7 @@ void PutCurves(const Plot& plot, const Frame& f, bool data, ReadPoll poll, bool 
   }
 }
 
-void PutLine(std::string_view attributes, long double x1, long double y1, long double x2, long double y2) {
+void PutLine(std::string_view attributes, Real x1, Real y1, Real x2, Real y2) {
   sink.Put("<polyline");
   sink.Put(attributes);
   sink.Put(" points=\"");
@@ -666,14 +674,14 @@ void PutLine(std::string_view attributes, long double x1, long double y1, long d
 // and the value 0 line.
 void PutPlainGrid(const Layout& layout) {
   const Frame& f = layout.frame;
-  const long double right = f.ox + layout.frame_width, bottom = f.oy + layout.frame_height;
+  const Real right = f.ox + layout.frame_width, bottom = f.oy + layout.frame_height;
   constexpr const char* kGridLine = " class=\"tick\" stroke=\"#dadada\"";
   for (int i = 0; i < layout.y_ticks.count; ++i) {
-    long double y = f.Y(layout.y_ticks.value[i]);
+    Real y = f.Y(layout.y_ticks.value[i]);
     PutLine(kGridLine, f.ox, y, right, y);
   }
   for (int i = 0; i < layout.x_ticks.count; ++i) {
-    long double x = f.X(layout.x_ticks.value[i]);
+    Real x = f.X(layout.x_ticks.value[i]);
     PutLine(kGridLine, x, f.oy, x, bottom);
   }
   sink.Put("<rect class=\"frame\" x=\"");
@@ -694,11 +702,11 @@ void PutPlainGrid(const Layout& layout) {
 void PutPlainTicks(const Layout& layout) {
   const Frame& f = layout.frame;
   for (int i = 0; i < layout.y_ticks.count; ++i) {
-    long double y = f.Y(layout.y_ticks.value[i]) + kTickFont * 0.35L;
+    Real y = f.Y(layout.y_ticks.value[i]) + kTickFont * rc::k0_35;
     PutText(f.ox - 6, y, layout.y_ticks.text[i], " text-anchor=\"end\"");
     sink.PutChar('\n');
   }
-  long double below = f.oy + layout.frame_height + kTickFont * 1.3L;
+  Real below = f.oy + layout.frame_height + kTickFont * rc::k1_3;
   for (int i = 0; i < layout.x_ticks.count; ++i) {
     PutText(f.X(layout.x_ticks.value[i]), below, layout.x_ticks.text[i], " text-anchor=\"middle\"");
     sink.PutChar('\n');
@@ -736,7 +744,7 @@ void PutTitles(const Plot& plot, const Layout& layout, long long width) {
   sink.Put("\" fill=\"#000000\" text-anchor=\"middle\"");
   PutHalo();
   sink.Put(">\n");
-  long double centre = static_cast<long double>(width) / 2;
+  Real centre = Real::OfCount(static_cast<std::uint64_t>(width)) / 2;
   if (HasTitle(plot, plot.title1)) {
     PutText(centre, layout.title1_y, plot.title1.view(), " font-size=\"18\" font-weight=\"bold\"");
     sink.PutChar('\n');
@@ -833,9 +841,9 @@ void CountLabels(const Plot& plot, const Layout& layout, LegendPlan& plan) {
   const Frame& f = layout.frame;
   for (std::size_t i = 0; i < plot.labels.size; ++i) {
     const Label& label = plot.labels[i];
-    const double x = static_cast<double>(f.X(label.x)), y = static_cast<double>(f.Y(label.y));
-    const double w = static_cast<double>(TextWidth(plot.LabelText(label), kLabelFont));
-    const double above = static_cast<double>(kLabelFont * 0.8L);
+    const double x = f.X(label.x).ToDouble(), y = f.Y(label.y).ToDouble();
+    const double w = TextWidth(plot.LabelText(label), kLabelFont).ToDouble();
+    const double above = (kLabelFont * rc::k0_8).ToDouble();
     for (int k = 0; k < 4; ++k) {
       const Box& box = plan.boxes[k];
       if (x < box.right && x + w > box.left && y - above < box.bottom && y > box.top) plan.covered[k] += 1000;
@@ -865,21 +873,22 @@ void PlanLegend(const Plot& plot, const Layout& layout, bool wanted) {
   plan.listed = plan.entries > kLegendMostRows ? kLegendMostRows - 1 : plan.entries;
   if (plan.listed < plan.entries) {
     int length = std::snprintf(plan.more, sizeof plan.more, "+ %zu more curves", plan.entries - plan.listed);
-    if (length - static_cast<int>(kLegendSwatch / (kGlyphWidth * kLegendFont)) > widest) {
-      widest = length - static_cast<int>(kLegendSwatch / (kGlyphWidth * kLegendFont));
+    // The glyphs the line piece's width holds, whole ones.
+    const int swatch = static_cast<int>(Truncate(kLegendSwatch / (kGlyphWidth * kLegendFont)).ToDouble());
+    if (length - swatch > widest) {
+      widest = length - swatch;
     }
   }
   // Step 2: its size and the four corners it may take.
   plan.width = kLegendPadding * 2 + kLegendSwatch + kLegendGap + kGlyphWidth * kLegendFont * widest;
-  plan.height = kLegendPadding * 2 + kLegendRow * static_cast<long double>(plan.rows) - 2;
-  const long double left = layout.area_left + kLegendInset, right = layout.area_right - kLegendInset - plan.width;
-  const long double top = layout.area_top + kLegendInset;
-  const long double bottom = layout.area_bottom - kLegendInset - plan.height;
-  const long double corners[4][2] = {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
+  plan.height = kLegendPadding * 2 + kLegendRow * Real::OfCount(plan.rows) - 2;
+  const Real left = layout.area_left + kLegendInset, right = layout.area_right - kLegendInset - plan.width;
+  const Real top = layout.area_top + kLegendInset;
+  const Real bottom = layout.area_bottom - kLegendInset - plan.height;
+  const Real corners[4][2] = {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
   for (int k = 0; k < 4; ++k) {
-    plan.boxes[k] = Box{static_cast<double>(corners[k][0]), static_cast<double>(corners[k][1]),
-                        static_cast<double>(corners[k][0] + plan.width),
-                        static_cast<double>(corners[k][1] + plan.height)};
+    plan.boxes[k] = Box{corners[k][0].ToDouble(), corners[k][1].ToDouble(), (corners[k][0] + plan.width).ToDouble(),
+                        (corners[k][1] + plan.height).ToDouble()};
   }
 }
 
@@ -894,7 +903,7 @@ void PutLegend(const Plot& plot, const Layout& layout) {
     if (plan.covered[k] < plan.covered[chosen]) chosen = k;
   }
   const Box& best = plan.boxes[chosen];
-  const long double width = plan.width, height = plan.height;
+  const Real width = plan.width, height = plan.height;
   const std::size_t listed = plan.listed, entries = plan.entries;
   const char* more = plan.more;
   char name[48];
@@ -920,7 +929,7 @@ void PutLegend(const Plot& plot, const Layout& layout) {
   for (std::size_t c = 0; c < plot.curves.size && row < listed; ++c) {
     const Curve& curve = plot.curves[c];
     if (curve.kind != CurveKind::kData || curve.count == 0) continue;
-    const long double middle = best.top + kLegendPadding + kLegendRow * static_cast<long double>(row) + 6;
+    const Real middle = best.top + kLegendPadding + kLegendRow * Real::OfCount(row) + 6;
     sink.Put("<polyline fill=\"none\" stroke=\"");
     sink.Put(kPalette[curve.data_index % 10]);
     sink.Put("\" stroke-width=\"1.6\"");
@@ -935,13 +944,13 @@ void PutLegend(const Plot& plot, const Layout& layout) {
     sink.PutPx(middle);
     sink.Put("\"/>");
     std::snprintf(name, sizeof name, "curve %zu", c + 1);
-    PutText(best.left + kLegendPadding + kLegendSwatch + kLegendGap, middle + kLegendFont * 0.35L, name, "");
+    PutText(best.left + kLegendPadding + kLegendSwatch + kLegendGap, middle + kLegendFont * rc::k0_35, name, "");
     sink.PutChar('\n');
     ++row;
   }
   if (listed < entries) {
-    const long double middle = best.top + kLegendPadding + kLegendRow * static_cast<long double>(row) + 6;
-    PutText(best.left + kLegendPadding, middle + kLegendFont * 0.35L, more, "");
+    const Real middle = best.top + kLegendPadding + kLegendRow * Real::OfCount(row) + 6;
+    PutText(best.left + kLegendPadding, middle + kLegendFont * rc::k0_35, more, "");
     sink.PutChar('\n');
   }
   sink.Put("</g>\n");
@@ -958,9 +967,10 @@ PictureSize Draw(const Plot& plot, std::string_view source_name, ReadPoll poll, 
   } else {
     LayOutPlain(plot, layout);
   }
+  layout.frame.Fix();
   PictureSize size;
-  size.width = static_cast<long long>(std::ceil(static_cast<double>(layout.width)));
-  size.height = static_cast<long long>(std::ceil(static_cast<double>(layout.height)));
+  size.width = static_cast<long long>(std::ceil(layout.width.ToDouble()));
+  size.height = static_cast<long long>(std::ceil(layout.height.ToDouble()));
   PlanLegend(plot, layout, options.legend);
   PutHead(plot, source_name, size.width, size.height);
   PutGridGroup(plot, layout, poll, options);

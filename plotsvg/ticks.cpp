@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "plotsvg/real.h"
 #include "plotsvg/svg.h"
-#include "textnum/format.h"
 
 namespace plotsvg {
 namespace {
@@ -73,19 +73,20 @@ struct Multiples {
 };
 
 Multiples MultiplesIn(double low, double high, int mantissa, int power) {
-  constexpr long double kSlack = 1e-9L;
+  const Real slack = real_constant::k1e_9;
   // Beyond 10^15 multiples of the step from 0 the doubles no longer tell
   // the ticks apart.
-  constexpr long double kLargest = 1e15L;
-  long double from = std::ceil(textnum::ScaleByPowerOfTen(low, -power) / mantissa - kSlack);
-  long double to = std::floor(textnum::ScaleByPowerOfTen(high, -power) / mantissa + kSlack);
+  const Real largest = real_constant::k1e15;
+  const Real from = Ceil(ScaledByPowerOfTen(low, -power) / mantissa - slack);
+  const Real to = Floor(ScaledByPowerOfTen(high, -power) / mantissa + slack);
   Multiples m;
-  if (!(from > -kLargest && to < kLargest)) {
+  if (!(from > -largest && to < largest)) {
     m.representable = false;
     return m;
   }
-  m.first = static_cast<long long>(from);
-  m.count = to >= from ? static_cast<long long>(to - from) + 1 : 0;
+  // Whole numbers below 10^15 in magnitude: exact as doubles.
+  m.first = static_cast<long long>(from.ToDouble());
+  m.count = to >= from ? static_cast<long long>((to - from).ToDouble()) + 1 : 0;
   return m;
 }
 
@@ -111,7 +112,7 @@ void SetMultiples(Ticks& ticks, const Multiples& m, int mantissa, int power) {
     long long k = (m.first + i) * mantissa;
     char text[kTickTextCapacity];
     WriteScaled(k, power, scientific, text);
-    SetTick(ticks, static_cast<double>(textnum::ScaleByPowerOfTen(static_cast<long double>(k), power)), text);
+    SetTick(ticks, ScaledByPowerOfTen(static_cast<double>(k), power).ToDouble(), text);
   }
 }
 
@@ -120,6 +121,19 @@ void SetShortestTick(Ticks& ticks, double value) {
   auto result = std::to_chars(text, text + kTickTextCapacity - 1, value);
   *result.ptr = '\0';
   SetTick(ticks, value == 0 ? 0.0 : value, value == 0 ? "0" : text);
+}
+
+// The power of ten at or just below a positive span: floor(log10(span)),
+// from the span rounded to a double (beyond the doubles: 308). Within a few
+// units of the last place below or above a power of ten this may be one
+// off, which chooses the same ticks: then neither 10^top nor 5 * 10^(top-1)
+// has 4 multiples in the span and 2 * 10^(top-1), with 5 or 6, is taken
+// whichever top the search starts from.
+//   1000 -> 3;  999.5 -> 2;  0.02 -> -2;  2^1024 - 2^970 (beyond the doubles) -> 308
+int TopPower(Real span) {
+  const double d = span.ToDouble();
+  if (!std::isfinite(d)) return 308;
+  return static_cast<int>(std::floor(std::log10(d)));
 }
 
 }  // namespace
@@ -131,10 +145,10 @@ Ticks AxisTicks(double low, double high, bool whole) {
     SetShortestTick(ticks, low);
     return ticks;
   }
-  const long double span = static_cast<long double>(high) - low;
+  const Real span = Real(high) - low;
   // From 5 * 10^top (at most 2 multiples) down to 10^(top-1) (at least 10)
   // and 10^(top-2) to end the search; an index axis stops at 1.
-  int top = static_cast<int>(std::floor(std::log10(span)));  // 10^top about <= span
+  int top = TopPower(span);
   if (whole && top < 0) top = 0;
   constexpr int kMantissas[3] = {5, 2, 1};
   for (int power = top; power >= top - 2; --power) {

@@ -89,6 +89,19 @@ constexpr ExtendedResult Subtract(Extended a, Extended b);
 constexpr ExtendedResult Multiply(Extended a, Extended b);
 constexpr ExtendedResult Divide(Extended a, Extended b);
 
+// A divisor with its reciprocal, for many divisions by one value (the
+// powers of ten of the number texts): DivideBy(a, ReciprocalOf(b)) gives
+// Divide(a, b)'s result and flags bit for bit, with two multiplications in
+// place of the division when a, b and the quotient are normal.
+//   DivideBy(1, ReciprocalOf(3))    -> 0xAAAAAAAAAAAAAAABp-65, precision
+//   DivideBy(1, ReciprocalOf(+0))   -> +inf, zero divide (as Divide)
+struct ExtendedReciprocal {
+  Extended divisor;
+  std::uint64_t inverse;  // floor((2^128 - 1) / significand) - 2^64; 0 when not normal
+};
+constexpr ExtendedReciprocal ReciprocalOf(Extended b);
+constexpr ExtendedResult DivideBy(Extended a, const ExtendedReciprocal& r);
+
 // The outcome of a comparison of a with b.
 enum class Relation : std::uint8_t { kLess, kEqual, kGreater, kUnordered };
 struct CompareResult {

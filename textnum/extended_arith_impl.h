@@ -89,10 +89,12 @@ constexpr int CountLeadingZeros128(U128 x) {
 }
 
 // Round to nearest even at bit 64 of sig: true when the top 64 bits go up.
+// (Bitwise, without a branch: the side of the half is as likely one way
+// as the other.)
 constexpr bool RoundsUp(U128 sig) {
   const auto hi = static_cast<std::uint64_t>(sig >> 64);
   const auto lo = static_cast<std::uint64_t>(sig);
-  return lo > kHalf || (lo == kHalf && (hi & 1) != 0);
+  return (lo > kHalf) | ((lo == kHalf) & ((hi & 1) != 0));
 }
 
 // Step 2 of RoundAndPack (below), the results under 2^-16382.
@@ -122,12 +124,10 @@ constexpr ExtendedResult RoundTiny(bool sign, int field, U128 sig) {
   if (field >= 1) [[likely]] {
     auto hi = static_cast<std::uint64_t>(sig >> 64);
     const bool inexact = static_cast<std::uint64_t>(sig) != 0;
-    if (RoundsUp(sig)) {
-      ++hi;
-      if (hi == 0) {
-        hi = kIntegerBit;
-        ++field;
-      }
+    hi += RoundsUp(sig) ? 1 : 0;
+    if (hi == 0) [[unlikely]] {
+      hi = kIntegerBit;
+      ++field;
     }
     if (field >= kMaxField) return {Infinity(sign), static_cast<FpFlags>(kFlagOverflow | kFlagPrecision)};
     return {Make(sign, field, hi), inexact ? kFlagPrecision : FpFlags{0}};
@@ -236,46 +236,94 @@ constexpr CompareResult CompareWith(Extended a, Extended b, bool ordered) {
 
 }  // namespace extended_detail
 
-constexpr ExtendedResult Add(Extended a, Extended b) { return extended_detail::AddSigned(a, b, b.sign()); }
+// Two normal operands take AddFinite inline; the others AddSigned's tests.
+[[gnu::always_inline]] constexpr ExtendedResult Add(Extended a, Extended b) {
+  using namespace extended_detail;
+  if (IsNormal(a) && IsNormal(b)) return AddFinite(NormalParts(a, a.sign()), NormalParts(b, b.sign()));
+  return AddSigned(a, b, b.sign());
+}
 
-constexpr ExtendedResult Subtract(Extended a, Extended b) { return extended_detail::AddSigned(a, b, !b.sign()); }
+[[gnu::always_inline]] constexpr ExtendedResult Subtract(Extended a, Extended b) {
+  using namespace extended_detail;
+  if (IsNormal(a) && IsNormal(b)) return AddFinite(NormalParts(a, a.sign()), NormalParts(b, !b.sign()));
+  return AddSigned(a, b, !b.sign());
+}
 
+namespace extended_detail {
+
+// The steps of Multiply:
 // 1. Special operands; 0 * inf is invalid; an infinity or a zero gives the
 //    same with the signs' exclusive or.
 // 2. The 128-bit product of the significands has its leading bit at 127 or
-//    126; normalize to 127 and round.
-constexpr ExtendedResult Multiply(Extended a, Extended b) {
-  using namespace extended_detail;
-  const bool normal = IsNormal(a) && IsNormal(b);
-  const Parts pa = normal ? NormalParts(a, a.sign()) : Unpack(a);
-  const Parts pb = normal ? NormalParts(b, b.sign()) : Unpack(b);
-  ExtendedResult special{};
-  if (!normal && NaNOperands(a, pa, b, pb, &special)) return special;
-  const bool sign = pa.sign != pb.sign;
-  if (pa.kind == Kind::kInfinity || pb.kind == Kind::kInfinity) {
-    if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return Invalid();
-    return {Infinity(sign), 0};
-  }
-  if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return {Zero(sign), 0};
+//    126; normalize to 127 and round (MultiplyFinite).
+[[gnu::always_inline]] constexpr ExtendedResult MultiplyFinite(const Parts& pa, const Parts& pb) {
   U128 product = U128{pa.m} * pb.m;
   int e = pa.e + pb.e + 1;
   if ((product >> 127) == 0) {
     product <<= 1;
     --e;
   }
-  return RoundAndPack(sign, e, product);
+  return RoundAndPack(pa.sign != pb.sign, e, product);
+}
+
+// Multiply with any operands: step 1, then step 2.
+constexpr ExtendedResult MultiplyAny(Extended a, Extended b) {
+  const Parts pa = Unpack(a);
+  const Parts pb = Unpack(b);
+  ExtendedResult special{};
+  if (NaNOperands(a, pa, b, pb, &special)) return special;
+  const bool sign = pa.sign != pb.sign;
+  if (pa.kind == Kind::kInfinity || pb.kind == Kind::kInfinity) {
+    if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return Invalid();
+    return {Infinity(sign), 0};
+  }
+  if (pa.kind == Kind::kZero || pb.kind == Kind::kZero) return {Zero(sign), 0};
+  return MultiplyFinite(pa, pb);
+}
+
+}  // namespace extended_detail
+
+// Two normal operands go straight to step 2, inline.
+[[gnu::always_inline]] constexpr ExtendedResult Multiply(Extended a, Extended b) {
+  using namespace extended_detail;
+  if (IsNormal(a) && IsNormal(b)) return MultiplyFinite(NormalParts(a, a.sign()), NormalParts(b, b.sign()));
+  return MultiplyAny(a, b);
+}
+
+namespace extended_detail {
+
+// The rounding of a quotient with a normal result: q1 the 64 quotient bits
+// (bit 63 set), r1 the remainder of the division by d. The remainder
+// against half the divisor tells above, at or below the half, and whether
+// inexact, which stands in for the quotient bits below q1.
+[[gnu::always_inline]] constexpr ExtendedResult RoundQuotient(bool sign, int e, std::uint64_t q1, std::uint64_t r1,
+                                                              std::uint64_t d) {
+  // (r1 = 0 gives rest = d > r1: no bit.)
+  const std::uint64_t rest = d - r1;
+  const std::uint64_t low = (r1 >= rest ? kHalf : 0) | ((r1 != rest) & (r1 != 0) ? 1 : 0);
+  return RoundAndPack(sign, e, U128{q1} << 64 | low);
+}
+
+// The dividend of two significands: a's at bit 127 when it is smaller than
+// b's, else at bit 126, so that the quotient's leading bit is bit 63; its
+// high word is below b's.
+struct Dividend {
+  std::uint64_t high, low;
+  int e;  // the quotient's exponent
+};
+[[gnu::always_inline]] constexpr Dividend DividendOf(const Parts& pa, const Parts& pb) {
+  const bool smaller = pa.m < pb.m;
+  return {smaller ? pa.m : pa.m >> 1, smaller ? 0 : pa.m << 63, pa.e - pb.e - (smaller ? 1 : 0)};
 }
 
 // 1. Special operands; 0/0 and inf/inf are invalid; finite / 0 flags zero
 //    divide and gives an infinity; inf / x is an infinity, x / inf a zero,
 //    0 / x a zero, all with the signs' exclusive or.
 // 2. A 128-by-64 division gives the 64 quotient bits with the leading bit
-//    at 63: the dividend is a's significand at bit 127 when it is smaller
-//    than b's, else at bit 126. For a normal result the remainder decides
-//    the rounding; for a denormal one a second division gives 64 bits more,
-//    the last remainder jammed into bit 0.
-constexpr ExtendedResult Divide(Extended a, Extended b) {
-  using namespace extended_detail;
+//    at 63 (DividendOf). For a normal result the remainder decides the
+//    rounding (RoundQuotient); for a denormal one a second division gives
+//    64 bits more, the last remainder jammed into bit 0.
+constexpr ExtendedResult DivideAny(Extended a, Extended b) {
   const bool normal = IsNormal(a) && IsNormal(b);
   const Parts pa = normal ? NormalParts(a, a.sign()) : Unpack(a);
   const Parts pb = normal ? NormalParts(b, b.sign()) : Unpack(b);
@@ -292,23 +340,67 @@ constexpr ExtendedResult Divide(Extended a, Extended b) {
     return {Infinity(sign), kFlagZeroDivide};
   }
   if (pa.kind == Kind::kZero) return {Zero(sign), 0};
-  const bool smaller = pa.m < pb.m;
-  const int e = pa.e - pb.e - (smaller ? 1 : 0);
-  const U128 dividend = U128{pa.m} << (smaller ? 64 : 63);
+  const Dividend n = DividendOf(pa, pb);
+  const U128 dividend = U128{n.high} << 64 | n.low;
   const auto q1 = static_cast<std::uint64_t>(dividend / pb.m);
   const auto r1 = static_cast<std::uint64_t>(dividend - U128{q1} * pb.m);
-  U128 low = 0;  // the 64 quotient bits below q1, or a stand-in for them
-  if (e + kBias >= 1) {
-    // A normal result rounds at bit 64: the remainder against half the
-    // divisor tells above, at or below the half, and whether inexact.
-    const std::uint64_t rest = pb.m - r1;
-    if (r1 != 0) low = r1 > rest ? kHalf | 1 : r1 == rest ? kHalf : 1;
-  } else {
-    const U128 q2 = (U128{r1} << 64) / pb.m;
-    const U128 r2 = (U128{r1} << 64) - q2 * pb.m;
-    low = q2 | (r2 != 0 ? 1 : 0);
+  if (n.e + kBias >= 1) return RoundQuotient(sign, n.e, q1, r1, pb.m);
+  const U128 q2 = (U128{r1} << 64) / pb.m;
+  const U128 r2 = (U128{r1} << 64) - q2 * pb.m;
+  return RoundAndPack(sign, n.e, U128{q1} << 64 | q2 | (r2 != 0 ? 1 : 0));
+}
+
+// The quotient and remainder of the 128-bit high:low by d, high < d, bit 63
+// of d set, from d's reciprocal v = floor((2^128 - 1) / d) - 2^64: the
+// estimate from v * high, then at most two corrections by d (the 2-by-1
+// division by an invariant divisor with a precomputed reciprocal). Exact
+// for every such dividend.
+struct QuotientRemainder {
+  std::uint64_t q, r;
+};
+[[gnu::always_inline]] constexpr QuotientRemainder DivideWithReciprocal(std::uint64_t high, std::uint64_t low,
+                                                                       std::uint64_t d, std::uint64_t v) {
+  const U128 estimate = U128{v} * high + (U128{high} << 64 | low);  // modulo 2^128
+  auto q = static_cast<std::uint64_t>(estimate >> 64) + 1;
+  const auto fraction = static_cast<std::uint64_t>(estimate);
+  std::uint64_t r = low - q * d;  // modulo 2^64
+  // The first correction, as likely as not, by a mask.
+  const std::uint64_t back = std::uint64_t{0} - (r > fraction ? 1u : 0u);
+  q += back;
+  r += back & d;
+  if (r >= d) [[unlikely]] {
+    ++q;
+    r -= d;
   }
-  return RoundAndPack(sign, e, U128{q1} << 64 | low);
+  return {q, r};
+}
+
+}  // namespace extended_detail
+
+constexpr ExtendedResult Divide(Extended a, Extended b) { return extended_detail::DivideAny(a, b); }
+
+constexpr ExtendedReciprocal ReciprocalOf(Extended b) {
+  using namespace extended_detail;
+  if (!IsNormal(b)) return {b, 0};
+  constexpr U128 kAllOnes = ~U128{0};
+  return {b, static_cast<std::uint64_t>(kAllOnes / b.significand() - (U128{1} << 64))};
+}
+
+// A normal dividend and divisor with a normal quotient: DivideWithReciprocal
+// in place of the division, the same rounding; every other case Divide.
+[[gnu::always_inline]] constexpr ExtendedResult DivideBy(Extended a, const ExtendedReciprocal& r) {
+  using namespace extended_detail;
+  const Extended b = r.divisor;
+  if (IsNormal(a) && IsNormal(b)) {
+    const Parts pa = NormalParts(a, a.sign());
+    const Parts pb = NormalParts(b, b.sign());
+    const Dividend n = DividendOf(pa, pb);
+    if (n.e + kBias >= 1) {
+      const QuotientRemainder qr = DivideWithReciprocal(n.high, n.low, pb.m, r.inverse);
+      return RoundQuotient(pa.sign != pb.sign, n.e, qr.q, qr.r, pb.m);
+    }
+  }
+  return Divide(a, b);
 }
 
 constexpr CompareResult CompareQuiet(Extended a, Extended b) { return extended_detail::CompareWith(a, b, false); }
@@ -393,8 +485,9 @@ constexpr ExtendedResult FromDouble(double d) {
 //    exponent reaches 2^-1022; the value is rounded to a multiple of
 //    2^-1074, whose count is the double's bits (2^52 of them make the
 //    smallest normal). Inexact: precision, and underflow when tiny.
-constexpr DoubleResult ToDouble(Extended x) {
-  using namespace extended_detail;
+namespace extended_detail {
+
+constexpr DoubleResult ToDoubleAny(Extended x) {
   const Parts p = IsNormal(x) ? NormalParts(x, x.sign()) : Unpack(x);
   const std::uint64_t sign_bit = p.sign ? std::uint64_t{1} << 63 : 0;
   auto make = [](std::uint64_t bits, FpFlags flags) { return DoubleResult{std::bit_cast<double>(bits), flags}; };
@@ -439,6 +532,30 @@ constexpr DoubleResult ToDouble(Extended x) {
   FpFlags flags = 0;
   if (dropped != 0) flags = static_cast<FpFlags>(kFlagPrecision | (tiny ? kFlagUnderflow : 0));
   return make(sign_bit | kept, flags);
+}
+
+}  // namespace extended_detail
+
+// A normal x whose double is normal and finite (biased exponents 1 to 2046
+// after rounding) takes step 2 inline; every other x ToDoubleAny.
+[[gnu::always_inline]] constexpr DoubleResult ToDouble(Extended x) {
+  using namespace extended_detail;
+  const int field = x.exponent_field();
+  if (static_cast<unsigned>(field - (kBias - 1022)) < 2046u && (x.significand() & kIntegerBit) != 0) {
+    constexpr std::uint64_t kLow11 = (std::uint64_t{1} << 11) - 1;
+    const std::uint64_t m = x.significand();
+    const std::uint64_t dropped = m & kLow11;
+    // The 53 kept bits with the integer bit at 52, rounded; a carry out of
+    // them adds one to the exponent field through the addition.
+    std::uint64_t kept = m >> 11;
+    if (dropped > (kLow11 >> 1) + 1 || (dropped == (kLow11 >> 1) + 1 && (kept & 1) != 0)) ++kept;
+    const std::uint64_t bits = (x.sign() ? std::uint64_t{1} << 63 : 0) +
+                               (static_cast<std::uint64_t>(field - kBias + 1022) << 52) + kept;
+    if ((bits & 0x7FF0000000000000u) != 0x7FF0000000000000u) {
+      return {std::bit_cast<double>(bits), dropped != 0 ? kFlagPrecision : FpFlags{0}};
+    }
+  }
+  return ToDoubleAny(x);
 }
 
 constexpr Extended FromInt32(std::int32_t i) {

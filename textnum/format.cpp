@@ -486,6 +486,29 @@ long double ScaleByPowerOfTen(long double x, int n) {
 }
 #endif
 
+// 10^a as ScaleByPowerOfTen forms it below, with the flags of its steps and
+// its reciprocal for DivideBy, worked out once for a < 64 (the same
+// products: a table, not a shortcut).
+struct FlaggedPower {
+  ExtendedReciprocal power;
+  FpFlags flags;
+};
+constexpr auto kFlaggedPowers = [] {
+  std::array<FlaggedPower, 64> table{};
+  for (unsigned a = 0; a < table.size(); ++a) {
+    Extended p = kExtendedSmallPowers[a & 7u];
+    FpFlags flags = 0;
+    for (unsigned k = 0, bits = a >> 3; bits != 0; ++k, bits >>= 1) {
+      if ((bits & 1u) == 0) continue;
+      const ExtendedResult product = Multiply(p, kExtendedBigPowers[k]);
+      p = product.value;
+      flags = static_cast<FpFlags>(flags | product.flags);
+    }
+    table[a] = {ReciprocalOf(p), flags};
+  }
+  return table;
+}();
+
 ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
   FpFlags flags = 0;
   const auto step = [&flags](ExtendedResult r) {
@@ -502,6 +525,11 @@ ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
   }
   if (n == 0) return {x, flags};
   unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  if (a < kFlaggedPowers.size()) {
+    const FlaggedPower& p = kFlaggedPowers[a];
+    const Extended result = step(n > 0 ? Multiply(x, p.power.divisor) : DivideBy(x, p.power));
+    return {result, static_cast<FpFlags>(flags | p.flags)};
+  }
   Extended p = kExtendedSmallPowers[a & 7u];
   unsigned bits = a >> 3;
   for (int k = 0; bits != 0; ++k, bits >>= 1) {

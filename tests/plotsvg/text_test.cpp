@@ -1,6 +1,7 @@
 // The pieces of plotsvg that turn file text into picture text: XML escaping,
 // dash patterns, the fast reading of rondelay's coordinate field, and the
 // number text of a plot file's data line.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -10,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fpu.h"
 #include "plotsvg/reader.h"
+#include "plotsvg/real.h"
 #include "plotsvg/svg.h"
 #include "textnum/parse.h"
 
@@ -135,6 +136,16 @@ TEST(AxisTicks, NiceStepsForRanges) {
       {-1e308, 1e308, false, {"-1e+308", "-5e+307", "0", "5e+307", "1e+308"}, "the span overflows a double"},
       {1, 1.0000000000000002, false, {"1", "1.0000000000000002"}, "adjacent doubles: the two ends"},
       {2, 1, false, {}, "reversed: none"},
+      // The search starts at the power of ten at or below the span; one
+      // double either side of a power must choose the same step.
+      {0, 1000, false, {"0", "200", "400", "600", "800", "1000"}, "a span of exactly 10^3"},
+      {0, 999.9999999999999, false, {"0", "200", "400", "600", "800", "1000"},
+       "a double below 10^3: the same step (1000 within the slack)"},
+      {0, 1000.0000000000001, false, {"0", "200", "400", "600", "800", "1000"}, "a double above 10^3"},
+      {1, 1001, true, {"200", "400", "600", "800", "1000"}, "an index axis of 1001 points"},
+      {0, 1e-300, false, {"0", "2e-301", "4e-301", "6e-301", "8e-301", "1e-300"}, "a tiny span"},
+      {-1.7976931348623157e308, 1.7976931348623157e308, false,
+       {"-1.5e+308", "-1e+308", "-5e+307", "0", "5e+307", "1e+308", "1.5e+308"}, "the span beyond the doubles"},
   };
   for (const auto& c : cases) {
     plotsvg::Ticks ticks = plotsvg::AxisTicks(c.low, c.high, c.whole);
@@ -150,16 +161,15 @@ TEST(AxisTicks, NiceStepsForRanges) {
 
 // ExponentFormToReal must give TextToReal's value bit for bit: it stands in
 // for TextToReal on every coordinate of a rondelay file.
-long double ViaTextToReal(const std::string& word) {
-  long double v = 0;
+textnum::Extended ViaTextToReal(const std::string& word) {
+  textnum::Extended v;
   EXPECT_EQ(textnum::TextToReal(word, &v), 0) << word;
   return v;
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using textnum::SameBits;
 
 TEST(ExponentForm, SameValueAsTextToReal) {
-  const platform::FpState saved = platform::MaskFpExceptions();
   const char* hard[] = {
       "4.00000000000000E+0001",   // rondelay's plainest field
       "-2.44929359829471E-0015",  // a sine that should be 0
@@ -174,7 +184,7 @@ TEST(ExponentForm, SameValueAsTextToReal) {
       "9.99999999999999E+0018",   // 15 digits, scale 10^4: exact products
   };
   for (const char* word : hard) {
-    long double fast = 0;
+    textnum::Extended fast;
     ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
     EXPECT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
   }
@@ -187,11 +197,10 @@ TEST(ExponentForm, SameValueAsTextToReal) {
     const char* sign = random() % 2 ? "-" : "";
     std::snprintf(word, sizeof word, "%s%llu.%014lluE%c%04d", sign, mantissa / 100000000000000ULL,
                   mantissa % 100000000000000ULL, exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-    long double fast = 0;
+    textnum::Extended fast;
     ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
     ASSERT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
   }
-  platform::RestoreFpExceptions(saved);
 }
 
 TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
@@ -203,6 +212,11 @@ TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
       "4.00000000000000e+0001",    // lower-case e
       "4,00000000000000E+0001",    // comma
       "4.0000000000000xE+0001",    // a letter among the digits
+      "4.0000000000000:E+0001",    // ':' and '/' border the digits: the last digit,
+      "4.0/000000000000E+0001",    // the first of the first eight,
+      "4.0000000:000000E+0001",    // one of the two both words read,
+      "4.00000000000/00E+0001",    // one of the second word's own
+      "4.0000\xB5" "0000000E+0001",  // a byte above 0x7F among the digits
       "4.00000000000000E+001x",
       "4.00000000000000E*0001",
       "4.00000000000000E+4901",    // beyond the exponents taken
@@ -211,10 +225,121 @@ TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
       "40.0000000000000E+0001",    // the point elsewhere
   };
   for (const char* word : others) {
-    long double v = 12345;
+    const textnum::Extended before = textnum::FromInt32(12345);
+    textnum::Extended v = before;
     EXPECT_FALSE(plotsvg::ExponentFormToReal(word, &v)) << word;
-    EXPECT_EQ(v, 12345) << word << ": the value is untouched";
+    EXPECT_TRUE(SameBits(v, before)) << word << ": the value is untouched";
   }
 }
 
 }  // namespace
+
+namespace real_tests {
+
+using plotsvg::Real;
+
+bool Same(Real a, Real b) { return textnum::SameBits(a.value(), b.value()); }
+
+// The integer parts of the tick search and the legend: whole numbers stay,
+// the others go the right way, and a zero keeps the sign of x (as
+// ceil(-0.5) is -0).
+TEST(RealRounding, IntegerParts) {
+  struct Case {
+    double x, truncated, ceiling, floor;
+    const char* why;
+  } cases[] = {
+      {2.75, 2, 3, 2, "positive fraction"},
+      {-2.75, -2, -2, -3, "negative fraction"},
+      {2.5, 2, 3, 2, "a tie: the nearest even is 2"},
+      {3.5, 3, 4, 3, "a tie: the nearest even is 4, on the wrong side for truncation and floor"},
+      {-3.5, -3, -3, -4, "a negative tie rounding away"},
+      {-0.5, -0.0, -0.0, -1, "nearest is -0: ceiling and truncation keep it"},
+      {-0.7, -0.0, -0.0, -1, "nearest is -1: moved up to zero, which keeps the minus"},
+      {0.7, 0, 1, 0, "nearest is 1: moved down to +0"},
+      {0.0, 0, 0, 0, "zero"},
+      {-0.0, -0.0, -0.0, -0.0, "negative zero"},
+      {7, 7, 7, 7, "whole"},
+      {1e300, 1e300, 1e300, 1e300, "beyond 2^63: every value is whole"},
+      {4.9406564584124654e-324, 0, 1, 0, "the smallest double"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Same(plotsvg::Truncate(c.x), c.truncated)) << c.x << ": " << c.why;
+    EXPECT_TRUE(Same(plotsvg::Ceil(c.x), c.ceiling)) << c.x << ": " << c.why;
+    EXPECT_TRUE(Same(plotsvg::Floor(c.x), c.floor)) << c.x << ": " << c.why;
+  }
+}
+
+// PxMap's quick hundredths must be those of the extended steps for every
+// point: on frames of ordinary, clustered, huge and tiny data, on points
+// aimed at the half-hundredth boundaries where the roundings turn (a few
+// units of the last place either side), and on points outside the picture.
+TEST(PxMap, HundredthsAreThoseOfTheExtendedSteps) {
+  std::mt19937_64 random(2511);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Frame {
+    double low, high;
+    const char* why;
+  } frames[] = {
+      {-40, 0, "dB"},
+      {-1e-3, 1e-3, "small values"},
+      {1e6, 1e6 + 1e-4, "clustered far from zero: cancellation"},
+      {-1.7976931348623157e308, 1.7976931348623157e308, "the span beyond the doubles"},
+      {0, 4.9406564584124654e-322, "subnormal data: the scale beyond the doubles"},
+      {1e-300, 3e-300, "tiny data"},
+      {-5e307, 1e308, "huge data"},
+  };
+  int mismatches = 0;
+  for (const Frame& frame : frames) {
+    const Real span = Real(frame.high) - frame.low;
+    const Real scale = Real(720) / span;
+    for (const bool flipped : {false, true}) {
+      const Real from = flipped ? frame.high : frame.low;
+      const Real origin = flipped ? Real(24) + Real(13) * plotsvg::real_constant::k0_8 : Real(31) + Real(1) / 3;
+      const plotsvg::PxMap map(from, scale, origin, flipped);
+      for (int i = 0; i < 20000; ++i) {
+        double v = frame.low + (frame.high - frame.low) * unit(random);
+        if (!std::isfinite(v)) v = frame.low * (1 - 2 * unit(random));
+        if (i % 2 == 1) {
+          // Aimed at a boundary: the data value whose px is k + 1/2
+          // hundredths, moved by a few units of the last place.
+          const double px = (std::floor(map.Px(v).ToDouble() * 100) + 0.5) / 100;
+          const double offset = (px - origin.ToDouble()) / scale.ToDouble();
+          double w = flipped ? from.ToDouble() - offset : from.ToDouble() + offset;
+          for (int k = static_cast<int>(random() % 9) - 4; k != 0 && std::isfinite(w); k += k < 0 ? 1 : -1) {
+            w = std::nextafter(w, k < 0 ? -INFINITY : INFINITY);
+          }
+          if (std::isfinite(w)) v = w;
+        }
+        if (i % 50 == 0) v = frame.high + (frame.high - frame.low) * 3;  // outside the picture
+        const long long quick = map.Hundredths(v);
+        const long long exact = plotsvg::HundredthsOf(map.Px(v));
+        if (quick != exact && ++mismatches <= 10) {
+          ADD_FAILURE() << frame.why << ": v " << v << " flipped " << flipped << " gives " << quick << ", the steps "
+                        << exact;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+#if defined(__x86_64__)
+// The layout's decimal constants are the x87's readings of their literals.
+TEST(RealRounding, ConstantsAreTheLiterals) {
+  namespace rc = plotsvg::real_constant;
+  struct Case {
+    Real constant;
+    long double literal;
+  } cases[] = {
+      {rc::k0_25, 0.25L}, {rc::k0_35, 0.35L}, {rc::k0_4, 0.4L}, {rc::k0_45, 0.45L}, {rc::k0_6, 0.6L},
+      {rc::k0_8, 0.8L},   {rc::k1_1, 1.1L},   {rc::k1_3, 1.3L}, {rc::k1_4, 1.4L},   {rc::k1_5, 1.5L},
+      {rc::k1_6, 1.6L},   {rc::k1e_9, 1e-9L}, {rc::k1e15, 1e15L},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(textnum::SameBits(c.constant.value(), textnum::Extended::FromBits(textnum::BitsOf(c.literal))))
+        << static_cast<double>(c.literal);
+  }
+}
+#endif
+
+}  // namespace real_tests

@@ -19,6 +19,7 @@
 #include "tests/textnum/x87_reference.h"
 #include "textnum/extended.h"
 #include "textnum/extended_arith.h"
+#include "textnum/format.h"
 
 namespace textnum {
 namespace {
@@ -62,11 +63,16 @@ struct BinaryOperation {
   Binary soft;
   X87Binary hard;
 };
+// The division by a divisor's reciprocal, worked out for each pair: it
+// must be the x87's division too.
+ExtendedResult DivideByItsReciprocal(Extended a, Extended b) { return DivideBy(a, ReciprocalOf(b)); }
+
 const BinaryOperation kBinary[] = {
     {"Add", Add, x87::Add},
     {"Subtract", Subtract, x87::Subtract},
     {"Multiply", Multiply, x87::Multiply},
     {"Divide", Divide, x87::Divide},
+    {"DivideBy", DivideByItsReciprocal, x87::Divide},
 };
 
 void CheckBinary(const BinaryOperation& op, Extended a, Extended b, Mismatches& bad, const char* reason = "") {
@@ -347,12 +353,53 @@ TEST(ExtendedArithmetic, RandomOperandsMatchTheX87) {
     const Extended b = operands.Near(a);
     for (const BinaryOperation& op : kBinary) CheckBinary(op, a, b, bad);
     CheckBinary(kBinary[2], a, operands.Aimed(a, false), bad, "(aimed)");
-    CheckBinary(kBinary[3], a, operands.Aimed(a, true), bad, "(aimed)");
+    const Extended aimed = operands.Aimed(a, true);
+    CheckBinary(kBinary[3], a, aimed, bad, "(aimed)");
+    CheckBinary(kBinary[4], a, aimed, bad, "(aimed)");
     CheckCompare(a, b, bad);
     CheckCompare(a, a, bad, "(itself)");
     CheckCompare(a, Negate(a), bad, "(its negation)");
     CheckOne(a, bad);
     CheckFromDouble(operands.Double(), bad);
+  }
+}
+
+// The divisors the number texts divide by: the powers of ten as the
+// scaling forms them (10^0 to 10^63 from its table, 10^4096), each with
+// dividends of every kind, with the integers of up to 15 digits that the
+// 23-character fields hold, and with dividends aimed at quotients around the
+// smallest normal, in the denormals and at the overflow threshold.
+TEST(ExtendedArithmetic, DivisionsByPowersOfTenMatchTheX87) {
+  X87Settings settings;
+  Operands operands(kSeed + 10);
+  std::mt19937_64 rng(kSeed);
+  Mismatches bad("DivideBy a power of ten");
+  std::vector<Extended> powers;
+  for (int a = 0; a < 64; ++a) powers.push_back(ScaleByPowerOfTen(FromInt32(1), a).value);
+  powers.push_back(ScaleByPowerOfTen(FromInt32(1), 4096).value);
+  const long n = RandomCount() / 20;
+  for (const Extended p : powers) {
+    const ExtendedReciprocal r = ReciprocalOf(p);
+    auto check = [&](Extended a, const char* why) {
+      const ExtendedResult soft = DivideBy(a, r);
+      const x87::Result hard = x87::Divide(a, p);
+      if (!SameBits(soft.value, hard.value) || soft.flags != hard.flags) {
+        bad.Add(Show(a) + " / " + Show(p) + " gives " + Show(soft.value) + " flags " + ShowFlags(soft.flags) +
+                ", the x87 " + Show(hard.value) + " flags " + ShowFlags(hard.flags) + " " + why);
+      }
+    };
+    for (long i = 0; i < n; ++i) {
+      check(operands.Value(), "(random)");
+      const std::uint64_t digits = rng() % 1000000000000000u;
+      check(FromDouble(static_cast<double>(digits)).value, "(15 digits)");
+      const Extended aimed = operands.Aimed(p, false);
+      check(X(0, aimed.exponent_field(), aimed.significand()), "(aimed)");
+    }
+    check(p, "(itself: exactly 1)");
+    check(X(0, p.exponent_field(), p.significand() - 1), "(just below itself)");
+    check(X(0, 1, kOne), "(the smallest normal)");
+    check(X(0, 0, 1), "(the smallest denormal)");
+    check(kMax, "(the largest value)");
   }
 }
 

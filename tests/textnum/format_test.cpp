@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "platform/fpu.h"
@@ -366,6 +367,45 @@ TEST(ScaleByPowerOfTenTest, SoftwareStepsGiveTheX87BitsAndFlags) {
     EXPECT_EQ(x87_flags, soft.flags) << c.why;
     EXPECT_EQ(c.flags, soft.flags) << c.why;
   }
+  platform::machine::ClearX87Flags();
+  platform::machine::LoadX87Control(saved_cw);
+}
+
+// Every n whose power comes from the table of 10^0 .. 10^63 (and a few
+// beyond it, formed step by step), on random x of every magnitude and on
+// the 15-digit integers of the 23-character fields: the x87's bits and flags
+// (the table's powers carry the flags of their products).
+TEST(ScaleByPowerOfTenTest, TablePowersGiveTheX87BitsAndFlags) {
+  const std::uint16_t saved_cw = platform::machine::ReadX87Control();
+  platform::machine::LoadX87Control(0x037F);
+  std::mt19937_64 rng(25);
+  int mismatches = 0;
+  for (int n = -70; n <= 70; ++n) {
+    for (int i = 0; i < 400; ++i) {
+      ExtendedBits bits{rng() | (std::uint64_t{1} << 63), static_cast<std::uint16_t>(rng() % 0x7FFF)};
+      if (i % 2 == 0) bits = BitsOf(static_cast<long double>(rng() % 1000000000000000u));
+      if (i % 4 == 1) bits.sign_exponent = static_cast<std::uint16_t>(16383 - 80 + rng() % 160);
+      // Exact results, where only the power's own steps can flag: 1 times
+      // the power, and the power over itself.
+      if (i == 1) bits = BitsOf(1.0L);
+      if (i == 3) bits = ScaleByPowerOfTen(Extended::FromBits(BitsOf(1.0L)), n < 0 ? -n : n).value.Bits();
+      platform::machine::ClearX87Flags();
+      long double x = FromBits(bits);
+      platform::machine::PinOnX87Stack(x);
+      long double expected = ScaleByPowerOfTen(x, n);
+      platform::machine::PinOnX87Stack(expected);
+      const FpFlags x87_flags = static_cast<FpFlags>(platform::machine::ReadX87Status() & 0x3D);
+      const ExtendedResult soft = ScaleByPowerOfTen(Extended::FromBits(bits), n);
+      const ExtendedBits want = BitsOf(expected);
+      if (want.significand != soft.value.significand() || want.sign_exponent != soft.value.sign_exponent() ||
+          x87_flags != soft.flags) {
+        if (++mismatches <= 10) {
+          ADD_FAILURE() << std::hex << bits.significand << " " << bits.sign_exponent << " times 10^" << std::dec << n;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
   platform::machine::ClearX87Flags();
   platform::machine::LoadX87Control(saved_cw);
 }

@@ -136,26 +136,15 @@ deps-arm64:
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=300 $$missing; \
 	fi
 
-# ARM64_PLOTSVG=OFF leaves plotsvg and the tests that need it out of the
-# arm64 build and its tests: plotsvg still computes in long double, whose
-# x87 bridges exist on x86-64 only, so it does not compile for arm64 yet.
-# Set it to ON once plotsvg computes on textnum::Extended.
-ARM64_PLOTSVG ?= OFF
-ARM64_TARGETS := $(if $(filter OFF,$(ARM64_PLOTSVG)),rondelay numfix polar_docs \
-                   platform_tests conkit_tests runtime_tests plotfile_tests textnum_extended_tests textnum_elementary_tests \
-                   rondelay_steps_test rondelay_run_test rondelay_terminal_test \
-                   numfix_fixline_test numfix_fixline_buffer_test numfix_run_test numfix_blocks_test \
-                   numfix_pty_test numfix_linerun_test hardening_fault_test hardening_echo_test,all)
 # The native build's optimisation without its debug information, which
 # nobody reads under the emulator and which costs a third of the compile time.
 ARM64_OPT_FLAGS := -O2 -DNDEBUG
 build-arm64:
 	@$(MAKE) --no-print-directory deps deps-arm64
-	@[ "$(ARM64_PLOTSVG)" != OFF ] || echo "Note: plotsvg and its tests are left out of the arm64 build (ARM64_PLOTSVG=OFF)"
 	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT) \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DPOLAR_REFERENCE_BIN=$(CURDIR)/build/bin
-	cmake --build build-arm64 -j $(JOBS) --target $(ARM64_TARGETS)
+	cmake --build build-arm64 -j $(JOBS)
 
 # The arm64 tests under qemu-user, then (label crossbuild) the same random
 # plot files and numfix inputs through build/bin and build-arm64/bin,
@@ -173,12 +162,11 @@ build-arm64:
 #   label soak: the long soak runs in make test-sanitize; the random files
 #     of the comparison cover the same shapes here.
 ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.
-ARM64_CTEST_EXCLUDE_PLOTSVG := $(if $(filter OFF,$(ARM64_PLOTSVG)),|^plotsvg|^hardening\.JobControl\.|^hardening_jobs_test)
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS) --target rondelay numfix
+	cmake --build build -j $(JOBS) --target rondelay numfix plotsvg
 	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) -LE soak \
-	  -E '$(ARM64_CTEST_EXCLUDE)$(ARM64_CTEST_EXCLUDE_PLOTSVG)'
+	  -E '$(ARM64_CTEST_EXCLUDE)'
 
 clean:
 	rm -rf build build-arm64 build-asan build-bench build-fuzz out

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The same bytes from two builds of rondelay and numfix.
+"""The same bytes from two builds of rondelay, numfix and plotsvg.
 
 From a fixed seed, makes a few hundred plot files and numfix inputs, runs
 the programs of a reference build (the native x86-64 one) and of another
@@ -12,6 +12,11 @@ and the exit code. The one part allowed to differ is the code address of a
 run-time error line ("Runtime error 205 at 0000:1A2B."), which names a place
 in each build's own machine code: it is replaced by XXXX:XXXX on both sides.
 
+plotsvg draws plot files of the same kind and scatter plot files that the
+reference rondelay made from them, as SVG (with and without --exact and
+--no-legend). Its PNG pictures are left out: their pixels come from the
+system's rasterizing library, whose per-machine code paths are not ours.
+
 Prints the first differences (case, parameters, and a hex dump of the first
 differing region) and exits 1 on any; also fails when the runs do not reach
 the paths they are made for (completed conversions, data-line errors, header
@@ -19,7 +24,7 @@ rejections, run-time errors), so that a pair of builds that both fail early
 in the same way cannot pass.
 
   compare_builds.py --reference build/bin --other build-arm64/bin \\
-      --emulator qemu-aarch64 [--seed 25] [--plots 300] [--fixes 120]
+      --emulator qemu-aarch64 [--seed 25] [--plots 300] [--fixes 120] [--draws 80]
 """
 
 import argparse
@@ -246,6 +251,18 @@ def run_case(command, files, args, environment, folder):
     return result
 
 
+def scatter_file(reference, files, args, environment):
+    """The scatter plot file the reference rondelay makes of a plot file, or
+    None where the run makes none."""
+    folder = tempfile.mkdtemp(prefix="compare_builds_scatter_")
+    try:
+        result = run_case([os.path.abspath(os.path.join(reference, "rondelay"))], files, args, environment,
+                          os.path.join(folder, "run"))
+        return result.get("file out.dat") if result["exit code"] == b"0" else None
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def first_difference(a, b):
     n = min(len(a), len(b))
     for i in range(n):
@@ -282,12 +299,13 @@ def describe(case_name, args, ref, other):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--reference", required=True, help="folder of the reference rondelay and numfix")
+    parser.add_argument("--reference", required=True, help="folder of the reference rondelay, numfix and plotsvg")
     parser.add_argument("--other", required=True, help="folder of the build compared with it")
     parser.add_argument("--emulator", default="", help="command in front of the other build's programs")
     parser.add_argument("--seed", type=int, default=25)
     parser.add_argument("--plots", type=int, default=300)
     parser.add_argument("--fixes", type=int, default=120)
+    parser.add_argument("--draws", type=int, default=80)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--show", type=int, default=5, help="differences printed in full")
     opts = parser.parse_args()
@@ -309,6 +327,17 @@ def main():
     for i in range(opts.fixes):
         files, args = fixes.make()
         cases.append(("fix%03d" % i, "numfix", files, args, environment()))
+
+    for i in range(opts.draws):
+        files, args = plots.make()
+        picture = {"in.dat": files["in.dat"]}
+        if i % 2 == 0:
+            args[:2] = ["in.dat", "out.dat"]
+            scatter = scatter_file(opts.reference, files, args, base)
+            if scatter is not None:
+                picture = {"in.dat": scatter}
+        options = rng.choice([[], [], ["--exact"], ["--no-legend"], ["--exact", "--no-legend"]])
+        cases.append(("draw%03d" % i, "plotsvg", picture, options + ["in.dat", "picture.svg"], base))
 
     emulator = shlex.split(opts.emulator)
     work = tempfile.mkdtemp(prefix="compare_builds_")
@@ -344,7 +373,7 @@ def main():
     # says little (two builds that both stop at the start agree).
     needed = {("rondelay", "0"): len(cases) // 5, ("rondelay", "1"): 5, ("rondelay", "205"): 1,
               ("rondelay", "200"): 1, ("rondelay", "207"): 1,
-              ("numfix", "0"): opts.fixes // 2}
+              ("numfix", "0"): opts.fixes // 2, ("plotsvg", "0"): opts.draws // 2}
     short = [("%s exit %s" % key, codes.get(key, 0), n) for key, n in needed.items() if codes.get(key, 0) < n]
     for what, got, n in short:
         print("too few runs reach %s: %d, need %d" % (what, got, n))

@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kBlock = 16384;
 constexpr std::size_t kSlack = 64;
 
-// About 4 MB of lines in the generator's mix.
+// About 4 MB of lines in the generator's mix, ended by CR LF.
 const std::string& Lines() {
   static const std::string text = [] {
     std::mt19937 random(1729);
@@ -48,9 +48,22 @@ const std::string& Lines() {
   return text;
 }
 
+// The same lines ended by LF alone.
+const std::string& LfLines() {
+  static const std::string text = [] {
+    std::string t;
+    for (char c : Lines())
+      if (c != '\r') t += c;
+    return t;
+  }();
+  return text;
+}
+
+const std::string& Text(bool lf) { return lf ? LfLines() : Lines(); }
+
 std::size_t CountLines(const std::string& t) {
   std::size_t n = 0;
-  for (char c : t) n += c == '\r';
+  for (char c : t) n += c == '\n';
   return n;
 }
 
@@ -79,31 +92,33 @@ std::size_t PassByRuns(const std::string& text) {
         p = run.in;
         continue;
       }
-      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-      if (cr == nullptr || cr + 2 > end) break;
-      p = cr + 2;
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr || lf + 1 > end) break;
+      p = lf + 1;
     }
     at += static_cast<std::size_t>(p - g_in);
   }
   return sum;
 }
 
-void RunsOfLines(benchmark::State& state, numfix::VectorWidth width) {
+void RunsOfLines(benchmark::State& state, numfix::VectorWidth width, bool lf) {
   if (!numfix::UseVectorWidth(width)) {
     state.SkipWithError("this machine lacks the width");
     return;
   }
   platform::KeyPending();  // clears the one-load key test (no terminal)
-  const std::string& text = Lines();
+  const std::string& text = Text(lf);
   for (auto _ : state) benchmark::DoNotOptimize(PassByRuns(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["ns/line"] = benchmark::Counter(static_cast<double>(state.iterations() * CountLines(text)),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(RunsOfLines, words8, numfix::VectorWidth::kPortable)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunsOfLines, vectors16, numfix::VectorWidth::k16Bytes)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunsOfLines, vectors32, numfix::VectorWidth::k32Bytes)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunsOfLines, vectors64, numfix::VectorWidth::k64Bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, words8, numfix::VectorWidth::kPortable, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors16, numfix::VectorWidth::k16Bytes, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors32, numfix::VectorWidth::k32Bytes, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors64, numfix::VectorWidth::k64Bytes, false)->Unit(benchmark::kMillisecond);
+// The LF-only copy, with the widest vectors.
+BENCHMARK_CAPTURE(RunsOfLines, vectors64_lf, numfix::VectorWidth::k64Bytes, true)->Unit(benchmark::kMillisecond);
 
 // The same lines one at a time, each found and repaired by the buffer
 // FixNumberLine, the way numfix went before runs.

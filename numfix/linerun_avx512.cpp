@@ -128,10 +128,13 @@ inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint6
   return true;
 }
 
-}  // namespace
-
-LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_end,
-                       const volatile std::sig_atomic_t& key_attention) {
+// Windows from the line start in while their start lies before until.
+// Sets reached and returns where the windows stopped (a line start) when
+// they got there; otherwise the 32-byte kernel has taken what they left
+// and the result is the run's.
+LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
+                   const volatile std::sig_atomic_t& key_attention, const char* until, bool& reached) {
+  reached = false;
   const char* base = in;
   char* o = out;
   // The byte patterns stay in registers (the compiler would otherwise build
@@ -151,6 +154,10 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   // are used up, so that the windows go on exactly while both fit.
   std::ptrdiff_t sure = 0;
   for (;;) {
+    if (base >= until) {
+      reached = true;
+      return {base, o, false};
+    }
     if (sure == 0) {
       const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
       if (in_left < 64 || out_left < kWindowRoom) break;
@@ -236,6 +243,179 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   // What the windows leave (near the ends of the buffers, long lines, a key
   // that may be pending) the 32-byte kernel takes as far as it can.
   return RunLines<Avx2>(base, in_end, o, out_end, key_attention, -1);
+}
+
+// Where a run of blocks stopped: at a line start, with the output of the
+// lines before it; hard_end is the end of a block that the blocks leave to
+// the windows (nullptr when they stopped for the ends of the buffers or a
+// key).
+struct BlocksStop {
+  const char* in;
+  char* out;
+  const char* hard_end;
+};
+
+// Consecutive 64-byte blocks from the line start in, each repaired whole,
+// whatever lines it holds; what a line carries from one block into the
+// next is a few bits: a carry of the additions along the blanks (the
+// leading blanks, and the blanks after a sign), a sign at the block's last
+// byte, a line start after its last byte, a point or a CR as its last
+// byte, and an LF filler owed to the next block's first place. A block
+// with a Ctrl-Z, a CR alone, a second sign after the first one (and its
+// blanks), or two fillers for one place stops the blocks at the last line
+// start before it, and the output goes back to that line's start.
+BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_end,
+                     const volatile std::sig_atomic_t& key_attention) {
+  // The byte patterns stay in registers.
+  __m512i cr_char = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
+  __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
+  __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
+  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32);
+  asm("" : "+v"(spread_low), "+v"(spread_high));
+  asm("" : "+v"(cr_char), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
+      "+v"(point_char), "+v"(zeros));
+  const char* base = in;
+  char* o = out;
+  unsigned char carry_head = 0, carry_sign = 0;  // the additions' carries
+  std::uint64_t start_in = 1;    // a line starts at the block's first byte
+  std::uint64_t sign_in = 0;     // the byte before the block is a sign that starts a line's sign part
+  std::uint64_t cr_lf_in = 0;    // the block's first byte is the LF of a CR LF
+  std::uint64_t cr_in = 0;       // the byte before the block is a CR
+  std::uint64_t point_in = 0;    // the byte before the block is a point
+  std::uint64_t lf_owed = 0;     // an LF filler goes before the block's first byte
+  // The last block with a line start in it, to go back to.
+  const char* seen_base = nullptr;
+  char* seen_out = nullptr;
+  std::uint64_t seen_starts = 0, seen_low = 0, seen_high = 0, seen_lf_owed = 0;
+  const char* hard_end = nullptr;
+  std::ptrdiff_t sure = 0;
+  for (;;) {
+    if (sure == 0) {
+      const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+      if (in_left < 65 || out_left < kWindowRoom) break;
+      const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
+      sure = (by_input < by_output ? by_input : by_output) + 1;
+    }
+    if (key_attention != 0) break;
+    --sure;
+    const __m512i w = _mm512_loadu_si512(base);
+    const auto mask = [&w](__m512i pattern) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, pattern); };
+    const std::uint64_t cr = mask(cr_char), lf = mask(lf_char), ctrl_z = mask(ctrl_z_char);
+    const std::uint64_t blank = mask(blank_char), point = mask(point_char);
+    const std::uint64_t sign = _kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char));
+    const std::uint64_t next_lf = static_cast<std::uint64_t>(base[64] == '\n');
+    const std::uint64_t cr_lf = cr & ((lf >> 1) | (next_lf << 63));
+    const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
+    if ((ctrl_z | (cr & ~cr_lf)) != 0) {
+      hard_end = base + 64;
+      break;
+    }
+    // The last byte of each line end, and the line starts after them.
+    const std::uint64_t last = (cr_lf << 1) | cr_lf_in | lone_lf;
+    const std::uint64_t starts = (last << 1) | start_in;
+    unsigned long long head_sum, sign_sum;
+    const unsigned char head_out = _addcarry_u64(carry_head, blank, starts, &head_sum);
+    const std::uint64_t first = head_sum & ~blank;
+    const std::uint64_t at_sign = first & sign;
+    const unsigned char sign_out = _addcarry_u64(carry_sign, blank, (at_sign << 1) | sign_in, &sign_sum);
+    const std::uint64_t after_sign = sign_sum & ~blank;
+    if ((after_sign & sign) != 0) {
+      hard_end = base + 64;
+      break;
+    }
+    const std::uint64_t body = (first & ~sign) | after_sign;
+    // The blanks the carries ran along go.
+    const std::uint64_t keep = ~blank | (head_sum & sign_sum);
+    const std::uint64_t ends = cr | lone_lf;
+    const std::uint64_t zero_before = (body & point) | (ends & ((point << 1) | point_in));
+    __m512i bytes = w;
+    __m512i fillers = zeros;
+    std::uint64_t fill = zero_before;
+    std::uint64_t lf_after = lf_owed;
+    std::uint64_t owed_out = 0;
+    if ((lone_lf | lf_owed) != 0) {
+      // An LF alone becomes CR LF: a CR filler goes before it. Where a "0"
+      // goes in before it too, after a point in the block, the point moves
+      // into the filler place before it and a "0" takes its own place;
+      // where that place is the "0" before the same point (a line whose
+      // body is the point alone) or the point lies in the block before,
+      // the LF is written as a CR and an LF filler goes after it, before
+      // the next line's first byte.
+      const std::uint64_t shifted = lone_lf & (point << 1) & ~((body & point) << 1);
+      const std::uint64_t rewrite = lone_lf & zero_before & ~shifted;
+      const std::uint64_t cr_before = lone_lf & ~rewrite;
+      const std::uint64_t moved_point = shifted >> 1;
+      lf_after |= rewrite << 1;
+      fill = (zero_before & ~shifted) | cr_before | moved_point;
+      if ((lf_after & fill) != 0) {
+        hard_end = base + 64;
+        break;
+      }
+      fill |= lf_after;
+      bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, rewrite, cr_char), moved_point, zeros);
+      fillers = _mm512_mask_mov_epi8(
+          _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr_char), lf_after, lf_char), moved_point,
+          point_char);
+      owed_out = rewrite >> 63;
+    }
+    const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
+    const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
+    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
+    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
+    if (starts != 0) {
+      seen_base = base;
+      seen_out = o;
+      seen_starts = starts;
+      seen_low = low_keep;
+      seen_high = high_keep;
+      seen_lf_owed = lf_after;
+    }
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
+    o += Count(low_keep);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
+    o += Count(high_keep);
+    base += 64;
+    carry_head = head_out;
+    carry_sign = sign_out;
+    start_in = last >> 63;
+    sign_in = at_sign >> 63;
+    cr_lf_in = cr_lf >> 63;
+    cr_in = cr >> 63;
+    point_in = point >> 63;
+    lf_owed = owed_out;
+  }
+  // Back to the last line start: the block's first byte, or the last one
+  // in the last block that had one (its output is that of the places before
+  // it, and an LF filler there that ends the line before).
+  if (start_in != 0) {
+    *o = '\n';  // the LF filler that ends the last line, if it is owed
+    return {base, o + lf_owed, hard_end};
+  }
+  if (seen_base == nullptr) return {in, out, hard_end};
+  const unsigned s = static_cast<unsigned>(63 ^ __builtin_clzll(seen_starts));
+  const unsigned place = 2 * s;
+  const int written = place < 64 ? Count(seen_low & ((std::uint64_t{1} << place) - 1))
+                                 : Count(seen_low) + Count(seen_high & ((std::uint64_t{1} << (place - 64)) - 1));
+  return {seen_base + s, seen_out + written + static_cast<int>((seen_lf_owed >> s) & 1), hard_end};
+}
+
+}  // namespace
+
+LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_end,
+                       const volatile std::sig_atomic_t& key_attention) {
+  const char* at = in;
+  char* o = out;
+  for (;;) {
+    const BlocksStop b = RunBlocks(at, in_end, o, out_end, key_attention);
+    // A Ctrl-Z right after the last line taken ends the text.
+    if (b.in != in && *b.in == kEndOfTextMark) return {b.in, b.out, true};
+    bool reached = false;
+    const LineRun r = RunWindows(b.in, in_end, b.out, out_end, key_attention,
+                                 b.hard_end != nullptr ? b.hard_end : in_end, reached);
+    if (!reached || r.at_end || b.hard_end == nullptr) return r;
+    at = r.in;
+    o = r.out;
+  }
 }
 
 }  // namespace numfix

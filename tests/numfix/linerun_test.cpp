@@ -123,21 +123,24 @@ TEST_P(LineRun, StopsBeforeTheLinesThatNeedTheGeneralCalls) {
     const char* why;
   };
   // The longest line a run takes: 31 characters (its CR in a 32-byte
-  // window), 61 with whole 64-byte windows (its LF and the next line's
-  // first byte in the window too).
-  const std::size_t longest = GetParam() == numfix::VectorWidth::k64Bytes ? 61 : 31;
+  // window); the 64-byte blocks take lines of any length (here 61 and 62,
+  // the longest and one more than the longest that a 64-byte window takes).
+  const bool any_length = GetParam() == numfix::VectorWidth::k64Bytes;
+  const std::size_t longest = any_length ? 61 : 31;
   const std::string line31(longest, '7');
   const std::string line32(longest + 1, '7');
+  const long long_line_taken = any_length ? kNearTheEnd : 3;
+  const long long_lf_line_taken = any_length ? kNearTheEnd : 2;
   const Case cases[] = {
       {"1\r\n" + line31 + "\r\n" + filler, kNearTheEnd, false, "the longest line fits the window"},
-      {"1\r\n" + line32 + "\r\n" + filler, 3, false, "one character more: the line is the general calls'"},
+      {"1\r\n" + line32 + "\r\n" + filler, long_line_taken, false, "one character more: the general calls' line, but the 64-byte blocks'"},
       {"1\r\n2\r\n\x1a" + filler, 6, true, "a Ctrl-Z after a line end: the text ends, the Ctrl-Z stays"},
       {"1\r\n2\x1a\r\n" + filler, 3, false, "a Ctrl-Z ends a line: the general calls take it"},
       {"1\r\n2\n3\n4\r\n" + filler, kNearTheEnd, false, "an LF alone ends a line"},
       {"1\n\n.5\n\r7.\n" + Repeat("12\n", 40), kNearTheEnd, false, "LF lines, LF LF and LF CR"},
       // Lines ended by an LF alone or a CR alone are as long as CR LF ones.
       {"1\n" + line31 + "\n" + filler, kNearTheEnd, false, "the longest LF line fits the window"},
-      {"1\n" + line32 + "\n" + filler, 2, false, "one character more, ended by LF"},
+      {"1\n" + line32 + "\n" + filler, long_lf_line_taken, false, "one character more, ended by LF"},
       {"1\r" + line31 + "\r" + filler, kNearTheEnd, false, "the longest CR line fits the window"},
       {"1\r" + line32 + "\r" + filler, 2, false, "one character more, ended by CR"},
       {"1\n2\n\x1a" + filler, 4, true, "a Ctrl-Z after an LF: the text ends"},

@@ -255,11 +255,20 @@ struct BlocksStop {
   const char* hard_end;
 };
 
+// The filler before a byte of an LF-only line end's block, by the byte's
+// low six bits: a CR before an LF, the point itself before a point (where
+// a point last moves into its filler place), else a "0".
+__m512i FillerTable() {
+  alignas(64) char table[64];
+  for (int i = 0; i < 64; ++i) table[i] = i == '\n' ? '\r' : i == '.' ? '.' : '0';
+  return _mm512_load_si512(table);
+}
+
 // Consecutive 64-byte blocks from the line start in, each repaired whole,
 // whatever lines it holds; what a line carries from one block into the
-// next is a few bits: a carry of the additions along the blanks (the
-// leading blanks, and the blanks after a sign), a sign at the block's last
-// byte, a line start after its last byte, a point or a CR as its last
+// next is a few bits: the carry of the additions along the blanks (the
+// leading blanks, and the blanks after a sign, with a line start or a
+// sign at the block's last byte), a point or a CR as the block's last
 // byte, and an LF filler owed to the next block's first place. A block
 // with a Ctrl-Z, a CR alone, a second sign after the first one (and its
 // blanks), or two fillers for one place stops the blocks at the last line
@@ -270,23 +279,22 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
   __m512i cr_char = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
   __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
   __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
-  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32);
-  asm("" : "+v"(spread_low), "+v"(spread_high));
+  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32), filler_table = FillerTable();
+  asm("" : "+v"(spread_low), "+v"(spread_high), "+v"(filler_table));
   asm("" : "+v"(cr_char), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
       "+v"(point_char), "+v"(zeros));
   const char* base = in;
   char* o = out;
-  unsigned char carry_head = 0, carry_sign = 0;  // the additions' carries
-  std::uint64_t start_in = 1;    // a line starts at the block's first byte
-  std::uint64_t sign_in = 0;     // the byte before the block is a sign that starts a line's sign part
-  std::uint64_t cr_lf_in = 0;    // the block's first byte is the LF of a CR LF
-  std::uint64_t cr_in = 0;       // the byte before the block is a CR
-  std::uint64_t point_in = 0;    // the byte before the block is a point
-  std::uint64_t lf_owed = 0;     // an LF filler goes before the block's first byte
-  // The last block with a line start in it, to go back to.
+  // Added at bit 0 along the blanks: a line start at the block's first
+  // byte, or leading blanks that run on from the block before; then the
+  // place after a sign, or the blanks after a sign that run on.
+  std::uint64_t head_in = 1, sign_in = 0;
+  std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
+  // The last block with a line end in it, to go back to: the next line
+  // starts after its last line end.
   const char* seen_base = nullptr;
   char* seen_out = nullptr;
-  std::uint64_t seen_starts = 0, seen_low = 0, seen_high = 0, seen_lf_owed = 0;
+  std::uint64_t seen_last = 0, seen_low = 0, seen_high = 0, seen_rewrite = 0;
   const char* hard_end = nullptr;
   std::ptrdiff_t sure = 0;
   for (;;) {
@@ -299,104 +307,112 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     if (key_attention != 0) break;
     --sure;
     const __m512i w = _mm512_loadu_si512(base);
-    const auto mask = [&w](__m512i pattern) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, pattern); };
+    // The masks go to general registers once (the compiler would otherwise
+    // move some of the arithmetic into mask registers and back, on the
+    // port the compares and the compresses need).
+    const auto in_register = [](std::uint64_t bits) {
+      asm("" : "+r"(bits));
+      return bits;
+    };
+    const auto mask = [&](__m512i pattern) { return in_register(_mm512_cmpeq_epi8_mask(w, pattern)); };
     const std::uint64_t cr = mask(cr_char), lf = mask(lf_char), ctrl_z = mask(ctrl_z_char);
     const std::uint64_t blank = mask(blank_char), point = mask(point_char);
-    const std::uint64_t sign = _kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char));
+    const std::uint64_t sign =
+        in_register(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
+    // The bytes on either side of the block (none before the first one:
+    // the line starting there is the first).
+    const char before = base != in ? base[-1] : '\0';
+    const std::uint64_t cr_in = static_cast<std::uint64_t>(before == '\r');
+    const std::uint64_t point_in = static_cast<std::uint64_t>(before == '.');
     const std::uint64_t next_lf = static_cast<std::uint64_t>(base[64] == '\n');
     const std::uint64_t cr_lf = cr & ((lf >> 1) | (next_lf << 63));
     const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
-    if ((ctrl_z | (cr & ~cr_lf)) != 0) {
+    if ((ctrl_z | (cr ^ cr_lf)) != 0) {
       hard_end = base + 64;
       break;
     }
-    // The last byte of each line end, and the line starts after them.
-    const std::uint64_t last = (cr_lf << 1) | cr_lf_in | lone_lf;
-    const std::uint64_t starts = (last << 1) | start_in;
-    unsigned long long head_sum, sign_sum;
-    const unsigned char head_out = _addcarry_u64(carry_head, blank, starts, &head_sum);
+    // The last byte of each line end; a line starts after each.
+    const std::uint64_t last = (cr_lf << 1) | cr_in | lone_lf;
+    // Adding a line's start bit to the blanks carries it to the first
+    // non-blank (the line end at the latest): past the blanks; then past a
+    // sign and its blanks.
+    const std::uint64_t head_sum = blank + ((last << 1) | head_in);
     const std::uint64_t first = head_sum & ~blank;
     const std::uint64_t at_sign = first & sign;
-    const unsigned char sign_out = _addcarry_u64(carry_sign, blank, (at_sign << 1) | sign_in, &sign_sum);
+    const std::uint64_t sign_sum = blank + ((at_sign << 1) | sign_in);
     const std::uint64_t after_sign = sign_sum & ~blank;
     if ((after_sign & sign) != 0) {
       hard_end = base + 64;
       break;
     }
     const std::uint64_t body = (first & ~sign) | after_sign;
-    // The blanks the carries ran along go.
+    // The blanks that the carries ran along go.
     const std::uint64_t keep = ~blank | (head_sum & sign_sum);
-    const std::uint64_t ends = cr | lone_lf;
-    const std::uint64_t zero_before = (body & point) | (ends & ((point << 1) | point_in));
+    const std::uint64_t zero_before = (body & point) | ((cr | lone_lf) & ((point << 1) | point_in));
     __m512i bytes = w;
     __m512i fillers = zeros;
     std::uint64_t fill = zero_before;
-    std::uint64_t lf_after = lf_owed;
-    std::uint64_t owed_out = 0;
+    std::uint64_t lf_after = 0, rewrite = 0;
     if ((lone_lf | lf_owed) != 0) {
       // An LF alone becomes CR LF: a CR filler goes before it. Where a "0"
       // goes in before it too, after a point in the block, the point moves
-      // into the filler place before it and a "0" takes its own place;
-      // where that place is the "0" before the same point (a line whose
-      // body is the point alone) or the point lies in the block before,
-      // the LF is written as a CR and an LF filler goes after it, before
-      // the next line's first byte.
+      // into the filler place before it and a "0" takes the point's own
+      // place. Where that filler place holds the "0" before the same point
+      // (a body of the point alone), or the point lies in the block
+      // before, the LF is written as a CR and an LF filler goes after it,
+      // before the next line's first byte.
       const std::uint64_t shifted = lone_lf & (point << 1) & ~((body & point) << 1);
-      const std::uint64_t rewrite = lone_lf & zero_before & ~shifted;
-      const std::uint64_t cr_before = lone_lf & ~rewrite;
       const std::uint64_t moved_point = shifted >> 1;
-      lf_after |= rewrite << 1;
-      fill = (zero_before & ~shifted) | cr_before | moved_point;
-      if ((lf_after & fill) != 0) {
-        hard_end = base + 64;
-        break;
+      rewrite = lone_lf & zero_before & ~shifted;
+      bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
+      fillers = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(w, filler_table), body & point, zeros);
+      fill = (zero_before & ~lone_lf) | (lone_lf & ~rewrite) | moved_point;
+      if ((rewrite | lf_owed) != 0) {
+        lf_after = (rewrite << 1) | lf_owed;
+        fill |= rewrite;  // the "0" before the LF written as a CR
+        if ((lf_after & fill) != 0) {
+          hard_end = base + 64;
+          break;
+        }
+        bytes = _mm512_mask_mov_epi8(bytes, rewrite, cr_char);
+        fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(fillers, rewrite, zeros), lf_after, lf_char);
+        fill |= lf_after;
       }
-      fill |= lf_after;
-      bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, rewrite, cr_char), moved_point, zeros);
-      fillers = _mm512_mask_mov_epi8(
-          _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr_char), lf_after, lf_char), moved_point,
-          point_char);
-      owed_out = rewrite >> 63;
+      lf_owed = rewrite >> 63;
+    }
+    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
+    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
+    if (last != 0) {
+      seen_base = base;
+      seen_out = o;
+      seen_last = last;
+      seen_low = low_keep;
+      seen_high = high_keep;
+      seen_rewrite = rewrite;
     }
     const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
     const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
-    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
-    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
-    if (starts != 0) {
-      seen_base = base;
-      seen_out = o;
-      seen_starts = starts;
-      seen_low = low_keep;
-      seen_high = high_keep;
-      seen_lf_owed = lf_after;
-    }
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
     o += Count(low_keep);
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
     o += Count(high_keep);
     base += 64;
-    carry_head = head_out;
-    carry_sign = sign_out;
-    start_in = last >> 63;
-    sign_in = at_sign >> 63;
-    cr_lf_in = cr_lf >> 63;
-    cr_in = cr >> 63;
-    point_in = point >> 63;
-    lf_owed = owed_out;
+    // A carry that ran through the last blank goes on into the next block.
+    head_in = (last >> 63) | ((blank & ~head_sum) >> 63);
+    sign_in = (at_sign >> 63) | ((blank & ~sign_sum) >> 63);
   }
-  // Back to the last line start: the block's first byte, or the last one
-  // in the last block that had one (its output is that of the places before
-  // it, and an LF filler there that ends the line before).
-  if (start_in != 0) {
-    *o = '\n';  // the LF filler that ends the last line, if it is owed
-    return {base, o + lf_owed, hard_end};
-  }
+  // Back to the last line start: after the last line end of the last
+  // block that had one. Its output is that of the places up to that line
+  // end's last byte, and an LF filler after it where the line end is an
+  // LF written as a CR (stored here too: it may belong to the next block).
   if (seen_base == nullptr) return {in, out, hard_end};
-  const unsigned s = static_cast<unsigned>(63 ^ __builtin_clzll(seen_starts));
-  const unsigned place = 2 * s;
-  const int written = place < 64 ? Count(seen_low & ((std::uint64_t{1} << place) - 1))
-                                 : Count(seen_low) + Count(seen_high & ((std::uint64_t{1} << (place - 64)) - 1));
-  return {seen_base + s, seen_out + written + static_cast<int>((seen_lf_owed >> s) & 1), hard_end};
+  const unsigned last = static_cast<unsigned>(63 ^ __builtin_clzll(seen_last));
+  const unsigned places = 2 * last + 2;
+  const int written = places <= 64 ? Count(_bzhi_u64(seen_low, places))
+                                   : Count(seen_low) + Count(_bzhi_u64(seen_high, places - 64));
+  char* const end = seen_out + written;
+  *end = '\n';
+  return {seen_base + last + 1, end + static_cast<int>((seen_rewrite >> last) & 1), hard_end};
 }
 
 }  // namespace

@@ -324,10 +324,11 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     const char before = base != in ? base[-1] : '\0';
     const std::uint64_t cr_in = static_cast<std::uint64_t>(before == '\r');
     const std::uint64_t point_in = static_cast<std::uint64_t>(before == '.');
-    const std::uint64_t next_lf = static_cast<std::uint64_t>(base[64] == '\n');
-    const std::uint64_t cr_lf = cr & ((lf >> 1) | (next_lf << 63));
+    // A CR as the last byte is taken as the first of a CR LF; the next
+    // block finds out whether it is.
+    const std::uint64_t cr_lf = cr & ((lf >> 1) | (std::uint64_t{1} << 63));
     const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
-    if ((ctrl_z | (cr ^ cr_lf)) != 0) {
+    if ((ctrl_z | (cr ^ cr_lf) | (cr_in & ~lf)) != 0) {
       hard_end = base + 64;
       break;
     }

@@ -1,25 +1,35 @@
-// The run of lines a window at a time, with 64-byte vectors; this file
-// alone is built for AVX-512 (with the byte permute of VBMI and the byte
-// compress of VBMI2), and linerun.cpp calls it only on a machine that has
-// them.
+// The run of lines with 64-byte vectors; this file alone is built for
+// AVX-512 (with the byte permute of VBMI and the byte compress of VBMI2),
+// and linerun.cpp calls it only on a machine that has them.
 //
-// A window is the 64 bytes from a line start. Every line whose line end (a
-// CR, with the LF after it if there is one, or an LF alone) starts in its
-// first 62 bytes is repaired at once, without a step per line: the masks of
-// the window's blanks, signs and points give, through additions whose
-// carries run along the blanks, where each line's characters start, which
-// sign stays and where a "0" goes in. Each half of the window is spread
-// over a vector with a filler byte before each of its bytes (a two-source
-// permute of the window and the fillers), and one compress keeps the bytes
-// that stay and the fillers that go in: a "0", or the byte that makes a
-// one-byte line end a CR LF. Where two fillers would go in at one place (a
-// one-byte line end after a point, followed at once by a line that starts
-// with a point or by an empty line ended by one byte) the window ends
-// between the two. Where no line has a second sign after its first (and
-// its blanks), as nearly everywhere, the sign stays in place and only the
-// blanks before each body go; the full rules cover the rest, and a window
-// with a "-" that a "+" replaces goes line by line through the 32-byte
-// kernel.
+// The run goes by consecutive 64-byte blocks from its first line start,
+// each repaired whole, whatever lines it holds and wherever they begin or
+// end; no block's place depends on the one before, so the loads and the
+// mask work of several blocks overlap. The masks of a block's line ends,
+// blanks, signs and points give, through additions whose carries run along
+// the blanks, where each line's characters start and where a "0" goes in;
+// what a line carries into the next block is a few bits (a carry along
+// its leading blanks or the blanks after its sign, a sign or a point as
+// the block's last byte, a CR whose LF is the next block's first byte, an
+// LF filler owed). The sign stays in place and only the blanks before each
+// body go. Each half of a block is spread over a vector with a filler byte
+// before each of its bytes (a two-source permute of the block and the
+// fillers), and one compress keeps the bytes that stay and the fillers
+// that go in: a "0", or a CR before an LF alone. A point last before an LF
+// alone moves into its filler place and a "0" takes its own, so that the
+// next line's "0" keeps its place.
+//
+// A block with a rare shape (a Ctrl-Z, a CR alone, a second sign after the
+// first and its blanks, two fillers for one place) stops the blocks at the
+// last line start before it; the output goes back to where that line's
+// output begins (the count of the bytes kept before it). Windows then take
+// the lines up to the end of that block, and the blocks go on. A window is
+// the 64 bytes from a line start: every line whose line end starts in its
+// first 62 bytes is repaired at once in the same way, with the full sign
+// rules; where two fillers would go in at one place the window ends
+// between the two, and a window with a "-" that a "+" replaces goes line
+// by line through the 32-byte kernel, as do the lines near the ends of the
+// buffers.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 

@@ -372,20 +372,22 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
       // (a body of the point alone), or the point lies in the block
       // before, the LF is written as a CR and an LF filler goes after it,
       // before the next line's first byte.
-      const std::uint64_t shifted = lone_lf & (point << 1) & ~((body & point) << 1);
+      const std::uint64_t point_first = body & point;
+      const std::uint64_t shifted = lone_lf & (point << 1);
       const std::uint64_t moved_point = shifted >> 1;
-      rewrite = lone_lf & zero_before & ~shifted;
       bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
-      fillers = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(w, filler_table), body & point, zeros);
-      fill = (zero_before & ~lone_lf) | (lone_lf & ~rewrite) | moved_point;
-      if ((rewrite | lf_owed) != 0) {
+      fillers = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(w, filler_table), point_first, zeros);
+      fill = zero_before | lone_lf | moved_point;
+      if (((lone_lf & ((point_first << 1) | point_in)) | lf_owed) != 0) {
+        rewrite = lone_lf & zero_before & ~(shifted & ~(point_first << 1));
+        const std::uint64_t moved = (shifted & ~rewrite) >> 1;
         lf_after = (rewrite << 1) | lf_owed;
-        fill |= rewrite;  // the "0" before the LF written as a CR
+        fill = zero_before | lone_lf | moved;  // the "0" before an LF written as a CR
         if ((lf_after & fill) != 0) {
           hard_end = base + 64;
           break;
         }
-        bytes = _mm512_mask_mov_epi8(bytes, rewrite, cr_char);
+        bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, moved, zeros), rewrite, cr_char);
         fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(fillers, rewrite, zeros), lf_after, lf_char);
         fill |= lf_after;
       }

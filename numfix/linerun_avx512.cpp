@@ -300,6 +300,7 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
   // place after a sign, or the blanks after a sign that run on.
   std::uint64_t head_in = 1, sign_in = 0;
   std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
+  std::uint64_t cr_top = 0, point_top = 0;  // the CRs and points of the block before
   // The last block with a line end in it, to go back to: the next line
   // starts after its last line end.
   const char* seen_base = nullptr;
@@ -329,11 +330,9 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     const std::uint64_t blank = mask(blank_char), point = mask(point_char);
     const std::uint64_t sign =
         in_register(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
-    // The bytes on either side of the block (none before the first one:
-    // the line starting there is the first).
-    const char before = base != in ? base[-1] : '\0';
-    const std::uint64_t cr_in = static_cast<std::uint64_t>(before == '\r');
-    const std::uint64_t point_in = static_cast<std::uint64_t>(before == '.');
+    // The byte before the block: a CR (its LF is the block's first byte),
+    // or a point (none before the first block: a line starts there).
+    const std::uint64_t cr_in = cr_top >> 63, point_in = point_top >> 63;
     // A CR as the last byte is taken as the first of a CR LF; the next
     // block finds out whether it is.
     const std::uint64_t cr_lf = cr & ((lf >> 1) | (std::uint64_t{1} << 63));
@@ -410,6 +409,8 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
     o += Count(high_keep);
     base += 64;
+    cr_top = cr;
+    point_top = point;
     // A carry that ran through the last blank goes on into the next block.
     head_in = (last >> 63) | ((blank & ~head_sum) >> 63);
     sign_in = (at_sign >> 63) | ((blank & ~sign_sum) >> 63);

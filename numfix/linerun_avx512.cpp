@@ -335,14 +335,15 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     const std::uint64_t cr_in = cr_top >> 63, point_in = point_top >> 63;
     // A CR as the last byte is taken as the first of a CR LF; the next
     // block finds out whether it is.
-    const std::uint64_t cr_lf = cr & ((lf >> 1) | (std::uint64_t{1} << 63));
-    const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
-    if ((ctrl_z | (cr ^ cr_lf) | (cr_in & ~lf)) != 0) {
+    const std::uint64_t lone_cr = (cr & ~(lf >> 1) & ~(std::uint64_t{1} << 63)) | (cr_in & ~lf);
+    if ((ctrl_z | lone_cr) != 0) {
       hard_end = base + 64;
       break;
     }
-    // The last byte of each line end; a line starts after each.
-    const std::uint64_t last = (cr_lf << 1) | cr_in | lone_lf;
+    // With no CR alone, every LF is the last byte of a line end (a CR LF's
+    // or its own), and a line starts after each.
+    const std::uint64_t last = lf;
+    const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
     // Adding a line's start bit to the blanks carries it to the first
     // non-blank (the line end at the latest): past the blanks; then past a
     // sign and its blanks.
@@ -355,10 +356,11 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
       hard_end = base + 64;
       break;
     }
-    const std::uint64_t body = (first & ~sign) | after_sign;
+    // A point that starts a body (a sign is no point).
+    const std::uint64_t point_first = (first | after_sign) & point;
     // The blanks that the carries ran along go.
     const std::uint64_t keep = ~blank | (head_sum & sign_sum);
-    const std::uint64_t zero_before = (body & point) | ((cr | lone_lf) & ((point << 1) | point_in));
+    const std::uint64_t zero_before = point_first | ((cr | lone_lf) & ((point << 1) | point_in));
     __m512i bytes = w;
     __m512i fillers = zeros;
     std::uint64_t fill = zero_before;
@@ -371,7 +373,6 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
       // (a body of the point alone), or the point lies in the block
       // before, the LF is written as a CR and an LF filler goes after it,
       // before the next line's first byte.
-      const std::uint64_t point_first = body & point;
       const std::uint64_t shifted = lone_lf & (point << 1);
       const std::uint64_t moved_point = shifted >> 1;
       bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
@@ -412,8 +413,8 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     cr_top = cr;
     point_top = point;
     // A carry that ran through the last blank goes on into the next block.
-    head_in = (last >> 63) | ((blank & ~head_sum) >> 63);
-    sign_in = (at_sign >> 63) | ((blank & ~sign_sum) >> 63);
+    head_in = (last | (blank & ~head_sum)) >> 63;
+    sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
   }
   // Back to the last line start: after the last line end of the last
   // block that had one. Its output is that of the places up to that line

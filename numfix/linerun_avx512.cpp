@@ -43,6 +43,8 @@ constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAu;
 constexpr std::uint64_t kWindowStops = (std::uint64_t{1} << 62) - 1;
 // Two 64-byte stores, and one byte left free.
 constexpr std::ptrdiff_t kWindowRoom = 129;
+// How far the windows go on where the blocks took nothing.
+constexpr std::ptrdiff_t kWindowsAfterNoBlock = 4096;
 // How far ahead of a window its input is asked for (about eight windows).
 constexpr std::ptrdiff_t kPrefetchAhead = 512;
 
@@ -440,9 +442,17 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
     const BlocksStop b = RunBlocks(at, in_end, o, out_end, key_attention);
     // A Ctrl-Z right after the last line taken ends the text.
     if (b.in != in && *b.in == kEndOfTextMark) return {b.in, b.out, true};
+    // The windows take the lines up to the end of the block the blocks
+    // left, or, where the blocks took nothing (a file whose lines end in
+    // CRs alone, or that is full of rare shapes), the next 4 KiB, so that
+    // the blocks are not tried again and again for nothing.
+    const char* until = in_end;
+    if (b.hard_end != nullptr) {
+      const bool none = b.in == at && in_end - b.hard_end > kWindowsAfterNoBlock;
+      until = none ? b.hard_end + kWindowsAfterNoBlock : b.hard_end;
+    }
     bool reached = false;
-    const LineRun r = RunWindows(b.in, in_end, b.out, out_end, key_attention,
-                                 b.hard_end != nullptr ? b.hard_end : in_end, reached);
+    const LineRun r = RunWindows(b.in, in_end, b.out, out_end, key_attention, until, reached);
     if (!reached || r.at_end || b.hard_end == nullptr) return r;
     at = r.in;
     o = r.out;

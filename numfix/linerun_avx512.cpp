@@ -23,13 +23,14 @@
 // first and its blanks, two fillers for one place) stops the blocks at the
 // last line start before it; the output goes back to where that line's
 // output begins (the count of the bytes kept before it). Windows then take
-// the lines up to the end of that block, and the blocks go on. A window is
-// the 64 bytes from a line start: every line whose line end starts in its
-// first 62 bytes is repaired at once in the same way, with the full sign
-// rules; where two fillers would go in at one place the window ends
-// between the two, and a window with a "-" that a "+" replaces goes line
-// by line through the 32-byte kernel, as do the lines near the ends of the
-// buffers.
+// the lines up to the end of that block (the next 4 KiB where the blocks
+// took nothing, as in a file of lines ended by CRs alone), and the blocks
+// go on. A window is the 64 bytes from a line start: every line whose line
+// end starts in its first 62 bytes is repaired at once in the same way,
+// with the full sign rules; where two fillers would go in at one place the
+// window ends between the two, and a window with a "-" that a "+" replaces
+// goes line by line through the 32-byte kernel, as do the lines near the
+// ends of the buffers.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 

@@ -277,6 +277,29 @@ __m512i FillerTable() {
   return _mm512_load_si512(table);
 }
 
+// What the blocks wrote for the bytes from a line start to end, where no
+// line end lies before end - 1: the blanks before the body go, a sign
+// stays, a "0" goes in before a point first; a CR as the last byte (taken
+// as a CR LF's) is written too, after a "0" where a point comes before it.
+//   ("  - .5", 6) -> 4 ("-0.5")     ("7.\r", 3) -> 4 ("7.0\r")
+std::ptrdiff_t LineHeadOutput(const char* start, const char* end) {
+  std::ptrdiff_t cr = 0;
+  if (end != start && end[-1] == '\r') {
+    --end;
+    cr = 1 + static_cast<std::ptrdiff_t>(end != start && end[-1] == '.');
+  }
+  const char* p = start;
+  while (p != end && *p == ' ') ++p;
+  std::ptrdiff_t sign = 0;
+  if (p != end && (*p == '-' || *p == '+')) {
+    sign = 1;
+    ++p;
+    while (p != end && *p == ' ') ++p;
+  }
+  if (p == end) return sign + cr;
+  return sign + static_cast<std::ptrdiff_t>(*p == '.') + (end - p) + cr;
+}
+
 // Consecutive 64-byte blocks from the line start in, each repaired whole,
 // whatever lines it holds; what a line carries from one block into the
 // next is a few bits: the carry of the additions along the blanks (the
@@ -304,11 +327,6 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
   std::uint64_t head_in = 1, sign_in = 0;
   std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
   std::uint64_t cr_top = 0, point_top = 0;  // the CRs and points of the block before
-  // The last block with a line end in it, to go back to: the next line
-  // starts after its last line end.
-  const char* seen_base = nullptr;
-  char* seen_out = nullptr;
-  std::uint64_t seen_last = 0, seen_low = 0, seen_high = 0, seen_rewrite = 0;
   const char* hard_end = nullptr;
   std::ptrdiff_t sure = 0;
   for (;;) {
@@ -398,14 +416,6 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     }
     const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
     const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
-    if (last != 0) {
-      seen_base = base;
-      seen_out = o;
-      seen_last = last;
-      seen_low = low_keep;
-      seen_high = high_keep;
-      seen_rewrite = rewrite;
-    }
     const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
     const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
@@ -419,18 +429,17 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     head_in = (last | (blank & ~head_sum)) >> 63;
     sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
   }
-  // Back to the last line start: after the last line end of the last
-  // block that had one. Its output is that of the places up to that line
-  // end's last byte, and an LF filler after it where the line end is an
-  // LF written as a CR (stored here too: it may belong to the next block).
-  if (seen_base == nullptr) return {in, out, hard_end};
-  const unsigned last = static_cast<unsigned>(63 ^ __builtin_clzll(seen_last));
-  const unsigned places = 2 * last + 2;
-  const int written = places <= 64 ? Count(_bzhi_u64(seen_low, places))
-                                   : Count(seen_low) + Count(_bzhi_u64(seen_high, places - 64));
-  char* const end = seen_out + written;
-  *end = '\n';
-  return {seen_base + last + 1, end + static_cast<int>((seen_rewrite >> last) & 1), hard_end};
+  // Back to the last line start: after the last LF before the next block
+  // (every LF in the blocks ends a line), or the run's first byte. The
+  // output of the line begun there goes (its LF filler owed to the next
+  // block is written first: it ends the line before).
+  if (base[-1] == '\n' && base != in) {
+    *o = '\n';
+    return {base, o + lf_owed, hard_end};
+  }
+  const char* line = base;
+  while (line != in && line[-1] != '\n') --line;
+  return {line, o - LineHeadOutput(line, base), hard_end};
 }
 
 }  // namespace

@@ -21,8 +21,9 @@
 //
 // A block with a rare shape (a Ctrl-Z, a CR alone, a second sign after the
 // first and its blanks, two fillers for one place) stops the blocks at the
-// last line start before it; the output goes back to where that line's
-// output begins (the count of the bytes kept before it). Windows then take
+// last line start before it (after the last LF: every LF in the blocks
+// ends a line); the output goes back by what the blocks wrote for that
+// line's first bytes. Windows then take
 // the lines up to the end of that block (the next 4 KiB where the blocks
 // took nothing, as in a file of lines ended by CRs alone), and the blocks
 // go on. A window is the 64 bytes from a line start: every line whose line

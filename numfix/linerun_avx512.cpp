@@ -434,7 +434,7 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
   // (every LF in the blocks ends a line), or the run's first byte. The
   // output of the line begun there goes (its LF filler owed to the next
   // block is written first: it ends the line before).
-  if (base[-1] == '\n' && base != in) {
+  if (base != in && base[-1] == '\n') {
     *o = '\n';
     return {base, o + lf_owed, hard_end};
   }

@@ -319,6 +319,30 @@ TEST_P(LineRun, NeverComesWithinOneByteOfTheEndOfTheRoom) {
   }
 }
 
+// A run that starts at the first byte of its buffer (a page it may not
+// touch just before it) and stops in its first block, at once or later,
+// reads nothing before that byte.
+TEST_P(LineRun, ReadsNothingBeforeItsFirstByte) {
+  ClearKeyAttention();
+  const std::string texts[] = {
+      "1\r2\r" + Repeat("3\r", 60),          // lines ended by a CR alone
+      "1\r\n\x1a" + Repeat("3\r\n", 60),  // a Ctrl-Z in the first block
+      "-+5\r\n" + Repeat("3\r\n", 60),    // a "-" that a "+" replaces
+      "  -" + std::string(130, ' ') + ".5\n" + Repeat(" .5\n", 60),  // a line over two block edges
+  };
+  for (const std::string& text : texts) {
+    testsupport::GuardedBuffer in(text.size() + numfix::kLineRunReadSlack);
+    ASSERT_TRUE(in.ok());
+    std::memcpy(in.First(), text.data(), text.size());
+    std::string out(1 << 14, '\0');
+    const numfix::LineRun run =
+        numfix::RepairLineRun(in.First(), in.First() + text.size(), out.data(), out.data() + out.size());
+    const std::size_t taken = static_cast<std::size_t>(run.in - in.First());
+    EXPECT_EQ(std::string(out.data(), static_cast<std::size_t>(run.out - out.data())), RunModel(text.substr(0, taken)))
+        << testing::PrintToString(text.substr(0, 8));
+  }
+}
+
 TEST_P(LineRun, TakesNothingWhileAKeyMayBePending) {
   platform::detail::g_key_attention = 1;
   const RunResult run = RunOver(Repeat("1\r\n", 100));

@@ -329,6 +329,9 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
   std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
   std::uint64_t cr_top = 0, point_top = 0;  // the CRs and points of the block before
   const char* hard_end = nullptr;
+  // Blocks that surely find their 64 bytes and the next line's first byte
+  // after them, and their room (a block writes at most 128 bytes); worked
+  // out again when they are used up. The key test is made before each.
   std::ptrdiff_t sure = 0;
   for (;;) {
     if (sure == 0) {

@@ -1,6 +1,8 @@
 // numfix's repair without the disk: the typical number lines of
-// numfix_gen.sh, block by block through a 16384-byte input buffer (copied
-// in, as a read would) into a 16384-byte output buffer, by runs of lines
+// numfix_gen.sh (ended by CR LF, and an LF-only copy), block by block
+// through a 16384-byte input buffer (copied in, as a read would) into a
+// 16384-byte output buffer (with the widest vectors also 256 KiB ones, as
+// numfix has for regular files), by runs of lines
 // (RepairLineRun, at each width: the plain C++ words and the vectors) and,
 // for comparison, one line at a time (the buffer FixNumberLine). Bytes and
 // lines per second of input.
@@ -20,7 +22,7 @@ namespace {
 constexpr std::size_t kBlock = 16384;
 constexpr std::size_t kSlack = 64;
 
-// About 4 MB of lines in the generator's mix.
+// About 4 MB of lines in the generator's mix, ended by CR LF.
 const std::string& Lines() {
   static const std::string text = [] {
     std::mt19937 random(1729);
@@ -48,30 +50,47 @@ const std::string& Lines() {
   return text;
 }
 
+// The same lines ended by LF alone.
+const std::string& LfLines() {
+  static const std::string text = [] {
+    std::string t;
+    for (char c : Lines())
+      if (c != '\r') t += c;
+    return t;
+  }();
+  return text;
+}
+
+const std::string& Text(bool lf) { return lf ? LfLines() : Lines(); }
+
 std::size_t CountLines(const std::string& t) {
   std::size_t n = 0;
-  for (char c : t) n += c == '\r';
+  for (char c : t) n += c == '\n';
   return n;
 }
 
-alignas(64) char g_in[kBlock + kSlack];
-alignas(64) char g_out[kBlock + kSlack];
+// The large blocks numfix reads and writes regular files in.
+constexpr std::size_t kLargeBlock = 256 * 1024;
 
-// One pass over the text: a block is copied into the input buffer, then its
-// lines go by runs; the few lines a run leaves (at the block's end, where the
-// output buffer turns over) are stepped over, as the general calls would
-// take them. Returns a checksum so that nothing is optimised away.
-std::size_t PassByRuns(const std::string& text) {
+alignas(64) char g_in[kLargeBlock + kSlack];
+alignas(64) char g_out[kLargeBlock + kSlack];
+
+// One pass over the text: a block of block bytes is copied into the input
+// buffer, then its lines go by runs; the few lines a run leaves (at the
+// block's end, where the output buffer of block bytes turns over) are
+// stepped over, as the general calls would take them. Returns a checksum so
+// that nothing is optimised away.
+std::size_t PassByRuns(const std::string& text, std::size_t block) {
   std::size_t sum = 0;
   char* out = g_out;
-  for (std::size_t at = 0; at + kBlock <= text.size();) {
-    std::memcpy(g_in, text.data() + at, kBlock);
+  for (std::size_t at = 0; at + block <= text.size();) {
+    std::memcpy(g_in, text.data() + at, block);
     const char* p = g_in;
-    const char* end = g_in + kBlock;
+    const char* end = g_in + block;
     for (;;) {
-      const numfix::LineRun run = numfix::RepairLineRun(p, end, out, g_out + kBlock);
+      const numfix::LineRun run = numfix::RepairLineRun(p, end, out, g_out + block);
       out = run.out;
-      if (g_out + kBlock - out <= 40) {
+      if (g_out + block - out <= 40) {
         sum += static_cast<unsigned char>(g_out[7]);
         out = g_out;
       }
@@ -79,31 +98,38 @@ std::size_t PassByRuns(const std::string& text) {
         p = run.in;
         continue;
       }
-      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-      if (cr == nullptr || cr + 2 > end) break;
-      p = cr + 2;
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr || lf + 1 > end) break;
+      p = lf + 1;
     }
     at += static_cast<std::size_t>(p - g_in);
   }
   return sum;
 }
 
-void RunsOfLines(benchmark::State& state, numfix::VectorWidth width) {
+void RunsOfLines(benchmark::State& state, numfix::VectorWidth width, bool lf, std::size_t block = kBlock) {
   if (!numfix::UseVectorWidth(width)) {
     state.SkipWithError("this machine lacks the width");
     return;
   }
   platform::KeyPending();  // clears the one-load key test (no terminal)
-  const std::string& text = Lines();
-  for (auto _ : state) benchmark::DoNotOptimize(PassByRuns(text));
+  const std::string& text = Text(lf);
+  for (auto _ : state) benchmark::DoNotOptimize(PassByRuns(text, block));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["ns/line"] = benchmark::Counter(static_cast<double>(state.iterations() * CountLines(text)),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(RunsOfLines, words8, numfix::VectorWidth::kPortable)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunsOfLines, vectors16, numfix::VectorWidth::k16Bytes)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunsOfLines, vectors32, numfix::VectorWidth::k32Bytes)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunsOfLines, vectors64, numfix::VectorWidth::k64Bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, words8, numfix::VectorWidth::kPortable, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors16, numfix::VectorWidth::k16Bytes, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors32, numfix::VectorWidth::k32Bytes, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors64, numfix::VectorWidth::k64Bytes, false)->Unit(benchmark::kMillisecond);
+// The LF-only copy, with the widest vectors; both through numfix's own
+// buffers of 256 KiB.
+BENCHMARK_CAPTURE(RunsOfLines, vectors64_lf, numfix::VectorWidth::k64Bytes, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors64_256k, numfix::VectorWidth::k64Bytes, false, kLargeBlock)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunsOfLines, vectors64_lf_256k, numfix::VectorWidth::k64Bytes, true, kLargeBlock)
+    ->Unit(benchmark::kMillisecond);
 
 // The same lines one at a time, each found and repaired by the buffer
 // FixNumberLine, the way numfix went before runs.

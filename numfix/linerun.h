@@ -19,13 +19,15 @@ inline constexpr int kLineRunReadSlack = 64;
 
 // Takes lines from in, each one as the copy loop would: the break-key and
 // interrupt test before it (here: stop while a key may be pending; with
-// 64-byte vectors the test is made before each window of about five lines,
-// as if a key came those nanoseconds later), the line read up to its CR
-// or LF (an LF right after a CR is skipped too), repaired as FixNumberLine
-// repairs it, written with CR LF, and the end-of-text test after it. It stops before the first line that needs the general calls:
+// 64-byte vectors the test is made before each block of 64 bytes, about
+// five lines, as if a key came those nanoseconds later), the line read up
+// to its CR or LF (an LF right after a CR is skipped too), repaired as
+// FixNumberLine repairs it, written with CR LF, and the end-of-text test
+// after it. It stops before the first line that needs the general calls:
 //   - a key may be pending;
-//   - the line is 32 characters or longer (62 with 64-byte vectors), or
-//     ends at a Ctrl-Z;
+//   - the line is 32 characters or longer (with 64-byte vectors: only
+//     where the 64-byte blocks leave it to windows, at 62), or ends at a
+//     Ctrl-Z;
 //   - the line, its line end and the byte after them do not all lie in the
 //     bytes from in to in_end (about 70 bytes before in_end the run ends);
 //   - the output could come within one byte of out_end (a full buffer must

@@ -1,25 +1,37 @@
-// The run of lines a window at a time, with 64-byte vectors; this file
-// alone is built for AVX-512 (with the byte permute of VBMI and the byte
-// compress of VBMI2), and linerun.cpp calls it only on a machine that has
-// them.
+// The run of lines with 64-byte vectors; this file alone is built for
+// AVX-512 (with the byte permute of VBMI and the byte compress of VBMI2),
+// and linerun.cpp calls it only on a machine that has them.
 //
-// A window is the 64 bytes from a line start. Every line whose line end (a
-// CR, with the LF after it if there is one, or an LF alone) starts in its
-// first 62 bytes is repaired at once, without a step per line: the masks of
-// the window's blanks, signs and points give, through additions whose
-// carries run along the blanks, where each line's characters start, which
-// sign stays and where a "0" goes in. Each half of the window is spread
-// over a vector with a filler byte before each of its bytes (a two-source
-// permute of the window and the fillers), and one compress keeps the bytes
-// that stay and the fillers that go in: a "0", or the byte that makes a
-// one-byte line end a CR LF. Where two fillers would go in at one place (a
-// one-byte line end after a point, followed at once by a line that starts
-// with a point or by an empty line ended by one byte) the window ends
-// between the two. Where no line has a second sign after its first (and
-// its blanks), as nearly everywhere, the sign stays in place and only the
-// blanks before each body go; the full rules cover the rest, and a window
-// with a "-" that a "+" replaces goes line by line through the 32-byte
-// kernel.
+// The run goes by consecutive 64-byte blocks from its first line start,
+// each repaired whole, whatever lines it holds and wherever they begin or
+// end; no block's place depends on the one before, so the loads and the
+// mask work of several blocks overlap. The masks of a block's line ends,
+// blanks, signs and points give, through additions whose carries run along
+// the blanks, where each line's characters start and where a "0" goes in;
+// what a line carries into the next block is a few bits (a carry along
+// its leading blanks or the blanks after its sign, a sign or a point as
+// the block's last byte, a CR whose LF is the next block's first byte, an
+// LF filler owed). The sign stays in place and only the blanks before each
+// body go. Each half of a block is spread over a vector with a filler byte
+// before each of its bytes (a two-source permute of the block and the
+// fillers), and one compress keeps the bytes that stay and the fillers
+// that go in: a "0", or a CR before an LF alone. A point last before an LF
+// alone moves into its filler place and a "0" takes its own, so that the
+// next line's "0" keeps its place.
+//
+// A block with a rare shape (a Ctrl-Z, a CR alone, a second sign after the
+// first and its blanks, two fillers for one place) stops the blocks at the
+// last line start before it (after the last LF: every LF in the blocks
+// ends a line); the output goes back by what the blocks wrote for that
+// line's first bytes. Windows then take
+// the lines up to the end of that block (the next 4 KiB where the blocks
+// took nothing, as in a file of lines ended by CRs alone), and the blocks
+// go on. A window is the 64 bytes from a line start: every line whose line
+// end starts in its first 62 bytes is repaired at once in the same way,
+// with the full sign rules; where two fillers would go in at one place the
+// window ends between the two, and a window with a "-" that a "+" replaces
+// goes line by line through the 32-byte kernel, as do the lines near the
+// ends of the buffers.
 #include "numfix/linerun_kernel.inc"
 #include "numfix/linerun_vectors32.inc"
 
@@ -33,6 +45,8 @@ constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAu;
 constexpr std::uint64_t kWindowStops = (std::uint64_t{1} << 62) - 1;
 // Two 64-byte stores, and one byte left free.
 constexpr std::ptrdiff_t kWindowRoom = 129;
+// How far the windows go on where the blocks took nothing.
+constexpr std::ptrdiff_t kWindowsAfterNoBlock = 4096;
 // How far ahead of a window its input is asked for (about eight windows).
 constexpr std::ptrdiff_t kPrefetchAhead = 512;
 
@@ -128,10 +142,13 @@ inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint6
   return true;
 }
 
-}  // namespace
-
-LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_end,
-                       const volatile std::sig_atomic_t& key_attention) {
+// Windows from the line start in while their start lies before until.
+// Sets reached and returns where the windows stopped (a line start) when
+// they got there; otherwise the 32-byte kernel has taken what they left
+// and the result is the run's.
+LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
+                   const volatile std::sig_atomic_t& key_attention, const char* until, bool& reached) {
+  reached = false;
   const char* base = in;
   char* o = out;
   // The byte patterns stay in registers (the compiler would otherwise build
@@ -151,6 +168,10 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   // are used up, so that the windows go on exactly while both fit.
   std::ptrdiff_t sure = 0;
   for (;;) {
+    if (base >= until) {
+      reached = true;
+      return {base, o, false};
+    }
     if (sure == 0) {
       const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
       if (in_left < 64 || out_left < kWindowRoom) break;
@@ -236,6 +257,220 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   // What the windows leave (near the ends of the buffers, long lines, a key
   // that may be pending) the 32-byte kernel takes as far as it can.
   return RunLines<Avx2>(base, in_end, o, out_end, key_attention, -1);
+}
+
+// Where a run of blocks stopped: at a line start, with the output of the
+// lines before it; hard_end is the end of a block that the blocks leave to
+// the windows (nullptr when they stopped for the ends of the buffers or a
+// key).
+struct BlocksStop {
+  const char* in;
+  char* out;
+  const char* hard_end;
+};
+
+// The filler before a byte of an LF-only line end's block, by the byte's
+// low six bits: a CR before an LF, the point itself before a point (where
+// a point last moves into its filler place), else a "0".
+__m512i FillerTable() {
+  alignas(64) char table[64];
+  for (int i = 0; i < 64; ++i) table[i] = i == '\n' ? '\r' : i == '.' ? '.' : '0';
+  return _mm512_load_si512(table);
+}
+
+// What the blocks wrote for the bytes from a line start to end, where no
+// line end lies before end - 1: the blanks before the body go, a sign
+// stays, a "0" goes in before a point first; a CR as the last byte (taken
+// as a CR LF's) is written too, after a "0" where a point comes before it.
+//   ("  - .5", 6) -> 4 ("-0.5")     ("7.\r", 3) -> 4 ("7.0\r")
+std::ptrdiff_t LineHeadOutput(const char* start, const char* end) {
+  std::ptrdiff_t cr = 0;
+  if (end != start && end[-1] == '\r') {
+    --end;
+    cr = 1 + static_cast<std::ptrdiff_t>(end != start && end[-1] == '.');
+  }
+  const char* p = start;
+  while (p != end && *p == ' ') ++p;
+  std::ptrdiff_t sign = 0;
+  if (p != end && (*p == '-' || *p == '+')) {
+    sign = 1;
+    ++p;
+    while (p != end && *p == ' ') ++p;
+  }
+  if (p == end) return sign + cr;
+  return sign + static_cast<std::ptrdiff_t>(*p == '.') + (end - p) + cr;
+}
+
+// Consecutive 64-byte blocks from the line start in, each repaired whole,
+// whatever lines it holds; what a line carries from one block into the
+// next is a few bits: the carry of the additions along the blanks (the
+// leading blanks, and the blanks after a sign, with a line start or a
+// sign at the block's last byte), a point or a CR as the block's last
+// byte, and an LF filler owed to the next block's first place. A block
+// with a Ctrl-Z, a CR alone, a second sign after the first one (and its
+// blanks), or two fillers for one place stops the blocks at the last line
+// start before it, and the output goes back to that line's start.
+BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_end,
+                     const volatile std::sig_atomic_t& key_attention) {
+  // The byte patterns stay in registers.
+  __m512i cr_char = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
+  __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
+  __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
+  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32), filler_table = FillerTable();
+  asm("" : "+v"(spread_low), "+v"(spread_high), "+v"(filler_table));
+  asm("" : "+v"(cr_char), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
+      "+v"(point_char), "+v"(zeros));
+  const char* base = in;
+  char* o = out;
+  // Added at bit 0 along the blanks: a line start at the block's first
+  // byte, or leading blanks that run on from the block before; then the
+  // place after a sign, or the blanks after a sign that run on.
+  std::uint64_t head_in = 1, sign_in = 0;
+  std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
+  std::uint64_t cr_top = 0, point_top = 0;  // the CRs and points of the block before
+  const char* hard_end = nullptr;
+  // Blocks that surely find their 64 bytes and the next line's first byte
+  // after them, and their room (a block writes at most 128 bytes); worked
+  // out again when they are used up. The key test is made before each.
+  std::ptrdiff_t sure = 0;
+  for (;;) {
+    if (sure == 0) {
+      const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+      if (in_left < 65 || out_left < kWindowRoom) break;
+      const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
+      sure = (by_input < by_output ? by_input : by_output) + 1;
+    }
+    if (key_attention != 0) break;
+    --sure;
+    const __m512i w = _mm512_loadu_si512(base);
+    // The masks go to general registers once (the compiler would otherwise
+    // move some of the arithmetic into mask registers and back, on the
+    // port the compares and the compresses need).
+    const auto in_register = [](std::uint64_t bits) {
+      asm("" : "+r"(bits));
+      return bits;
+    };
+    const auto mask = [&](__m512i pattern) { return in_register(_mm512_cmpeq_epi8_mask(w, pattern)); };
+    const std::uint64_t cr = mask(cr_char), lf = mask(lf_char), ctrl_z = mask(ctrl_z_char);
+    const std::uint64_t blank = mask(blank_char), point = mask(point_char);
+    const std::uint64_t sign =
+        in_register(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
+    // The byte before the block: a CR (its LF is the block's first byte),
+    // or a point (none before the first block: a line starts there).
+    const std::uint64_t cr_in = cr_top >> 63, point_in = point_top >> 63;
+    // A CR as the last byte is taken as the first of a CR LF; the next
+    // block finds out whether it is.
+    const std::uint64_t lone_cr = (cr & ~(lf >> 1) & ~(std::uint64_t{1} << 63)) | (cr_in & ~lf);
+    if ((ctrl_z | lone_cr) != 0) {
+      hard_end = base + 64;
+      break;
+    }
+    // With no CR alone, every LF is the last byte of a line end (a CR LF's
+    // or its own), and a line starts after each.
+    const std::uint64_t last = lf;
+    const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
+    // Adding a line's start bit to the blanks carries it to the first
+    // non-blank (the line end at the latest): past the blanks; then past a
+    // sign and its blanks.
+    const std::uint64_t head_sum = blank + ((last << 1) | head_in);
+    const std::uint64_t first = head_sum & ~blank;
+    const std::uint64_t at_sign = first & sign;
+    const std::uint64_t sign_sum = blank + ((at_sign << 1) | sign_in);
+    const std::uint64_t after_sign = sign_sum & ~blank;
+    if ((after_sign & sign) != 0) {
+      hard_end = base + 64;
+      break;
+    }
+    // A point that starts a body (a sign is no point).
+    const std::uint64_t point_first = (first | after_sign) & point;
+    // The blanks that the carries ran along go.
+    const std::uint64_t keep = ~blank | (head_sum & sign_sum);
+    const std::uint64_t zero_before = point_first | ((cr | lone_lf) & ((point << 1) | point_in));
+    __m512i bytes = w;
+    __m512i fillers = zeros;
+    std::uint64_t fill = zero_before;
+    std::uint64_t lf_after = 0, rewrite = 0;
+    if ((lone_lf | lf_owed) != 0) {
+      // An LF alone becomes CR LF: a CR filler goes before it. Where a "0"
+      // goes in before it too, after a point in the block, the point moves
+      // into the filler place before it and a "0" takes the point's own
+      // place. Where that filler place holds the "0" before the same point
+      // (a body of the point alone), or the point lies in the block
+      // before, the LF is written as a CR and an LF filler goes after it,
+      // before the next line's first byte.
+      const std::uint64_t shifted = lone_lf & (point << 1);
+      const std::uint64_t moved_point = shifted >> 1;
+      bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
+      fillers = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(w, filler_table), point_first, zeros);
+      fill = zero_before | lone_lf | moved_point;
+      if (((lone_lf & ((point_first << 1) | point_in)) | lf_owed) != 0) {
+        rewrite = lone_lf & zero_before & ~(shifted & ~(point_first << 1));
+        const std::uint64_t moved = (shifted & ~rewrite) >> 1;
+        lf_after = (rewrite << 1) | lf_owed;
+        fill = zero_before | lone_lf | moved;  // the "0" before an LF written as a CR
+        if ((lf_after & fill) != 0) {
+          hard_end = base + 64;
+          break;
+        }
+        bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, moved, zeros), rewrite, cr_char);
+        fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(fillers, rewrite, zeros), lf_after, lf_char);
+        fill |= lf_after;
+      }
+      lf_owed = rewrite >> 63;
+    }
+    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
+    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
+    const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
+    const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
+    o += Count(low_keep);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
+    o += Count(high_keep);
+    base += 64;
+    cr_top = cr;
+    point_top = point;
+    // A carry that ran through the last blank goes on into the next block.
+    head_in = (last | (blank & ~head_sum)) >> 63;
+    sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
+  }
+  // Back to the last line start: after the last LF before the next block
+  // (every LF in the blocks ends a line), or the run's first byte. The
+  // output of the line begun there goes (its LF filler owed to the next
+  // block is written first: it ends the line before).
+  if (base != in && base[-1] == '\n') {
+    *o = '\n';
+    return {base, o + lf_owed, hard_end};
+  }
+  const char* line = base;
+  while (line != in && line[-1] != '\n') --line;
+  return {line, o - LineHeadOutput(line, base), hard_end};
+}
+
+}  // namespace
+
+LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_end,
+                       const volatile std::sig_atomic_t& key_attention) {
+  const char* at = in;
+  char* o = out;
+  for (;;) {
+    const BlocksStop b = RunBlocks(at, in_end, o, out_end, key_attention);
+    // A Ctrl-Z right after the last line taken ends the text.
+    if (b.in != in && *b.in == kEndOfTextMark) return {b.in, b.out, true};
+    // The windows take the lines up to the end of the block the blocks
+    // left, or, where the blocks took nothing (a file whose lines end in
+    // CRs alone, or that is full of rare shapes), the next 4 KiB, so that
+    // the blocks are not tried again and again for nothing.
+    const char* until = in_end;
+    if (b.hard_end != nullptr) {
+      const bool none = b.in == at && in_end - b.hard_end > kWindowsAfterNoBlock;
+      until = none ? b.hard_end + kWindowsAfterNoBlock : b.hard_end;
+    }
+    bool reached = false;
+    const LineRun r = RunWindows(b.in, in_end, b.out, out_end, key_attention, until, reached);
+    if (!reached || r.at_end || b.hard_end == nullptr) return r;
+    at = r.in;
+    o = r.out;
+  }
 }
 
 }  // namespace numfix

@@ -89,6 +89,39 @@ std::string Ended(const std::vector<std::string>& lines, const std::string& end)
 // The three line ends a file may have, each of which a run takes.
 const char* const kLineEnds[] = {"\r\n", "\n", "\r"};
 
+// numfix's loop on a whole text: a run, else one line the general way, and
+// the end test; everything in one buffer here. Gives what it wrote, or a
+// note of the fault where a run broke the loop's rules.
+std::string CopyWithRuns(const std::string& text) {
+  Guarded in(text.size() + numfix::kLineRunReadSlack);
+  std::memcpy(in.data(), text.data(), text.size());
+  const char* const in_end = in.data() + text.size();
+  std::string written;
+  const char* at = in.data();
+  std::string out(1 << 16, '\0');
+  bool ended = false;
+  while (!ended) {
+    // One line the general way (from the model), then its end test.
+    const char* stop = at;
+    while (stop < in_end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
+    const std::string line(at, static_cast<std::size_t>(stop - at));
+    written += numfix_test::FixNumberLineStepByStep(line);
+    written += "\r\n";
+    at = stop;
+    if (at < in_end && *at == '\r') at += 1 + (at + 1 < in_end && at[1] == '\n' ? 1 : 0);
+    else if (at < in_end && *at == '\n') ++at;
+    if (at >= in_end || *at == kCtrlZ) break;
+    const numfix::LineRun run = numfix::RepairLineRun(at, in_end, out.data(), out.data() + out.size());
+    if (run.in < at) return "FAULT: a run went back";
+    written.append(out.data(), static_cast<std::size_t>(run.out - out.data()));
+    at = run.in;
+    ended = run.at_end;
+    if (!ended && at >= in_end) return "FAULT: a run took the last line without its end test";
+    if (ended && *at != kCtrlZ) return "FAULT: a run ended the text without a Ctrl-Z";
+  }
+  return written;
+}
+
 TEST_P(LineRun, RepairsEachLineAsTheStepsDo) {
   ClearKeyAttention();
   // Every shape of the repair, then filler so that the run reaches them all;
@@ -123,21 +156,24 @@ TEST_P(LineRun, StopsBeforeTheLinesThatNeedTheGeneralCalls) {
     const char* why;
   };
   // The longest line a run takes: 31 characters (its CR in a 32-byte
-  // window), 61 with whole 64-byte windows (its LF and the next line's
-  // first byte in the window too).
-  const std::size_t longest = GetParam() == numfix::VectorWidth::k64Bytes ? 61 : 31;
+  // window); the 64-byte blocks take lines of any length (here 61 and 62,
+  // the longest and one more than the longest that a 64-byte window takes).
+  const bool any_length = GetParam() == numfix::VectorWidth::k64Bytes;
+  const std::size_t longest = any_length ? 61 : 31;
   const std::string line31(longest, '7');
   const std::string line32(longest + 1, '7');
+  const long long_line_taken = any_length ? kNearTheEnd : 3;
+  const long long_lf_line_taken = any_length ? kNearTheEnd : 2;
   const Case cases[] = {
       {"1\r\n" + line31 + "\r\n" + filler, kNearTheEnd, false, "the longest line fits the window"},
-      {"1\r\n" + line32 + "\r\n" + filler, 3, false, "one character more: the line is the general calls'"},
+      {"1\r\n" + line32 + "\r\n" + filler, long_line_taken, false, "one character more: the general calls' line, but the 64-byte blocks'"},
       {"1\r\n2\r\n\x1a" + filler, 6, true, "a Ctrl-Z after a line end: the text ends, the Ctrl-Z stays"},
       {"1\r\n2\x1a\r\n" + filler, 3, false, "a Ctrl-Z ends a line: the general calls take it"},
       {"1\r\n2\n3\n4\r\n" + filler, kNearTheEnd, false, "an LF alone ends a line"},
       {"1\n\n.5\n\r7.\n" + Repeat("12\n", 40), kNearTheEnd, false, "LF lines, LF LF and LF CR"},
       // Lines ended by an LF alone or a CR alone are as long as CR LF ones.
       {"1\n" + line31 + "\n" + filler, kNearTheEnd, false, "the longest LF line fits the window"},
-      {"1\n" + line32 + "\n" + filler, 2, false, "one character more, ended by LF"},
+      {"1\n" + line32 + "\n" + filler, long_lf_line_taken, false, "one character more, ended by LF"},
       {"1\r" + line31 + "\r" + filler, kNearTheEnd, false, "the longest CR line fits the window"},
       {"1\r" + line32 + "\r" + filler, 2, false, "one character more, ended by CR"},
       {"1\n2\n\x1a" + filler, 4, true, "a Ctrl-Z after an LF: the text ends"},
@@ -177,6 +213,18 @@ TEST_P(LineRun, ALineEndSplitAcrossChunksIsOneLineEnd) {
     const RunResult lf_run = RunOver(lfs);
     EXPECT_EQ(lf_run.written.substr(0, 5 * 21 + 2 + 2 + 6), Repeat("1.0\r\n", 21) + "\r\n\r\n0.25\r\n");
     EXPECT_EQ(lf_run.written, RunModel(lfs.substr(0, lf_run.taken)));
+  }
+
+  // A CR as byte 63 after CR LF lines, and no LF after it: a CR alone (the
+  // 64-byte blocks take a CR last as a CR LF's until the next block shows
+  // otherwise), then an LF alone at byte 64.
+  for (const char* next : {"8\r\n", "\n8\r\n", "\r\n8\r\n"}) {
+    const std::string cr_last = Repeat("12\r\n", 15) + "7.5\r";
+    ASSERT_EQ(cr_last.size(), 64u);
+    const std::string cr_text = cr_last + next + Repeat(" .5\r\n", 30);
+    const RunResult cr_run = RunOver(cr_text);
+    EXPECT_EQ(cr_run.written, RunModel(cr_text.substr(0, cr_run.taken))) << testing::PrintToString(next);
+    EXPECT_GE(cr_run.taken, cr_last.size() + std::strlen(next)) << testing::PrintToString(next);
   }
 
   // A line begun in one chunk, ended by an LF as the next chunk's first byte.
@@ -271,6 +319,30 @@ TEST_P(LineRun, NeverComesWithinOneByteOfTheEndOfTheRoom) {
   }
 }
 
+// A run that starts at the first byte of its buffer (a page it may not
+// touch just before it) and stops in its first block, at once or later,
+// reads nothing before that byte.
+TEST_P(LineRun, ReadsNothingBeforeItsFirstByte) {
+  ClearKeyAttention();
+  const std::string texts[] = {
+      "1\r2\r" + Repeat("3\r", 60),          // lines ended by a CR alone
+      "1\r\n\x1a" + Repeat("3\r\n", 60),  // a Ctrl-Z in the first block
+      "-+5\r\n" + Repeat("3\r\n", 60),    // a "-" that a "+" replaces
+      "  -" + std::string(130, ' ') + ".5\n" + Repeat(" .5\n", 60),  // a line over two block edges
+  };
+  for (const std::string& text : texts) {
+    testsupport::GuardedBuffer in(text.size() + numfix::kLineRunReadSlack);
+    ASSERT_TRUE(in.ok());
+    std::memcpy(in.First(), text.data(), text.size());
+    std::string out(1 << 14, '\0');
+    const numfix::LineRun run =
+        numfix::RepairLineRun(in.First(), in.First() + text.size(), out.data(), out.data() + out.size());
+    const std::size_t taken = static_cast<std::size_t>(run.in - in.First());
+    EXPECT_EQ(std::string(out.data(), static_cast<std::size_t>(run.out - out.data())), RunModel(text.substr(0, taken)))
+        << testing::PrintToString(text.substr(0, 8));
+  }
+}
+
 TEST_P(LineRun, TakesNothingWhileAKeyMayBePending) {
   platform::detail::g_key_attention = 1;
   const RunResult run = RunOver(Repeat("1\r\n", 100));
@@ -280,10 +352,8 @@ TEST_P(LineRun, TakesNothingWhileAKeyMayBePending) {
   EXPECT_GT(RunOver(Repeat("1\r\n", 100)).taken, 0u);
 }
 
-// numfix's loop on a whole text: a run, else one line the general way, and
-// the end test; everything in one buffer here. Random texts of number-like
-// lines ended by CR LF, LF or CR, with the rare bytes that end a run (long
-// lines, Ctrl-Z).
+// Random texts of number-like lines ended by CR LF, LF or CR, with the
+// rare bytes that end a run (long lines, Ctrl-Z), copied by numfix's loop.
 TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
   ClearKeyAttention();
   std::mt19937 random(20261212);
@@ -299,32 +369,130 @@ TEST_P(LineRun, LoopWithRunsCopiesAnyTextAsTheSteps) {
     }
     if (random() % 4 == 0) text.insert(random() % (text.size() + 1), 1, kCtrlZ);
 
-    Guarded in(text.size() + numfix::kLineRunReadSlack);
-    std::memcpy(in.data(), text.data(), text.size());
-    const char* const in_end = in.data() + text.size();
-    std::string written;
-    const char* at = in.data();
-    std::string out(1 << 16, '\0');
-    bool ended = false;
-    while (!ended) {
-      // One line the general way (from the model), then its end test.
-      const char* stop = at;
-      while (stop < in_end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
-      const std::string line(at, static_cast<std::size_t>(stop - at));
-      written += numfix_test::FixNumberLineStepByStep(line);
-      written += "\r\n";
-      at = stop;
-      if (at < in_end && *at == '\r') at += 1 + (at + 1 < in_end && at[1] == '\n' ? 1 : 0);
-      else if (at < in_end && *at == '\n') ++at;
-      if (at >= in_end || *at == kCtrlZ) break;
-      const numfix::LineRun run = numfix::RepairLineRun(at, in_end, out.data(), out.data() + out.size());
-      ASSERT_GE(run.in, at);
-      written.append(out.data(), static_cast<std::size_t>(run.out - out.data()));
-      at = run.in;
-      ended = run.at_end;
-      if (!ended && at >= in_end) FAIL() << "a run took the last line without its end test";
+    ASSERT_EQ(CopyWithRuns(text), ModelCopy(text)) << "round " << round;
+  }
+}
+
+// With 64-byte vectors the runs go by consecutive 64-byte blocks, and a
+// line carries its state from one block into the next: long runs of
+// leading blanks, a sign and its blanks, a point before the line end, a
+// blank line, each over one or more block edges at every offset. Any width
+// copies them as the steps do; the blocks take them in the run.
+TEST_P(LineRun, LongLinesAcrossBlockEdgesAtEveryOffset) {
+  ClearKeyAttention();
+  const bool blocks = GetParam() == numfix::VectorWidth::k64Bytes;
+  const std::string blanks70(70, ' '), blanks130(130, ' ');
+  const struct {
+    std::string shape;
+    bool taken;  // the 64-byte blocks take the line
+    const char* why;
+  } kShapes[] = {
+      {blanks70 + ".5", true, "leading blanks over an edge, a \"0\" to add"},
+      {blanks130 + "-" + blanks70 + "7.", true, "leading blanks over two edges, a \"-\" and its blanks over one"},
+      {"+" + blanks130 + ".", true, "a \"+\" and its blanks over two edges, a point alone"},
+      {"  -" + blanks130, true, "a \"-\" and nothing after it"},
+      {std::string(100, '5') + ".", true, "a long body with a point before its line end"},
+      {blanks130, true, "a blank line longer than two blocks"},
+      {".5 " + blanks70 + "- .5 .", true, "blanks, signs and points inside the line stay"},
+      {blanks70 + "-" + blanks70 + "+5", false, "a \"-\" that a \"+\" replaces, far apart: the general calls'"},
+  };
+  for (const char* end : kLineEnds) {
+    const std::string e(end);
+    for (const auto& row : kShapes) {
+      for (int offset = 0; offset < 70; ++offset) {
+        const std::string unit = "9" + e;
+        const std::string before = Repeat(unit, offset / static_cast<int>(unit.size())) +
+                                   std::string(static_cast<std::size_t>(offset) % unit.size(), '9') + e;
+        const std::string text = before + row.shape + e + Repeat("3." + e + ".5" + e, 40);
+        const std::string where = std::string(row.why) + ", at " + std::to_string(offset) + ", ended by " +
+                                  testing::PrintToString(e);
+        EXPECT_EQ(CopyWithRuns(text), ModelCopy(text)) << where;
+        const RunResult run = RunOver(text);
+        EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken))) << where;
+        // Lines ended by a CR alone are the windows' (a CR could be a CR LF's).
+        if (blocks && row.taken && e != "\r") {
+          EXPECT_GE(run.taken, before.size() + row.shape.size() + e.size()) << where;
+        }
+      }
     }
-    ASSERT_EQ(written, ModelCopy(text)) << "round " << round;
+  }
+}
+
+// Where two fillers would go in at one place (a line of a point alone
+// ended by an LF alone, then a line that starts with a point or an empty
+// line), and where they need not (a point last after other characters: the
+// point takes its filler place, the "0" its own), at every offset from the
+// run's start, so that each falls on a block edge.
+TEST_P(LineRun, FillersAtOnePlaceAtEveryOffset) {
+  ClearKeyAttention();
+  const struct {
+    const char* lines;
+    const char* why;
+  } kShapes[] = {
+      {".\n.5\n", "a point alone, then a point first"},
+      {"-.\n\n", "a sign and a point, then an empty line"},
+      {"7.\n.5\n", "a point last, then a point first"},
+      {"7.\n\n\n.\n", "a point last, then empty lines, then a point alone"},
+      {". \n.\n", "a point and a blank, then a point alone"},
+  };
+  for (const auto& row : kShapes) {
+    for (int offset = 0; offset < 70; ++offset) {
+      const std::string before = Repeat("9\n", offset / 2) + std::string(static_cast<std::size_t>(offset) % 2, '9') + "\n";
+      const std::string text = before + row.lines + Repeat("3.\n.5\n", 40);
+      const RunResult run = RunOver(text);
+      EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken))) << row.why << ", at " << offset;
+      EXPECT_GE(run.taken, before.size() + std::strlen(row.lines)) << row.why << ", at " << offset;
+    }
+  }
+}
+
+// A Ctrl-Z at every offset of the first blocks: a run never takes the line
+// it ends, and one right after a line end ends the text there (at_end).
+TEST_P(LineRun, CtrlZAtEveryOffset) {
+  ClearKeyAttention();
+  for (const char* end : {"\r\n", "\n"}) {
+    const std::string e(end);
+    const std::string lines = Repeat("  -.5" + e, 60);
+    for (std::size_t at = 1; at < 200; ++at) {
+      std::string text = lines;
+      text.insert(at, 1, kCtrlZ);
+      const RunResult run = RunOver(text);
+      const std::string where = "at " + std::to_string(at) + ", ended by " + testing::PrintToString(e);
+      EXPECT_EQ(run.written, RunModel(text.substr(0, run.taken))) << where;
+      EXPECT_LE(run.taken, at) << where;
+      if (text[at - 1] == '\n' || text[at - 1] == '\r') {  // a CR then the Ctrl-Z: a CR alone
+        EXPECT_TRUE(run.at_end) << where;
+        EXPECT_EQ(run.taken, at) << where;
+      } else {
+        EXPECT_FALSE(run.at_end) << where;
+      }
+      EXPECT_EQ(CopyWithRuns(text), ModelCopy(text)) << where;
+    }
+  }
+}
+
+// Random texts of number lines as data files hold them (mostly short, a
+// few with long blank runs, one kind of line end or a mix), copied by
+// numfix's loop: long stretches go by 64-byte blocks, and every rare shape
+// falls somewhere on a block edge.
+TEST_P(LineRun, LoopWithRunsCopiesNumberTextsAsTheSteps) {
+  ClearKeyAttention();
+  std::mt19937 random(20261213);
+  const char* const heads[] = {"", " ", "  ", "   ", "-", "- ", "+", " + ", "-+", "+-", "--"};
+  const char* const bodies[] = {".5", "7.", ".", "", "12.25", "1.5E+02", "-5", "0", ". .", "5. ", "\t.5"};
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const auto ends = random() % 4;  // CR LF, LF, a mix with CRs alone, a mix without
+    while (text.size() < 3000) {
+      if (random() % 30 == 0) text += std::string(random() % 140, ' ');
+      text += heads[random() % (sizeof heads / sizeof *heads)];
+      if (random() % 30 == 0) text += std::string(random() % 140, ' ');
+      text += bodies[random() % (sizeof bodies / sizeof *bodies)];
+      const auto pick = ends < 2 ? ends : random() % (ends == 2 ? 3 : 2);
+      text += pick == 0 ? "\r\n" : pick == 1 ? "\n" : "\r";
+    }
+    if (random() % 8 == 0) text.insert(random() % (text.size() + 1), 1, kCtrlZ);
+    ASSERT_EQ(CopyWithRuns(text), ModelCopy(text)) << "round " << round;
   }
 }
 

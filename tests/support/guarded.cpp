@@ -10,16 +10,17 @@ namespace testsupport {
 GuardedBuffer::GuardedBuffer(std::size_t size) : size_(size) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t pages = size == 0 ? 1 : (size + page - 1) / page;
-  void* map = mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* map = mmap(nullptr, (pages + 2) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (map == MAP_FAILED) return;
-  base_ = static_cast<char*>(map);
+  mprotect(map, page, PROT_NONE);
+  base_ = static_cast<char*>(map) + page;
   capacity_ = pages * page;
-  mapped_ = (pages + 1) * page;
+  mapped_ = (pages + 2) * page;
   mprotect(base_ + capacity_, page, PROT_NONE);
 }
 
 GuardedBuffer::~GuardedBuffer() {
-  if (base_ != nullptr) munmap(base_, mapped_);
+  if (base_ != nullptr) munmap(base_ - (mapped_ - capacity_) / 2, mapped_);
 }
 
 char* GuardedBuffer::Place(std::string_view bytes) const {

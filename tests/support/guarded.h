@@ -1,10 +1,13 @@
 // Bytes that end where a page the process may not touch begins: a read or
 // a write one byte past the end is a crash (SIGSEGV), not a silent success.
+// A page the process may not touch lies before the capacity too, so that a
+// read before First() is a crash as well.
 //
 //   GuardedBuffer text(5);          text.data() + 5 is the first byte of the guard page
 //   text.Place("12\r")             -> a pointer p with p + 3 at the guard
 //   text.Fill("- .+"); text.Last(4) -> the 4 bytes before the guard, "- .+"
 //                                     repeated over the whole buffer
+//   text.First()                    -> the first byte of the capacity, just after the front guard
 // The capacity is size rounded up to whole pages (at least one page).
 #pragma once
 
@@ -24,6 +27,8 @@ class GuardedBuffer {
   std::size_t capacity() const { return capacity_; }
   // The size bytes given at construction, ending at the guard.
   char* data() const { return Last(size_); }
+  // The first byte of the capacity: the byte before it is the front guard's.
+  char* First() const { return base_; }
   // The last n bytes before the guard (n at most the capacity).
   char* Last(std::size_t n) const { return base_ + capacity_ - n; }
   // The bytes copied to end at the guard; their start.

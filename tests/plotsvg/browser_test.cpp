@@ -111,9 +111,9 @@ TEST(BrowserRendering, ChromiumDrawsTheDemoAsRsvgDoes) {
 
 // plotsvg's own PNG of the demo against Chromium's screenshot of its SVG,
 // pixel by pixel at full size: at most 1 % of the pixels have a channel
-// apart by more than 16 of 255. Measured once on this machine: 0.0073 (the
-// glyphs and the antialiased edges of lines differ a little); a picture
-// drawn without antialiasing differs in 0.038.
+// apart by more than 16 of 255 (the glyphs and the antialiased edges of
+// lines differ a little; a picture drawn without antialiasing differs in
+// several times that share, which the bound catches).
 TEST(BrowserRendering, ChromiumDrawsTheDemoAsThePngShowsIt) {
   if (!OnPath("chromium")) GTEST_SKIP() << kNoChromium;
   ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));

@@ -2,7 +2,7 @@
 // contract with their bits written out, and the digest of every operation
 // over a stream of random operands, which must be the one the x87 gives
 // (extended_x87_test.cpp checks on x86-64 that the recorded digest is the
-// x87's; here it is the proof that this machine computes the same).
+// x87's; here it proves that the machine running the test computes the same).
 #include "textnum/extended_arith.h"
 
 #include <gtest/gtest.h>

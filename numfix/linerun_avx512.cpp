@@ -269,12 +269,15 @@ struct BlocksStop {
   const char* hard_end;
 };
 
-// The filler before a byte of an LF-only line end's block, by the byte's
-// low six bits: a CR before an LF, the point itself before a point (where
-// a point last moves into its filler place), else a "0".
+// The filler before a byte of an LF-only line end's block, by the low six
+// bits of the byte as it is written: a CR before an LF, a "0" before a
+// point (one that starts a body), a point before a "0" (the "0" that took
+// the place of a point last before an LF alone: the point moves into its
+// filler place), else a "0". Only the fillers that go in are read, and
+// their bytes are these four or a CR.
 __m512i FillerTable() {
   alignas(64) char table[64];
-  for (int i = 0; i < 64; ++i) table[i] = i == '\n' ? '\r' : i == '.' ? '.' : '0';
+  for (int i = 0; i < 64; ++i) table[i] = i == '\n' ? '\r' : i == '0' ? '.' : '0';
   return _mm512_load_si512(table);
 }
 
@@ -351,7 +354,19 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
       return bits;
     };
     const auto mask = [&](__m512i pattern) { return in_register(_mm512_cmpeq_epi8_mask(w, pattern)); };
-    const std::uint64_t cr = mask(cr_char), lf = mask(lf_char), ctrl_z = mask(ctrl_z_char);
+    // After a block without CRs, the control bytes go in one compare: a
+    // block whose only ones are LFs has no CR and no Ctrl-Z.
+    const std::uint64_t lf = mask(lf_char);
+    std::uint64_t cr = 0, ctrl_z = 0;
+    if (cr_top == 0) {
+      if (in_register(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
+        cr = mask(cr_char);
+        ctrl_z = mask(ctrl_z_char);
+      }
+    } else {
+      cr = mask(cr_char);
+      ctrl_z = mask(ctrl_z_char);
+    }
     const std::uint64_t blank = mask(blank_char), point = mask(point_char);
     const std::uint64_t sign =
         in_register(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
@@ -399,9 +414,9 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
       // before, the LF is written as a CR and an LF filler goes after it,
       // before the next line's first byte.
       const std::uint64_t shifted = lone_lf & (point << 1);
-      const std::uint64_t moved_point = shifted >> 1;
+      const std::uint64_t moved_point = in_register(shifted >> 1);
       bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
-      fillers = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(w, filler_table), point_first, zeros);
+      fillers = _mm512_permutexvar_epi8(bytes, filler_table);
       fill = zero_before | lone_lf | moved_point;
       if (((lone_lf & ((point_first << 1) | point_in)) | lf_owed) != 0) {
         rewrite = lone_lf & zero_before & ~(shifted & ~(point_first << 1));
@@ -413,7 +428,9 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
           break;
         }
         bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, moved, zeros), rewrite, cr_char);
-        fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(fillers, rewrite, zeros), lf_after, lf_char);
+        // A point that starts a body and moved (before an LF written as a
+        // CR) gets its "0" filler back.
+        fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(fillers, rewrite | point_first, zeros), lf_after, lf_char);
         fill |= lf_after;
       }
       lf_owed = rewrite >> 63;

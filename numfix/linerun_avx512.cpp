@@ -19,14 +19,15 @@
 // alone moves into its filler place and a "0" takes its own, so that the
 // next line's "0" keeps its place.
 //
-// Blocks whose only control bytes are LFs (a file with Linux line ends)
-// go by a shorter loop of their own, with no CR steps, from a block after
-// one without CRs. It looks one byte ahead of each block: a point last in
-// a block, before an LF that is the next block's first byte, moves into
-// its filler place as one before an LF inside the block does. A block it
-// has no steps for (a CR, another control byte, a second sign, a body of
-// a point alone before an LF) it leaves to the full steps, and comes back
-// after it.
+// Blocks of a plain shape go by shorter loops of their own: those whose
+// only control bytes are LFs (a file with Linux line ends), with no CR
+// steps, and those whose line ends are all CR LF pairs, with no steps for
+// a line end of one byte. The LF loop looks one byte ahead of each block:
+// a point last in a block, before an LF that is the next block's first
+// byte, moves into its filler place as one before an LF inside the block
+// does. A block a loop has no steps for (another line end, a Ctrl-Z, a
+// second sign, a body of a point alone before an LF) it leaves to the full
+// steps, which hand the blocks back after it.
 //
 // A block with a rare shape (a Ctrl-Z, a CR alone, a second sign after the
 // first and its blanks, two fillers for one place) stops the blocks at the
@@ -54,7 +55,7 @@ constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAu;
 constexpr std::uint64_t kWindowStops = (std::uint64_t{1} << 62) - 1;
 // Two 64-byte stores, and one byte left free.
 constexpr std::ptrdiff_t kWindowRoom = 129;
-// The LF-only blocks between two key tests (4 KiB, about 370 short lines).
+// The plain blocks between two key tests (4 KiB, about 370 short lines).
 constexpr std::ptrdiff_t kBlocksPerKeyTest = 64;
 // How far the windows go on where the blocks took nothing.
 constexpr std::ptrdiff_t kWindowsAfterNoBlock = 4096;
@@ -275,10 +276,17 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
 // the carries along the blanks, and the points of the block before.
 struct BlockCarry {
   std::uint64_t head_in = 1, sign_in = 0;
-  std::uint64_t point_top = 0;
+  std::uint64_t point_top = 0, cr_top = 0;
   // 1 where the block before ended in a point that was written as ".0"
   // (moved before the LF that is this block's first byte)
   std::ptrdiff_t point_moved = 0;
+};
+
+// The blocks of a plain shape, which a loop of their own takes.
+enum class PlainBlocks {
+  kNone,
+  kLf,    // only LFs for control bytes, after a block without CRs
+  kCrLf,  // only CR LF pairs for control bytes, after a block with a CR
 };
 
 // Where a run of blocks stopped: at a line start, with the output of the
@@ -289,7 +297,7 @@ struct BlocksStop {
   const char* in;
   char* out;
   const char* hard_end;
-  bool lf_blocks;  // stopped for the LF blocks: at a block start, in a line maybe
+  PlainBlocks plain;  // stopped for the plain blocks: at a block start, in a line maybe
   BlockCarry carry;  // what the line there carries into that block
 };
 
@@ -346,12 +354,13 @@ std::ptrdiff_t LineHeadOutput(const char* start, const char* end) {
 // blanks), or two fillers for one place stops the blocks at the last line
 // start before it, and the output goes back to that line's start.
 // run_start is the run's first byte (a line start), in the first block (a
-// block start after run_start when the LF blocks took the blocks before it,
-// carry then telling what they carry into it). A block from lf_from on
-// whose only control bytes are LFs, after a block without CRs and with no
-// LF filler owed, stops the blocks for the LF blocks.
+// block start after run_start when the plain blocks took the blocks before
+// it, carry then telling what they carry into it). From plain_from on, a
+// block after one with no LF filler owed stops the blocks for the plain
+// blocks: for the LF blocks where its only control bytes are LFs after a
+// block without CRs, for the CR LF blocks after a block with a CR.
 BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, char* out, char* out_end,
-                     const volatile std::sig_atomic_t& key_attention, BlockCarry carry, const char* lf_from) {
+                     const volatile std::sig_atomic_t& key_attention, BlockCarry carry, const char* plain_from) {
   // The byte patterns stay in registers.
   __m512i cr_char = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
   __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
@@ -367,7 +376,7 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
   // place after a sign, or the blanks after a sign that run on.
   std::uint64_t head_in = carry.head_in, sign_in = carry.sign_in;
   std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
-  std::uint64_t cr_top = 0, point_top = carry.point_top;  // the CRs and points of the block before
+  std::uint64_t cr_top = carry.cr_top, point_top = carry.point_top;  // the CRs and points of the block before
   const char* hard_end = nullptr;
   // Blocks that surely find their 64 bytes and the next line's first byte
   // after them, and their room (a block writes at most 128 bytes); worked
@@ -392,10 +401,13 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
       if (InRegister(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
         cr = mask(cr_char);
         ctrl_z = mask(ctrl_z_char);
-      } else if (lf_owed == 0 && base >= lf_from) {
-        return {base, o, nullptr, true, {head_in, sign_in, point_top}};
+      } else if (lf_owed == 0 && base >= plain_from) {
+        return {base, o, nullptr, PlainBlocks::kLf, {head_in, sign_in, point_top, 0}};
       }
     } else {
+      if (lf_owed == 0 && base >= plain_from) {
+        return {base, o, nullptr, PlainBlocks::kCrLf, {head_in, sign_in, point_top, cr_top}};
+      }
       cr = mask(cr_char);
       ctrl_z = mask(ctrl_z_char);
     }
@@ -488,19 +500,19 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
   // block is written first: it ends the line before).
   if (base != run_start && base[-1] == '\n') {
     *o = '\n';
-    return {base, o + lf_owed, hard_end, false, {}};
+    return {base, o + lf_owed, hard_end, PlainBlocks::kNone, {}};
   }
   const char* line = base;
   while (line != run_start && line[-1] != '\n') --line;
   // A point moved before the LF at base, in the block before the first,
   // was written as ".0".
   const std::ptrdiff_t moved = base == in ? carry.point_moved : 0;
-  return {line, o - LineHeadOutput(line, base) - moved, hard_end, false, {}};
+  return {line, o - LineHeadOutput(line, base) - moved, hard_end, PlainBlocks::kNone, {}};
 }
 
-// Where the LF blocks stopped: at a block start, with what the line there
-// carries into it.
-struct LfBlocksStop {
+// Where the plain blocks stopped: at a block start, with what the line
+// there carries into it.
+struct PlainBlocksStop {
   const char* in;
   char* out;
   BlockCarry carry;
@@ -516,7 +528,7 @@ struct LfBlocksStop {
 // blocks surely fitting or a key stop RunBlocks (which then stops there
 // too, and goes back to the line start). The key test is made before each
 // kBlocksPerKeyTest blocks.
-[[gnu::noinline]] LfBlocksStop RunLfBlocks(const char* in, const char* in_end, char* out, char* out_end,
+[[gnu::noinline]] PlainBlocksStop RunLfBlocks(const char* in, const char* in_end, char* out, char* out_end,
                                           const volatile std::sig_atomic_t& key_attention, BlockCarry carry) {
   __m512i lf_char = _mm512_set1_epi8('\n'), blank_char = _mm512_set1_epi8(' ');
   __m512i minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
@@ -590,7 +602,74 @@ struct LfBlocksStop {
 stop:
   // The last block moved a point last in it before the LF at base.
   const std::ptrdiff_t point_moved = base != in && base[-1] == '.' && base[0] == '\n';
-  return {base, o, {head_in, sign_in, point_top, point_moved}};
+  return {base, o, {head_in, sign_in, point_top, 0, point_moved}};
+}
+
+// Blocks whose line ends are all CR LF pairs (a CR last in a block and the
+// LF first in the next one are a pair too, which the next block checks)
+// and that have no Ctrl-Z, after a block with a CR and with no LF filler
+// owed: RunBlocks' steps without those for an LF alone, a CR alone and a
+// Ctrl-Z. The fillers are all "0"s. Never inlined; stops and key tests as
+// in RunLfBlocks.
+[[gnu::noinline]] PlainBlocksStop RunCrLfBlocks(const char* in, const char* in_end, char* out, char* out_end,
+                                               const volatile std::sig_atomic_t& key_attention, BlockCarry carry) {
+  __m512i cr_char = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
+  __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
+  __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
+  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32);
+  asm("" : "+v"(spread_low), "+v"(spread_high));
+  asm("" : "+v"(cr_char), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
+      "+v"(point_char), "+v"(zeros));
+  const char* base = in;
+  char* o = out;
+  std::uint64_t head_in = carry.head_in, sign_in = carry.sign_in, point_top = carry.point_top;
+  std::uint64_t cr_top = carry.cr_top;
+  for (;;) {
+    const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+    if (in_left < 65 || out_left < kWindowRoom) break;
+    const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
+    const std::ptrdiff_t sure = (by_input < by_output ? by_input : by_output) + 1;
+    if (key_attention != 0) break;
+    const char* const round_end = base + 64 * (sure < kBlocksPerKeyTest ? sure : kBlocksPerKeyTest);
+    do {
+      const __m512i w = _mm512_loadu_si512(base);
+      const auto mask = [w](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };
+      const std::uint64_t lf = mask(lf_char), cr = mask(cr_char);
+      // No Ctrl-Z, an LF after each CR and a CR before each LF.
+      const std::uint64_t cr_in = cr_top >> 63;
+      if ((mask(ctrl_z_char) | (((cr << 1) | cr_in) ^ lf)) != 0) goto stop;
+      const std::uint64_t blank = mask(blank_char), point = mask(point_char);
+      const std::uint64_t sign =
+          InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
+      const std::uint64_t point_in = point_top >> 63;
+      const std::uint64_t head_sum = blank + ((lf << 1) | head_in);
+      const std::uint64_t first = head_sum & ~blank;
+      const std::uint64_t at_sign = first & sign;
+      const std::uint64_t sign_sum = blank + ((at_sign << 1) | sign_in);
+      const std::uint64_t after_sign = sign_sum & ~blank;
+      if ((after_sign & sign) != 0) goto stop;
+      const std::uint64_t point_first = (first | after_sign) & point;
+      const std::uint64_t keep = ~blank | (head_sum & sign_sum);
+      // A "0" before a point that starts a body, and before a CR after a
+      // point.
+      const std::uint64_t fill = point_first | (cr & ((point << 1) | point_in));
+      const std::uint64_t low_keep = _pdep_u64(keep, kEvenBits) * 2 + _pdep_u64(fill, kEvenBits);
+      const std::uint64_t high_keep = _pdep_u64(keep >> 32, kEvenBits) * 2 + _pdep_u64(fill >> 32, kEvenBits);
+      const __m512i low = _mm512_permutex2var_epi8(w, spread_low, zeros);
+      const __m512i high = _mm512_permutex2var_epi8(w, spread_high, zeros);
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
+      o += Count(low_keep);
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
+      o += Count(high_keep);
+      base += 64;
+      cr_top = cr;
+      point_top = point;
+      head_in = (lf | (blank & ~head_sum)) >> 63;
+      sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
+    } while (base != round_end);
+  }
+stop:
+  return {base, o, {head_in, sign_in, point_top, cr_top, 0}};
 }
 
 }  // namespace
@@ -600,17 +679,18 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   const char* at = in;
   char* o = out;
   for (;;) {
-    // The blocks from the line start at, going to the LF blocks and back.
-    // Where the LF blocks took nothing, RunBlocks takes the next eight
-    // blocks before they are tried again.
-    LfBlocksStop from{at, o, BlockCarry{}};
-    const char* lf_from = at;
+    // The blocks from the line start at, going to the plain blocks and
+    // back. Where the plain blocks took nothing, RunBlocks takes the next
+    // eight blocks before they are tried again.
+    PlainBlocksStop from{at, o, BlockCarry{}};
+    const char* plain_from = at;
     BlocksStop b;
     for (;;) {
-      b = RunBlocks(at, from.in, in_end, from.out, out_end, key_attention, from.carry, lf_from);
-      if (!b.lf_blocks) break;
-      from = RunLfBlocks(b.in, in_end, b.out, out_end, key_attention, b.carry);
-      lf_from = from.in + (from.in == b.in ? 8 * 64 : 64);
+      b = RunBlocks(at, from.in, in_end, from.out, out_end, key_attention, from.carry, plain_from);
+      if (b.plain == PlainBlocks::kNone) break;
+      from = b.plain == PlainBlocks::kLf ? RunLfBlocks(b.in, in_end, b.out, out_end, key_attention, b.carry)
+                                         : RunCrLfBlocks(b.in, in_end, b.out, out_end, key_attention, b.carry);
+      plain_from = from.in + (from.in == b.in ? 8 * 64 : 64);
     }
     // A Ctrl-Z right after the last line taken ends the text.
     if (b.in != in && *b.in == kEndOfTextMark) return {b.in, b.out, true};

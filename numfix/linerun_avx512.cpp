@@ -49,7 +49,6 @@ namespace numfix {
 namespace {
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
-constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAu;
 // CRs in bytes 0 to 61: an LF after them lies in the window, and the line
 // after them starts in it too (the end-of-text test reads that byte).
 constexpr std::uint64_t kWindowStops = (std::uint64_t{1} << 62) - 1;
@@ -154,6 +153,24 @@ inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint6
   return true;
 }
 
+// Writes a block (or a window) with its fillers: each half is spread over
+// a vector with its filler before each byte (a two-source permute; the
+// bytes take the odd places), and one compress keeps the bytes that stay
+// and the fillers that go in. The keep and filler bits are interleaved as
+// the spread bytes are (apart, so that the sum is their union). Up to 64
+// bytes are stored for each half; returns the end of what it wrote.
+inline char* WriteSpread(char* o, __m512i bytes, __m512i fillers, std::uint64_t keep, std::uint64_t fill,
+                         __m512i spread_low, __m512i spread_high) {
+  const std::uint64_t low_keep = _pdep_u64(keep, kEvenBits) * 2 + _pdep_u64(fill, kEvenBits);
+  const std::uint64_t high_keep = _pdep_u64(keep >> 32, kEvenBits) * 2 + _pdep_u64(fill >> 32, kEvenBits);
+  const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
+  const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
+  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
+  o += Count(low_keep);
+  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
+  return o + Count(high_keep);
+}
+
 // Windows from the line start in while their start lies before until.
 // Sets reached and returns where the windows stopped (a line start) when
 // they got there; otherwise the 32-byte kernel has taken what they left
@@ -242,11 +259,7 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
     const std::uint64_t keep = l.keep;
 
     // The fillers go in: "0"s, and where a one-byte line end becomes CR LF
-    // a CR or an LF (the byte it keeps made the other one). Each half of
-    // the window is spread over a vector with its filler before each byte
-    // (the odd places take the bytes); one compress per half keeps the
-    // bytes that stay and the fillers that go in. Up to 64 bytes are
-    // stored for each half.
+    // a CR or an LF (the byte it keeps made the other one).
     __m512i bytes = w;
     __m512i fillers = zeros;
     std::uint64_t fill = l.zero_before;
@@ -256,14 +269,7 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
       fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
       fill |= cr_before | (lf_after << 1);
     }
-    const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
-    const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
-    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
-    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
-    o += Count(low_keep);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
-    o += Count(high_keep);
+    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
     if (text_ends) return {base, o, true};
   }
   // What the windows leave (near the ends of the buffers, long lines, a key
@@ -307,6 +313,35 @@ struct BlocksStop {
 inline std::uint64_t InRegister(std::uint64_t bits) {
   asm("" : "+r"(bits));
   return bits;
+}
+
+// Where the bodies of a block's lines start. Adding a line's start bit to
+// the blanks carries it to the first non-blank (the line end at the
+// latest): past the blanks; then past a sign and its blanks. starts: the
+// line starts, a carry along leading blanks from the block before at bit
+// 0; sign_in: a carry along the blanks after a sign from the block before.
+struct Bodies {
+  std::uint64_t head_sum, sign_sum;  // the additions along the blanks
+  std::uint64_t first, at_sign, after_sign;  // the first non-blanks, the signs among them, the ones after those
+
+  // A point that starts a body (a sign is no point).
+  std::uint64_t PointFirst(std::uint64_t point) const { return (first | after_sign) & point; }
+  // The blanks that the carries ran along go.
+  std::uint64_t Keep(std::uint64_t blank) const { return ~blank | (head_sum & sign_sum); }
+  // A carry that ran through the last blank goes on into the next block
+  // (last: the line ends' last bytes).
+  std::uint64_t HeadOut(std::uint64_t last, std::uint64_t blank) const { return (last | (blank & ~head_sum)) >> 63; }
+  std::uint64_t SignOut(std::uint64_t blank) const { return (at_sign | (blank & ~sign_sum)) >> 63; }
+};
+
+inline Bodies FindBodies(std::uint64_t starts, std::uint64_t sign_in, std::uint64_t blank, std::uint64_t sign) {
+  Bodies b;
+  b.head_sum = blank + starts;
+  b.first = b.head_sum & ~blank;
+  b.at_sign = b.first & sign;
+  b.sign_sum = blank + ((b.at_sign << 1) | sign_in);
+  b.after_sign = b.sign_sum & ~blank;
+  return b;
 }
 
 // The filler before a byte of an LF-only line end's block, by the low six
@@ -428,22 +463,13 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
     // or its own), and a line starts after each.
     const std::uint64_t last = lf;
     const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
-    // Adding a line's start bit to the blanks carries it to the first
-    // non-blank (the line end at the latest): past the blanks; then past a
-    // sign and its blanks.
-    const std::uint64_t head_sum = blank + ((last << 1) | head_in);
-    const std::uint64_t first = head_sum & ~blank;
-    const std::uint64_t at_sign = first & sign;
-    const std::uint64_t sign_sum = blank + ((at_sign << 1) | sign_in);
-    const std::uint64_t after_sign = sign_sum & ~blank;
-    if ((after_sign & sign) != 0) {
+    const Bodies bodies = FindBodies((last << 1) | head_in, sign_in, blank, sign);
+    if ((bodies.after_sign & sign) != 0) {
       hard_end = base + 64;
       break;
     }
-    // A point that starts a body (a sign is no point).
-    const std::uint64_t point_first = (first | after_sign) & point;
-    // The blanks that the carries ran along go.
-    const std::uint64_t keep = ~blank | (head_sum & sign_sum);
+    const std::uint64_t point_first = bodies.PointFirst(point);
+    const std::uint64_t keep = bodies.Keep(blank);
     const std::uint64_t zero_before = point_first | ((cr | lone_lf) & ((point << 1) | point_in));
     __m512i bytes = w;
     __m512i fillers = zeros;
@@ -479,20 +505,12 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
       }
       lf_owed = rewrite >> 63;
     }
-    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
-    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
-    const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
-    const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
-    o += Count(low_keep);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
-    o += Count(high_keep);
+    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
     base += 64;
     cr_top = cr;
     point_top = point;
-    // A carry that ran through the last blank goes on into the next block.
-    head_in = (last | (blank & ~head_sum)) >> 63;
-    sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
+    head_in = bodies.HeadOut(last, blank);
+    sign_in = bodies.SignOut(blank);
   }
   // Back to the last line start: after the last LF before the next block
   // (every LF in the blocks ends a line), or the run's first byte. The
@@ -559,20 +577,16 @@ struct PlainBlocksStop {
           InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
       const std::uint64_t point_in = point_top >> 63;
       // RunBlocks' steps with no CR: every LF is an LF alone.
-      const std::uint64_t head_sum = blank + ((lf << 1) | head_in);
-      const std::uint64_t first = head_sum & ~blank;
-      const std::uint64_t at_sign = first & sign;
-      const std::uint64_t sign_sum = blank + ((at_sign << 1) | sign_in);
-      const std::uint64_t after_sign = sign_sum & ~blank;
-      const std::uint64_t point_first = (first | after_sign) & point;
+      const Bodies bodies = FindBodies((lf << 1) | head_in, sign_in, blank, sign);
+      const std::uint64_t point_first = bodies.PointFirst(point);
       // The bytes before an LF, up to the next block's first byte (it is
       // there: the block is sure of it).
       const std::uint64_t before_lf = InRegister(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(base + 1), lf_char));
       // RunBlocks takes a second sign after the first one, and an LF after
       // a body of a point alone or after a point last in a block before
       // that it took (written as a CR, with an LF filler after it).
-      if (((after_sign & sign) | (point_first & before_lf) | (lf & point_in)) != 0) goto stop;
-      const std::uint64_t keep = ~blank | (head_sum & sign_sum);
+      if (((bodies.after_sign & sign) | (point_first & before_lf) | (lf & point_in)) != 0) goto stop;
+      const std::uint64_t keep = bodies.Keep(blank);
       // A point last before an LF (in this block or first in the next)
       // moves into its filler place and a "0" takes its own; a CR goes in
       // before each LF; a "0" before a point that starts a body. The
@@ -580,23 +594,13 @@ struct PlainBlocksStop {
       const std::uint64_t moved_point = point & before_lf;
       const __m512i bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
       const __m512i fillers = _mm512_permutexvar_epi8(bytes, filler_table);
-      const std::uint64_t fill = point_first | lf | moved_point;
-      // The keep and filler bits interleaved as the spread bytes are (apart,
-      // so that the sum is their union).
-      const std::uint64_t low_keep = _pdep_u64(keep, kEvenBits) * 2 + _pdep_u64(fill, kEvenBits);
-      const std::uint64_t high_keep = _pdep_u64(keep >> 32, kEvenBits) * 2 + _pdep_u64(fill >> 32, kEvenBits);
-      const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
-      const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
-      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
-      o += Count(low_keep);
-      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
-      o += Count(high_keep);
+      o = WriteSpread(o, bytes, fillers, keep, point_first | lf | moved_point, spread_low, spread_high);
       base += 64;
       // A point moved before the next block's LF is a "0" now: no point
       // before that LF.
       point_top = point & ~before_lf;
-      head_in = (lf | (blank & ~head_sum)) >> 63;
-      sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
+      head_in = bodies.HeadOut(lf, blank);
+      sign_in = bodies.SignOut(blank);
     } while (base != round_end);
   }
 stop:
@@ -642,30 +646,17 @@ stop:
       const std::uint64_t sign =
           InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
       const std::uint64_t point_in = point_top >> 63;
-      const std::uint64_t head_sum = blank + ((lf << 1) | head_in);
-      const std::uint64_t first = head_sum & ~blank;
-      const std::uint64_t at_sign = first & sign;
-      const std::uint64_t sign_sum = blank + ((at_sign << 1) | sign_in);
-      const std::uint64_t after_sign = sign_sum & ~blank;
-      if ((after_sign & sign) != 0) goto stop;
-      const std::uint64_t point_first = (first | after_sign) & point;
-      const std::uint64_t keep = ~blank | (head_sum & sign_sum);
+      const Bodies bodies = FindBodies((lf << 1) | head_in, sign_in, blank, sign);
+      if ((bodies.after_sign & sign) != 0) goto stop;
       // A "0" before a point that starts a body, and before a CR after a
       // point.
-      const std::uint64_t fill = point_first | (cr & ((point << 1) | point_in));
-      const std::uint64_t low_keep = _pdep_u64(keep, kEvenBits) * 2 + _pdep_u64(fill, kEvenBits);
-      const std::uint64_t high_keep = _pdep_u64(keep >> 32, kEvenBits) * 2 + _pdep_u64(fill >> 32, kEvenBits);
-      const __m512i low = _mm512_permutex2var_epi8(w, spread_low, zeros);
-      const __m512i high = _mm512_permutex2var_epi8(w, spread_high, zeros);
-      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
-      o += Count(low_keep);
-      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
-      o += Count(high_keep);
+      const std::uint64_t fill = bodies.PointFirst(point) | (cr & ((point << 1) | point_in));
+      o = WriteSpread(o, w, zeros, bodies.Keep(blank), fill, spread_low, spread_high);
       base += 64;
       cr_top = cr;
       point_top = point;
-      head_in = (lf | (blank & ~head_sum)) >> 63;
-      sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
+      head_in = bodies.HeadOut(lf, blank);
+      sign_in = bodies.SignOut(blank);
     } while (base != round_end);
   }
 stop:

@@ -19,6 +19,16 @@
 // alone moves into its filler place and a "0" takes its own, so that the
 // next line's "0" keeps its place.
 //
+// Blocks of a plain shape go by shorter loops of their own: those whose
+// only control bytes are LFs (a file with Linux line ends), with no CR
+// steps, and those whose line ends are all CR LF pairs, with no steps for
+// a line end of one byte. The LF loop looks one byte ahead of each block:
+// a point last in a block, before an LF that is the next block's first
+// byte, moves into its filler place as one before an LF inside the block
+// does. A block a loop has no steps for (another line end, a Ctrl-Z, a
+// second sign, a body of a point alone before an LF) it leaves to the full
+// steps, which hand the blocks back after it.
+//
 // A block with a rare shape (a Ctrl-Z, a CR alone, a second sign after the
 // first and its blanks, two fillers for one place) stops the blocks at the
 // last line start before it (after the last LF: every LF in the blocks
@@ -39,12 +49,13 @@ namespace numfix {
 namespace {
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
-constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAu;
 // CRs in bytes 0 to 61: an LF after them lies in the window, and the line
 // after them starts in it too (the end-of-text test reads that byte).
 constexpr std::uint64_t kWindowStops = (std::uint64_t{1} << 62) - 1;
 // Two 64-byte stores, and one byte left free.
 constexpr std::ptrdiff_t kWindowRoom = 129;
+// The plain blocks between two key tests (4 KiB, about 370 short lines).
+constexpr std::ptrdiff_t kBlocksPerKeyTest = 64;
 // How far the windows go on where the blocks took nothing.
 constexpr std::ptrdiff_t kWindowsAfterNoBlock = 4096;
 // How far ahead of a window its input is asked for (about eight windows).
@@ -142,6 +153,24 @@ inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint6
   return true;
 }
 
+// Writes a block (or a window) with its fillers: each half is spread over
+// a vector with its filler before each byte (a two-source permute; the
+// bytes take the odd places), and one compress keeps the bytes that stay
+// and the fillers that go in. The keep and filler bits are interleaved as
+// the spread bytes are (apart, so that the sum is their union). Up to 64
+// bytes are stored for each half; returns the end of what it wrote.
+inline char* WriteSpread(char* o, __m512i bytes, __m512i fillers, std::uint64_t keep, std::uint64_t fill,
+                         __m512i spread_low, __m512i spread_high) {
+  const std::uint64_t low_keep = _pdep_u64(keep, kEvenBits) * 2 + _pdep_u64(fill, kEvenBits);
+  const std::uint64_t high_keep = _pdep_u64(keep >> 32, kEvenBits) * 2 + _pdep_u64(fill >> 32, kEvenBits);
+  const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
+  const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
+  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
+  o += Count(low_keep);
+  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
+  return o + Count(high_keep);
+}
+
 // Windows from the line start in while their start lies before until.
 // Sets reached and returns where the windows stopped (a line start) when
 // they got there; otherwise the 32-byte kernel has taken what they left
@@ -230,11 +259,7 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
     const std::uint64_t keep = l.keep;
 
     // The fillers go in: "0"s, and where a one-byte line end becomes CR LF
-    // a CR or an LF (the byte it keeps made the other one). Each half of
-    // the window is spread over a vector with its filler before each byte
-    // (the odd places take the bytes); one compress per half keeps the
-    // bytes that stay and the fillers that go in. Up to 64 bytes are
-    // stored for each half.
+    // a CR or an LF (the byte it keeps made the other one).
     __m512i bytes = w;
     __m512i fillers = zeros;
     std::uint64_t fill = l.zero_before;
@@ -244,20 +269,31 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
       fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
       fill |= cr_before | (lf_after << 1);
     }
-    const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
-    const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
-    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
-    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
-    o += Count(low_keep);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
-    o += Count(high_keep);
+    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
     if (text_ends) return {base, o, true};
   }
   // What the windows leave (near the ends of the buffers, long lines, a key
   // that may be pending) the 32-byte kernel takes as far as it can.
   return RunLines<Avx2>(base, in_end, o, out_end, key_attention, -1);
 }
+
+// What a line carries from one block into the next where the blocks go
+// from one loop to the other (no CR before and no LF filler owed there):
+// the carries along the blanks, and the points of the block before.
+struct BlockCarry {
+  std::uint64_t head_in = 1, sign_in = 0;
+  std::uint64_t point_top = 0, cr_top = 0;
+  // 1 where the block before ended in a point that was written as ".0"
+  // (moved before the LF that is this block's first byte)
+  std::ptrdiff_t point_moved = 0;
+};
+
+// The blocks of a plain shape, which a loop of their own takes.
+enum class PlainBlocks {
+  kNone,
+  kLf,    // only LFs for control bytes, after a block without CRs
+  kCrLf,  // only CR LF pairs for control bytes, after a block with a CR
+};
 
 // Where a run of blocks stopped: at a line start, with the output of the
 // lines before it; hard_end is the end of a block that the blocks leave to
@@ -267,7 +303,46 @@ struct BlocksStop {
   const char* in;
   char* out;
   const char* hard_end;
+  PlainBlocks plain;  // stopped for the plain blocks: at a block start, in a line maybe
+  BlockCarry carry;  // what the line there carries into that block
 };
+
+// The masks go to general registers once (the compiler would otherwise
+// move some of the arithmetic into mask registers and back, on the port
+// the compares and the compresses need).
+inline std::uint64_t InRegister(std::uint64_t bits) {
+  asm("" : "+r"(bits));
+  return bits;
+}
+
+// Where the bodies of a block's lines start. Adding a line's start bit to
+// the blanks carries it to the first non-blank (the line end at the
+// latest): past the blanks; then past a sign and its blanks. starts: the
+// line starts, a carry along leading blanks from the block before at bit
+// 0; sign_in: a carry along the blanks after a sign from the block before.
+struct Bodies {
+  std::uint64_t head_sum, sign_sum;  // the additions along the blanks
+  std::uint64_t first, at_sign, after_sign;  // the first non-blanks, the signs among them, the ones after those
+
+  // A point that starts a body (a sign is no point).
+  std::uint64_t PointFirst(std::uint64_t point) const { return (first | after_sign) & point; }
+  // The blanks that the carries ran along go.
+  std::uint64_t Keep(std::uint64_t blank) const { return ~blank | (head_sum & sign_sum); }
+  // A carry that ran through the last blank goes on into the next block
+  // (last: the line ends' last bytes).
+  std::uint64_t HeadOut(std::uint64_t last, std::uint64_t blank) const { return (last | (blank & ~head_sum)) >> 63; }
+  std::uint64_t SignOut(std::uint64_t blank) const { return (at_sign | (blank & ~sign_sum)) >> 63; }
+};
+
+inline Bodies FindBodies(std::uint64_t starts, std::uint64_t sign_in, std::uint64_t blank, std::uint64_t sign) {
+  Bodies b;
+  b.head_sum = blank + starts;
+  b.first = b.head_sum & ~blank;
+  b.at_sign = b.first & sign;
+  b.sign_sum = blank + ((b.at_sign << 1) | sign_in);
+  b.after_sign = b.sign_sum & ~blank;
+  return b;
+}
 
 // The filler before a byte of an LF-only line end's block, by the low six
 // bits of the byte as it is written: a CR before an LF, a "0" before a
@@ -313,8 +388,14 @@ std::ptrdiff_t LineHeadOutput(const char* start, const char* end) {
 // with a Ctrl-Z, a CR alone, a second sign after the first one (and its
 // blanks), or two fillers for one place stops the blocks at the last line
 // start before it, and the output goes back to that line's start.
-BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_end,
-                     const volatile std::sig_atomic_t& key_attention) {
+// run_start is the run's first byte (a line start), in the first block (a
+// block start after run_start when the plain blocks took the blocks before
+// it, carry then telling what they carry into it). From plain_from on, a
+// block after one with no LF filler owed stops the blocks for the plain
+// blocks: for the LF blocks where its only control bytes are LFs after a
+// block without CRs, for the CR LF blocks after a block with a CR.
+BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, char* out, char* out_end,
+                     const volatile std::sig_atomic_t& key_attention, BlockCarry carry, const char* plain_from) {
   // The byte patterns stay in registers.
   __m512i cr_char = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
   __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
@@ -328,9 +409,9 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
   // Added at bit 0 along the blanks: a line start at the block's first
   // byte, or leading blanks that run on from the block before; then the
   // place after a sign, or the blanks after a sign that run on.
-  std::uint64_t head_in = 1, sign_in = 0;
+  std::uint64_t head_in = carry.head_in, sign_in = carry.sign_in;
   std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
-  std::uint64_t cr_top = 0, point_top = 0;  // the CRs and points of the block before
+  std::uint64_t cr_top = carry.cr_top, point_top = carry.point_top;  // the CRs and points of the block before
   const char* hard_end = nullptr;
   // Blocks that surely find their 64 bytes and the next line's first byte
   // after them, and their room (a block writes at most 128 bytes); worked
@@ -346,30 +427,28 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     if (key_attention != 0) break;
     --sure;
     const __m512i w = _mm512_loadu_si512(base);
-    // The masks go to general registers once (the compiler would otherwise
-    // move some of the arithmetic into mask registers and back, on the
-    // port the compares and the compresses need).
-    const auto in_register = [](std::uint64_t bits) {
-      asm("" : "+r"(bits));
-      return bits;
-    };
-    const auto mask = [&](__m512i pattern) { return in_register(_mm512_cmpeq_epi8_mask(w, pattern)); };
+    const auto mask = [&](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };
     // After a block without CRs, the control bytes go in one compare: a
     // block whose only ones are LFs has no CR and no Ctrl-Z.
     const std::uint64_t lf = mask(lf_char);
     std::uint64_t cr = 0, ctrl_z = 0;
     if (cr_top == 0) {
-      if (in_register(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
+      if (InRegister(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
         cr = mask(cr_char);
         ctrl_z = mask(ctrl_z_char);
+      } else if (lf_owed == 0 && base >= plain_from) {
+        return {base, o, nullptr, PlainBlocks::kLf, {head_in, sign_in, point_top, 0}};
       }
     } else {
+      if (lf_owed == 0 && base >= plain_from) {
+        return {base, o, nullptr, PlainBlocks::kCrLf, {head_in, sign_in, point_top, cr_top}};
+      }
       cr = mask(cr_char);
       ctrl_z = mask(ctrl_z_char);
     }
     const std::uint64_t blank = mask(blank_char), point = mask(point_char);
     const std::uint64_t sign =
-        in_register(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
+        InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
     // The byte before the block: a CR (its LF is the block's first byte),
     // or a point (none before the first block: a line starts there).
     const std::uint64_t cr_in = cr_top >> 63, point_in = point_top >> 63;
@@ -384,22 +463,13 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
     // or its own), and a line starts after each.
     const std::uint64_t last = lf;
     const std::uint64_t lone_lf = lf & ~((cr << 1) | cr_in);
-    // Adding a line's start bit to the blanks carries it to the first
-    // non-blank (the line end at the latest): past the blanks; then past a
-    // sign and its blanks.
-    const std::uint64_t head_sum = blank + ((last << 1) | head_in);
-    const std::uint64_t first = head_sum & ~blank;
-    const std::uint64_t at_sign = first & sign;
-    const std::uint64_t sign_sum = blank + ((at_sign << 1) | sign_in);
-    const std::uint64_t after_sign = sign_sum & ~blank;
-    if ((after_sign & sign) != 0) {
+    const Bodies bodies = FindBodies((last << 1) | head_in, sign_in, blank, sign);
+    if ((bodies.after_sign & sign) != 0) {
       hard_end = base + 64;
       break;
     }
-    // A point that starts a body (a sign is no point).
-    const std::uint64_t point_first = (first | after_sign) & point;
-    // The blanks that the carries ran along go.
-    const std::uint64_t keep = ~blank | (head_sum & sign_sum);
+    const std::uint64_t point_first = bodies.PointFirst(point);
+    const std::uint64_t keep = bodies.Keep(blank);
     const std::uint64_t zero_before = point_first | ((cr | lone_lf) & ((point << 1) | point_in));
     __m512i bytes = w;
     __m512i fillers = zeros;
@@ -414,7 +484,7 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
       // before, the LF is written as a CR and an LF filler goes after it,
       // before the next line's first byte.
       const std::uint64_t shifted = lone_lf & (point << 1);
-      const std::uint64_t moved_point = in_register(shifted >> 1);
+      const std::uint64_t moved_point = InRegister(shifted >> 1);
       bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
       fillers = _mm512_permutexvar_epi8(bytes, filler_table);
       fill = zero_before | lone_lf | moved_point;
@@ -435,32 +505,162 @@ BlocksStop RunBlocks(const char* in, const char* in_end, char* out, char* out_en
       }
       lf_owed = rewrite >> 63;
     }
-    const std::uint64_t low_keep = _pdep_u64(keep, kOddBits) | _pdep_u64(fill, kEvenBits);
-    const std::uint64_t high_keep = _pdep_u64(keep >> 32, kOddBits) | _pdep_u64(fill >> 32, kEvenBits);
-    const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
-    const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
-    o += Count(low_keep);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
-    o += Count(high_keep);
+    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
     base += 64;
     cr_top = cr;
     point_top = point;
-    // A carry that ran through the last blank goes on into the next block.
-    head_in = (last | (blank & ~head_sum)) >> 63;
-    sign_in = (at_sign | (blank & ~sign_sum)) >> 63;
+    head_in = bodies.HeadOut(last, blank);
+    sign_in = bodies.SignOut(blank);
   }
   // Back to the last line start: after the last LF before the next block
   // (every LF in the blocks ends a line), or the run's first byte. The
   // output of the line begun there goes (its LF filler owed to the next
   // block is written first: it ends the line before).
-  if (base != in && base[-1] == '\n') {
+  if (base != run_start && base[-1] == '\n') {
     *o = '\n';
-    return {base, o + lf_owed, hard_end};
+    return {base, o + lf_owed, hard_end, PlainBlocks::kNone, {}};
   }
   const char* line = base;
-  while (line != in && line[-1] != '\n') --line;
-  return {line, o - LineHeadOutput(line, base), hard_end};
+  while (line != run_start && line[-1] != '\n') --line;
+  // A point moved before the LF at base, in the block before the first,
+  // was written as ".0".
+  const std::ptrdiff_t moved = base == in ? carry.point_moved : 0;
+  return {line, o - LineHeadOutput(line, base) - moved, hard_end, PlainBlocks::kNone, {}};
+}
+
+// Where the plain blocks stopped: at a block start, with what the line
+// there carries into it.
+struct PlainBlocksStop {
+  const char* in;
+  char* out;
+  BlockCarry carry;
+};
+
+// Blocks whose only control bytes are LFs, after a block without CRs and
+// with no LF filler owed: RunBlocks' steps without those for CRs and
+// without the rarer ones for an LF alone (an LF written as a CR, with its
+// LF filler after it), which the look one byte ahead makes needless for a
+// point last in a block. Fewer steps, and a loop with registers of its
+// own: it is never inlined, so that the compiler keeps RunBlocks' loop as
+// it is. Stops before the first block that is not such, and where the
+// blocks surely fitting or a key stop RunBlocks (which then stops there
+// too, and goes back to the line start). The key test is made before each
+// kBlocksPerKeyTest blocks.
+[[gnu::noinline]] PlainBlocksStop RunLfBlocks(const char* in, const char* in_end, char* out, char* out_end,
+                                          const volatile std::sig_atomic_t& key_attention, BlockCarry carry) {
+  __m512i lf_char = _mm512_set1_epi8('\n'), blank_char = _mm512_set1_epi8(' ');
+  __m512i minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
+  __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
+  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32), filler_table = FillerTable();
+  asm("" : "+v"(spread_low), "+v"(spread_high), "+v"(filler_table));
+  asm("" : "+v"(lf_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char), "+v"(point_char), "+v"(zeros));
+  const char* base = in;
+  char* o = out;
+  std::uint64_t head_in = carry.head_in, sign_in = carry.sign_in, point_top = carry.point_top;
+  for (;;) {
+    // The blocks that surely find their 64 bytes and the next line's
+    // first byte after them, and their room, as in RunBlocks; the key test
+    // is made before each round of them.
+    const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+    if (in_left < 65 || out_left < kWindowRoom) break;
+    const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
+    const std::ptrdiff_t sure = (by_input < by_output ? by_input : by_output) + 1;
+    if (key_attention != 0) break;
+    const char* const round_end = base + 64 * (sure < kBlocksPerKeyTest ? sure : kBlocksPerKeyTest);
+    do {
+      const __m512i w = _mm512_loadu_si512(base);
+      const auto mask = [w](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };
+      const std::uint64_t lf = mask(lf_char);
+      if (InRegister(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) goto stop;
+      const std::uint64_t blank = mask(blank_char), point = mask(point_char);
+      const std::uint64_t sign =
+          InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
+      const std::uint64_t point_in = point_top >> 63;
+      // RunBlocks' steps with no CR: every LF is an LF alone.
+      const Bodies bodies = FindBodies((lf << 1) | head_in, sign_in, blank, sign);
+      const std::uint64_t point_first = bodies.PointFirst(point);
+      // The bytes before an LF, up to the next block's first byte (it is
+      // there: the block is sure of it).
+      const std::uint64_t before_lf = InRegister(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(base + 1), lf_char));
+      // RunBlocks takes a second sign after the first one, and an LF after
+      // a body of a point alone or after a point last in a block before
+      // that it took (written as a CR, with an LF filler after it).
+      if (((bodies.after_sign & sign) | (point_first & before_lf) | (lf & point_in)) != 0) goto stop;
+      const std::uint64_t keep = bodies.Keep(blank);
+      // A point last before an LF (in this block or first in the next)
+      // moves into its filler place and a "0" takes its own; a CR goes in
+      // before each LF; a "0" before a point that starts a body. The
+      // fillers by the bytes as written.
+      const std::uint64_t moved_point = point & before_lf;
+      const __m512i bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
+      const __m512i fillers = _mm512_permutexvar_epi8(bytes, filler_table);
+      o = WriteSpread(o, bytes, fillers, keep, point_first | lf | moved_point, spread_low, spread_high);
+      base += 64;
+      // A point moved before the next block's LF is a "0" now: no point
+      // before that LF.
+      point_top = point & ~before_lf;
+      head_in = bodies.HeadOut(lf, blank);
+      sign_in = bodies.SignOut(blank);
+    } while (base != round_end);
+  }
+stop:
+  // The last block moved a point last in it before the LF at base.
+  const std::ptrdiff_t point_moved = base != in && base[-1] == '.' && base[0] == '\n';
+  return {base, o, {head_in, sign_in, point_top, 0, point_moved}};
+}
+
+// Blocks whose line ends are all CR LF pairs (a CR last in a block and the
+// LF first in the next one are a pair too, which the next block checks)
+// and that have no Ctrl-Z, after a block with a CR and with no LF filler
+// owed: RunBlocks' steps without those for an LF alone, a CR alone and a
+// Ctrl-Z. The fillers are all "0"s. Never inlined; stops and key tests as
+// in RunLfBlocks.
+[[gnu::noinline]] PlainBlocksStop RunCrLfBlocks(const char* in, const char* in_end, char* out, char* out_end,
+                                               const volatile std::sig_atomic_t& key_attention, BlockCarry carry) {
+  __m512i cr_char = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
+  __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
+  __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
+  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32);
+  asm("" : "+v"(spread_low), "+v"(spread_high));
+  asm("" : "+v"(cr_char), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
+      "+v"(point_char), "+v"(zeros));
+  const char* base = in;
+  char* o = out;
+  std::uint64_t head_in = carry.head_in, sign_in = carry.sign_in, point_top = carry.point_top;
+  std::uint64_t cr_top = carry.cr_top;
+  for (;;) {
+    const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+    if (in_left < 65 || out_left < kWindowRoom) break;
+    const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
+    const std::ptrdiff_t sure = (by_input < by_output ? by_input : by_output) + 1;
+    if (key_attention != 0) break;
+    const char* const round_end = base + 64 * (sure < kBlocksPerKeyTest ? sure : kBlocksPerKeyTest);
+    do {
+      const __m512i w = _mm512_loadu_si512(base);
+      const auto mask = [w](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };
+      const std::uint64_t lf = mask(lf_char), cr = mask(cr_char);
+      // No Ctrl-Z, an LF after each CR and a CR before each LF.
+      const std::uint64_t cr_in = cr_top >> 63;
+      if ((mask(ctrl_z_char) | (((cr << 1) | cr_in) ^ lf)) != 0) goto stop;
+      const std::uint64_t blank = mask(blank_char), point = mask(point_char);
+      const std::uint64_t sign =
+          InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
+      const std::uint64_t point_in = point_top >> 63;
+      const Bodies bodies = FindBodies((lf << 1) | head_in, sign_in, blank, sign);
+      if ((bodies.after_sign & sign) != 0) goto stop;
+      // A "0" before a point that starts a body, and before a CR after a
+      // point.
+      const std::uint64_t fill = bodies.PointFirst(point) | (cr & ((point << 1) | point_in));
+      o = WriteSpread(o, w, zeros, bodies.Keep(blank), fill, spread_low, spread_high);
+      base += 64;
+      cr_top = cr;
+      point_top = point;
+      head_in = bodies.HeadOut(lf, blank);
+      sign_in = bodies.SignOut(blank);
+    } while (base != round_end);
+  }
+stop:
+  return {base, o, {head_in, sign_in, point_top, cr_top, 0}};
 }
 
 }  // namespace
@@ -470,7 +670,19 @@ LineRun RunLinesAvx512(const char* in, const char* in_end, char* out, char* out_
   const char* at = in;
   char* o = out;
   for (;;) {
-    const BlocksStop b = RunBlocks(at, in_end, o, out_end, key_attention);
+    // The blocks from the line start at, going to the plain blocks and
+    // back. Where the plain blocks took nothing, RunBlocks takes the next
+    // eight blocks before they are tried again.
+    PlainBlocksStop from{at, o, BlockCarry{}};
+    const char* plain_from = at;
+    BlocksStop b;
+    for (;;) {
+      b = RunBlocks(at, from.in, in_end, from.out, out_end, key_attention, from.carry, plain_from);
+      if (b.plain == PlainBlocks::kNone) break;
+      from = b.plain == PlainBlocks::kLf ? RunLfBlocks(b.in, in_end, b.out, out_end, key_attention, b.carry)
+                                         : RunCrLfBlocks(b.in, in_end, b.out, out_end, key_attention, b.carry);
+      plain_from = from.in + (from.in == b.in ? 8 * 64 : 64);
+    }
     // A Ctrl-Z right after the last line taken ends the text.
     if (b.in != in && *b.in == kEndOfTextMark) return {b.in, b.out, true};
     // The windows take the lines up to the end of the block the blocks

@@ -496,6 +496,31 @@ TEST_P(LineRun, LoopWithRunsCopiesNumberTextsAsTheSteps) {
   }
 }
 
+// Texts of tens of kilobytes, so that the runs go on over many rounds of
+// blocks between two key tests: mostly the typical lines of a data file,
+// ended by LF alone or by CR LF (the plain blocks), with now and then the
+// other line end, a CR alone, a line of a point alone, a second sign or a
+// tab, which hand the blocks to the general steps and back.
+TEST_P(LineRun, LongTextsOverManyRoundsAsTheSteps) {
+  ClearKeyAttention();
+  std::mt19937 random(20261214);
+  const char* const lines[] = {".5", "  .25", "-.75", "  - .5", "7.", " +12.", "  42", "-1.50000000000000E+02",
+                               " 3.25", "  .", "-+5", "1\t.5"};
+  for (int round = 0; round < 24; ++round) {
+    const std::string end = round % 2 == 0 ? "\n" : "\r\n";
+    const std::string other = round % 2 == 0 ? "\r\n" : round % 4 == 1 ? "\n" : "\r";
+    std::string text;
+    const std::size_t size = 20000 + random() % 20000;
+    while (text.size() < size) {
+      // The first nine lines nearly always, the rare ones in some texts only.
+      const auto pick = round % 3 == 0 ? random() % 9 : random() % 200 == 0 ? 9 + random() % 3 : random() % 9;
+      text += lines[pick];
+      text += round % 3 == 1 && random() % 500 == 0 ? other : end;
+    }
+    ASSERT_EQ(CopyWithRuns(text), ModelCopy(text)) << "round " << round;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, LineRun,
                          testing::Values(numfix::VectorWidth::kPortable, numfix::VectorWidth::k16Bytes,
                                          numfix::VectorWidth::k32Bytes, numfix::VectorWidth::k64Bytes),

@@ -315,6 +315,23 @@ inline std::uint64_t InRegister(std::uint64_t bits) {
   return bits;
 }
 
+// How many blocks from base surely find their 64 bytes and the next line's
+// first byte after them, and their room (a block writes at most 128
+// bytes); 0 where none does.
+inline std::ptrdiff_t SureBlocks(const char* base, const char* in_end, const char* o, const char* out_end) {
+  const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+  if (in_left < 65 || out_left < kWindowRoom) return 0;
+  const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
+  return (by_input < by_output ? by_input : by_output) + 1;
+}
+
+// The end of the next round of plain blocks: the blocks that surely fit,
+// at most kBlocksPerKeyTest of them; nullptr where none does.
+inline const char* RoundEnd(const char* base, const char* in_end, const char* o, const char* out_end) {
+  const std::ptrdiff_t sure = SureBlocks(base, in_end, o, out_end);
+  return sure == 0 ? nullptr : base + 64 * (sure < kBlocksPerKeyTest ? sure : kBlocksPerKeyTest);
+}
+
 // Where the bodies of a block's lines start. Adding a line's start bit to
 // the blanks carries it to the first non-blank (the line end at the
 // latest): past the blanks; then past a sign and its blanks. starts: the
@@ -413,16 +430,13 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
   std::uint64_t lf_owed = 0;  // an LF filler goes before the block's first byte
   std::uint64_t cr_top = carry.cr_top, point_top = carry.point_top;  // the CRs and points of the block before
   const char* hard_end = nullptr;
-  // Blocks that surely find their 64 bytes and the next line's first byte
-  // after them, and their room (a block writes at most 128 bytes); worked
-  // out again when they are used up. The key test is made before each.
+  // The blocks that surely fit (SureBlocks), worked out again when they
+  // are used up. The key test is made before each.
   std::ptrdiff_t sure = 0;
   for (;;) {
     if (sure == 0) {
-      const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
-      if (in_left < 65 || out_left < kWindowRoom) break;
-      const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
-      sure = (by_input < by_output ? by_input : by_output) + 1;
+      sure = SureBlocks(base, in_end, o, out_end);
+      if (sure == 0) break;
     }
     if (key_attention != 0) break;
     --sure;
@@ -558,15 +572,9 @@ struct PlainBlocksStop {
   char* o = out;
   std::uint64_t head_in = carry.head_in, sign_in = carry.sign_in, point_top = carry.point_top;
   for (;;) {
-    // The blocks that surely find their 64 bytes and the next line's
-    // first byte after them, and their room, as in RunBlocks; the key test
-    // is made before each round of them.
-    const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
-    if (in_left < 65 || out_left < kWindowRoom) break;
-    const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
-    const std::ptrdiff_t sure = (by_input < by_output ? by_input : by_output) + 1;
-    if (key_attention != 0) break;
-    const char* const round_end = base + 64 * (sure < kBlocksPerKeyTest ? sure : kBlocksPerKeyTest);
+    // The key test is made before each round.
+    const char* const round_end = RoundEnd(base, in_end, o, out_end);
+    if (round_end == nullptr || key_attention != 0) break;
     do {
       const __m512i w = _mm512_loadu_si512(base);
       const auto mask = [w](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };
@@ -629,12 +637,8 @@ stop:
   std::uint64_t head_in = carry.head_in, sign_in = carry.sign_in, point_top = carry.point_top;
   std::uint64_t cr_top = carry.cr_top;
   for (;;) {
-    const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
-    if (in_left < 65 || out_left < kWindowRoom) break;
-    const std::ptrdiff_t by_input = (in_left - 65) / 64, by_output = (out_left - kWindowRoom) / 128;
-    const std::ptrdiff_t sure = (by_input < by_output ? by_input : by_output) + 1;
-    if (key_attention != 0) break;
-    const char* const round_end = base + 64 * (sure < kBlocksPerKeyTest ? sure : kBlocksPerKeyTest);
+    const char* const round_end = RoundEnd(base, in_end, o, out_end);
+    if (round_end == nullptr || key_attention != 0) break;
     do {
       const __m512i w = _mm512_loadu_si512(base);
       const auto mask = [w](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };

@@ -278,8 +278,8 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
 }
 
 // What a line carries from one block into the next where the blocks go
-// from one loop to the other (no CR before and no LF filler owed there):
-// the carries along the blanks, and the points of the block before.
+// from one loop to the other (no LF filler is owed there): the carries
+// along the blanks, and the points and CRs of the block before.
 struct BlockCarry {
   std::uint64_t head_in = 1, sign_in = 0;
   std::uint64_t point_top = 0, cr_top = 0;
@@ -292,7 +292,7 @@ struct BlockCarry {
 enum class PlainBlocks {
   kNone,
   kLf,    // only LFs for control bytes, after a block without CRs
-  kCrLf,  // only CR LF pairs for control bytes, after a block with a CR
+  kCrLf,  // only CR LF pairs for line ends and no Ctrl-Z, after a block with a CR
 };
 
 // Where a run of blocks stopped: at a line start, with the output of the

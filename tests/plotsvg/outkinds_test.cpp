@@ -336,35 +336,38 @@ std::string LargePlotFile() {
 TEST(Signals, MidWriteNoTemporaryFileAndOutfileUnchanged) {
   const std::string large = LargePlotFile();
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGINT}) {
-    TempFolder folder;
-    folder.Write("large.dat", large);
-    folder.Write("out.svg", "earlier picture");
-    StartedRun run = StartTool(folder, PLOTSVG_PATH, {"large.dat", "out.svg"});
-    // Stopped at short intervals until the temporary file is there; then the
-    // signal arrives as the run goes on.
+    // A run whose write came and went between two looks (a slow or busy
+    // machine) proves nothing either way: another run is started, up to
+    // five.
     bool sent = false;
-    while (testsupport::StopAndWait(run)) {
-      if (!TempFiles(folder).empty()) {
-        testsupport::SendSignal(run.pid(), sig);
-        sent = true;
+    for (int attempt = 0; attempt < 5 && !sent; ++attempt) {
+      TempFolder folder;
+      folder.Write("large.dat", large);
+      folder.Write("out.svg", "earlier picture");
+      StartedRun run = StartTool(folder, PLOTSVG_PATH, {"large.dat", "out.svg"});
+      // Stopped at short intervals until the temporary file is there; then the
+      // signal arrives as the run goes on.
+      while (testsupport::StopAndWait(run)) {
+        if (!TempFiles(folder).empty()) {
+          testsupport::SendSignal(run.pid(), sig);
+          sent = true;
+        }
+        testsupport::SendSignal(run.pid(), SIGCONT);
+        if (sent) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
       }
-      testsupport::SendSignal(run.pid(), SIGCONT);
-      if (sent) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      RunResult r = FinishTool(run);
+      if (!sent) continue;
+      if (sig == SIGINT) {
+        EXPECT_EQ(r.exit_code, 255) << "the break key";
+        EXPECT_EQ(r.output, "^C\n");
+      } else {
+        EXPECT_EQ(r.signal_number, sig) << strsignal(sig) << ": ended by the signal itself, exit " << r.exit_code;
+      }
+      EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"large.dat", "out.svg"})) << strsignal(sig);
+      EXPECT_EQ(folder.Read("out.svg"), "earlier picture") << strsignal(sig);
     }
-    if (!sent) {
-      ADD_FAILURE() << strsignal(sig) << ": the run ended before its temporary file was seen";
-      continue;
-    }
-    RunResult r = FinishTool(run);
-    if (sig == SIGINT) {
-      EXPECT_EQ(r.exit_code, 255) << "the break key";
-      EXPECT_EQ(r.output, "^C\n");
-    } else {
-      EXPECT_EQ(r.signal_number, sig) << strsignal(sig) << ": ended by the signal itself, exit " << r.exit_code;
-    }
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"large.dat", "out.svg"})) << strsignal(sig);
-    EXPECT_EQ(folder.Read("out.svg"), "earlier picture") << strsignal(sig);
+    EXPECT_TRUE(sent) << strsignal(sig) << ": no run was seen while its temporary file was there";
   }
 }
 

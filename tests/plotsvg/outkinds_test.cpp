@@ -333,6 +333,20 @@ std::string LargePlotFile() {
   return text;
 }
 
+// Stops the run at short intervals until seen() holds, then sends sig as
+// the run goes on. False where the run ended first.
+template <typename Seen>
+bool SignalOnceSeen(StartedRun& run, int sig, Seen seen, std::chrono::microseconds interval) {
+  while (testsupport::StopAndWait(run)) {
+    const bool now = seen();
+    if (now) testsupport::SendSignal(run.pid(), sig);
+    testsupport::SendSignal(run.pid(), SIGCONT);
+    if (now) return true;
+    std::this_thread::sleep_for(interval);
+  }
+  return false;
+}
+
 TEST(Signals, MidWriteNoTemporaryFileAndOutfileUnchanged) {
   const std::string large = LargePlotFile();
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGINT}) {
@@ -345,17 +359,9 @@ TEST(Signals, MidWriteNoTemporaryFileAndOutfileUnchanged) {
       folder.Write("large.dat", large);
       folder.Write("out.svg", "earlier picture");
       StartedRun run = StartTool(folder, PLOTSVG_PATH, {"large.dat", "out.svg"});
-      // Stopped at short intervals until the temporary file is there; then the
-      // signal arrives as the run goes on.
-      while (testsupport::StopAndWait(run)) {
-        if (!TempFiles(folder).empty()) {
-          testsupport::SendSignal(run.pid(), sig);
-          sent = true;
-        }
-        testsupport::SendSignal(run.pid(), SIGCONT);
-        if (sent) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-      }
+      // The signal arrives once the temporary file is there.
+      sent = SignalOnceSeen(
+          run, sig, [&] { return !TempFiles(folder).empty(); }, std::chrono::microseconds(300));
       RunResult r = FinishTool(run);
       if (!sent) continue;
       if (sig == SIGINT) {
@@ -414,17 +420,12 @@ TEST(Signals, TheBreakKeyDuringTheWriteInPlaceEndsAfterIt) {
     folder.Write("out.svg", earlier);
     ASSERT_EQ(link((folder / "out.svg").c_str(), (folder / "same.svg").c_str()), 0);
     StartedRun run = StartTool(folder, PLOTSVG_PATH, {"--exact", "large.dat", "out.svg"});
-    // Stopped at short intervals until the shared file has begun to change
-    // while the temporary file is still there.
-    while (testsupport::StopAndWait(run)) {
-      if (fs::file_size(folder.path / "out.svg") != earlier.size() && !TempFiles(folder).empty()) {
-        testsupport::SendSignal(run.pid(), SIGINT);
-        caught = true;
-      }
-      testsupport::SendSignal(run.pid(), SIGCONT);
-      if (caught) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    // The break key once the shared file has begun to change while the
+    // temporary file is still there.
+    caught = SignalOnceSeen(
+        run, SIGINT,
+        [&] { return fs::file_size(folder.path / "out.svg") != earlier.size() && !TempFiles(folder).empty(); },
+        std::chrono::microseconds(200));
     RunResult r = FinishTool(run);
     if (!caught) continue;
     EXPECT_EQ(r.exit_code, 255) << r.errors;

@@ -49,10 +49,21 @@ std::string_view VersionText(std::string_view program_name, char (&out)[160]) {
 }  // namespace
 
 void HandleInformationOptions(std::string_view program_name, std::string_view help_text) {
-  if (runtime::ParameterCount() != 1) return;
-  const textnum::ShortText parameter = runtime::ParameterText(1);
-  if (parameter == "--help" || parameter == "-h") WriteAndEnd(program_name, help_text);
-  if (parameter == "--version") {
+  bool help = false;
+  bool version = false;
+  if (runtime::OptionsRecognised()) {
+    // Anywhere on the command line; of the two, the first given is done.
+    const int help_place = runtime::OptionPlace(runtime::Option::kHelp);
+    const int version_place = runtime::OptionPlace(runtime::Option::kVersion);
+    help = help_place != 0 && (version_place == 0 || help_place < version_place);
+    version = version_place != 0 && !help;
+  } else if (runtime::ParameterCount() == 1) {
+    const textnum::ShortText parameter = runtime::ParameterText(1);
+    help = parameter == "--help" || parameter == "-h";
+    version = parameter == "--version";
+  }
+  if (help) WriteAndEnd(program_name, help_text);
+  if (version) {
     char buffer[160];
     WriteAndEnd(program_name, VersionText(program_name, buffer));
   }

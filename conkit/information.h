@@ -7,13 +7,15 @@
 
 namespace conkit {
 
-// When the only parameter is "--help" or "-h", writes help_text; when it is
-// "--version", writes the version text:
+// When the program recognises options (runtime::SetParameters with its
+// table), acts on --help (-h) or --version wherever it stands, the first of
+// the two when both are given; otherwise only on the lone parameter
+// "--help", "-h" or "--version" (beside any other parameter such a text
+// names a file). --help writes help_text; --version the version text:
 //   "rondelay 1.0.0"
 //   "Copyright (c) 2026 The rondelay and numfix authors. MIT License."
 // (program_name, a blank, the project's version; then the licence line).
-// Either ends the program. Otherwise, and beside any other parameter (where
-// such a text names a file, as "./--help" always does), returns at once.
+// Either ends the program; otherwise returns at once.
 // A failed write ends with 1 after, on standard error,
 //   "rondelay: write error: No space left on device"
 void HandleInformationOptions(std::string_view program_name, std::string_view help_text);

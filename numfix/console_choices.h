@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conkit/conkit.h"
+#include "runtime/params.h"
 
 namespace numfix {
 
@@ -23,6 +24,14 @@ inline constexpr conkit::InterruptMenu kInterruptMenu{
     .key_is_first_answer = false,
     .line_ends_before = 1,
     .out_of_memory_lines = kShellOutOfMemoryLines,
+};
+
+// The options recognised anywhere on the command line (up to "--"); every
+// other word is a file name.
+inline constexpr runtime::OptionSpelling kOptions[] = {
+    {"--help", runtime::Option::kHelp},         {"-h", runtime::Option::kHelp},
+    {"--version", runtime::Option::kVersion},   {"--atomic", runtime::Option::kAtomic},
+    {"--progress", runtime::Option::kProgress}, {"--no-progress", runtime::Option::kNoProgress},
 };
 
 }  // namespace numfix

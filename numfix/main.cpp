@@ -43,7 +43,7 @@ alignas(4096) char output_blocks[kLargeBlockSize];
 
 // The --help text.
 constexpr std::string_view kUsageText =
-    "Usage: numfix [INPUT [OUTPUT]]\n"
+    "Usage: numfix [--atomic] [--progress | --no-progress] [INPUT [OUTPUT]]\n"
     "Copies the text file INPUT to OUTPUT line by line, removing leading blanks\n"
     "and completing numbers with a bare decimal point (.5 -> 0.5, 7. -> 7.0).\n"
     "\n"
@@ -57,6 +57,12 @@ constexpr std::string_view kUsageText =
     "H halt. With INPUT -, OUTPUT must be given too (else exit status 1) and\n"
     "keys are read from the terminal, if there is one.\n"
     "\n"
+    "Options may stand anywhere on the command line; -- ends them (a file named\n"
+    "--help is then -- --help, or ./--help anywhere). They are never names.\n"
+    "      --progress     show the progress line on standard error even when it\n"
+    "                     is not a terminal\n"
+    "      --no-progress  never show it (by default it is shown on a terminal\n"
+    "                     once a copy has lasted a second)\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -208,7 +214,7 @@ void CopyAllLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  runtime::StartProgram(argc, argv, false);
+  runtime::StartProgram(argc, argv, false, true, numfix::kOptions);
   conkit::InstallInterruptMenu(numfix::kInterruptMenu);
   conkit::HandleInformationOptions("numfix", kUsageText);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conkit/conkit.h"
+#include "runtime/params.h"
 
 namespace rondelay {
 
@@ -25,6 +26,16 @@ inline constexpr conkit::InterruptMenu kInterruptMenu{
     .key_is_first_answer = true,
     .line_ends_before = 2,
     .out_of_memory_lines = kShellOutOfMemoryLines,
+};
+
+// The options recognised anywhere on the command line (up to "--"); every
+// other word is a positional parameter, /alt and a number such as -40
+// included. None of them counts for the "a" of /alt.
+inline constexpr runtime::OptionSpelling kOptions[] = {
+    {"--help", runtime::Option::kHelp},         {"-h", runtime::Option::kHelp},
+    {"--version", runtime::Option::kVersion},   {"--force", runtime::Option::kForce},
+    {"-f", runtime::Option::kForce},            {"--atomic", runtime::Option::kAtomic},
+    {"--progress", runtime::Option::kProgress}, {"--no-progress", runtime::Option::kNoProgress},
 };
 
 }  // namespace rondelay

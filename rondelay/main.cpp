@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   // The converter unmasks invalid operation, division by zero and overflow:
   // they end the run with run-time errors 207, 200 and 205.
-  runtime::StartProgram(argc, argv, true);
+  runtime::StartProgram(argc, argv, true, true, rondelay::kOptions);
   conkit::InstallInterruptMenu(rondelay::kInterruptMenu);
   rondelay::RunConverter();
 }

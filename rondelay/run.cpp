@@ -21,7 +21,8 @@ using runtime::TextFile;
 
 // The --help text; the screen below is the one shown without parameters.
 constexpr std::string_view kUsageText =
-    "Usage: rondelay infile outfile output_type min num_circles step\n"
+    "Usage: rondelay [--force] [--atomic] [--progress | --no-progress]\n"
+    "                infile outfile output_type min num_circles step\n"
     "                min_angle max_angle [/alt]\n"
     "Converts a plot file into a scatter plot file that draws its curves as a\n"
     "polar plot, with a polar grid of spokes and labelled circles.\n"
@@ -39,14 +40,20 @@ constexpr std::string_view kUsageText =
     "  min_angle    the angle of each curve's first point, in degrees\n"
     "  max_angle    the angle of each curve's last point, in degrees\n"
     "  /alt         the alternate orientation (any further parameter with an a)\n"
-  "  -f, --force  as a further parameter: replace an existing outfile without\n"
-  "               asking (standard input is not read)\n"
     "\n"
     "0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n"
     "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n"
     "Parameters missing from the command line are asked for, in the order above.\n"
     "Without any parameter the program shows its help screen, page by page.\n"
     "\n"
+    "Options may stand anywhere on the command line; -- ends them (a file named\n"
+    "-f is then -- -f, or ./-f anywhere). They are never parameters.\n"
+    "  -f, --force    replace an existing outfile without asking (standard\n"
+    "                 input is not read)\n"
+    "      --progress     show the progress line on standard error even when it\n"
+    "                     is not a terminal\n"
+    "      --no-progress  never show it (by default it is shown on a terminal\n"
+    "                     once a run has lasted a second)\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -168,7 +175,8 @@ void ReadParameters(RunSettings& s) {
 }
 
 // Any later parameter holding an a or A selects the alternate orientation
-// (/alt, /ALT, -a, alt); others are ignored without a message.
+// (/alt, /ALT, -a, alt); others are ignored without a message. The options
+// (--atomic too) are not parameters and never count here.
 bool AlternateOrientation() {
   bool alt = false;
   for (int n = 9; n <= runtime::ParameterCount(); ++n) {
@@ -180,16 +188,10 @@ bool AlternateOrientation() {
   return alt;
 }
 
-// A further parameter `--force` or `-f` answers the overwrite question
-// with yes before it is asked. Neither holds an a: --force never selects
-// the alternate orientation.
-bool ForceOverwrite() {
-  for (int n = 9; n <= runtime::ParameterCount(); ++n) {
-    ShortText option = runtime::ParameterText(n);
-    if (option.view() == "--force" || option.view() == "-f") return true;
-  }
-  return false;
-}
+// `--force` or `-f`, anywhere on the command line, answers the overwrite
+// question with yes before it is asked. As an option it is no parameter,
+// so it never selects the alternate orientation.
+bool ForceOverwrite() { return runtime::OptionGiven(runtime::Option::kForce); }
 
 // "Error: <what>N is not valid." and exit code 1.
 [[noreturn]] void RefuseSetting(std::string_view what, std::int16_t value) {
@@ -256,11 +258,12 @@ void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
 }
 
 void RunConverter() {
+  conkit::HandleInformationOptions("rondelay", kUsageText);
+  // No parameter (options such as --force alone are none): the help screen.
   if (runtime::ParameterCount() == 0) {
     WriteHelpScreen(true);
     runtime::HaltProgram(1);
   }
-  conkit::HandleInformationOptions("rondelay", kUsageText);
 
   RunSettings s;
   GatherSettings(s);

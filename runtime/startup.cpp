@@ -26,13 +26,14 @@ void OnOutOfMemory() { RaiseRuntimeError(203, reinterpret_cast<std::uintptr_t>(&
 
 }  // namespace
 
-void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal) {
+void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal,
+                  std::span<const OptionSpelling> options) {
   pending_io_error = 0;
   std::set_new_handler(OnOutOfMemory);
   ConsoleInput();
   ConsoleOutput();
   platform::ConsoleStart(uses_terminal);
-  SetParameters(argc, argv);
+  SetParameters(argc, argv, options);
   if (fp_traps) platform::EnableFpTraps(OnFloatingPointFault);
 }
 

@@ -2,13 +2,20 @@
 // files, the termination and the parameters rely on.
 #pragma once
 
+#include <span>
+
+#include "runtime/params.h"
+
 namespace runtime {
 
 // Console files, terminal mode, break key, parameters, and (when fp_traps is
 // true, as in the converter) the floating-point exceptions invalid,
 // zero-divide and overflow unmasked so that they end the program with
 // run-time error 207, 200 or 205. uses_terminal false (a program that asks
-// nothing and reads no key): the terminal is never touched.
-void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal = true);
+// nothing and reads no key): the terminal is never touched. options: the
+// spellings the program recognises anywhere on its command line (see
+// SetParameters); none, and every word is a parameter.
+void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal = true,
+                  std::span<const OptionSpelling> options = {});
 
 }  // namespace runtime

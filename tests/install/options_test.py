@@ -15,15 +15,18 @@ LICENCE = "Copyright (c) 2026 The rondelay and numfix authors. MIT License.\n"
 # Lines each help must hold, besides the common ones, with the reason.
 KEY_LINES = {
     "rondelay": [
-        "Usage: rondelay infile outfile output_type min num_circles step\n",  # the legacy parameter names
+        "Usage: rondelay [--force] [--atomic] [--progress | --no-progress]\n"
+        "                infile outfile output_type min num_circles step\n",  # the legacy parameter names
         "0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n",  # as the output has it
         "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n",
         "Parameters missing from the command line are asked for",  # the prompts
         "  output_type  how a value v becomes a radius: 0 v itself (linear),\n",
-        "  -f, --force  as a further parameter: replace an existing outfile without\n",  # for scripts
+        "  -f, --force    replace an existing outfile without asking",  # for scripts
+        "Options may stand anywhere on the command line; -- ends them",
         "- is standard input",
     ],
-    "numfix": ["Usage: numfix [INPUT [OUTPUT]]\n", "Names missing from the command line are asked for.",
+    "numfix": ["Usage: numfix [--atomic] [--progress | --no-progress] [INPUT [OUTPUT]]\n",
+               "Options may stand anywhere on the command line; -- ends them", "Names missing from the command line are asked for.",
                "- is standard input\n", "- is standard output"],
     "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without\nparameters this help is shown.",
                 "      --format=svg|png  the kind of picture",  # PNG pictures

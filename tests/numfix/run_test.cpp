@@ -285,31 +285,64 @@ TEST(NumfixSameFile, IsRefusedAndTheFileLeftUntouched) {
 
 // ---- help and version ----
 
-TEST(NumfixInformation, HelpAndVersionAsTheOnlyParameter) {
+TEST(NumfixInformation, HelpAndVersionAnywhere) {
   TempFolder folder;
   const auto version = RunNumfix(folder, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output, "numfix 1.0.0\nCopyright (c) 2026 The rondelay and numfix authors. MIT License.\n");
-  for (const char* option : {"--help", "-h"}) {
-    SCOPED_TRACE(option);
-    const auto help = RunNumfix(folder, {option});
+  struct Case {
+    std::vector<std::string> parameters;
+    const char* reason;
+  } cases[] = {
+      {{"--help"}, "alone"},
+      {{"-h"}, "the short form"},
+      {{"small", "--help"}, "after the input: no --help.dat, no question"},
+      {{"--atomic", "small", "-h", "out"}, "between the names"},
+      {{"--help", "--version"}, "of the two, the first given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const auto help = RunNumfixTyping(folder, c.parameters, "fixed\n");
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(help.output.rfind("Usage: numfix [INPUT [OUTPUT]]\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: numfix [--atomic] [--progress | --no-progress] [INPUT [OUTPUT]]\n", 0), 0u)
+        << help.output;
     EXPECT_NE(help.output.find("\nExit status: 0 the file was copied;"), std::string::npos);
   }
+  const auto later = RunNumfix(folder, {"small", "--version", "--help"});
+  EXPECT_EQ(later.output, version.output) << "of the two, the first given";
   EXPECT_TRUE(std::filesystem::is_empty(folder.path)) << "no file is touched";
 }
 
-TEST(NumfixInformation, OptionNamesCanStillNameFiles) {
+// Recognised options stand anywhere and are never names; after "--" every
+// word is a name, and ./--help always is one.
+TEST(NumfixInformation, OptionsAreNeverNamesUntilDoubleDash) {
   TempFolder folder;
   folder.Write("--help", ".5\r\n");
+  folder.Write("in.dat", "7.\r\n");
   const auto by_path = RunNumfix(folder, {"./--help", "out"});
   EXPECT_EQ(by_path.exit_code, 0);
   EXPECT_EQ(folder.Read("out.dat"), "0.5\r\n");
 
-  const auto with_output = RunNumfix(folder, {"--help", "out2"});
-  EXPECT_EQ(with_output.exit_code, 1) << "with two parameters --help is a file name";
-  EXPECT_EQ(with_output.output, "--help.dat does not exists.  Program halted.\n");
+  const auto after_dashes = RunNumfix(folder, {"--", "--help", "out2"});
+  EXPECT_EQ(after_dashes.exit_code, 1) << "after --, --help is a file name";
+  EXPECT_EQ(after_dashes.output, "--help.dat does not exists.  Program halted.\n");
+
+  for (const std::vector<std::string>& parameters :
+       {std::vector<std::string>{"--atomic", "in", "out3"}, {"in", "--no-progress", "out3"},
+        {"in", "out3", "--progress"}}) {
+    const auto run = RunNumfix(folder, parameters);
+    EXPECT_EQ(run.exit_code, 0) << parameters[0] << " " << parameters[1];
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(folder.Read("out3.dat"), "7.0\r\n");
+  }
+  EXPECT_FALSE(folder.Exists("--atomic.dat"));
+  EXPECT_FALSE(folder.Exists("--no-progress.dat"));
+  EXPECT_FALSE(folder.Exists("--progress.dat"));
+  // Options alone are no names: both names are asked for.
+  const auto asked = RunNumfixTyping(folder, {"--no-progress"}, "in\nout4\n");
+  EXPECT_EQ(asked.exit_code, 0);
+  EXPECT_EQ(asked.output, std::string(kPromptInput) + kPromptOutput);
+  EXPECT_EQ(folder.Read("out4.dat"), "7.0\r\n");
 }
 
 // ---- file failures end with a run-time error ----

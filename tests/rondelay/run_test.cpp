@@ -72,7 +72,8 @@ TEST(HelpScreen, HelpOptionGivesTheUsageWithoutThePause) {
     TempFolder folder;
     RunResult r = RunRondelay(folder, {option});
     EXPECT_EQ(r.exit_code, 0) << option;
-    EXPECT_EQ(r.output.rfind("Usage: rondelay infile outfile output_type min num_circles step\n", 0), 0u)
+    EXPECT_EQ(r.output.rfind("Usage: rondelay [--force] [--atomic] [--progress | --no-progress]\n"
+                             "                infile outfile output_type min num_circles step\n", 0), 0u)
         << r.output;
     EXPECT_NE(r.output.find("0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n"
                             "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n"),
@@ -89,19 +90,44 @@ TEST(HelpScreen, VersionOption) {
   EXPECT_EQ(r.output, "rondelay 1.0.0\nCopyright (c) 2026 The rondelay and numfix authors. MIT License.\n");
 }
 
-TEST(HelpScreen, OptionsCountOnlyAsTheOnlyParameter) {
+// --help and --version stand anywhere: nothing is asked, no file is looked
+// at or made. After "--" they are file names, and ./--help always is one.
+TEST(HelpScreen, HelpAndVersionAnywhereEndTheRunAtOnce) {
+  struct Case {
+    std::vector<std::string> parameters;
+    const char* starts;
+    const char* reason;
+  } cases[] = {
+      {{"a.dat", "q.dat", "--help"}, "Usage: rondelay ", "after two names: no question for the rest"},
+      {{"in", "out", "0", "-h", "0", "1", "1", "0", "180"}, "Usage: rondelay ", "-h between numbers"},
+      {{"--force", "in", "--version"}, "rondelay 1.0.0\n", "--version after another option"},
+      {{"--version", "--help"}, "rondelay 1.0.0\n", "of the two, the first given"},
+      {{"--help", "--version"}, "Usage: rondelay ", "of the two, the first given"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", kSmallPlot);
+    RunResult r = RunRondelayTyping(folder, c.parameters, "y\n");
+    EXPECT_EQ(r.exit_code, 0) << c.reason;
+    EXPECT_EQ(r.output.rfind(c.starts, 0), 0u) << c.reason << ": " << r.output;
+    EXPECT_FALSE(folder.Exists("out.dat")) << c.reason;
+    EXPECT_FALSE(folder.Exists("q.dat")) << c.reason;
+  }
   TempFolder folder;
   folder.Write("--help.dat", kSmallPlot);
-  // As the first of eight it is a file name ...
-  RunResult r = RunRondelay(folder, {"--help", "out", "0", "0", "1", "1", "0", "180"});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  RunResult r = RunRondelay(folder, {"--", "--help", "out", "0", "0", "1", "1", "0", "180"});
+  EXPECT_EQ(r.exit_code, 0) << "after --, --help is the input's name: " << r.output;
   EXPECT_TRUE(folder.Exists("out.dat"));
-  // ... and alone, written ./--help, it is one too: the run asks for the
-  // output name, and ends at the end of the input.
+  // Alone, written ./--help, it is a name too: the run asks for the output
+  // name, and ends at the end of the input.
   r = RunRondelay(folder, {"./--help"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output.rfind("Enter the output file name: ", 0), 0u) << r.output;
   EXPECT_FALSE(r.timed_out);
+  // Options alone are no parameters: the help screen, as without any.
+  r = RunRondelay(folder, {"--force", "--no-progress"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, std::string(kHelpHead) + kMoreAndErase + kHelpTail);
 }
 
 TEST(Parameters, ThreeGivenFiveAskedInOrder) {
@@ -240,47 +266,64 @@ TEST(Files, ExistingOutputAnsweredNIsLeftAlone) {
   }
 }
 
-// --force (or -f) among the further parameters replaces an existing output
+// --force (or -f) anywhere on the command line replaces an existing output
 // without the question; "n" waiting on standard input shows it is not read.
-// It holds no a, so the orientation stays as the other parameters set it.
-TEST(Files, ForceReplacesAnExistingOutputWithoutAsking) {
+// A recognised option is no parameter: it moves no positional parameter
+// and never counts for the "a" of /alt (--atomic holds one). Words that are
+// not options keep the legacy rules: a -40 is a number, ./-f a name, and
+// after "--" every word is a parameter.
+TEST(Files, OptionsStandAnywhereAndAreNeverParameters) {
   const std::vector<std::string> base = {"in", "out", "0", "0", "1", "1", "0", "180"};
   TempFolder fresh;
   fresh.Write("in.dat", kSmallPlot);
-  std::vector<std::string> alt = base;
-  alt.push_back("/alt");
   const std::string plain_bytes = (RunRondelay(fresh, base), fresh.Read("out.dat"));
   const std::string alt_bytes = (RunRondelay(fresh, {"in", "alt", "0", "0", "1", "1", "0", "180", "/alt"}),
                                  fresh.Read("alt.dat"));
+  const std::string below_bytes = (RunRondelay(fresh, {"in", "below", "0", "-40", "1", "1", "0", "180"}),
+                                   fresh.Read("below.dat"));
   ASSERT_NE(plain_bytes, alt_bytes);
+  ASSERT_NE(plain_bytes, below_bytes);
+  const std::string kOld = "old contents";
   struct Case {
-    std::vector<std::string> further;
-    bool alt;
+    std::vector<std::string> parameters;
+    int exit_code;
+    const std::string& result;
     const char* reason;
   } cases[] = {
-      {{"--force"}, false, "the long form"},
-      {{"-f"}, false, "the short form"},
-      {{"/alt", "--force"}, true, "with /alt before it"},
-      {{"-f", "-a"}, true, "with -a after it"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "--force"}, 0, plain_bytes, "the long form last"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "-f"}, 0, plain_bytes, "the short form last"},
+      {{"--force", "in", "out", "0", "0", "1", "1", "0", "180"}, 0, plain_bytes, "first"},
+      {{"in", "out", "-f", "0", "0", "1", "1", "0", "180"}, 0, plain_bytes, "between the parameters"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "/alt", "--force"}, 0, alt_bytes, "with /alt before it"},
+      {{"-f", "in", "out", "0", "0", "1", "1", "0", "180", "-a"}, 0, alt_bytes, "with -a after it"},
+      {{"-f", "in", "out", "0", "--atomic", "-40", "1", "1", "0", "180"}, 0, below_bytes,
+       "-40 is a number; --atomic moves nothing"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "-f", "--atomic", "--progress", "--no-progress"}, 0,
+       plain_bytes, "--atomic and the progress options select no /alt"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "./-f"}, 1, kOld, "./-f is a further parameter, no force"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "--forced"}, 1, kOld, "--forced is no --force"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "--", "--force"}, 1, kOld, "after --, --force is no option"},
+      {{"in", "out", "0", "0", "1", "1", "0", "180", "--", "--atomic"}, 1, kOld, "nor --atomic: asked, n"},
   };
   for (const Case& c : cases) {
     TempFolder folder;
     folder.Write("in.dat", kSmallPlot);
-    folder.Write("out.dat", "old contents");
-    std::vector<std::string> parameters = base;
-    parameters.insert(parameters.end(), c.further.begin(), c.further.end());
-    RunResult r = RunRondelayTyping(folder, parameters, "n\n");
-    EXPECT_EQ(r.exit_code, 0) << c.reason;
-    EXPECT_EQ(r.output, "") << c.reason;
-    EXPECT_EQ(folder.Read("out.dat"), c.alt ? alt_bytes : plain_bytes) << c.reason;
+    folder.Write("out.dat", kOld);
+    RunResult r = RunRondelayTyping(folder, c.parameters, "n\n");
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.reason << ": " << r.output;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(r.output, "") << c.reason;
+    } else {
+      EXPECT_EQ(r.output, "out.dat already exists.  Overwrite? (y or n): Program halted.\n") << c.reason;
+    }
+    EXPECT_EQ(folder.Read("out.dat"), c.result) << c.reason;
   }
-  // Only a further parameter forces: "--force" as the output name is a name.
+  // After "--" an option's spelling is the input's name; -f.dat is read.
   TempFolder folder;
-  folder.Write("in.dat", kSmallPlot);
-  folder.Write("out.dat", "old contents");
-  RunResult r = RunRondelayTyping(folder, {"in", "out", "0", "0", "1", "1", "0", "180", "--forced"}, "n\n");
-  EXPECT_EQ(r.exit_code, 1) << "--forced is no --force";
-  EXPECT_EQ(folder.Read("out.dat"), "old contents");
+  folder.Write("-f.dat", kSmallPlot);
+  RunResult r = RunRondelay(folder, {"--force", "--", "-f", "out", "0", "0", "1", "1", "0", "180", "--alt"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(folder.Read("out.dat"), alt_bytes) << "--alt after -- is a further parameter with an a";
 }
 
 TEST(Files, InputEndingAtTheOverwriteQuestionDoesNotHang) {

@@ -2,6 +2,7 @@
 // test) and the command-line parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -129,6 +130,69 @@ TEST(Parameters, ArgvElementsAfterTheProgramName) {
   runtime::SetParameters(1, only_name);
   EXPECT_EQ(runtime::ParameterCount(), 0);
   EXPECT_TRUE(runtime::ParameterText(1).empty());
+}
+
+// With a program's table of options, its spellings are taken out wherever
+// they stand (up to the first "--", which goes too); every other word keeps
+// its order as a parameter.
+TEST(Parameters, RecognisedOptionsAreTakenOutUpToDoubleDash) {
+  static constexpr runtime::OptionSpelling kTable[] = {
+      {"--force", runtime::Option::kForce}, {"-f", runtime::Option::kForce},
+      {"--atomic", runtime::Option::kAtomic}, {"--progress", runtime::Option::kProgress},
+      {"--no-progress", runtime::Option::kNoProgress}, {"--help", runtime::Option::kHelp},
+  };
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> parameters;
+    std::vector<runtime::Option> given;
+    const char* reason;
+  } cases[] = {
+      {{"-f", "in", "out"}, {"in", "out"}, {runtime::Option::kForce}, "before"},
+      {{"in", "--force", "out"}, {"in", "out"}, {runtime::Option::kForce}, "between"},
+      {{"in", "out", "--atomic"}, {"in", "out"}, {runtime::Option::kAtomic}, "after"},
+      {{"in", "-40", "/alt", "./-f", "-F", "--forc", "-fa"}, {"in", "-40", "/alt", "./-f", "-F", "--forc", "-fa"},
+       {}, "only exact spellings: numbers, /alt, paths, abbreviations and bundles stay"},
+      {{"--", "-f", "--"}, {"-f", "--"}, {}, "the first -- ends the options and goes"},
+      {{"-f", "--", "--help"}, {"--help"}, {runtime::Option::kForce}, "options before -- count"},
+      {{"--progress", "--no-progress"}, {}, {runtime::Option::kProgress, runtime::Option::kNoProgress},
+       "options alone leave no parameter"},
+      {{"", "-f"}, {""}, {runtime::Option::kForce}, "an empty word stays a parameter"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"prog"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    runtime::SetParameters(static_cast<int>(args.size()), argv.data(), kTable);
+    EXPECT_TRUE(runtime::OptionsRecognised());
+    ASSERT_EQ(runtime::ParameterCount(), static_cast<int>(c.parameters.size())) << c.reason;
+    for (std::size_t n = 0; n < c.parameters.size(); ++n) {
+      const int position = static_cast<int>(n) + 1;
+      EXPECT_EQ(runtime::ParameterText(position).view(), c.parameters[n]) << c.reason;
+      EXPECT_EQ(runtime::ParameterLength(position), c.parameters[n].size()) << c.reason;
+    }
+    for (runtime::Option option : {runtime::Option::kHelp, runtime::Option::kVersion, runtime::Option::kForce,
+                                   runtime::Option::kAtomic, runtime::Option::kProgress,
+                                   runtime::Option::kNoProgress}) {
+      const bool expected = std::find(c.given.begin(), c.given.end(), option) != c.given.end();
+      EXPECT_EQ(runtime::OptionGiven(option), expected) << c.reason << ", option " << static_cast<int>(option);
+    }
+  }
+  // The later of two options that undo each other holds: their places tell.
+  std::vector<std::string> args = {"prog", "--no-progress", "x", "--progress", "--no-progress"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  runtime::SetParameters(static_cast<int>(args.size()), argv.data(), kTable);
+  EXPECT_EQ(runtime::OptionPlace(runtime::Option::kProgress), 3);
+  EXPECT_EQ(runtime::OptionPlace(runtime::Option::kNoProgress), 4);
+  EXPECT_EQ(runtime::OptionPlace(runtime::Option::kVersion), 0);
+  // Without a table nothing is an option, "--" included.
+  runtime::SetParameters(static_cast<int>(args.size()), argv.data());
+  EXPECT_FALSE(runtime::OptionsRecognised());
+  EXPECT_EQ(runtime::ParameterCount(), 4);
+  EXPECT_FALSE(runtime::OptionGiven(runtime::Option::kNoProgress));
 }
 
 }  // namespace

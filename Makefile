@@ -13,13 +13,17 @@ DESTDIR ?=
 # `make package` need (the tests are built by `make test`).
 PROGRAM_TARGETS := rondelay numfix plotsvg polar_docs
 
-# Debian packages the build and the tests need; installed only when missing.
-# plotsvg draws its PNG pictures with librsvg and cairo (found by pkg-config).
-DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-                clang libxml2-utils librsvg2-bin mawk python3 \
-                pkg-config librsvg2-dev libcairo2-dev libmpfr-dev libgmp-dev
-# The package and manual page checks: dpkg-shlibdeps, man, mandoc, lintian, file.
-DEB_PACKAGE_TOOLS := dpkg-dev man-db mandoc lintian file
+# Debian packages that building and running the programs need (make demo);
+# installed only when missing. plotsvg draws its PNG pictures with librsvg
+# and cairo (found by pkg-config).
+DEB_PACKAGES := cmake g++ ninja-build pkg-config librsvg2-dev libcairo2-dev libmpfr-dev libgmp-dev
+# What the tests, the benchmarks and the fuzzing add (make test): GoogleTest
+# and Google Benchmark, clang (libFuzzer), the picture and document checks
+# (xmllint, rsvg-convert, python3), mawk for the benchmarks, the package and
+# manual page checks (dpkg-shlibdeps, man, mandoc, lintian, file), and sshd,
+# ssh and GNU parallel for the test that runs the batch recipe across ssh.
+TEST_DEB_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev clang libxml2-utils librsvg2-bin mawk python3 \
+                     dpkg-dev man-db mandoc lintian file openssh-server openssh-client parallel
 
 # `make`, `make install` and `make package` install no packages: what they
 # need must be there (`make deps` installs it). `make demo` and `make test`
@@ -28,21 +32,28 @@ all: configure
 	cmake --build build -j $(JOBS) --target $(PROGRAM_TARGETS)
 
 deps:
-	@missing=$$(for p in $(DEB_PACKAGES) $(DEB_PACKAGE_TOOLS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$$(for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
 
-# Packages only one test needs (the browser comparison of plotsvg's picture
-# uses headless Chromium). Installed for `make test` when missing and when
-# the package source can be reached within TEST_DEPS_SECONDS; a failed
-# install only makes that test skip.
-TEST_DEB_PACKAGES := chromium
+# The test tools (TEST_DEB_PACKAGES, as make deps installs its own), then
+# packages only one test needs (the browser comparison of plotsvg's picture
+# uses headless Chromium): those are installed when the package source can
+# be reached within TEST_DEPS_SECONDS, and a failed install only makes that
+# test skip.
+OPTIONAL_TEST_DEB_PACKAGES := chromium
 TEST_DEPS_SECONDS ?= 900
-test-deps:
+test-deps: deps
 	@missing=$$(for p in $(TEST_DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing the test tools:" $$missing; \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	@missing=$$(for p in $(OPTIONAL_TEST_DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing for the tests:" $$missing; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
@@ -53,9 +64,13 @@ test-deps:
 # STRICT=ON: warnings are errors, with -Wshadow and -Wconversion. On by
 # default in CI (which sets CI=true), off for a user's build.
 STRICT ?= $(if $(filter true,$(CI)),ON,OFF)
+# TESTS=ON (make test): the tests are built, and a missing GoogleTest stops
+# the configuration; otherwise they are built when GoogleTest is there.
+TESTS ?= OFF
 configure:
 	@command -v cmake >/dev/null 2>&1 || { echo "cmake is missing: run 'make deps' (or 'make demo')"; exit 1; }
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT)
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT) \
+	  $(if $(filter ON,$(TESTS)),-DPOLAR_REQUIRE_TESTS=ON)
 
 # The main job: convert the bundled antenna pattern to a polar scatter plot.
 # Only the programs are built (not the tests): well within a minute.
@@ -71,14 +86,15 @@ demo:
 
 # All tests (the soak test is left to CI: label "soak").
 test:
-	@$(MAKE) --no-print-directory deps
-	@$(MAKE) --no-print-directory configure test-deps
+	@$(MAKE) --no-print-directory test-deps
+	@$(MAKE) --no-print-directory configure TESTS=ON
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS) -LE soak
 
 # The whole suite once more under AddressSanitizer and UBSan, soak included.
-test-sanitize: deps
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPOLAR_SANITIZE=ON -DPOLAR_STRICT=$(STRICT)
+test-sanitize: test-deps
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPOLAR_SANITIZE=ON -DPOLAR_STRICT=$(STRICT) \
+	  -DPOLAR_REQUIRE_TESTS=ON
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
@@ -140,7 +156,7 @@ deps-arm64:
 # nobody reads under the emulator and which costs a third of the compile time.
 ARM64_OPT_FLAGS := -O2 -DNDEBUG
 build-arm64:
-	@$(MAKE) --no-print-directory deps deps-arm64
+	@$(MAKE) --no-print-directory test-deps deps-arm64
 	cmake -S . -B build-arm64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLAR_STRICT=$(STRICT) \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(ARM64_OPT_FLAGS)" \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DPOLAR_REFERENCE_BIN=$(CURDIR)/build/bin

@@ -67,7 +67,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "rondelay converts a plot file (a header, then curves of one value per
 line) into a scatter plot file that draws the same curves as a polar
 plot, with a polar grid. numfix repairs numbers such as .5 and 7. in a
-text data file. plotsvg draws either kind of file as an SVG picture.")
+text data file. plotsvg draws either kind of file as an SVG or PNG
+picture or as an HTML page.")
 include(CPack)
 
 # make uninstall (or the target uninstall): what install_manifest.txt lists

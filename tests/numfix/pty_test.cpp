@@ -133,3 +133,27 @@ TEST(NumfixJobControl, CtrlZStopsTheCopyAndSigcontFinishesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name typed as a, e acute, Backspace, b is ab.dat in a UTF-8 locale
+// (no byte of the e acute stays behind), a\303b.dat in a byte locale.
+TEST(NumfixPrompt, BackspaceErasesAWholeCharacterInAUtf8Locale) {
+  struct Case {
+    const char* locale;
+    const char* named;
+  } cases[] = {{"C.UTF-8", "ab.dat does not exists."}, {"C", "a\xc3" "b.dat does not exists."}};
+  for (const Case& c : cases) {
+    ptydriver::TempDir dir;
+    ptydriver::PtyProcess process;
+    ASSERT_TRUE(process.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Cwd(dir.path()).Env("LC_ALL", c.locale)));
+    ASSERT_TRUE(process.WaitFor("Enter the name of the file to fix: \r\n")) << process.Unmatched();
+    process.Type("a\xc3\xa9\x7f" "b\r");
+    ASSERT_TRUE(process.WaitFor("Enter the name for the fixed file: \r\n")) << process.Unmatched();
+    process.Type("out\r");
+    EXPECT_TRUE(process.WaitFor(std::string(c.named) + "  Program halted.\r\n")) << c.locale << process.Unmatched();
+    EXPECT_EQ(process.Wait().code, 1);
+  }
+}
+
+}  // namespace

@@ -152,18 +152,78 @@ TEST(ConsoleLineInput, EditingKeys) {
       {std::string("a\0b\r", 4), "[ab<13><10>]", "so is Ctrl-Space"},
       {"ab\n", "[ab<13><10>]", "LF ends a line too"},
       {"\xe9t\xe9\r", "[\xe9t\xe9<13><10>]", "eight-bit characters are stored"},
+      {"a\xc3\xa9\x7f" "b\r", "[a\xc3" "b<13><10>]", "outside a UTF-8 locale Backspace erases a byte"},
       {std::string(130, 'x') + "\r", "[" + std::string(126, 'x') + "<13><10>]", "at most 126"},
       {std::string(130, 'x') + "\by\r", "[" + std::string(125, 'x') + "y<13><10>]",
        "room again after an erase"},
   };
   PtyProcess p;
-  StartProbe(p, "line");
+  // Bytes: a locale whose character set is not UTF-8, whatever the test's own.
+  StartProbe(p, "line", ptydriver::LaunchOptions().Env("LC_ALL", "C"));
   for (const Case& c : cases) {
     p.Type(c.typed);
     EXPECT_TRUE(p.WaitFor(c.stored + "\r\n")) << c.why << "\n" << p.Unmatched();
   }
   p.Type("\x03");
   EXPECT_EQ(p.Wait().code, 255);
+}
+
+// In a UTF-8 locale the editing keys and the 126-byte limit work on whole
+// characters, and no stored line holds part of one. Each row depends on
+// the line before it, as the recall keys do.
+TEST(ConsoleLineInput, Utf8LocaleEditsWholeCharacters) {
+  const std::string e_acute = "\xc3\xa9";       // 2 bytes, 1 column
+  const std::string sun = "\xe6\x97\xa5";        // 3 bytes, 2 columns
+  const std::string smile = "\xf0\x9f\x98\x80";  // 4 bytes
+  struct Case {
+    std::string typed, stored;
+    const char* why;
+  } cases[] = {
+      {"a" + e_acute + "\x7f" "b\r", "[ab<13><10>]", "Backspace erases the two bytes of an e acute"},
+      {sun + "\b" + smile + "\r", "[" + smile + "<13><10>]", "three- and four-byte characters likewise"},
+      {e_acute + "a\r", "[" + e_acute + "a<13><10>]", "a line to recall from"},
+      {"x\x1b[C\r", "[xa<13><10>]", "Right arrow: the previous line's character at this character's place"},
+      {sun + "\x1b[A\r", "[" + sun + "a<13><10>]", "Up arrow: the rest, counted in characters"},
+      {"\x1b[C\x7f\x1b[C\r", "[" + sun + "<13><10>]", "a recalled character is whole, erased whole"},
+      {"\xc3x\r", "[x<13><10>]", "a lead byte cut short by another key is no character: dropped"},
+      {"\xe6\x97\r", "[<13><10>]", "nor is one cut short by Enter"},
+      {"\xa9\xff\x7f\r", "[\xa9<13><10>]", "bytes that start no character are one each, not lost"},
+      {"abc" + e_acute + "\x1b" "d\r", "[d<13><10>]", "Esc erases the whole line"},
+      {std::string(125, 'x') + e_acute + "y\r", "[" + std::string(125, 'x') + "<13><10>]",
+       "a character that does not fit whole in 126 bytes is not stored, nor anything after it"},
+      {std::string(124, 'x') + e_acute + "\r", "[" + std::string(124, 'x') + e_acute + "<13><10>]",
+       "one that fits exactly is"},
+      {std::string(124, 'x') + e_acute + "\x7f" + "yz\r", "[" + std::string(124, 'x') + "yz<13><10>]",
+       "room again after erasing it"},
+  };
+  PtyProcess p;
+  StartProbe(p, "line", ptydriver::LaunchOptions().Env("LC_ALL", "").Env("LC_CTYPE", "").Env("LANG", "C.UTF-8"));
+  for (const Case& c : cases) {
+    p.Type(c.typed);
+    EXPECT_TRUE(p.WaitFor(c.stored + "\r\n")) << c.why << "\n" << p.Unmatched();
+  }
+  // The echo erases as many columns as the character took: two for a wide one.
+  p.Type("a" + sun + "\x7f");
+  EXPECT_TRUE(p.WaitFor("a" + sun + "\b \b\b \b")) << p.Unmatched();
+  p.Type(e_acute + "\x7f\r");
+  EXPECT_TRUE(p.WaitFor(e_acute + "\b \b\r\n[a<13><10>]")) << p.Unmatched();
+  p.Type("\x03");
+  EXPECT_EQ(p.Wait().code, 255);
+}
+
+// Piped answers are edited by the same rules: by characters in a UTF-8
+// locale, by bytes in another.
+TEST(ConsolePipes, Utf8LocaleEditsWholeCharactersToo) {
+  struct Case {
+    const char* locale;
+    const char* stored;
+  } cases[] = {{"C.UTF-8", "ready\n[ab<13><10>]\n<end>\n"}, {"C", "ready\n[a\xc3" "b<13><10>]\n<end>\n"}};
+  for (const Case& c : cases) {
+    ptydriver::PipedResult r = ptydriver::RunPiped(
+        CONSOLE_PROBE, ptydriver::LaunchOptions().Args({"line"}).Env("LC_ALL", c.locale), "a\xc3\xa9\b" "b\n");
+    EXPECT_EQ(r.output, c.stored) << c.locale;
+    EXPECT_EQ(r.status.code, 0);
+  }
 }
 
 TEST(ConsoleLineInput, RecallFromThePreviousLine) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "runtime/progress.h"
 #include "textnum/shorttext.h"
 
 namespace conkit {
@@ -149,6 +150,9 @@ void WriteShellErrorMessage(int code);
 
 inline void CheckUserInterrupt() {
   if (platform::KeyMayBePending()) CheckUserInterruptNow();
+  // The fixed point of each program's main loop is where its progress line
+  // (if any) is looked after: one decrement here.
+  runtime::TickProgress();
 }
 
 }  // namespace conkit

@@ -6,6 +6,7 @@
 #include "conkit/conkit.h"
 #include "platform/console.h"
 #include "platform/shell.h"
+#include "runtime/progress.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
 
@@ -67,6 +68,9 @@ void CheckUserInterruptNow() {
   // While the menu waits, and in a shell run from it, the output file is
   // looked at: it holds its complete blocks, as they are written when full.
   runtime::WriteOutCompleteBlocks();
+  // The menu's time (and a shell's) is no part of the run's rate; the
+  // console erases the progress line before the menu's first line.
+  runtime::PauseProgress();
   for (int i = 0; i < g_menu->line_ends_before; ++i) runtime::WriteLineEnd(runtime::ConsoleOutput());
   Line("Enter option: D = Exit to DOS shell");
   Line("              H = Halt");
@@ -82,6 +86,7 @@ void CheckUserInterruptNow() {
     if (code != 0) WriteShellErrorMessage(code);
   }
   Line("Continuing program execution...");
+  runtime::ResumeProgress();
 }
 
 }  // namespace conkit

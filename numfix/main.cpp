@@ -12,6 +12,7 @@
 #include "numfix/fixline.h"
 #include "numfix/linerun.h"
 #include "runtime/params.h"
+#include "runtime/progress.h"
 #include "textnum/shorttext.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
@@ -223,7 +224,10 @@ int main(int argc, char** argv) {
   TakeNames(input_name, output_name);
   OpenInput(input_name);
   OpenOutput(input_name, output_name);
+  // On a terminal, a copy that lasts shows its progress on standard error.
+  runtime::StartProgress("numfix", input_file, output_file);
   CopyAllLines();
+  runtime::EndProgress();
 
   runtime::CloseFile(input_file);
   runtime::CheckIoError();

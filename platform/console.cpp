@@ -16,6 +16,7 @@
 //   8. the line input.
 #include "platform/console.h"
 #include "platform/heldblocks.h"
+#include "platform/statusline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -106,8 +107,10 @@ void SetProgramMode() {
   if (tcsetattr(g_key_fd, TCSANOW, &mode) != 0) g_mode_active = 0;
 }
 
-// Async-signal-safe (tcsetattr is) and idempotent.
+// Async-signal-safe (tcsetattr is) and idempotent. Every way out and every
+// stop pass here: the status line goes first.
 void RestoreTerminalMode() {
+  EraseStatusLine();
   if (!g_mode_active) return;
   tcsetattr(g_key_fd, TCSANOW, &g_saved_mode);
   g_mode_active = 0;
@@ -246,6 +249,7 @@ void TakeSignal(int sig, void (*handler)(int), int flags, const sigset_t* mask =
 
 // Shared: console_internal.h.
 int detail::WriteAll(const char* data, std::size_t size) {
+  EraseStatusLine();  // console text never lands behind the status line
   while (size > 0) {
     ssize_t n = write(g_out_fd, data, size);
     if (n < 0) {

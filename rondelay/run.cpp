@@ -10,6 +10,7 @@
 #include "rondelay/console_choices.h"
 #include "rondelay/rondelay.h"
 #include "runtime/params.h"
+#include "runtime/progress.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
 
@@ -308,8 +309,12 @@ void RunConverter() {
   TakeCountsAndAdjustHeader(header, s);
   plotfile::WritePlotHeader(out, header);
 
+  // On a terminal, a run that lasts shows its progress: the curve, the
+  // share of the input read and the rate, on standard error.
+  runtime::StartProgress("rondelay", in, out, "curve", s.curve_count);
   ConvertCurves(in, out, s, header.point_count);
   WritePolarGrid(out, s);
+  runtime::EndProgress();
 
   runtime::CloseFile(in);
   runtime::CloseFile(out);

@@ -21,9 +21,10 @@ DEB_PACKAGES := cmake g++ ninja-build pkg-config librsvg2-dev libcairo2-dev libm
 # and Google Benchmark, clang (libFuzzer), the picture and document checks
 # (xmllint, rsvg-convert, python3), mawk for the benchmarks, the package and
 # manual page checks (dpkg-shlibdeps, man, mandoc, lintian, file), and sshd,
-# ssh and GNU parallel for the test that runs the batch recipe across ssh.
+# ssh, GNU parallel and rsync (its file transfer) for the test that runs the
+# batch recipe across ssh.
 TEST_DEB_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev clang libxml2-utils librsvg2-bin mawk python3 \
-                     dpkg-dev man-db mandoc lintian file openssh-server openssh-client parallel
+                     dpkg-dev man-db mandoc lintian file openssh-server openssh-client parallel rsync
 
 # `make`, `make install` and `make package` install no packages: what they
 # need must be there (`make deps` installs it). `make demo` and `make test`
@@ -175,9 +176,11 @@ build-arm64:
 #     the menu comes a curve early and the rest of the input is never read;
 #   install., docs., layers.: the tree, the manual pages and the package,
 #     the same for both builds (make test runs them);
+#   batches.: GNU parallel over ssh, whose bytes are rondelay's, compared
+#     for both builds by crossbuild.same_bytes (make test runs it);
 #   label soak: the long soak runs in make test-sanitize; the random files
 #     of the comparison cover the same shapes here.
-ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.|^batches\.
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS) --target rondelay numfix plotsvg

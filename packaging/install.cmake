@@ -3,7 +3,7 @@
 #   PREFIX/bin/                       rondelay numfix plotsvg
 #   PREFIX/share/man/man1/            rondelay.1.gz numfix.1.gz plotsvg.1.gz
 #   PREFIX/share/doc/polarsuite/      README.md copyright changelog.gz
-#                                     docs/ (file-formats.md behaviour.md
+#                                     docs/ (file-formats.md behaviour.md batches.md
 #                                     design.md and the two pictures)
 #                                     examples/antenna.dat
 #
@@ -42,7 +42,7 @@ install(FILES README.md packaging/copyright ${changelog_packed}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT polarsuite)
 # The documents the README links to keep their place beside it, so that
 # every relative link resolves in the installed copy as in the source tree.
-install(FILES docs/file-formats.md docs/behaviour.md docs/design.md docs/antenna_polar.png
+install(FILES docs/file-formats.md docs/behaviour.md docs/design.md docs/batches.md docs/antenna_polar.png
               docs/antenna_polar_alt.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT polarsuite)
 install(FILES examples/antenna.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT polarsuite)

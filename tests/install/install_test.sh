@@ -25,6 +25,7 @@ share/doc/polarsuite/changelog.gz
 share/doc/polarsuite/copyright
 share/doc/polarsuite/docs/antenna_polar.png
 share/doc/polarsuite/docs/antenna_polar_alt.png
+share/doc/polarsuite/docs/batches.md
 share/doc/polarsuite/docs/behaviour.md
 share/doc/polarsuite/docs/design.md
 share/doc/polarsuite/docs/file-formats.md
@@ -34,7 +35,7 @@ share/man/man1/plotsvg.1.gz
 share/man/man1/rondelay.1.gz'
 installed=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"
-[ "$(find "$dest" -type f | wc -l)" -eq 15 ] || fail "files outside $root"
+[ "$(find "$dest" -type f | wc -l)" -eq 16 ] || fail "files outside $root"
 
 # The installed programs run, and each page renders from where it lies.
 "$root/bin/rondelay" --version | grep -qx 'rondelay 1.0.0' || fail "installed rondelay --version"

@@ -42,7 +42,7 @@ for program in rondelay numfix plotsvg; do
   text=$(MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$program.1.gz" 2>&1) || fail "man -l $program.1.gz"
   grep -q "^SYNOPSIS" <<< "$text" || fail "$program.1.gz renders no SYNOPSIS"
 done
-for doc in README.md docs/file-formats.md docs/behaviour.md docs/design.md docs/antenna_polar.png \
+for doc in README.md docs/file-formats.md docs/behaviour.md docs/design.md docs/batches.md docs/antenna_polar.png \
            docs/antenna_polar_alt.png copyright changelog.gz examples/antenna.dat; do
   [ -f "$work/root/usr/share/doc/polarsuite/$doc" ] || fail "no /usr/share/doc/polarsuite/$doc"
 done

@@ -92,6 +92,11 @@ bool ProgressWanted() {
 
 void StartProgress(std::string_view program, const TextFile& input, const TextFile& output,
                    std::string_view item_name, std::int32_t item_count) {
+  StartProgressOfHandles(program, input.handle, output.handle, item_name, item_count);
+}
+
+void StartProgressOfHandles(std::string_view program, int input, int output, std::string_view item_name,
+                            std::int32_t item_count) {
   if (!ProgressWanted()) return;
   Progress& p = g_progress;
   p = Progress{};
@@ -100,11 +105,9 @@ void StartProgress(std::string_view program, const TextFile& input, const TextFi
   Copy(p.program, sizeof p.program, program);
   Copy(p.item, sizeof p.item, item_name);
   p.item_count = item_count;
-  // The console's own files (standard input or output, "-") have no offset
-  // of the run's data worth showing but a pipe's, which has none.
-  p.input = input.handle;
-  p.output = output.handle;
-  p.input_size = platform::RegularFileSize(input.handle);
+  p.input = input;
+  p.output = output;
+  p.input_size = platform::RegularFileSize(input);
   p.start_ms = platform::MonotonicMilliseconds();
   p.last_check_ms = p.start_ms;
   p.next_draw_ms = p.start_ms + kFirstDrawMs;

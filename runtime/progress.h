@@ -32,6 +32,10 @@ bool ProgressWanted();
 // (--progress).
 void StartProgress(std::string_view program, const TextFile& input, const TextFile& output,
                    std::string_view item_name = {}, std::int32_t item_count = 0);
+// The same for a program that reads and writes its files by OS handles of
+// its own (-1: none): the input's offset and size, the output's offset.
+void StartProgressOfHandles(std::string_view program, int input, int output, std::string_view item_name = {},
+                            std::int32_t item_count = 0);
 // Erases the line and stops it (the run's end; every way out erases it too).
 void EndProgress();
 // The time from here to ResumeProgress (the menu, a shell run from it)

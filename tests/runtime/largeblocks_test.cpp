@@ -221,6 +221,60 @@ TEST(LargeBlocks, TwoSignalsInARowWriteTheBlocksOnce) {
   }
 }
 
+// Two fatal signals while a block is written with the signals held (the
+// write waits for a FIFO's reader, which the test leaves full): the run
+// ends by the one that came first once the write is done, although the
+// kernel would deliver the lower-numbered one first; the block arrives
+// whole.
+TEST(LargeBlocks, TheFirstOfTwoSignalsDuringAHeldWriteDecides) {
+  const struct {
+    int first, second;
+    const char* why;
+  } kPairs[] = {
+      {SIGTERM, SIGHUP, "TERM then HUP: HUP has the lower number"},
+      {SIGTERM, SIGQUIT, "TERM then QUIT"},
+      {SIGPIPE, SIGHUP, "PIPE then HUP"},
+      {SIGHUP, SIGTERM, "HUP then TERM: the lower number first anyway"},
+      {SIGTERM, SIGTERM, "TERM twice"},
+  };
+  constexpr long kCount = 300000;
+  files_test::ScratchDir dir;
+  for (const auto& pair : kPairs) {
+    SCOPED_TRACE(pair.why);
+    const std::string fifo = dir / "fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    testsupport::ChildRequest request;
+    request.argv = {FILES_CHILD_PATH, "held-write", fifo, std::to_string(kCount)};
+    request.core_files = false;
+    request.time_limit_seconds = 20;
+    testsupport::RunningChild child = testsupport::StartChild(request);
+    int queued = 0;
+    for (int i = 0; i < 5000 && queued < 65536; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(ioctl(reader, FIONREAD, &queued), 0);
+    }
+    ASSERT_EQ(queued, 65536) << "the write did not fill the FIFO";
+    // Each signal taken before the next is sent: their order is known.
+    EXPECT_TRUE(testsupport::SendSignalAndWaitTaken(child.pid(), pair.first, 1000)) << "the first signal was held back";
+    testsupport::SendSignalAndWaitTaken(child.pid(), pair.second, 1000);  // the run may have ended by the first
+    std::string got;
+    fcntl(reader, F_SETFL, 0);
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = read(reader, chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(reader);
+    const testsupport::ChildResult result = testsupport::FinishChild(child);
+    EXPECT_EQ(result.signal_number, pair.first) << "exit code " << result.exit_code << result.output << result.errors;
+    EXPECT_TRUE(got == Pattern(kCount)) << got.size() << " bytes: the held write did not arrive whole";
+  }
+}
+
 // Lines of several lengths, CR LF ended, length bytes in all.
 std::string Lines(long length) {
   std::string text;

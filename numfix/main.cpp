@@ -11,6 +11,7 @@
 #include "numfix/console_choices.h"
 #include "numfix/fixline.h"
 #include "numfix/linerun.h"
+#include "runtime/outputfile.h"
 #include "runtime/params.h"
 #include "textnum/shorttext.h"
 #include "runtime/startup.h"
@@ -36,6 +37,9 @@ static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 // buffer has the read slack after it.
 runtime::TextFile input_file;
 runtime::TextFile output_file;
+// With --atomic: the output's temporary file and what it replaces.
+bool atomic = false;
+runtime::ReplacedOutput replacement;
 alignas(4096) char input_buffer[kFileBufferSize + kReadSlack];
 alignas(4096) char output_buffer[kFileBufferSize];
 alignas(4096) char input_blocks[kLargeBlockSize + kReadSlack];
@@ -43,7 +47,7 @@ alignas(4096) char output_blocks[kLargeBlockSize];
 
 // The --help text.
 constexpr std::string_view kUsageText =
-    "Usage: numfix [INPUT [OUTPUT]]\n"
+    "Usage: numfix [INPUT [OUTPUT [--atomic]]]\n"
     "Copies the text file INPUT to OUTPUT line by line, removing leading blanks\n"
     "and completing numbers with a bare decimal point (.5 -> 0.5, 7. -> 7.0).\n"
     "\n"
@@ -51,6 +55,9 @@ constexpr std::string_view kUsageText =
     "          - is standard input\n"
     "  OUTPUT  the fixed file to write (.dat likewise); an existing one is replaced;\n"
     "          - is standard output (messages then go to standard error)\n"
+    "  --atomic  after OUTPUT: write into a temporary file beside OUTPUT and put\n"
+    "          it in OUTPUT's place only when the copy is complete; a copy that\n"
+    "          stops leaves OUTPUT as it was\n"
     "\n"
     "Names missing from the command line are asked for. Output lines end with\n"
     "CR LF. A key pressed during the copy opens a menu: C continue, D shell,\n"
@@ -113,6 +120,15 @@ void CopyLineInPieces() {
   runtime::CheckIoError();
 }
 
+// --atomic after the two names: the output replaces an existing file only
+// when the copy is complete (runtime/outputfile.h).
+bool AtomicReplace() {
+  for (int n = 3; n <= runtime::ParameterCount(); ++n) {
+    if (runtime::ParameterText(n).view() == "--atomic") return true;
+  }
+  return false;
+}
+
 // The two names, by parameter or prompt. A name too long to be used whole
 // (with the extension it will get) is refused as it is taken, before either
 // file is looked at.
@@ -153,7 +169,12 @@ void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output
   if (!standard && !conkit::IsStandardStream(input_name)) conkit::RefuseSameFile(input_name, output_name);
   runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
   if (!standard) runtime::SetLargeBuffer(output_file, output_blocks, kLargeBlockSize);
-  runtime::OpenForWriting(output_file);
+  atomic = !standard && AtomicReplace();
+  if (atomic) {
+    runtime::OpenForReplacing(output_file, replacement, "numfix");
+  } else {
+    runtime::OpenForWriting(output_file);
+  }
   runtime::CheckIoError();
 }
 
@@ -221,7 +242,11 @@ int main(int argc, char** argv) {
 
   runtime::CloseFile(input_file);
   runtime::CheckIoError();
-  runtime::CloseFile(output_file);
+  if (atomic) {
+    runtime::CloseAndReplace(output_file, replacement);
+  } else {
+    runtime::CloseFile(output_file);
+  }
   runtime::CheckIoError();
   runtime::HaltProgram(0);
 }

@@ -9,6 +9,7 @@
 #include "plotfile/header.h"
 #include "rondelay/console_choices.h"
 #include "rondelay/rondelay.h"
+#include "runtime/outputfile.h"
 #include "runtime/params.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -41,6 +42,9 @@ constexpr std::string_view kUsageText =
     "  /alt         the alternate orientation (any further parameter with an a)\n"
   "  -f, --force  as a further parameter: replace an existing outfile without\n"
   "               asking (standard input is not read)\n"
+  "      --atomic as a further parameter: write into a temporary file beside\n"
+  "               outfile and put it in outfile's place only when the run is\n"
+  "               complete; a run that stops leaves outfile as it was\n"
     "\n"
     "0 degrees lies along +x (to the right) and angles grow counter-clockwise;\n"
     "with /alt, 0 degrees points up (+y) and angles grow clockwise.\n"
@@ -167,12 +171,18 @@ void ReadParameters(RunSettings& s) {
   conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle);
 }
 
+// --atomic as a further parameter: the output replaces an existing file only
+// when the run is complete (runtime/outputfile.h).
+bool IsAtomicOption(std::string_view parameter) { return parameter == "--atomic"; }
+
 // Any later parameter holding an a or A selects the alternate orientation
-// (/alt, /ALT, -a, alt); others are ignored without a message.
+// (/alt, /ALT, -a, alt); others are ignored without a message. --atomic is
+// an option, not the orientation.
 bool AlternateOrientation() {
   bool alt = false;
   for (int n = 9; n <= runtime::ParameterCount(); ++n) {
     ShortText option = runtime::ParameterText(n);
+    if (IsAtomicOption(option.view())) continue;
     for (char c : option.view()) {
       if (c == 'a' || c == 'A') alt = true;
     }
@@ -187,6 +197,14 @@ bool ForceOverwrite() {
   for (int n = 9; n <= runtime::ParameterCount(); ++n) {
     ShortText option = runtime::ParameterText(n);
     if (option.view() == "--force" || option.view() == "-f") return true;
+  }
+  return false;
+}
+
+// A further parameter --atomic.
+bool AtomicReplace() {
+  for (int n = 9; n <= runtime::ParameterCount(); ++n) {
+    if (IsAtomicOption(runtime::ParameterText(n).view())) return true;
   }
   return false;
 }
@@ -297,7 +315,14 @@ void RunConverter() {
   runtime::OpenForReading(in);
   runtime::AssignFile(out, s.outfile.view());
   if (!standard_out) runtime::SetLargeBuffer(out, out_blocks, sizeof out_blocks);
-  runtime::OpenForWriting(out);
+  // With --atomic an existing output is replaced only by a complete one.
+  static runtime::ReplacedOutput replacement;
+  const bool atomic = !standard_out && AtomicReplace();
+  if (atomic) {
+    runtime::OpenForReplacing(out, replacement, "rondelay");
+  } else {
+    runtime::OpenForWriting(out);
+  }
 
   static plotfile::PlotHeader header;
   plotfile::InitPlotHeader(header);
@@ -309,9 +334,13 @@ void RunConverter() {
   WritePolarGrid(out, s);
 
   runtime::CloseFile(in);
-  runtime::CloseFile(out);
-  // The last buffer reaches the disk only at the close: a failure there is a
-  // run-time error too, not a quiet exit code 0.
+  if (atomic) {
+    runtime::CloseAndReplace(out, replacement);
+  } else {
+    runtime::CloseFile(out);
+  }
+  // The last buffer reaches the disk only at the close: a failure there (or
+  // in the replacement) is a run-time error too, not a quiet exit code 0.
   runtime::CheckIoError();
   runtime::HaltProgram(0);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,28 @@ struct SilentReader {
 };
 
 constexpr int kFifoSize = 65536;  // what a FIFO holds by default on Linux
+constexpr std::size_t kNumfixBlock = 16384;
+
+// numfix copying in.dat into the FIFO out.dat, whose reader (the test) took
+// half a block once the FIFO was full: the write of the fifth block has got
+// that half in and waits with the other half.
+struct HalfBlockRun {
+  ptydriver::TempDir dir;
+  std::unique_ptr<SilentReader> reader;
+  ptydriver::PtyProcess p;
+  std::string got;  // what the reader took so far
+
+  bool Start(const std::string& input) {
+    dir.WriteFile("in.dat", input);
+    const std::string fifo = dir.path() + "/out.dat";
+    if (!testsupport::MakeFifo(fifo)) return false;
+    reader = std::make_unique<SilentReader>(fifo);
+    if (!p.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path()))) return false;
+    if (!reader->WaitQueued(kFifoSize)) return false;
+    got = reader->Take(kNumfixBlock / 2);
+    return got.size() == kNumfixBlock / 2 && reader->WaitQueued(kFifoSize);
+  }
+};
 
 enum class Stop { kCtrlC, kTerm };
 
@@ -172,34 +195,23 @@ TEST(FifoWaits, CtrlCAndSigtermEndEveryWait) {
 TEST(FifoWaits, AStopCompletesTheBlockAPipeHasInPart) {
   const std::string input = BigLines();
   const std::string whole = WholeOutput(NUMFIX_PATH, {"in", "out"}, input);
-  constexpr std::size_t kBlock = 16384;
+  constexpr std::size_t kBlock = kNumfixBlock;
   for (bool reader_goes_on : {true, false}) {
     for (Stop stop : {Stop::kCtrlC, Stop::kTerm}) {
       SCOPED_TRACE(std::string(reader_goes_on ? "the reader goes on" : "the reader takes nothing more") +
                    (stop == Stop::kCtrlC ? ", Ctrl-C" : ", SIGTERM"));
-      ptydriver::TempDir dir;
-      dir.WriteFile("in.dat", input);
-      const std::string fifo = dir.path() + "/out.dat";
-      ASSERT_TRUE(testsupport::MakeFifo(fifo));
-      SilentReader reader(fifo);
-      ptydriver::PtyProcess p;
-      ASSERT_TRUE(p.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path())));
-      ASSERT_TRUE(reader.WaitQueued(kFifoSize));
-      // Half a block out: the write of the fifth block gets that half in
-      // and waits with the other half.
-      std::string got = reader.Take(kBlock / 2);
-      ASSERT_EQ(got.size(), kBlock / 2);
-      ASSERT_TRUE(reader.WaitQueued(kFifoSize));
+      HalfBlockRun run;
+      ASSERT_TRUE(run.Start(input));
+      ptydriver::PtyProcess& p = run.p;
+      const SilentReader& reader = *run.reader;
+      std::string& got = run.got;
       p.ReadFor(100);
       const auto stopped_at = Clock::now();
-      std::thread stopper([&] {
-        if (stop == Stop::kCtrlC) {
-          p.Type("\x03");
-        } else {
-          p.Signal(SIGTERM);
-        }
-      });
-      stopper.join();
+      if (stop == Stop::kCtrlC) {
+        p.Type("\x03");
+      } else {
+        p.Signal(SIGTERM);
+      }
       if (reader_goes_on) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         got += reader.TakeAll();
@@ -243,20 +255,14 @@ TEST(FifoWaits, TheFirstOfTwoSignalsDecides) {
   const std::string whole = WholeOutput(NUMFIX_PATH, {"in", "out"}, input);
   for (const auto& pair : kPairs) {
     SCOPED_TRACE(pair.why);
-    ptydriver::TempDir dir;
-    dir.WriteFile("in.dat", input);
-    const std::string fifo = dir.path() + "/out.dat";
-    ASSERT_TRUE(testsupport::MakeFifo(fifo));
-    SilentReader reader(fifo);
-    ptydriver::PtyProcess p;
-    ASSERT_TRUE(p.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"in", "out"}).Cwd(dir.path())));
-    ASSERT_TRUE(reader.WaitQueued(kFifoSize));
-    std::string got = reader.Take(8192);  // the block being written is cut in two
-    ASSERT_TRUE(reader.WaitQueued(kFifoSize));
+    HalfBlockRun run;
+    ASSERT_TRUE(run.Start(input));
+    ptydriver::PtyProcess& p = run.p;
+    std::string& got = run.got;
     // Each signal taken before the next is sent: their order is known.
     EXPECT_TRUE(testsupport::SendSignalAndWaitTaken(p.pid(), pair.first, 1000)) << "the first signal was held back";
     testsupport::SendSignalAndWaitTaken(p.pid(), pair.second, 1000);  // the run may have ended by the first
-    got += reader.TakeAll();
+    got += run.reader->TakeAll();
     const ptydriver::ExitStatus s = p.Wait(8000);
     EXPECT_EQ(s.signal, pair.ends_by) << "exit code " << s.code;
     EXPECT_EQ(got.size() % 16384, 0u) << got.size() << " bytes: a block cut short";

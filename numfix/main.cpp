@@ -47,7 +47,7 @@ alignas(4096) char output_blocks[kLargeBlockSize];
 
 // The --help text.
 constexpr std::string_view kUsageText =
-    "Usage: numfix [INPUT [OUTPUT [--atomic]]]\n"
+    "Usage: numfix [INPUT [OUTPUT]]\n"
     "Copies the text file INPUT to OUTPUT line by line, removing leading blanks\n"
     "and completing numbers with a bare decimal point (.5 -> 0.5, 7. -> 7.0).\n"
     "\n"
@@ -55,15 +55,15 @@ constexpr std::string_view kUsageText =
     "          - is standard input\n"
     "  OUTPUT  the fixed file to write (.dat likewise); an existing one is replaced;\n"
     "          - is standard output (messages then go to standard error)\n"
-    "  --atomic  after OUTPUT: write into a temporary file beside OUTPUT and put\n"
-    "          it in OUTPUT's place only when the copy is complete; a copy that\n"
-    "          stops leaves OUTPUT as it was\n"
     "\n"
     "Names missing from the command line are asked for. Output lines end with\n"
     "CR LF. A key pressed during the copy opens a menu: C continue, D shell,\n"
     "H halt. With INPUT -, OUTPUT must be given too (else exit status 1) and\n"
     "keys are read from the terminal, if there is one.\n"
     "\n"
+    "      --atomic   after OUTPUT: write into a temporary file beside OUTPUT that\n"
+    "                 takes its place only when the copy is complete; a copy that\n"
+    "                 stops leaves OUTPUT as it was\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"

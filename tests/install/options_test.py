@@ -21,10 +21,12 @@ KEY_LINES = {
         "Parameters missing from the command line are asked for",  # the prompts
         "  output_type  how a value v becomes a radius: 0 v itself (linear),\n",
         "  -f, --force  as a further parameter: replace an existing outfile without\n",  # for scripts
+        "      --atomic as a further parameter: write into a temporary file beside\n",  # for scripts
         "- is standard input",
     ],
     "numfix": ["Usage: numfix [INPUT [OUTPUT]]\n", "Names missing from the command line are asked for.",
-               "- is standard input\n", "- is standard output"],
+               "- is standard input\n", "- is standard output",
+               "      --atomic   after OUTPUT: write into a temporary file beside OUTPUT that\n"],
     "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without\nparameters this help is shown.",
                 "      --format=svg|png  the kind of picture",  # PNG pictures
                 "Example: plotsvg antenna_polar.dat antenna_polar.png\n",

@@ -174,13 +174,16 @@ build-arm64:
 #     program has taken its input and counts on the conversion having caught
 #     up by then; under the emulator the earlier curves may still be in hand,
 #     the menu comes a curve early and the rest of the input is never read;
+#   ClosedStandardStreams...: the python wrapper and qemu-user start before
+#     the program with the descriptors closed, and what they open may take
+#     them: the test would see the emulator's descriptors, not the program's;
 #   install., docs., layers.: the tree, the manual pages and the package,
 #     the same for both builds (make test runs them);
 #   batches.: GNU parallel over ssh, whose bytes are rondelay's, compared
 #     for both builds by crossbuild.same_bytes (make test runs it);
 #   label soak: the long soak runs in make test-sanitize; the random files
 #     of the comparison cover the same shapes here.
-ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.|^batches\.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|ClosedStandardStreams|^install\.|^docs\.|^layers\.|^batches\.
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS) --target rondelay numfix plotsvg

@@ -11,6 +11,7 @@
 #include "numfix/console_choices.h"
 #include "numfix/fixline.h"
 #include "numfix/linerun.h"
+#include "runtime/outputfile.h"
 #include "runtime/params.h"
 #include "runtime/progress.h"
 #include "textnum/shorttext.h"
@@ -37,6 +38,9 @@ static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 // buffer has the read slack after it.
 runtime::TextFile input_file;
 runtime::TextFile output_file;
+// With --atomic: the output's temporary file and what it replaces.
+bool atomic = false;
+runtime::ReplacedOutput replacement;
 alignas(4096) char input_buffer[kFileBufferSize + kReadSlack];
 alignas(4096) char output_buffer[kFileBufferSize];
 alignas(4096) char input_blocks[kLargeBlockSize + kReadSlack];
@@ -60,6 +64,9 @@ constexpr std::string_view kUsageText =
     "\n"
     "Options may stand anywhere on the command line; -- ends them (a file named\n"
     "--help is then -- --help, or ./--help anywhere). They are never names.\n"
+    "      --atomic       write into a temporary file beside OUTPUT that takes its\n"
+    "                     place only when the copy is complete; a copy that stops\n"
+    "                     leaves OUTPUT as it was\n"
     "      --progress     show the progress line on standard error even when it\n"
     "                     is not a terminal\n"
     "      --no-progress  never show it (by default it is shown on a terminal\n"
@@ -120,6 +127,10 @@ void CopyLineInPieces() {
   runtime::CheckIoError();
 }
 
+// `--atomic`, anywhere on the command line: the output replaces an existing
+// file only when the copy is complete (runtime/outputfile.h).
+bool AtomicReplace() { return runtime::OptionGiven(runtime::Option::kAtomic); }
+
 // The two names, by parameter or prompt. A name too long to be used whole
 // (with the extension it will get) is refused as it is taken, before either
 // file is looked at.
@@ -160,7 +171,12 @@ void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output
   if (!standard && !conkit::IsStandardStream(input_name)) conkit::RefuseSameFile(input_name, output_name);
   runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
   if (!standard) runtime::SetLargeBuffer(output_file, output_blocks, kLargeBlockSize);
-  runtime::OpenForWriting(output_file);
+  atomic = !standard && AtomicReplace();
+  if (atomic) {
+    runtime::OpenForReplacing(output_file, replacement, "numfix");
+  } else {
+    runtime::OpenForWriting(output_file);
+  }
   runtime::CheckIoError();
 }
 
@@ -231,7 +247,11 @@ int main(int argc, char** argv) {
 
   runtime::CloseFile(input_file);
   runtime::CheckIoError();
-  runtime::CloseFile(output_file);
+  if (atomic) {
+    runtime::CloseAndReplace(output_file, replacement);
+  } else {
+    runtime::CloseFile(output_file);
+  }
   runtime::CheckIoError();
   runtime::HaltProgram(0);
 }

@@ -195,15 +195,23 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 // (an atomic_flag is always lock-free: safe in a handler).
 std::atomic_flag g_ending = ATOMIC_FLAG_INIT;
 
+// The first fatal signal that arrived (0: none): the one the process ends by.
+volatile sig_atomic_t g_first_fatal = 0;
+
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE: the complete blocks of the files
 // written in large blocks written out, the program's unfinished file
 // removed, the terminal as it was, all at most once; then the default
-// action of the same signal. The other fatal signals are held while it
-// runs (the handler's mask), and a second one of its own kind stays
-// pending: neither can write a block twice or cut the end short. The
-// signal raised again is held until the mask lets it through, and then
-// ends the process by its default action.
+// action of the first fatal signal that arrived. The other fatal signals
+// are held while it runs (the handler's mask), and a second one of its own
+// kind stays pending: neither can write a block twice or cut the end short.
+// During a hold (HoldFatalSignals: a block being written) the signal is
+// only noted; the hold's release raises the first one again. The signal
+// raised is held until the mask lets it through, and then ends the process
+// by its default action.
 void OnFatalSignal(int sig) {
+  if (g_first_fatal == 0) g_first_fatal = sig;
+  if (FatalSignalsHeld()) return;
+  const int first = g_first_fatal;
   if (!g_ending.test_and_set()) {
     WriteWatchedBlocks(false);
     if (const char* name = g_remove_on_fatal.load()) unlink(name);
@@ -212,11 +220,11 @@ void OnFatalSignal(int sig) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
-  sigaction(sig, &default_action, nullptr);
-  raise(sig);
+  sigaction(first, &default_action, nullptr);
+  raise(first);
   sigset_t just_this;
   sigemptyset(&just_this);
-  sigaddset(&just_this, sig);
+  sigaddset(&just_this, first);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
 }
 
@@ -412,6 +420,10 @@ void ConsoleRestore() {
 
 void RemoveOnFatalSignal(const char* name) { g_remove_on_fatal.store(name); }
 
+void RemoveFileOfStop() {
+  if (const char* name = g_remove_on_fatal.exchange(nullptr)) unlink(name);
+}
+
 void ConsoleSuspend() {
   g_mode_wanted = 0;
   SetNotification(false);
@@ -447,5 +459,7 @@ int ConsoleWrite(const char* data, std::size_t size) {
 }
 
 bool BreakPending() { return g_break != 0; }
+
+int FirstFatalSignal() { return g_first_fatal; }
 
 }  // namespace platform

@@ -30,7 +30,8 @@ inline constexpr int kBreak = -2;        // the break key (Ctrl-C) interrupted t
 // Start-up: SIGINT sets the break flag, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
 // write the complete blocks held (platform/heldblocks.h), remove the file
 // set by RemoveOnFatalSignal, restore the terminal, all once and with the
-// others held, and end the process by the same signal; SIGXFSZ is caught
+// others held, and end the process by the first of them that arrived (one
+// that arrives during a hold of HoldFatalSignals waits for its release); SIGXFSZ is caught
 // and does nothing (a write past the file size limit fails with EFBIG);
 // and a terminal on standard input is put
 // into the program's mode. On a terminal
@@ -60,8 +61,10 @@ void ConsoleRestore();
 // A file that SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove (before the
 // terminal is restored and the signal ends the process), such as a half
 // written temporary file; nullptr for none. The name is not copied: it must
-// stay as it is while it is set.
+// stay as it is while it is set. RemoveFileOfStop removes it at any other
+// stop (and forgets it).
 void RemoveOnFatalSignal(const char* name);
+void RemoveFileOfStop();
 // Around a shell run: the terminal in its normal mode, then the program's
 // again (and the terminal's foreground given back to the program if the
 // shell left it elsewhere).
@@ -80,6 +83,13 @@ int ConsoleWrite(const char* data, std::size_t size);
 
 // The break key: true once SIGINT has arrived (it stays set).
 bool BreakPending();
+// The first of SIGTERM, SIGHUP, SIGQUIT and SIGPIPE that arrived (0: none
+// yet). It decides how the process ends, whatever follows. Async-signal-safe.
+int FirstFatalSignal();
+// True once the break key or a fatal signal has asked the program to end:
+// a wait for a FIFO's partner or a pipe's reader is then cut short (or
+// bounded). Async-signal-safe.
+inline bool StopPending() { return BreakPending() || FirstFatalSignal() != 0; }
 // Drops every key waiting on a terminal (and a scan code still owed by
 // ReadKey); nothing otherwise.
 void DiscardPendingKeys();

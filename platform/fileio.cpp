@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -74,13 +76,23 @@ int OpenStandardStream(int fd, bool writing, int* handle, bool* is_device) {
 
 }  // namespace
 
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0 || opened == fd) continue;  // the lowest free descriptor: fd itself
+    dup2(opened, fd);
+    close(opened);
+  }
+}
+
 int FileOpenRead(const char* name, int* handle, bool* is_device) {
   if (IsStandardStreamName(name)) return OpenStandardStream(STDIN_FILENO, false, handle, is_device);
   int fd;
   do {
-    fd = open(name, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return OpenError(name, errno);
+    fd = open(name, O_RDONLY | O_CLOEXEC);  // a FIFO: waits for a writer
+  } while (fd < 0 && errno == EINTR && !BreakPending());
+  if (fd < 0) return errno == EINTR ? kCutByStop : OpenError(name, errno);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
@@ -102,9 +114,9 @@ int FileCreate(const char* name, int* handle, bool* is_device) {
   if (IsStandardStreamName(name)) return OpenStandardStream(STDOUT_FILENO, true, handle, is_device);
   int fd;
   do {
-    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return OpenError(name, errno);
+    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);  // a FIFO: waits for a reader
+  } while (fd < 0 && errno == EINTR && !BreakPending());
+  if (fd < 0) return errno == EINTR ? kCutByStop : OpenError(name, errno);
   *handle = fd;
   *is_device = IsCharacterDevice(fd);
   return 0;
@@ -127,25 +139,62 @@ int FileCreateNew(const char* name) {
 int FileRead(int handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
   *got = 0;
   for (;;) {
-    ssize_t n = read(handle, buffer, size);
+    ssize_t n = read(handle, buffer, size);  // a FIFO or pipe: waits for data
     if (n >= 0) {
       *got = static_cast<std::uint32_t>(n);
       return 0;
     }
     if (errno != EINTR) return DosErrorFromErrno(errno, false);
+    if (BreakPending()) return kCutByStop;
   }
 }
 
+namespace {
+
+long long MillisecondsNow() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Once a stop is pending, a write must not wait without end for a reader
+// that may never read: it waits for room (poll) at most until the deadline
+// and then writes no more than a FIFO's atomic size, which a free slot
+// always takes whole. Returns 0 when there is room, kCutByStop when the
+// deadline has passed.
+int WaitForRoomUntil(int handle, long long deadline) {
+  for (;;) {
+    const long long left = deadline - MillisecondsNow();
+    if (left <= 0) return kCutByStop;
+    struct pollfd watch {handle, POLLOUT, 0};
+    const int ready = poll(&watch, 1, static_cast<int>(left));
+    if (ready > 0) return 0;  // room, or an error that the write reports
+    if (ready < 0 && errno != EINTR) return 0;
+  }
+}
+
+constexpr std::uint32_t kBoundedPiece = 4096;  // PIPE_BUF: a FIFO takes it whole
+
+}  // namespace
+
 int FileWrite(int handle, const char* buffer, std::uint32_t size) {
+  long long deadline = -1;  // set once a stop is pending
   while (size > 0) {
-    ssize_t n = write(handle, buffer, size);
+    std::uint32_t piece = size;
+    if (deadline < 0 && StopPending()) deadline = MillisecondsNow() + kStopWriteWaitMs;
+    if (deadline >= 0) {
+      if (WaitForRoomUntil(handle, deadline) != 0) return kCutByStop;
+      if (piece > kBoundedPiece) piece = kBoundedPiece;
+    }
+    ssize_t n = write(handle, buffer, piece);
     if (n < 0) {
       if (errno == EINTR) continue;
       return DosErrorFromErrno(errno, true);
     }
     if (n == 0) return 101;  // nothing stored: the disk is full
     // A partial write is retried for the rest; when the disk is really full
-    // the retry fails with ENOSPC, which is 101 as well.
+    // the retry fails with ENOSPC, which is 101 as well. A write cut short
+    // by a signal goes on too (bounded, once that signal asks for a stop).
     buffer += n;
     size -= static_cast<std::uint32_t>(n);
   }

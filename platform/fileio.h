@@ -25,6 +25,20 @@ int SpoolStandardInput(int* handle);
 
 int DosErrorFromErrno(int err, bool writing);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed (a
+// program started with `<&-` or `>&-`), so that no file the program opens
+// takes a console descriptor and console text never reaches a data file.
+// Call at start-up, before any other open.
+void OpenClosedStandardStreams();
+
+// Not an error of the file: the call was cut short by a stop. An open or a
+// read that waits for a FIFO's partner or a pipe's data ends so at the
+// break key; a write that waits for a pipe's or FIFO's reader, once the
+// break key or a fatal signal has come (StopPending), waits at most
+// kStopWriteWaitMs more for room and ends so when the reader takes nothing.
+inline constexpr int kCutByStop = 1000;
+inline constexpr int kStopWriteWaitMs = 2000;
+
 // Opens an existing file for reading. *is_device is true for a character
 // device (a terminal, /dev/null, /dev/full), false for a disk file or a pipe.
 int FileOpenRead(const char* name, int* handle, bool* is_device);
@@ -37,7 +51,11 @@ bool FileIsRegular(int handle);
 int FileCreateNew(const char* name);
 // Reads up to size bytes; *got is 0 at the end of the data.
 int FileRead(int handle, char* buffer, std::uint32_t size, std::uint32_t* got);
-// Writes all size bytes; anything less is 101.
+// Writes all size bytes; anything less is 101. A write that waits for a
+// reader goes on through a stop for a bounded time (kCutByStop above), so
+// that the reader gets the whole block:
+//   a FIFO whose reader takes 64 KiB every 100 ms, TERM held meanwhile -> 0
+//   a FIFO whose reader takes nothing, the break key -> kCutByStop after 2 s
 int FileWrite(int handle, const char* buffer, std::uint32_t size);
 int FileClose(int handle);
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/fileio.h"
 
 namespace platform {
@@ -25,8 +26,8 @@ struct Watched {
 
 Watched g_watched[kWatchedOutputs];
 
-int g_hold_depth = 0;
-sigset_t g_before_hold;
+// Read by the fatal-signal handler; written only outside it.
+volatile sig_atomic_t g_hold_depth = 0;
 
 }  // namespace
 
@@ -73,17 +74,17 @@ int WriteWatchedBlocks(bool keep_rest) {
   return first_error;
 }
 
-void HoldFatalSignals() {
-  if (g_hold_depth++ != 0) return;
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, sig);
-  sigprocmask(SIG_BLOCK, &held, &g_before_hold);
-}
+void HoldFatalSignals() { g_hold_depth = g_hold_depth + 1; }
 
 void ReleaseFatalSignals() {
-  if (g_hold_depth == 0 || --g_hold_depth != 0) return;
-  sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);
+  if (g_hold_depth == 0) return;
+  g_hold_depth = g_hold_depth - 1;
+  if (g_hold_depth != 0) return;
+  // A signal that came during the hold ends the process now; one that
+  // comes after this test finds no hold and ends it itself.
+  if (const int first = FirstFatalSignal(); first != 0) raise(first);
 }
+
+bool FatalSignalsHeld() { return g_hold_depth != 0; }
 
 }  // namespace platform

@@ -13,7 +13,8 @@
 //
 // A watched file writes its buffer with the fatal signals held
 // (HoldFatalSignals), so that the signal handler never writes a block that
-// is being written, or was just written, a second time.
+// is being written, or was just written, a second time; every other output
+// write is held too, so that a stop never cuts a block short.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,18 @@ void UnwatchBlocks(int handle);
 int WriteWatchedBlocks(bool keep_rest);
 
 // Holds SIGTERM, SIGHUP, SIGQUIT and SIGPIPE until the matching release;
-// the holds nest. Not for signal handlers.
+// the holds nest. A fatal signal that arrives meanwhile is not blocked but
+// deferred: its handler notes it (the first one that arrives is the one
+// that ends the process, platform/console.h) and returns, and the release
+// that ends the outermost hold raises it again, so that the end comes by
+// the first signal however many follow (the kernel, releasing several
+// blocked signals at once, would deliver the lowest number first). Without
+// the program's handlers (ConsoleStart) a signal keeps its own action. Not
+// for signal handlers.
+//   held: TERM, then HUP -> the release ends the process by SIGTERM
 void HoldFatalSignals();
 void ReleaseFatalSignals();
+// True while a hold is in force. Async-signal-safe.
+bool FatalSignalsHeld();
 
 }  // namespace platform

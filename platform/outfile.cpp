@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/fileio.h"
+#include "platform/heldblocks.h"
 
 namespace platform {
 namespace {
@@ -48,21 +49,15 @@ void Classify(const struct stat& st, OutputTarget* target) {
   }
 }
 
-// Holds SIGTERM, SIGHUP, SIGQUIT and SIGPIPE for its lifetime.
-class FatalSignalsHeld {
+// Holds SIGTERM, SIGHUP, SIGQUIT and SIGPIPE for its lifetime
+// (platform/heldblocks.h: one that arrives meanwhile ends the process at
+// the release).
+class FatalHold {
  public:
-  FatalSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~FatalSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
-  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
+  FatalHold() { HoldFatalSignals(); }
+  ~FatalHold() { ReleaseFatalSignals(); }
+  FatalHold(const FatalHold&) = delete;
+  FatalHold& operator=(const FatalHold&) = delete;
 };
 
 // Copies all of from_fd into to_fd from its start, then cuts to_fd there.
@@ -110,7 +105,7 @@ int InspectOutput(const char* name, OutputTarget* target) {
 }
 
 int CreateRemovableFile(const char* name) {
-  FatalSignalsHeld held;
+  FatalHold held;
   int error = FileCreateNew(name);
   if (error == 0) RemoveOnFatalSignal(name);
   return error;
@@ -143,7 +138,7 @@ int WriteInPlace(const char* from, const char* to) {
   }
   int error;
   {
-    FatalSignalsHeld held;
+    FatalHold held;
     error = CopyAndCut(from_fd, to_fd);
   }
   FileClose(from_fd);

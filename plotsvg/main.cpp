@@ -30,7 +30,6 @@
 // "plotsvg: NAME: line N: MESSAGE" (or without the line part when no line is
 // involved), on standard error and ends with 1; the break key ends with 255.
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +43,7 @@
 #include "plotsvg/png.h"
 #include "plotsvg/reader.h"
 #include "plotsvg/svg.h"
+#include "runtime/outputfile.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -86,10 +86,8 @@ constexpr std::size_t kMaxName = 255;
 constexpr std::uint32_t kWriteBufferSize = 1u << 18;
 char write_buffer[kWriteBufferSize];
 
-// The temporary file, once created; fatal signals remove it as well.
-char temp_name[kMaxName + 1];
-bool temp_created = false;
-platform::OutputTarget target;
+// OUTFILE and, once created, its temporary file (which every stop removes).
+runtime::ReplacedOutput replacement;
 
 plotsvg::Plot plot;
 runtime::TextFile output;
@@ -99,12 +97,7 @@ enum class Format : std::uint8_t { kByName, kSvg, kPng };
 Format format = Format::kByName;
 plotsvg::DrawOptions options;
 
-void RemoveTemp() {
-  if (!temp_created) return;
-  platform::RemoveFile(temp_name);
-  platform::RemoveOnFatalSignal(nullptr);
-  temp_created = false;
-}
+void RemoveTemp() { runtime::AbandonReplacement(replacement); }
 
 // The break key: the temporary file goes before the program ends with 255.
 void PollBreak() {
@@ -193,41 +186,6 @@ CommandLine TakeOptions(int argc, char** argv) {
   return line;
 }
 
-// Creates the temporary file beside path (in its directory), under a name
-// no entry has yet: ".NAME.XXXXXX.tmp", or ".plotsvg.XXXXXX.tmp" when that
-// would pass 255 characters. Returns 0, or a DOS error number; 0 with an
-// empty temp_name when no name fits.
-int CreateTemp(std::string_view path) {
-  std::size_t base = path.rfind('/');
-  base = base == std::string_view::npos ? 0 : base + 1;
-  std::string_view dir = path.substr(0, base);
-  std::string_view file = path.substr(base);
-  std::uint64_t seed = static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  seed ^= reinterpret_cast<std::uintptr_t>(&seed);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    unsigned tag = static_cast<unsigned>(seed >> 40) & 0xFFFFFF;
-    int n = std::snprintf(temp_name, sizeof temp_name, "%.*s.%.*s.%06x.tmp", static_cast<int>(dir.size()),
-                          dir.data(), static_cast<int>(file.size()), file.data(), tag);
-    if (n < 0 || static_cast<std::size_t>(n) > kMaxName) {
-      n = std::snprintf(temp_name, sizeof temp_name, "%.*s.plotsvg.%06x.tmp", static_cast<int>(dir.size()),
-                        dir.data(), tag);
-      if (n < 0 || static_cast<std::size_t>(n) > kMaxName) {
-        temp_name[0] = '\0';
-        return 0;
-      }
-    }
-    int code = platform::CreateRemovableFile(temp_name);
-    if (code == 0) {
-      temp_created = true;
-      return 0;
-    }
-    if (code != 80) return code;  // 80: the name is taken, try another
-  }
-  return 80;
-}
-
 // The message part for an errno of the output's inspection or replacement.
 const char* ErrnoText(int err) {
   if (err == ENAMETOOLONG) return "name too long";
@@ -294,26 +252,15 @@ void WritePicture(const char* name, std::string_view input_name, std::string_vie
 // file's owner and permissions first given to the new one.
 void PutInPlace(std::string_view output_name) {
   PollBreak();
-  if (target.kind == platform::OutputKind::kShared) {
-    // The write in place is never cut short (every name would show a part):
-    // a break key pressed during it ends the program once it is complete.
-    if (int code = platform::WriteInPlace(temp_name, target.path); code != 0) {
-      FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
-    }
-    RemoveTemp();
-    runtime::CheckBreakKey();
-    return;
+  // The write in place is never cut short (every name would show a part):
+  // a break key pressed during it ends the program once it is complete.
+  const bool in_place = replacement.target.kind == platform::OutputKind::kShared;
+  const runtime::ReplaceFailure failure = runtime::FinishReplacement(replacement);
+  if (failure.step == runtime::ReplaceStep::kWriteInPlace) {
+    FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
-  if (target.kind == platform::OutputKind::kRegular) {
-    if (int err = platform::CopyOwnerAndMode(temp_name, target); err != 0) {
-      FailWithCode(output_name, "cannot replace", std::strerror(err));
-    }
-  }
-  if (int err = platform::ReplaceEntry(temp_name, target.path); err != 0) {
-    FailWithCode(output_name, "cannot replace", std::strerror(err));
-  }
-  platform::RemoveOnFatalSignal(nullptr);
-  temp_created = false;
+  if (failure.failed()) FailWithCode(output_name, "cannot replace", std::strerror(failure.err));
+  if (in_place) runtime::CheckBreakKey();
 }
 
 // OUTFILE as found: a device, FIFO or socket is written straight into (a
@@ -357,19 +304,14 @@ void PutInPlace(std::string_view output_name) {
     runtime::HaltProgram(0);
   }
 
-  if (int err = platform::InspectOutput(output_name, &target); err != 0) {
-    FailWithCode(output_name, "cannot create", ErrnoText(err));
+  const runtime::ReplaceFailure failure = runtime::PrepareReplacement(replacement, output_name, "plotsvg");
+  if (failure.step == runtime::ReplaceStep::kInspect) FailWithCode(output_name, "cannot create", ErrnoText(failure.err));
+  if (failure.err == ENAMETOOLONG) Fail(output_name, 0, "cannot create: name too long");
+  if (failure.failed()) {
+    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
-  if (target.kind == platform::OutputKind::kStream) {
-    WritePicture(output_name, input_name, output_name);
-    runtime::HaltProgram(0);
-  }
-  if (int code = CreateTemp(target.path); code != 0) {
-    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
-  }
-  if (temp_name[0] == '\0') Fail(output_name, 0, "cannot create: name too long");
-  WritePicture(temp_name, input_name, output_name);
-  PutInPlace(output_name);
+  WritePicture(runtime::WriteName(replacement), input_name, output_name);
+  if (replacement.in_temp) PutInPlace(output_name);  // a device, FIFO or socket has it already
   runtime::HaltProgram(0);
 }
 

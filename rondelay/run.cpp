@@ -9,6 +9,7 @@
 #include "plotfile/header.h"
 #include "rondelay/console_choices.h"
 #include "rondelay/rondelay.h"
+#include "runtime/outputfile.h"
 #include "runtime/params.h"
 #include "runtime/progress.h"
 #include "runtime/termination.h"
@@ -51,6 +52,9 @@ constexpr std::string_view kUsageText =
     "-f is then -- -f, or ./-f anywhere). They are never parameters.\n"
     "  -f, --force    replace an existing outfile without asking (standard\n"
     "                 input is not read)\n"
+    "      --atomic   write into a temporary file beside outfile and put it in\n"
+    "                 outfile's place only when the run is complete; a run that\n"
+    "                 stops leaves outfile as it was\n"
     "      --progress     show the progress line on standard error even when it\n"
     "                     is not a terminal\n"
     "      --no-progress  never show it (by default it is shown on a terminal\n"
@@ -194,6 +198,10 @@ bool AlternateOrientation() {
 // so it never selects the alternate orientation.
 bool ForceOverwrite() { return runtime::OptionGiven(runtime::Option::kForce); }
 
+// `--atomic`, anywhere on the command line: the output replaces an existing
+// file only when the run is complete (runtime/outputfile.h).
+bool AtomicReplace() { return runtime::OptionGiven(runtime::Option::kAtomic); }
+
 // "Error: <what>N is not valid." and exit code 1.
 [[noreturn]] void RefuseSetting(std::string_view what, std::int16_t value) {
   runtime::WriteText(Console(), what);
@@ -301,7 +309,14 @@ void RunConverter() {
   runtime::OpenForReading(in);
   runtime::AssignFile(out, s.outfile.view());
   if (!standard_out) runtime::SetLargeBuffer(out, out_blocks, sizeof out_blocks);
-  runtime::OpenForWriting(out);
+  // With --atomic an existing output is replaced only by a complete one.
+  static runtime::ReplacedOutput replacement;
+  const bool atomic = !standard_out && AtomicReplace();
+  if (atomic) {
+    runtime::OpenForReplacing(out, replacement, "rondelay");
+  } else {
+    runtime::OpenForWriting(out);
+  }
 
   static plotfile::PlotHeader header;
   plotfile::InitPlotHeader(header);
@@ -317,9 +332,13 @@ void RunConverter() {
   runtime::EndProgress();
 
   runtime::CloseFile(in);
-  runtime::CloseFile(out);
-  // The last buffer reaches the disk only at the close: a failure there is a
-  // run-time error too, not a quiet exit code 0.
+  if (atomic) {
+    runtime::CloseAndReplace(out, replacement);
+  } else {
+    runtime::CloseFile(out);
+  }
+  // The last buffer reaches the disk only at the close: a failure there (or
+  // in the replacement) is a run-time error too, not a quiet exit code 0.
   runtime::CheckIoError();
   runtime::HaltProgram(0);
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/console.h"
+#include "platform/fileio.h"
 #include "platform/fpu.h"
 #include "runtime/params.h"
 #include "runtime/termination.h"
@@ -28,6 +29,8 @@ void OnOutOfMemory() { RaiseRuntimeError(203, reinterpret_cast<std::uintptr_t>(&
 
 void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal,
                   std::span<const OptionSpelling> options) {
+  // A closed standard stream would be taken by the first file opened.
+  platform::OpenClosedStandardStreams();
   pending_io_error = 0;
   std::set_new_handler(OnOutOfMemory);
   ConsoleInput();

@@ -44,6 +44,9 @@ int WriteBlocks() {
 // for; report says whether code is a run-time error with its line.
 [[noreturn]] void End(int code, std::uintptr_t where, bool report) {
   WriteBlocks();
+  // An output still in its temporary file is unfinished: it goes, and the
+  // file it was to replace stays as it was (runtime/outputfile.h).
+  platform::RemoveFileOfStop();
   if (g_failed_write != 0) {
     code = g_failed_write;
     report = true;

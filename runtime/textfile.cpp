@@ -112,6 +112,7 @@ bool Fill(TextFile& file) {
   if (file.end_of_data) return false;
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
+  if (error == platform::kCutByStop) CheckBreakKey();  // a FIFO waiting for data
   if (error != 0) {
     SetError(error);
     file.end_of_data = true;
@@ -154,9 +155,13 @@ bool OutputReady(TextFile& file) {
 // pending, is noted for the stops (runtime/termination.h) and is the
 // file's last write: its error stays with the file, and neither a later
 // call nor a stop writes to it again (bytes given after it are dropped,
-// with the error made pending again). The bytes are dropped either way. A
-// file in large blocks writes with the fatal signals held: the handler
-// never sees a block both in the buffer and written.
+// with the error made pending again). The bytes are dropped either way.
+// Every write is made with the fatal signals held: the handler never sees
+// a block of a file in large blocks both in the buffer and written, and a
+// pipe's or FIFO's reader gets the whole block (waiting a bounded time for
+// it once a stop is pending). A write that the stop cut short is no error
+// of the file but the last write all the same; the break key then ends the
+// program at once, a fatal signal at the release.
 bool FlushBuffer(TextFile& file) {
   if (file.write_error != 0) {
     if (file.position == 0) return true;  // nothing came after it
@@ -166,12 +171,12 @@ bool FlushBuffer(TextFile& file) {
     return false;
   }
   if (file.position == 0) return true;
-  const bool watched = file.transfer == Transfer::kLargeBlocks;
-  if (watched) platform::HoldFatalSignals();
+  platform::HoldFatalSignals();
   const int error = platform::FileWrite(file.handle, file.buffer, file.position);
   file.position = 0;
   if (error != 0) file.write_error = static_cast<std::uint16_t>(error);
-  if (watched) platform::ReleaseFatalSignals();
+  platform::ReleaseFatalSignals();
+  if (error == platform::kCutByStop) CheckBreakKey();
   if (error != 0) {
     SetError(error);
     NoteFailedWrite(error);
@@ -326,6 +331,7 @@ void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool
   int handle = -1;
   bool is_device = false;
   int error = open(file.name, &handle, &is_device);
+  if (error == platform::kCutByStop) CheckBreakKey();  // a FIFO waiting for its partner
   if (error != 0) {
     SetError(error);
     return;

@@ -3,17 +3,23 @@
 // an invalid number, 205 for a real out of the six-byte range), or gives a
 // header; that header is written, the written file read again, and written
 // once more: the second writing must be byte for byte the first, and the
-// header read back must equal the one written. The value forms give every
-// ending back here, so no termination hook is needed.
+// header read back must equal the one written. One header cannot come back:
+// the integer reading takes "$80000000" as -2147483648 but refuses the
+// decimal "-2147483648" (106), so a header whose written counts the reading
+// refuses must be refused on the second reading, with 106. The value forms
+// give every ending back here, so no termination hook is needed.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "plotfile/header.h"
 #include "runtime/textfile.h"
+#include "textnum/format.h"
+#include "textnum/parse.h"
 #include "tests/support/fuzz_files.h"
 
 namespace {
@@ -81,6 +87,22 @@ bool SameWrittenHeader(const plotfile::PlotHeader& a, const plotfile::PlotHeader
   return a.line_count == b.line_count && a.point_count == b.point_count && !b.has_skipped_block;
 }
 
+// Whether the integer reading takes back the decimal that the writer
+// writes for value: every int32 but -2147483648.
+bool ReadsBack(std::int32_t value) {
+  char text[textnum::kIntegerTextCapacity];
+  const int length = textnum::FormatInteger(value, 0, text);
+  std::int32_t back = 0;
+  return textnum::TextToInteger(std::string_view(text, static_cast<std::size_t>(length)), &back) == 0 &&
+         back == value;
+}
+
+// Whether every count the writer wrote for header reads back (the icon and
+// label counts are bounded, the curve count is at least 1).
+bool CountsReadBack(const plotfile::PlotHeader& header) {
+  return ReadsBack(header.line_count) && ReadsBack(header.point_count);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -107,7 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (g_first.label_count > plotfile::kMaxLabels || g_first.icon_count > plotfile::kMaxIcons) std::abort();
 
-  if (ReadAndWrite(g_out1, g_second, g_out2).failed()) std::abort();
+  const plotfile::Failure second_failure = ReadAndWrite(g_out1, g_second, g_out2);
+  if (!CountsReadBack(g_first)) {
+    // The legacy reading refuses its own writing of this count.
+    if (second_failure.kind != plotfile::Failure::Kind::kRuntimeError || second_failure.number != 106) std::abort();
+    ReleaseLabels(g_first);
+    ReleaseLabels(g_second);
+    return 0;
+  }
+  if (second_failure.failed()) std::abort();
   std::string first = ReadWhole(g_out1);
   if (first.size() < 4 || first.compare(first.size() - 2, 2, "\r\n") != 0) std::abort();
   if (first != ReadWhole(g_out2)) std::abort();

@@ -22,12 +22,14 @@ KEY_LINES = {
         "Parameters missing from the command line are asked for",  # the prompts
         "  output_type  how a value v becomes a radius: 0 v itself (linear),\n",
         "  -f, --force    replace an existing outfile without asking",  # for scripts
+        "      --atomic   write into a temporary file beside outfile",  # for scripts
         "Options may stand anywhere on the command line; -- ends them",
         "- is standard input",
     ],
     "numfix": ["Usage: numfix [--atomic] [--progress | --no-progress] [INPUT [OUTPUT]]\n",
                "Options may stand anywhere on the command line; -- ends them", "Names missing from the command line are asked for.",
-               "- is standard input\n", "- is standard output"],
+               "- is standard input\n", "- is standard output",
+               "      --atomic       write into a temporary file beside OUTPUT"],
     "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without\nparameters this help is shown.",
                 "      --format=svg|png  the kind of picture",  # PNG pictures
                 "Example: plotsvg antenna_polar.dat antenna_polar.png\n",

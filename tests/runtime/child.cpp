@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/fileio.h"
 #include "platform/heldblocks.h"
 #include "platform/process.h"
 #include "textnum/extended.h"
@@ -217,6 +218,20 @@ void SignalWhileWriting(const char* fifo, long count, long block, int first) {
   HaltProgram(99);  // not reached
 }
 
+// Writes count bytes of the pattern into the FIFO in one write made with
+// the fatal signals held, as every block of an output is written; the
+// parent sends its signals while the write waits for room.
+void HeldWrite(const char* fifo, long count) {
+  static char storage[1 << 20];
+  for (long i = 0; i < count; ++i) storage[i] = static_cast<char>('0' + i % 10);
+  const int fd = open(fifo, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) HaltProgram(98);
+  platform::HoldFatalSignals();
+  const int error = platform::FileWrite(fd, storage, static_cast<std::uint32_t>(count));
+  platform::ReleaseFatalSignals();
+  HaltProgram(error == 0 ? 0 : 97);
+}
+
 // Copies in to out buffer by buffer, both with 1 MiB of large storage
 // (out in blocks of 128), then closes both. The input's storage has 64
 // bytes after it, as numfix's has, and every buffer of the input is
@@ -400,6 +415,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "fail-then-stop") FailThenStop(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5]);
   if (mode == "signal-while-writing") SignalWhileWriting(arg, std::atol(argv[3]), std::atol(argv[4]), std::atoi(argv[5]));
+  if (mode == "held-write") HeldWrite(arg, std::atol(argv[3]));
   if (mode == "copy-large") CopyLarge(arg, argv[3], argc > 4 ? argv[4] : "");
   if (mode == "copy-two-large" && argc > 5) CopyTwoLarge(arg, argv[3], argv[4], argv[5]);
   if (mode == "console") ConsoleOps(arg);

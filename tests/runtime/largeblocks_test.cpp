@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -160,6 +161,50 @@ TEST(LargeBlocks, AFailedWriteIsTheLastAndEveryStopReportsIt) {
   }
 }
 
+// What a child that writes into a FIFO left full by the test did: how it
+// ended and what the FIFO received.
+struct FifoWrite {
+  testsupport::ChildResult result;
+  std::string got;
+};
+
+// Runs the child in `mode` with a new FIFO of dir and the further
+// arguments; the test holds the FIFO's reading end without reading until
+// the FIFO is full (the child waits for room in a write), then `signal`
+// sends the signals, and then the FIFO is read to its end.
+FifoWrite WriteIntoAFullFifo(const files_test::ScratchDir& dir, const std::string& mode,
+                             const std::vector<std::string>& arguments, const std::function<void(int pid)>& signal) {
+  FifoWrite write;
+  const std::string fifo = dir / "fifo";
+  unlink(fifo.c_str());
+  EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(reader, 0);
+  testsupport::ChildRequest request;
+  request.argv = {FILES_CHILD_PATH, mode, fifo};
+  request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+  request.core_files = false;
+  request.time_limit_seconds = 20;
+  testsupport::RunningChild child = testsupport::StartChild(request);
+  int queued = 0;
+  for (int i = 0; i < 5000 && queued < 65536; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ioctl(reader, FIONREAD, &queued), 0);
+  }
+  EXPECT_EQ(queued, 65536) << "the child did not fill the FIFO";
+  signal(child.pid());
+  fcntl(reader, F_SETFL, 0);
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(reader, chunk, sizeof chunk);
+    if (n <= 0) break;
+    write.got.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(reader);
+  write.result = testsupport::FinishChild(child);
+  return write;
+}
+
 // Two fatal signals in a row while the handler writes the held blocks: the
 // handler writes into a FIFO that the test leaves full, the second signal
 // comes while it waits for room, and only then is the FIFO read to its end.
@@ -183,41 +228,48 @@ TEST(LargeBlocks, TwoSignalsInARowWriteTheBlocksOnce) {
   for (const auto& pair : kPairs) {
     for (const auto& held : kHeld) {
       SCOPED_TRACE(std::string(pair.why) + "; " + std::to_string(held.held) + " bytes held");
-      const std::string fifo = dir / "fifo";
-      unlink(fifo.c_str());
-      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-      const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      ASSERT_GE(reader, 0);
-      testsupport::ChildRequest request;
-      request.argv = {FILES_CHILD_PATH, "signal-while-writing", fifo, std::to_string(held.held),
-                      std::to_string(held.block), std::to_string(pair.first)};
-      request.core_files = false;
-      request.time_limit_seconds = 20;
-      testsupport::RunningChild child = testsupport::StartChild(request);
-      // The FIFO fills up: the handler is waiting for room in its write.
-      int queued = 0;
-      for (int i = 0; i < 5000 && queued < 65536; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(ioctl(reader, FIONREAD, &queued), 0);
-      }
-      ASSERT_EQ(queued, 65536) << "the handler did not fill the FIFO";
-      ASSERT_TRUE(testsupport::SendSignal(child.pid(), pair.second));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::string got;
-      fcntl(reader, F_SETFL, 0);
-      char chunk[65536];
-      for (;;) {
-        const ssize_t n = read(reader, chunk, sizeof chunk);
-        if (n <= 0) break;
-        got.append(chunk, static_cast<std::size_t>(n));
-      }
-      close(reader);
-      const testsupport::ChildResult result = testsupport::FinishChild(child);
-      EXPECT_EQ(result.signal_number, pair.first) << result.output << result.errors;
+      // The child raises the first signal itself; the handler fills the FIFO.
+      const FifoWrite write = WriteIntoAFullFifo(
+          dir, "signal-while-writing",
+          {std::to_string(held.held), std::to_string(held.block), std::to_string(pair.first)}, [&](int pid) {
+            EXPECT_TRUE(testsupport::SendSignal(pid, pair.second));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          });
+      EXPECT_EQ(write.result.signal_number, pair.first) << write.result.output << write.result.errors;
       const long expected = held.held / held.block * held.block;
-      EXPECT_EQ(got.size(), static_cast<std::size_t>(expected));
-      EXPECT_TRUE(got == Pattern(expected)) << "the blocks differ from the pattern";
+      EXPECT_EQ(write.got.size(), static_cast<std::size_t>(expected));
+      EXPECT_TRUE(write.got == Pattern(expected)) << "the blocks differ from the pattern";
     }
+  }
+}
+
+// Two fatal signals while a block is written with the signals held (the
+// write waits for a FIFO's reader, which the test leaves full): the run
+// ends by the one that came first once the write is done, although the
+// kernel would deliver the lower-numbered one first; the block arrives
+// whole.
+TEST(LargeBlocks, TheFirstOfTwoSignalsDuringAHeldWriteDecides) {
+  const struct {
+    int first, second;
+    const char* why;
+  } kPairs[] = {
+      {SIGTERM, SIGHUP, "TERM then HUP: HUP has the lower number"},
+      {SIGTERM, SIGQUIT, "TERM then QUIT"},
+      {SIGPIPE, SIGHUP, "PIPE then HUP"},
+      {SIGHUP, SIGTERM, "HUP then TERM: the lower number first anyway"},
+      {SIGTERM, SIGTERM, "TERM twice"},
+  };
+  constexpr long kCount = 300000;
+  files_test::ScratchDir dir;
+  for (const auto& pair : kPairs) {
+    SCOPED_TRACE(pair.why);
+    const FifoWrite write = WriteIntoAFullFifo(dir, "held-write", {std::to_string(kCount)}, [&](int pid) {
+      // Each signal taken before the next is sent: their order is known.
+      EXPECT_TRUE(testsupport::SendSignalAndWaitTaken(pid, pair.first, 1000)) << "the first signal was held back";
+      testsupport::SendSignalAndWaitTaken(pid, pair.second, 1000);  // the run may have ended by the first
+    });
+    EXPECT_EQ(write.result.signal_number, pair.first) << "exit code " << write.result.exit_code;
+    EXPECT_TRUE(write.got == Pattern(kCount)) << write.got.size() << " bytes: the held write did not arrive whole";
   }
 }
 

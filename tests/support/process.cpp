@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "tests/support/exec_image.h"
@@ -344,6 +346,34 @@ std::string FindOnPath(const std::string& name) {
 }
 
 bool SendSignal(int pid, int signal_number) { return kill(pid, signal_number) == 0; }
+
+namespace {
+
+// Whether the signal is pending for the process (its own or its thread
+// group's set in /proc/PID/status); false when the process is gone.
+bool SignalPending(int pid, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool pending = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    if ((mask >> (signal_number - 1)) & 1ULL) pending = true;
+  }
+  return pending;
+}
+
+}  // namespace
+
+bool SendSignalAndWaitTaken(int pid, int signal_number, int timeout_ms) {
+  if (kill(pid, signal_number) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (SignalPending(pid, signal_number)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 bool StopAndWait(RunningChild& child) {
   if (child.ended_ || kill(child.pid_, SIGSTOP) != 0) return false;

@@ -92,6 +92,12 @@ std::string FindOnPath(const std::string& name);
 // Signals to a child the test started (SIGINT, SIGCONT, ...); false when it
 // is gone.
 bool SendSignal(int pid, int signal_number);
+// Sends the signal and waits until the process has taken it (it is no
+// longer pending: its handler ran, or the process ended), so that a signal
+// sent next arrives after it and not together with it (the kernel delivers
+// signals pending together lowest number first). False when it could not
+// be sent or was still pending after timeout_ms.
+bool SendSignalAndWaitTaken(int pid, int signal_number, int timeout_ms = 5000);
 // Stops the child and waits until it has stopped; false when it ended
 // instead (FinishChild still reports how).
 bool StopAndWait(RunningChild& child);

@@ -14,10 +14,11 @@ DESTDIR ?=
 PROGRAM_TARGETS := rondelay numfix plotsvg polar_docs
 
 # Debian packages the build and the tests need; installed only when missing.
-# plotsvg draws its PNG pictures with librsvg and cairo (found by pkg-config).
+# plotsvg paints its PNG pictures with cairo (found by pkg-config), its texts
+# in DejaVu Sans; the tests draw the SVG with rsvg-convert for reference.
 DEB_PACKAGES := cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
                 clang libxml2-utils librsvg2-bin mawk python3 \
-                pkg-config librsvg2-dev libcairo2-dev libmpfr-dev libgmp-dev
+                pkg-config libcairo2-dev fonts-dejavu-core libmpfr-dev libgmp-dev
 # The package and manual page checks: dpkg-shlibdeps, man, mandoc, lintian, file.
 DEB_PACKAGE_TOOLS := dpkg-dev man-db mandoc lintian file
 
@@ -121,7 +122,7 @@ package: all
 # missing. GoogleTest is built from /usr/src/googletest (package googletest)
 # inside the cross build.
 ARM64_DEB_PACKAGES := g++-aarch64-linux-gnu qemu-user googletest \
-                      libgmp-dev:arm64 libmpfr-dev:arm64 librsvg2-dev:arm64 libcairo2-dev:arm64
+                      libgmp-dev:arm64 libmpfr-dev:arm64 libcairo2-dev:arm64
 deps-arm64:
 	@SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	if ! dpkg --print-foreign-architectures | grep -qx arm64; then \

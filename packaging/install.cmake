@@ -59,6 +59,9 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGE_CONTACT "The rondelay and numfix authors <polarsuite@example.org>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# plotsvg's PNG texts are drawn in DejaVu Sans (the libraries come from
+# the shared-library dependencies).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "polar plots from plot files: rondelay, numfix and plotsvg")
@@ -67,7 +70,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "rondelay converts a plot file (a header, then curves of one value per
 line) into a scatter plot file that draws the same curves as a polar
 plot, with a polar grid. numfix repairs numbers such as .5 and 7. in a
-text data file. plotsvg draws either kind of file as an SVG picture.")
+text data file. plotsvg draws either kind of file as an SVG or PNG picture.")
 include(CPack)
 
 # make uninstall (or the target uninstall): what install_manifest.txt lists

@@ -121,11 +121,11 @@ TEST(BrowserRendering, ChromiumDrawsTheDemoAsThePngShowsIt) {
   ASSERT_EQ(ConvertTheDemo(folder).exit_code, 0);
   RunResult r = RunPlotsvg(folder, {"antenna_polar.dat"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  r = RunPlotsvg(folder, {"antenna_polar.dat", "antenna_polar.png"});
-  ASSERT_EQ(r.exit_code, 0) << r.errors;
   std::string svg = folder.Read("antenna_polar.svg");
   SvgPoint box = ViewBoxSize(svg);
   const int width = static_cast<int>(box.x), height = static_cast<int>(box.y);
+  r = RunPlotsvg(folder, {"antenna_polar.dat", "antenna_polar.png", "--width=" + std::to_string(width)});
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
   ASSERT_TRUE(Screenshot(folder, "antenna_polar.svg", width, height, "chromium.png"));
   PngDifference d = ComparePngFiles(folder / "chromium.png", folder / "antenna_polar.png", kPngTolerance);
   ASSERT_TRUE(d.read);

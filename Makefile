@@ -1,7 +1,7 @@
 # Top-level entry points. Everything is built with CMake into build/ (the
 # programs and the tests), build-asan/ (sanitizer run), build-bench/
 # (benchmarks) and build-fuzz/ (fuzz targets).
-.PHONY: all deps test-deps configure demo test test-sanitize bench fuzz install uninstall package clean \
+.PHONY: all deps test-deps configure demo pictures test test-sanitize bench fuzz install uninstall package clean \
         deps-arm64 build-arm64 test-arm64
 
 JOBS ?= $(shell nproc)
@@ -60,6 +60,12 @@ configure:
 
 # The main job: convert the bundled antenna pattern to a polar scatter plot.
 # Only the programs are built (not the tests): well within a minute.
+# The README's pictures (docs/antenna_polar.png, docs/antenna_polar_alt.png),
+# drawn afresh from examples/ by the programs just built; a test compares
+# the committed ones with a fresh drawing.
+pictures: all
+	tools/draw_pictures.sh build/bin/rondelay build/bin/plotsvg docs
+
 demo:
 	@$(MAKE) --no-print-directory deps
 	@$(MAKE) --no-print-directory all
@@ -152,17 +158,19 @@ build-arm64:
 # compared byte for byte. Left out under qemu-user, with the reason:
 #   ConsoleMode.CtrlBackslash...: qemu-user writes its own "uncaught target
 #     signal 3 (Quit)" line on the terminal before the program ends;
-#   ...TooLittleMemoryIsRunTimeError203: an address-space limit (RLIMIT_AS)
-#     stops qemu-user itself, which reserves the guest's address space;
+#   ...TooLittleMemoryIsRunTimeError203, ...AnyAddressSpaceLimitEndsWith0Or1:
+#     an address-space limit (RLIMIT_AS) stops qemu-user itself, which
+#     reserves the guest's address space;
 #   ...RondelaySigtermAndHaltAtTheMenu: it types the key 100 ms after the
 #     program has taken its input and counts on the conversion having caught
 #     up by then; under the emulator the earlier curves may still be in hand,
 #     the menu comes a curve early and the rest of the input is never read;
-#   install., docs., layers.: the tree, the manual pages and the package,
-#     the same for both builds (make test runs them);
+#   install., docs., layers., ReadmePictures.: the tree, the manual pages,
+#     the package and the README's pictures, the same for both builds (make
+#     test runs them);
 #   label soak: the long soak runs in make test-sanitize; the random files
 #     of the comparison cover the same shapes here.
-ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|AnyAddressSpaceLimitEndsWith0Or1|RondelaySigtermAndHaltAtTheMenu|^install\.|^docs\.|^layers\.|ReadmePictures\.
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS) --target rondelay numfix plotsvg

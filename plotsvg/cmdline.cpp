@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/longopts.h"
+#include "textnum/shorttext.h"
 #include "platform/fileio.h"
 
 namespace plotsvg {
@@ -21,19 +22,11 @@ constexpr platform::LongOption kOptions[] = {
     {"no-legend", false, kNoLegend}, {"help", false, kHelp}, {"version", false, kVersion},
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameInAnyCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
+using textnum::EqualsIgnoreCase;
 
 // "pic.png", "PIC.PNG", "a/b.Png" -> true for ".png"; "png", ".png/x" -> false.
 bool EndsWith(std::string_view name, std::string_view extension) {
-  return name.size() >= extension.size() && SameInAnyCase(name.substr(name.size() - extension.size()), extension);
+  return name.size() >= extension.size() && EqualsIgnoreCase(name.substr(name.size() - extension.size()), extension);
 }
 
 // "antenna.dat" -> "antenna.svg"; "data/run.1/curve" -> "data/run.1/curve.svg";
@@ -96,11 +89,11 @@ void ReadCommandLine(int argc, char** argv, CommandLine& line) {
       case platform::kOperand: take_name(step.text); break;
       case kFormat:
         format_given = true;
-        if (SameInAnyCase(text, "svg")) {
+        if (EqualsIgnoreCase(text, "svg")) {
           line.format = Format::kSvg;
-        } else if (SameInAnyCase(text, "png")) {
+        } else if (EqualsIgnoreCase(text, "png")) {
           line.format = Format::kPng;
-        } else if (SameInAnyCase(text, "html")) {
+        } else if (EqualsIgnoreCase(text, "html")) {
           line.format = Format::kHtml;
         } else {
           Refuse(line, "unknown format '%.64s' (svg, png, html)", step.text);

@@ -290,7 +290,7 @@ void SizePicture(const DrawOptions& options, Layout& layout) {
   layout.size = layout.natural;
   layout.centre_x = Real::OfCount(static_cast<std::uint64_t>(natural_width)) / 2;
   layout.scale = 1;
-  const long long width = options.width > 0 ? options.width : natural_width * options.default_scale;
+  const long long width = options.width > 0 ? options.width : options.default_width > 0 ? options.default_width : natural_width;
   if (width == natural_width) return;
   layout.scale = static_cast<double>(width) / static_cast<double>(natural_width);
   layout.size.width = width;
@@ -438,8 +438,9 @@ bool LayOut(const Plot& plot, const DrawOptions& options, Layout& layout) {
   f.y_map = PxMap(f.ymax, f.sy, f.oy, true);
   if (!PlaceLabels(plot, layout) || !PlanLegend(plot, options, layout)) return false;
   SizePicture(options, layout);
-  // A tenth of a drawn px: finer when the picture is drawn larger.
-  layout.tolerance = options.exact ? 0 : layout.scale > 1 ? kTolerance / layout.scale : kTolerance;
+  // A tenth of a px of the natural picture, whatever the size drawn: every
+  // renderer draws the very points the SVG lists.
+  layout.tolerance = options.exact ? 0 : kTolerance;
   return true;
 }
 

@@ -33,7 +33,8 @@
 // Simplification (unless DrawOptions::exact): a curve's points in
 // hundredths of a px, consecutive ones on the same hundredth taken once;
 // then a point whose leaving out moves the drawn line by less than a tenth
-// of a drawn px (a twentieth on a dashed line) is left out, never the
+// of a px of the natural picture (a twentieth on a dashed line), whatever
+// the size drawn, is left out, never the
 // first, the last, or one where the line turns back by more than 90
 // degrees (Ramer-Douglas-Peucker with that bound). A dashed line that lost
 // 0.05 px of length or more gets its dash runs scaled by its new length
@@ -100,8 +101,8 @@ int Glyphs(std::string_view raw);
 struct DrawOptions {
   bool exact = false;    // every point written, none left out
   bool legend = true;    // the legend, where there are two data curves or more
-  long long width = 0;   // the picture's width in px; 0: its natural width times default_scale
-  int default_scale = 1;
+  long long width = 0;          // the picture's width in px; 0: default_width
+  long long default_width = 0;  // 0: the natural width
   // The legend's names of the data curves in file order, separated by
   // commas ("E-plane,H-plane"); the curves past them are "curve N".
   std::string_view names;

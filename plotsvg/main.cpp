@@ -86,6 +86,10 @@ constexpr std::string_view kHelpText =
 using plotsvg::Format;
 using plotsvg::kMaxName;
 
+// The output file's safe replacement (the temporary file, its rename, the
+// write in place, FIFOs, the break key's clean-up) and the state below are
+// one block, to move whole into the I/O layer: the only mutable state left
+// at file scope.
 constexpr std::uint32_t kWriteBufferSize = 1u << 18;
 char write_buffer[kWriteBufferSize];
 
@@ -345,6 +349,6 @@ int main(int argc, char** argv) {
   auto* picture = new Picture;
   picture->format = line->format;
   picture->options = line->draw;
-  if (picture->format == Format::kPng) picture->options.default_scale = static_cast<int>(plotsvg::kPngScale);
+  if (picture->format == Format::kPng) picture->options.default_width = plotsvg::kPngWidth;
   Run(*picture, line->input, line->output);
 }

@@ -3,6 +3,11 @@
 #include "plotsvg/png.h"
 
 #include <cairo.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "plotsvg/xmltext.h"
 
@@ -32,11 +37,6 @@ constexpr Colour kTickGrey{218 / 255.0, 218 / 255.0, 218 / 255.0};  // #dadada
 constexpr Colour kLabelGrey{64 / 255.0, 64 / 255.0, 64 / 255.0};    // #404040
 
 enum class Anchor : std::uint8_t { kStart, kMiddle, kEnd };
-
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-  auto* png = static_cast<PodArray<char>*>(closure);
-  return png->Append(reinterpret_cast<const char*>(data), length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_NO_MEMORY;
-}
 
 double D(Real x) { return x.ToDouble(); }
 
@@ -92,7 +92,12 @@ struct Painter {
     cairo_fill(cr);
   }
 
+  // Each curve with points: its traced points, stroked in its style. The
+  // lines' edges are antialiased by cairo's fast rasterizer, which draws a
+  // 1.6 px line as the default one does to the eye and in a good third of
+  // the time of the default one on thousands of curves.
   void Curves(bool data, ReadPoll poll) {
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     for (std::size_t i = 0; i < plot.curves.size; ++i) {
       const Curve& curve = plot.curves[i];
       if ((curve.kind == CurveKind::kData) != data || curve.count == 0) continue;
@@ -121,6 +126,7 @@ struct Painter {
       cairo_stroke(cr);
     }
     cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   }
 
   void PlainGrid() {
@@ -212,15 +218,143 @@ struct Canvas {
   }
 };
 
+// Room that cairo and fontconfig may take while painting (a curve's
+// polygon, the scan converter's pools, the font and its glyphs). Some of
+// cairo's allocations cannot fail gracefully (a failed pool allocation of
+// its scan converter jumps through a buffer not yet set), so the painting
+// starts only where that much memory can still be had: under an address
+// space limit (ulimit -v) a run then ends with "out of memory", never by a
+// signal.
+constexpr std::size_t kPaintingRoom = std::size_t{48} << 20;
+
+bool HaveRoom(std::size_t bytes) {
+  void* trial = std::malloc(bytes);
+  if (trial == nullptr) return false;
+  std::free(trial);
+  return true;
+}
+
 const char* Problem(cairo_status_t status) {
   return status == CAIRO_STATUS_NO_MEMORY ? "out of memory" : cairo_status_to_string(status);
+}
+
+// ---------------------------------------------------------------------------
+// The PNG file, encoded here with zlib: 8-bit RGB, each row filtered by its
+// left neighbour ("Sub"). (Every pixel is opaque: the picture is painted on
+// its white background.) Every failure is a value: no allocation of the
+// encoder can end the program or jump out of it.
+
+void PutBigEndian(unsigned char* at, std::uint32_t value) {
+  at[0] = static_cast<unsigned char>(value >> 24);
+  at[1] = static_cast<unsigned char>(value >> 16);
+  at[2] = static_cast<unsigned char>(value >> 8);
+  at[3] = static_cast<unsigned char>(value);
+}
+
+// A chunk: its length, type, data and the CRC of type and data.
+bool PutChunk(PodArray<char>& png, const char type[4], const unsigned char* data, std::size_t size) {
+  unsigned char head[8];
+  PutBigEndian(head, static_cast<std::uint32_t>(size));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0, head + 4, 4);
+  crc = size == 0 ? crc : crc32_z(crc, data, size);
+  unsigned char tail[4];
+  PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+  return png.Append(reinterpret_cast<const char*>(head), 8) &&
+         png.Append(reinterpret_cast<const char*>(data), size) && png.Append(reinterpret_cast<const char*>(tail), 4);
+}
+
+// zlib's stream, ended however the encoding ends.
+struct Deflater {
+  z_stream stream{};
+  bool open = false;
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (open) deflateEnd(&stream);
+  }
+};
+
+// One channel of a premultiplied ARGB32 pixel, as stored in the file.
+unsigned char Channel(std::uint32_t pixel, int shift) {
+  const std::uint32_t alpha = pixel >> 24, value = (pixel >> shift) & 0xFF;
+  if (alpha == 255) return static_cast<unsigned char>(value);
+  if (alpha == 0) return 0;
+  return static_cast<unsigned char>((value * 255 + alpha / 2) / alpha);
+}
+
+// Steps: 1. the signature and the header chunk; 2. each row filtered and
+// deflated into one stream; 3. the stream as one data chunk, then the end
+// chunk. Returns nullptr or what went wrong.
+const char* EncodePng(cairo_surface_t* surface, PodArray<char>& png) {
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  // Step 1.
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char header[13] = {};
+  PutBigEndian(header, static_cast<std::uint32_t>(width));
+  PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
+  header[8] = 8;  // bits per channel
+  header[9] = 2;  // RGB
+  if (!png.Append(reinterpret_cast<const char*>(kSignature), 8) || !PutChunk(png, "IHDR", header, sizeof header)) {
+    return "out of memory";
+  }
+  // Step 2.
+  PodArray<unsigned char> row;
+  const std::size_t row_size = 1 + 3 * static_cast<std::size_t>(width);
+  for (std::size_t i = 0; i < row_size; ++i) {
+    if (!row.Push(0)) return "out of memory";
+  }
+  // The output of zlib, a block at a time (on the heap: the stack may not
+  // grow under an address space limit).
+  PodArray<unsigned char> block, stream;
+  constexpr std::size_t kBlock = 1 << 16;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    if (!block.Push(0)) return "out of memory";
+  }
+  Deflater d;
+  if (deflateInit(&d.stream, 6) != Z_OK) return "out of memory";
+  d.open = true;
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    unsigned char* out = row.data;
+    out[0] = 1;  // Sub: each byte less the one 3 bytes before it
+    unsigned char last[3] = {0, 0, 0};
+    for (int x = 0; x < width; ++x) {
+      const unsigned char rgb[3] = {Channel(line[x], 16), Channel(line[x], 8), Channel(line[x], 0)};
+      for (int c = 0; c < 3; ++c) {
+        out[1 + 3 * x + c] = static_cast<unsigned char>(rgb[c] - last[c]);
+        last[c] = rgb[c];
+      }
+    }
+    d.stream.next_in = row.data;
+    d.stream.avail_in = static_cast<uInt>(row_size);
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      d.stream.next_out = block.data;
+      d.stream.avail_out = static_cast<uInt>(kBlock);
+      const int result = deflate(&d.stream, flush);
+      if (result == Z_MEM_ERROR) return "out of memory";
+      if (result == Z_STREAM_ERROR) return "cannot compress";
+      if (!stream.Append(block.data, kBlock - d.stream.avail_out)) return "out of memory";
+    } while (d.stream.avail_out == 0);
+  }
+  // Step 3.
+  if (!PutChunk(png, "IDAT", stream.data, stream.size) || !PutChunk(png, "IEND", nullptr, 0)) {
+    return "out of memory";
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 // Steps: 1. an image surface of the size as drawn, scaled to the natural
 // picture's px; 2. the background, the grid, the data curves, the labels,
-// the legend, the titles; 3. the surface encoded as PNG.
+// the legend, the titles; 3. the surface encoded as PNG (not by cairo's
+// encoder: on a failed allocation it jumps through a jump buffer not yet
+// set).
 const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png, ReadPoll poll) {
   png.Clear();
   const PictureSize size = layout.size;
@@ -232,6 +366,7 @@ const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png
   canvas.cr = cairo_create(canvas.surface);
   if (cairo_status(canvas.cr) != CAIRO_STATUS_SUCCESS) return Problem(cairo_status(canvas.cr));
   cairo_t* cr = canvas.cr;
+  if (!HaveRoom(kPaintingRoom)) return "out of memory";
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_scale(cr, static_cast<double>(size.width) / static_cast<double>(layout.natural.width),
@@ -249,9 +384,7 @@ const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png
   p.Titles();
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return Problem(cairo_status(cr));
   cairo_surface_flush(canvas.surface);
-  const cairo_status_t status = cairo_surface_write_to_png_stream(canvas.surface, AppendPng, &png);
-  if (status != CAIRO_STATUS_SUCCESS) return Problem(status);
-  return nullptr;
+  return EncodePng(canvas.surface, png);
 }
 
 }  // namespace plotsvg

@@ -21,9 +21,9 @@ namespace plotsvg {
 // large" (a side above 32767 px, cairo's limit), or cairo's own words.
 const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png, ReadPoll poll);
 
-// The width of a PNG picture without DrawOptions::width: twice the natural
-// picture's, some 1500 px for a polar plot, sharp on a printed page and on
-// a screen of high density.
-inline constexpr long long kPngScale = 2;
+// The width of a PNG picture without DrawOptions::width: 1600 px, some
+// twice the natural width of a polar plot, 13.5 cm on a page printed at
+// 300 dpi and sharp on a screen of high density.
+inline constexpr long long kPngWidth = 1600;
 
 }  // namespace plotsvg

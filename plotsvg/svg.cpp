@@ -39,11 +39,12 @@ char* WriteHundredths(char* out, long long q) {
   return out;
 }
 
-// Output through a block buffer into the text file.
+// Output through a block buffer into the text file (a small one: it lives
+// on the stack, which may not grow far under an address space limit).
 struct Sink {
   runtime::TextFile* file = nullptr;
   std::size_t used = 0;
-  char buffer[1 << 16];
+  char buffer[1 << 14];
 
   [[gnu::noinline]] void Hand(std::string_view text) { runtime::WriteText(*file, text); }
   void Flush() {
@@ -297,24 +298,29 @@ struct Writer {
     sink.Put("</g>\n");
   }
 
+  // ' width="W" height="H"'
+  void PutSize(const PictureSize& size) {
+    sink.Put(" width=\"");
+    sink.PutInteger(size.width);
+    sink.Put("\" height=\"");
+    sink.PutInteger(size.height);
+    sink.PutChar('"');
+  }
+
   void PutHead(std::string_view source_name) {
     sink.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    sink.Put("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
-    sink.PutInteger(layout.size.width);
-    sink.Put("\" height=\"");
-    sink.PutInteger(layout.size.height);
-    sink.Put("\" viewBox=\"0 0 ");
+    sink.Put("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"");
+    PutSize(layout.size);
+    sink.Put(" viewBox=\"0 0 ");
     sink.PutInteger(layout.natural.width);
     sink.PutChar(' ');
     sink.PutInteger(layout.natural.height);
     sink.Put("\">\n<title>");
     sink.PutXml(layout.title1 ? plot.title1.view() : source_name);
     sink.Put("</title>\n");
-    sink.Put("<rect x=\"0\" y=\"0\" width=\"");
-    sink.PutInteger(layout.natural.width);
-    sink.Put("\" height=\"");
-    sink.PutInteger(layout.natural.height);
-    sink.Put("\" fill=\"");
+    sink.Put("<rect x=\"0\" y=\"0\"");
+    PutSize(layout.natural);
+    sink.Put(" fill=\"");
     sink.Put(kBackground);
     sink.Put("\"/>\n");
   }

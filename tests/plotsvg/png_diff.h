@@ -8,7 +8,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "run_plotsvg.h"
 
 namespace plotsvg_test {
 
@@ -111,6 +116,25 @@ inline LeftPartDifference CompareLeftPart(const std::string& with, const std::st
   cairo_surface_destroy(sa);
   cairo_surface_destroy(sb);
   return result;
+}
+
+// Two pictures of one size scaled down to 100 px wide (each pixel the mean
+// of the box it covers) by png_compare.py: the fraction of them that differ
+// by more than 16 of 255. Glyphs and antialiased edges vanish in the mean,
+// a line missing does not.
+struct Comparison {
+  int width_a = 0, height_a = 0, width_b = 0, height_b = 0;
+  int pixels = 0;
+  double differing = 1;
+};
+
+inline Comparison Compare(const TempFolder& folder, const std::string& a, const std::string& b) {
+  RunResult r = RunTool(folder, "python3", {PLOTSVG_PNG_COMPARE, a, b, "100"});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  Comparison c;
+  std::istringstream in(r.output);
+  in >> c.width_a >> c.height_a >> c.width_b >> c.height_b >> c.pixels >> c.differing;
+  return c;
 }
 
 }  // namespace plotsvg_test

@@ -1,6 +1,7 @@
 // plotsvg's command line (see cmdline.h).
 #include "plotsvg/cmdline.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -56,10 +57,12 @@ bool ReadPixels(std::string_view text, long long* pixels) {
   return true;
 }
 
-template <typename... Args>
-void Refuse(CommandLine& line, const char* format, Args... args) {
+[[gnu::format(printf, 2, 3)]] void Refuse(CommandLine& line, const char* format, ...) {
   if (line.error[0] != '\0') return;  // the first refusal is the one told
-  std::snprintf(line.error, sizeof line.error, format, args...);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line.error, sizeof line.error, format, args);
+  va_end(args);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # Top-level entry points. Everything is built with CMake into build/ (the
 # programs and the tests), build-asan/ (sanitizer run), build-bench/
 # (benchmarks) and build-fuzz/ (fuzz targets).
-.PHONY: all deps test-deps configure demo test test-sanitize bench fuzz install uninstall package clean \
+.PHONY: all deps test-deps configure demo pictures test test-sanitize bench fuzz install uninstall package clean \
         deps-arm64 build-arm64 test-arm64
 
 JOBS ?= $(shell nproc)
@@ -14,12 +14,13 @@ DESTDIR ?=
 PROGRAM_TARGETS := rondelay numfix plotsvg polar_docs
 
 # Debian packages that building and running the programs need (make demo);
-# installed only when missing. plotsvg draws its PNG pictures with librsvg
-# and cairo (found by pkg-config).
-DEB_PACKAGES := cmake g++ ninja-build pkg-config librsvg2-dev libcairo2-dev libmpfr-dev libgmp-dev
+# installed only when missing. plotsvg paints its PNG pictures with cairo
+# (found by pkg-config), its texts in DejaVu Sans.
+DEB_PACKAGES := cmake g++ ninja-build pkg-config libcairo2-dev fonts-dejavu-core libmpfr-dev libgmp-dev
 # What the tests, the benchmarks and the fuzzing add (make test): GoogleTest
 # and Google Benchmark, clang (libFuzzer), the picture and document checks
-# (xmllint, rsvg-convert, python3), mawk for the benchmarks, the package and
+# (xmllint, rsvg-convert as the tests' reference renderer of the SVG,
+# python3), mawk for the benchmarks, the package and
 # manual page checks (dpkg-shlibdeps, man, mandoc, lintian, file), and sshd,
 # ssh, GNU parallel and rsync (its file transfer) for the test that runs the
 # batch recipe across ssh.
@@ -75,6 +76,12 @@ configure:
 
 # The main job: convert the bundled antenna pattern to a polar scatter plot.
 # Only the programs are built (not the tests): well within a minute.
+# The README's pictures (docs/antenna_polar.png, docs/antenna_polar_alt.png),
+# drawn afresh from examples/ by the programs just built; a test compares
+# the committed ones with a fresh drawing.
+pictures: all
+	tools/draw_pictures.sh build/bin/rondelay build/bin/plotsvg docs
+
 demo:
 	@$(MAKE) --no-print-directory deps
 	@$(MAKE) --no-print-directory all
@@ -138,7 +145,7 @@ package: all
 # missing. GoogleTest is built from /usr/src/googletest (package googletest)
 # inside the cross build.
 ARM64_DEB_PACKAGES := g++-aarch64-linux-gnu qemu-user googletest \
-                      libgmp-dev:arm64 libmpfr-dev:arm64 librsvg2-dev:arm64 libcairo2-dev:arm64
+                      libgmp-dev:arm64 libmpfr-dev:arm64 libcairo2-dev:arm64
 deps-arm64:
 	@SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	if ! dpkg --print-foreign-architectures | grep -qx arm64; then \
@@ -168,8 +175,9 @@ build-arm64:
 # compared byte for byte. Left out under qemu-user, with the reason:
 #   ConsoleMode.CtrlBackslash...: qemu-user writes its own "uncaught target
 #     signal 3 (Quit)" line on the terminal before the program ends;
-#   ...TooLittleMemoryIsRunTimeError203: an address-space limit (RLIMIT_AS)
-#     stops qemu-user itself, which reserves the guest's address space;
+#   ...TooLittleMemoryIsRunTimeError203, ...AnyAddressSpaceLimitEndsWith0Or1:
+#     an address-space limit (RLIMIT_AS) stops qemu-user itself, which
+#     reserves the guest's address space;
 #   ...RondelaySigtermAndHaltAtTheMenu: it types the key 100 ms after the
 #     program has taken its input and counts on the conversion having caught
 #     up by then; under the emulator the earlier curves may still be in hand,
@@ -177,13 +185,16 @@ build-arm64:
 #   ClosedStandardStreams...: the python wrapper and qemu-user start before
 #     the program with the descriptors closed, and what they open may take
 #     them: the test would see the emulator's descriptors, not the program's;
-#   install., docs., layers.: the tree, the manual pages and the package,
-#     the same for both builds (make test runs them);
+#   AnyAddressSpaceLimitEndsWith0Or1: the emulator's own address space
+#     counts under ulimit -v;
+#   install., docs., layers., ReadmePictures.: the tree, the manual pages,
+#     the package and the README's pictures, the same for both builds (make
+#     test runs them);
 #   batches.: GNU parallel over ssh, whose bytes are rondelay's, compared
 #     for both builds by crossbuild.same_bytes (make test runs it);
 #   label soak: the long soak runs in make test-sanitize; the random files
 #     of the comparison cover the same shapes here.
-ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|RondelaySigtermAndHaltAtTheMenu|ClosedStandardStreams|^install\.|^docs\.|^layers\.|^batches\.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|AnyAddressSpaceLimitEndsWith0Or1|RondelaySigtermAndHaltAtTheMenu|ClosedStandardStreams|^install\.|^docs\.|^layers\.|^batches\.|ReadmePictures\.
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS) --target rondelay numfix plotsvg

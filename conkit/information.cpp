@@ -69,4 +69,11 @@ void HandleInformationOptions(std::string_view program_name, std::string_view he
   }
 }
 
+void ShowHelp(std::string_view program_name, std::string_view help_text) { WriteAndEnd(program_name, help_text); }
+
+void ShowVersion(std::string_view program_name) {
+  char buffer[160];
+  WriteAndEnd(program_name, VersionText(program_name, buffer));
+}
+
 }  // namespace conkit

@@ -20,4 +20,9 @@ namespace conkit {
 //   "rondelay: write error: No space left on device"
 void HandleInformationOptions(std::string_view program_name, std::string_view help_text);
 
+// The same texts wherever the program's own option parser found --help or
+// --version; each ends the program as above.
+[[noreturn]] void ShowHelp(std::string_view program_name, std::string_view help_text);
+[[noreturn]] void ShowVersion(std::string_view program_name);
+
 }  // namespace conkit

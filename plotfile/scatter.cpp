@@ -36,15 +36,7 @@ std::string_view Trim(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
+using textnum::EqualsIgnoreCase;
 
 // A word that is the flag as the writers write it, a plain integer: only
 // "-1" is the label flag ("-01" is not).

@@ -1,12 +1,7 @@
 // plotsvg: draws a scatter plot file (as rondelay writes it) or a plot file
-// (rondelay's input) as a standalone SVG picture or as a PNG picture.
-//
-//   plotsvg [--format=svg|png] [--exact] [--no-legend] INFILE [OUTFILE]
-//
-// OUTFILE defaults to INFILE with its extension replaced by .svg (.svg
-// appended when it has none; .png with --format=png). The picture is a PNG
-// file with --format=png, or without --format when OUTFILE ends in ".png"
-// (in any case); an SVG file otherwise. The picture is written to a
+// (rondelay's input) as a standalone SVG picture, a PNG picture or an HTML
+// page. The command line is cmdline.h's; the picture is read (reader.h),
+// laid out once (layout.h) and rendered (svg.h, png.h). The picture is written to a
 // temporary file in OUTFILE's directory and renamed to OUTFILE only when it
 // is complete; on any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or
 // SIGPIPE the temporary file is removed and OUTFILE is left as it was. What
@@ -39,6 +34,7 @@
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/outfile.h"
+#include "plotsvg/cmdline.h"
 #include "plotsvg/model.h"
 #include "plotsvg/png.h"
 #include "plotsvg/reader.h"
@@ -54,25 +50,30 @@ namespace {
 constexpr std::string_view kHelpText =
     "Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n"
     "Draws a scatter plot file, as rondelay writes it, or a plot file as an SVG\n"
-    "or a PNG picture.\n"
+    "or a PNG picture, or as an HTML page.\n"
     "\n"
     "  INFILE   a scatter plot file or a plot file; - is standard input\n"
     "  OUTFILE  the picture to write; by default INFILE with its extension\n"
-    "           replaced by .svg (by .png with --format=png; standard output\n"
-    "           for INFILE -); a name ending in .png gives a PNG picture;\n"
-    "           - is standard output\n"
+    "           replaced by .svg (by .png or .html with --format; standard\n"
+    "           output for INFILE -); a name ending in .png gives a PNG\n"
+    "           picture, one ending in .html the page; - is standard output\n"
     "\n"
     "Data curves are drawn in colour, the polar grid in grey; a plot file's curves\n"
     "are drawn against the index of their values. Two data curves or more get a\n"
-    "legend. A curve's points that move its line by less than a tenth of a pixel\n"
-    "are left out. Nothing is asked for: without\n"
-    "parameters this help is shown. Nothing is printed on success.\n"
+    "legend beside the plot. A curve's points that move its line by less than a\n"
+    "tenth of a pixel are left out. Nothing is asked for: without parameters this\n"
+    "help is shown. Nothing is printed on success.\n"
     "\n"
-    "      --format=svg|png  the kind of picture, whatever OUTFILE's name\n"
+    "      --format=svg|png|html  the kind of picture, whatever OUTFILE's name\n"
+    "      --width=PIXELS    the picture's width (the height follows); a PNG\n"
+    "                        picture is by default twice the SVG's size\n"
+    "      --names=LIST      the legend's names of the data curves, separated\n"
+    "                        by commas (E-plane,H-plane); the rest are curve N\n"
     "      --exact           keep every point of every curve\n"
     "      --no-legend       leave the legend out\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
+    "Options may stand anywhere; -- ends them.\n"
     "\n"
     "Example: plotsvg antenna_polar.dat antenna_polar.png\n"
     "\n"
@@ -82,20 +83,31 @@ constexpr std::string_view kHelpText =
     "\n"
     "See plotsvg(1).\n";
 
-constexpr std::size_t kMaxName = 255;
+using plotsvg::Format;
+using plotsvg::kMaxName;
+
+// The output file, its write buffer and its safe replacement (the temporary
+// file, its rename, the write in place: runtime/outputfile.h): the only
+// mutable state left at file scope, which the break key's and the fatal
+// signals' clean-up reach.
 constexpr std::uint32_t kWriteBufferSize = 1u << 18;
 char write_buffer[kWriteBufferSize];
 
 // OUTFILE and, once created, its temporary file (which every stop removes).
 runtime::ReplacedOutput replacement;
 
-plotsvg::Plot plot;
 runtime::TextFile output;
 
-// kByName: PNG when OUTFILE ends in ".png" (in any case), else SVG.
-enum class Format : std::uint8_t { kByName, kSvg, kPng };
-Format format = Format::kByName;
-plotsvg::DrawOptions options;
+// The picture of one run: the plot as read, its layout, and a PNG file's
+// bytes (made whole in memory before any output file exists, so that a
+// failure leaves nothing behind).
+struct Picture {
+  Format format = Format::kSvg;
+  plotsvg::DrawOptions options;
+  plotsvg::Plot plot;
+  plotsvg::Layout layout;
+  plotsvg::PodArray<char> png;
+};
 
 void RemoveTemp() { runtime::AbandonReplacement(replacement); }
 
@@ -125,67 +137,6 @@ void WriteConsole(std::string_view text) {
   runtime::HaltProgram(1);
 }
 
-// "antenna.dat" -> "antenna.svg"; "data/run.1/curve" -> "data/run.1/curve.svg";
-// ".profile" -> ".profile.svg" (extension ".svg"; ".png" alike). Returns
-// false when the name would be too long.
-bool DefaultOutputName(std::string_view input, const char* extension, char* out) {
-  std::size_t base = input.rfind('/');
-  base = base == std::string_view::npos ? 0 : base + 1;
-  std::size_t dot = input.rfind('.');
-  std::string_view stem = dot != std::string_view::npos && dot > base ? input.substr(0, dot) : input;
-  if (stem.size() + 4 > kMaxName) return false;
-  std::snprintf(out, kMaxName + 1, "%.*s%s", static_cast<int>(stem.size()), stem.data(), extension);
-  return true;
-}
-
-// "pic.png", "PIC.PNG", "a/b.Png" -> true; "pic.svg", "png", ".png/x" -> false.
-bool EndsWithPng(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string_view end = name.substr(name.size() - 4);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return end[0] == '.' && lower(end[1]) == 'p' && lower(end[2]) == 'n' && lower(end[3]) == 'g';
-}
-
-// The parameters: the options below anywhere up to a parameter "--", which
-// ends them; every other parameter names a file (as in the other programs,
-// "--help" beside another parameter is a file name, and so is any word that
-// is none of these options). A third name is reported and ends the program.
-struct CommandLine {
-  plotsvg::DrawOptions draw;
-  Format format = Format::kByName;
-  const char* names[2] = {};
-  int name_count = 0;
-};
-
-CommandLine TakeOptions(int argc, char** argv) {
-  CommandLine line;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (!options_end && word.size() > 2 && word.substr(0, 2) == "--") {
-      if (word == "--exact") {
-        line.draw.exact = true;
-      } else if (word == "--no-legend") {
-        line.draw.legend = false;
-      } else if (word == "--format=svg") {
-        line.format = Format::kSvg;
-      } else if (word == "--format=png") {
-        line.format = Format::kPng;
-      } else {
-        word = {};
-      }
-      if (!word.empty()) continue;
-    }
-    if (!options_end && word == "--") {
-      options_end = true;
-      continue;
-    }
-    if (line.name_count == 2) Fail("", 0, "too many parameters (usage: plotsvg [OPTIONS] INFILE [OUTFILE])");
-    line.names[line.name_count++] = argv[i];
-  }
-  return line;
-}
-
 // The message part for an errno of the output's inspection or replacement.
 const char* ErrnoText(int err) {
   if (err == ENAMETOOLONG) return "name too long";
@@ -199,27 +150,38 @@ const char* ErrnoText(int err) {
   Fail(name, 0, message);
 }
 
-// A PNG picture is made whole in memory before any output file exists (a
-// failure leaves nothing behind): the SVG bytes, then the PNG drawn from
-// them.
-plotsvg::PodArray<char> svg_bytes;
-plotsvg::PodArray<char> png_bytes;
+// The HTML page's renderer, connected here once it is part of the program:
+// until then the format is refused before any file is touched.
+void MakeHtmlPage(const Picture&, std::string_view output_name) {
+  Fail(output_name, 0, "cannot draw: the HTML page is not part of this build of plotsvg");
+}
 
-void MakePng(std::string_view input_name, std::string_view output_name) {
-  plotsvg::PictureSize size;
-  if (!plotsvg::WriteSvgToMemory(plot, input_name, svg_bytes, PollBreak, options, &size)) {
+// Lays the picture out and, for a PNG file, paints it (an HTML page too).
+void MakePicture(Picture& picture, std::string_view output_name) {
+  if (picture.format == Format::kHtml) MakeHtmlPage(picture, output_name);
+  if (!plotsvg::LayOut(picture.plot, picture.options, picture.layout)) {
     Fail(output_name, 0, "cannot draw: out of memory");
   }
-  PollBreak();
-  const char* problem = plotsvg::RenderPng(svg_bytes.data, svg_bytes.size, size, png_bytes);
+  if (picture.format != Format::kPng) return;
+  const char* problem = plotsvg::WritePng(picture.plot, picture.layout, picture.png, PollBreak);
   PollBreak();
   if (problem != nullptr) FailWithCode(output_name, "cannot draw", problem);
+}
+
+// The picture's bytes into the open output file.
+void PutPicture(const Picture& picture, std::string_view input_name) {
+  if (picture.format == Format::kPng) {
+    runtime::WriteText(output, std::string_view(picture.png.data, picture.png.size));
+  } else {
+    plotsvg::WriteSvg(picture.plot, picture.layout, input_name, output, PollBreak);
+  }
 }
 
 // Writes the picture into the file name (the temporary file, or a device,
 // FIFO or socket). Errors are reported under output_name. A FIFO is opened
 // only once it has a reader: the wait for one polls the break key.
-void WritePicture(const char* name, std::string_view input_name, std::string_view output_name) {
+void WritePicture(const Picture& picture, const char* name, std::string_view input_name,
+                  std::string_view output_name) {
   runtime::FetchIoError();
   runtime::AssignFile(output, name);
   runtime::SetTextBuffer(output, write_buffer, kWriteBufferSize);
@@ -232,11 +194,7 @@ void WritePicture(const char* name, std::string_view input_name, std::string_vie
   if (std::uint16_t code = runtime::FetchIoError(); code != 0) {
     FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(code));
   }
-  if (format == Format::kPng) {
-    runtime::WriteText(output, std::string_view(png_bytes.data, png_bytes.size));
-  } else {
-    plotsvg::WriteSvg(plot, input_name, output, PollBreak, options);
-  }
+  PutPicture(picture, input_name);
   // Every write error stays pending until here; the close writes out the
   // last block.
   std::uint16_t code = runtime::FetchIoError();
@@ -270,7 +228,7 @@ void PutInPlace(std::string_view output_name) {
 // into an unnamed temporary file (the reader may read it twice), standard
 // output is written straight into, and the console's lines go to standard
 // error.
-[[noreturn]] void Run(const char* input_name, const char* output_name) {
+[[noreturn]] void Run(Picture& picture, const char* input_name, const char* output_name) {
   if (std::strlen(input_name) > kMaxName) Fail(input_name, 0, "name too long");
   if (std::strlen(output_name) > kMaxName) Fail(output_name, 0, "name too long");
   const bool standard_in = platform::IsStandardStreamName(input_name);
@@ -295,12 +253,12 @@ void PutInPlace(std::string_view output_name) {
   // The input is read whole before any output file exists: a break key that
   // ends the program inside a read (an endless input) leaves no file behind.
   plotsvg::ReadError error;
-  if (!plotsvg::ReadPlotFile(read_name, plot, error, PollBreak)) {
+  if (!plotsvg::ReadPlotFile(read_name, picture.plot, error, PollBreak)) {
     Fail(input_name, error.line, error.message);
   }
-  if (format == Format::kPng) MakePng(input_name, output_name);
+  MakePicture(picture, output_name);
   if (standard_out) {
-    WritePicture(output_name, input_name, output_name);
+    WritePicture(picture, output_name, input_name, output_name);
     runtime::HaltProgram(0);
   }
 
@@ -310,39 +268,29 @@ void PutInPlace(std::string_view output_name) {
   if (failure.failed()) {
     FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
-  WritePicture(runtime::WriteName(replacement), input_name, output_name);
+  WritePicture(picture, runtime::WriteName(replacement), input_name, output_name);
   if (replacement.in_temp) PutInPlace(output_name);  // a device, FIFO or socket has it already
   runtime::HaltProgram(0);
 }
 
 }  // namespace
 
+// The steps: start-up; without parameters the help (exit code 1, as
+// rondelay does); the command line; --help or --version; the run.
 int main(int argc, char** argv) {
   runtime::StartProgram(argc, argv, false, false);  // reads no key: the terminal is left alone
-  // As in the other programs, --help (or -h) and --version are options only
-  // as the lone parameter; elsewhere they name files (./--help always does).
-  conkit::HandleInformationOptions("plotsvg", kHelpText);
   if (argc == 1) {
-    // Like rondelay: no parameters show the help, with exit code 1.
     WriteConsole(kHelpText);
     runtime::HaltProgram(1);
   }
-  CommandLine line = TakeOptions(argc, argv);
-  if (line.name_count == 0) Fail("", 0, "no input file (usage: plotsvg [OPTIONS] INFILE [OUTFILE])");
-  const char* input_name = line.names[0];
-  const char* output_name;
-  char default_output[kMaxName + 1];
-  if (line.name_count == 2) {
-    output_name = line.names[1];
-  } else if (platform::IsStandardStreamName(input_name)) {
-    output_name = "-";  // a filter: standard input to standard output
-  } else {
-    const bool png = line.format == Format::kPng;
-    if (!DefaultOutputName(input_name, png ? ".png" : ".svg", default_output)) Fail(input_name, 0, "name too long");
-    output_name = default_output;
-  }
-  if (line.format == Format::kByName) line.format = EndsWithPng(output_name) ? Format::kPng : Format::kSvg;
-  options = line.draw;
-  format = line.format;
-  Run(input_name, output_name);
+  auto* line = new plotsvg::CommandLine;  // both live until the program ends
+  plotsvg::ReadCommandLine(argc, argv, *line);
+  if (line->ask == plotsvg::CommandLine::Ask::kHelp) conkit::ShowHelp("plotsvg", kHelpText);
+  if (line->ask == plotsvg::CommandLine::Ask::kVersion) conkit::ShowVersion("plotsvg");
+  if (line->error[0] != '\0') Fail(line->error_name, 0, line->error);
+  auto* picture = new Picture;
+  picture->format = line->format;
+  picture->options = line->draw;
+  if (picture->format == Format::kPng) picture->options.default_width = plotsvg::kPngWidth;
+  Run(*picture, line->input, line->output);
 }

@@ -1,21 +1,29 @@
-// The picture as a PNG file: the very SVG bytes WriteSvg gives, drawn by
-// librsvg on a cairo image surface of the picture's size (1 px a px,
-// antialiased, 8-bit RGBA on the picture's white background) and encoded
-// by cairo. The same picture as the SVG by construction.
+// The picture as a PNG file, painted with cairo straight from the layout
+// (layout.h): the same groups as the SVG writer's, in the same order and
+// colours, on an image surface of the size as drawn (the natural picture
+// times Layout::scale), antialiased, 8-bit RGBA on the white background,
+// encoded by cairo. Texts are drawn by cairo's own text functions in the
+// DejaVu Sans font (found through fontconfig), with the same halo as in the
+// SVG. Nothing here starts a thread.
 #pragma once
 
-#include <cstddef>
+#include <string_view>
 
+#include "plotsvg/layout.h"
 #include "plotsvg/model.h"
-#include "plotsvg/svg.h"
+#include "plotsvg/reader.h"
 
 namespace plotsvg {
 
-// Draws svg (size bytes, a picture of the given size) and puts the PNG
-// file into png (cleared first). Returns nullptr, or what went wrong, for a
-// message "cannot draw: ...": "out of memory", "picture too large" (a side
-// above 32767 px, cairo's limit), or librsvg's own words for an SVG it
-// refuses.
-const char* RenderPng(const char* svg, std::size_t size, PictureSize picture, PodArray<char>& png);
+// Paints the picture of plot and puts the PNG file into png (cleared
+// first). poll is called once per curve. Returns nullptr, or what went
+// wrong, for a message "cannot draw: ...": "out of memory", "picture too
+// large" (a side above 32767 px, cairo's limit), or cairo's own words.
+const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png, ReadPoll poll);
+
+// The width of a PNG picture without DrawOptions::width: 1600 px, some
+// twice the natural width of a polar plot, 13.5 cm on a page printed at
+// 300 dpi and sharp on a screen of high density.
+inline constexpr long long kPngWidth = 1600;
 
 }  // namespace plotsvg

@@ -1,10 +1,10 @@
 // XML character data from the bytes of a plot file's texts: entities,
 // control characters dropped, UTF-8 kept, other high bytes read as code
-// page 437 (see svg.h).
+// page 437 (see xmltext.h).
+#include "plotsvg/xmltext.h"
+
 #include <cstdint>
 #include <cstring>
-
-#include "plotsvg/svg.h"
 
 namespace plotsvg {
 namespace {
@@ -76,9 +76,8 @@ int PutUtf8(std::uint32_t c, char* out) {
   return 3;
 }
 
-}  // namespace
-
-int EscapeXmlText(std::string_view raw, char* out, int* glyphs) {
+// The text shown, with the entities of XML (xml) or as plain UTF-8.
+int ShowText(std::string_view raw, char* out, int* glyphs, bool xml) {
   int length = 0;
   int shown = 0;
   const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
@@ -94,7 +93,7 @@ int EscapeXmlText(std::string_view raw, char* out, int* glyphs) {
       case '\'': entity = "&apos;"; break;
       default: break;
     }
-    if (entity != nullptr) {
+    if (entity != nullptr && xml) {
       std::size_t e = std::strlen(entity);
       std::memcpy(out + length, entity, e);
       length += static_cast<int>(e);
@@ -130,5 +129,11 @@ int EscapeXmlText(std::string_view raw, char* out, int* glyphs) {
   *glyphs = shown;
   return length;
 }
+
+}  // namespace
+
+int EscapeXmlText(std::string_view raw, char* out, int* glyphs) { return ShowText(raw, out, glyphs, true); }
+
+int PlainText(std::string_view raw, char* out, int* glyphs) { return ShowText(raw, out, glyphs, false); }
 
 }  // namespace plotsvg

@@ -72,4 +72,15 @@ struct ShortText {
   friend bool operator==(const ShortText& a, std::string_view b) { return a.view() == b; }
 };
 
+// Equal but for the case of the ASCII letters:
+//   ("Dotted", "dotted") -> true;  ("PNG", "png") -> true;  ("y", "yes") -> false
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace textnum

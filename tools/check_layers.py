@@ -77,7 +77,7 @@ POSIX_HEADERS = {
     "sched.h", "dlfcn.h", "pwd.h", "grp.h", "libgen.h", "wordexp.h", "ftw.h",
     "utime.h", "ucontext.h", "execinfo.h", "semaphore.h", "mqueue.h", "aio.h",
     "netdb.h", "syslog.h", "err.h", "strings.h", "malloc.h", "features.h",
-    "link.h", "elf.h", "termio.h", "sgtty.h", "paths.h", "error.h",
+    "link.h", "elf.h", "termio.h", "sgtty.h", "paths.h", "error.h", "getopt.h",
 }
 POSIX_PREFIXES = ("sys/", "linux/", "asm/", "bits/", "netinet/", "arpa/", "net/")
 

@@ -30,8 +30,9 @@ KEY_LINES = {
                "Options may stand anywhere on the command line; -- ends them", "Names missing from the command line are asked for.",
                "- is standard input\n", "- is standard output",
                "      --atomic       write into a temporary file beside OUTPUT"],
-    "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without\nparameters this help is shown.",
-                "      --format=svg|png  the kind of picture",  # PNG pictures
+    "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without parameters this\nhelp is shown.",
+                "      --format=svg|png|html  the kind of picture",  # PNG pictures, the page
+                "      --width=PIXELS    the picture's width",  # pictures for reports
                 "Example: plotsvg antenna_polar.dat antenna_polar.png\n",
                 "- is standard input\n"],
 }

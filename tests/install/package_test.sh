@@ -27,9 +27,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 field Maintainer | grep -q '^The rondelay and numfix authors <.*@.*>$' || fail "Maintainer: $(field Maintainer)"
 field Depends | grep -q 'libc6 (>= ' || fail "Depends (from dpkg-shlibdeps): $(field Depends)"
 field Depends | grep -q 'libstdc++6 (>= ' || fail "Depends: $(field Depends)"
-# plotsvg's PNG pictures: librsvg and cairo.
-field Depends | grep -q 'librsvg2-2 (>= ' || fail "Depends (librsvg for plotsvg): $(field Depends)"
+# plotsvg's PNG pictures: cairo, and the font of their texts; no librsvg.
 field Depends | grep -q 'libcairo2 (>= ' || fail "Depends (cairo for plotsvg): $(field Depends)"
+field Depends | grep -q 'fonts-dejavu-core' || fail "Depends (the PNG's font): $(field Depends)"
+! field Depends | grep -q 'librsvg' || fail "Depends (librsvg is not needed): $(field Depends)"
 [ "$(field Description | head -n 1)" = "polar plots from plot files: rondelay, numfix and plotsvg" ] ||
   fail "summary: $(field Description | head -n 1)"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no long description: $info"

@@ -29,11 +29,63 @@ TEST(CommandLine, HelpVersionAndUsage) {
   r = RunPlotsvg(folder, {"a", "b", "c"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.errors, "plotsvg: too many parameters (usage: plotsvg [OPTIONS] INFILE [OUTFILE])\n");
-  // Beside another parameter --help is a file name.
-  r = RunPlotsvg(folder, {"--help", "out.svg"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.errors, "plotsvg: --help: cannot open: no such file\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+}
+
+// GNU options: anywhere, with their value in the same word or the next,
+// formats in any case, -- ending them, --help anywhere; a refusal names
+// what it refuses, ends with 1 and writes nothing.
+TEST(CommandLine, GnuOptions) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string errors;         // the whole of standard error
+    std::string written;        // the file made, "" for none
+    std::string starts;         // its first bytes
+  } cases[] = {
+      {"--format png, the space form", {"--format", "png", "in.dat", "out"}, 0, "", "out", "\x89PNG"},
+      {"--format=PNG in capitals, after the names", {"in.dat", "out", "--format=PNG"}, 0, "", "out", "\x89PNG"},
+      {"--format=Svg over a .png name", {"--format=Svg", "in.dat", "out.png"}, 0, "", "out.png", "<?xml"},
+      {"an option between the names", {"in.dat", "--exact", "out.svg"}, 0, "", "out.svg", "<?xml"},
+      {"-- ends the options", {"in.dat", "--", "--exact"}, 0, "", "--exact", "<?xml"},
+      {"--help anywhere", {"in.dat", "--help"}, 0, "", "", ""},
+      {"-h anywhere, over a refusal", {"--format=jpg", "in.dat", "-h"}, 0, "", "", ""},
+      {"an unknown format by name", {"--format=jpg", "in.dat"}, 1,
+       "plotsvg: unknown format 'jpg' (svg, png, html)\n", "", ""},
+      {"an unknown option", {"--colour", "in.dat"}, 1,
+       "plotsvg: unknown option '--colour' (usage: plotsvg [OPTIONS] INFILE [OUTFILE])\n", "", ""},
+      {"an unknown short option", {"-x", "in.dat"}, 1,
+       "plotsvg: unknown option '-x' (usage: plotsvg [OPTIONS] INFILE [OUTFILE])\n", "", ""},
+      {"a value missing", {"in.dat", "--format"}, 1,
+       "plotsvg: option '--format' needs a value (usage: plotsvg [OPTIONS] INFILE [OUTFILE])\n", "", ""},
+      {"a width of 0", {"--width=0", "in.dat"}, 1,
+       "plotsvg: invalid width '0' (a whole number of pixels from 1 to 32767)\n", "", ""},
+      {"a width with a unit", {"--width=800px", "in.dat"}, 1,
+       "plotsvg: invalid width '800px' (a whole number of pixels from 1 to 32767)\n", "", ""},
+      {"a width past the largest PNG", {"--width=40000", "in.dat"}, 1,
+       "plotsvg: invalid width '40000' (a whole number of pixels from 1 to 32767)\n", "", ""},
+      {"the HTML page by name, not built here", {"in.dat", "page.HTML"}, 1,
+       "plotsvg: page.HTML: cannot draw: the HTML page is not part of this build of plotsvg\n", "", ""},
+      {"the HTML page by format", {"--format=html", "in.dat"}, 1,
+       "plotsvg: in.html: cannot draw: the HTML page is not part of this build of plotsvg\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", kScatter);
+    RunResult r = RunPlotsvg(folder, c.arguments);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.why;
+    EXPECT_EQ(r.errors, c.errors) << c.why;
+    if (c.arguments.back() == "--help" || c.arguments.back() == "-h") {
+      EXPECT_EQ(r.output.rfind("Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", 0), 0u) << c.why;
+    }
+    std::vector<std::string> want{"in.dat"};
+    if (!c.written.empty()) want.insert(c.written < "in.dat" ? want.begin() : want.end(), c.written);
+    EXPECT_EQ(folder.Entries(), want) << c.why;
+    if (!c.written.empty()) {
+      EXPECT_EQ(folder.Read(c.written).rfind(c.starts, 0), 0u) << c.why;
+    }
+  }
 }
 
 TEST(OutputFile, DefaultNameReplacesTheExtension) {

@@ -1,5 +1,7 @@
 // The legend, the simplification of the curves and the PNG picture.
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,47 +127,131 @@ TEST(Legend, LeftOutForOneCurveAndOnRequest) {
   }
 }
 
-TEST(Legend, ManyCurvesEndWithACountOfTheRest) {
-  TempFolder folder;
-  std::string svg = Draw(folder, PlainFile(14, 3, [](int c, int j) { return c + j; }));
-  std::vector<LegendRow> rows = LegendRows(svg);
-  ASSERT_EQ(rows.size(), 12u);
-  EXPECT_EQ(rows[0].name, "curve 1");
-  EXPECT_EQ(rows[10].name, "curve 11");
-  EXPECT_EQ(rows[11].name, "+ 3 more curves");
-  EXPECT_EQ(rows[11].stroke, "") << "no line piece for the rest";
-  EXPECT_EQ(rows[10].stroke, rows[0].stroke) << "the palette of ten starts again at curve 11";
-}
-
-// The box goes to the corner that the fewest curve segments cross (ties:
-// top right, top left, bottom right, bottom left). The points span 0 .. 10
-// both ways; a short stroke in a corner takes it; a point at the very
-// corner of the drawing lies outside every box (they stand off it).
-TEST(Legend, TakesAFreeCorner) {
-  const std::vector<double> top_right{10, 10, 8, 8}, top_left{0, 10, 2, 8}, bottom_right{10, 0, 8, 2};
-  const std::vector<double> bottom_left{0, 0, 2, 2}, corner_point{0, 0};
+// Rows fill up to three columns, as many rows each as the drawing is high
+// (a plain plot's frame and ticks: 28); beyond that the last row counts
+// the rest.
+TEST(Legend, ManyCurvesFillColumnsThenCountTheRest) {
   struct Case {
     const char* why;
-    std::vector<std::vector<double>> curves;
-    bool left, top;
+    int curves;
+    std::size_t rows;
+    std::string last;
+    std::size_t columns;
   } cases[] = {
-      {"all free: top right", {{10, 10}, corner_point}, false, true},
-      {"top right taken", {top_right, corner_point}, true, true},
-      {"both top corners taken", {top_right, top_left, corner_point}, false, false},
-      {"only bottom left free", {top_right, top_left, bottom_right, corner_point}, true, false},
-      {"every corner taken, top left by one segment only", {top_right, top_right, top_left, bottom_right,
-                                                            bottom_right, bottom_left, bottom_left}, true, true},
+      {"14 curves: one column", 14, 14, "curve 14", 1},
+      {"30 curves: two columns", 30, 30, "curve 30", 2},
+      {"84 curves: three full columns", 84, 84, "curve 84", 3},
+      {"90 curves: 83 and the count of 7", 90, 84, "... and 7 more", 3},
   };
   for (const Case& c : cases) {
     TempFolder folder;
-    std::string svg = Draw(folder, ScatterFile(c.curves));
-    std::vector<std::string> lines = GroupLines(svg, "legend");
-    ASSERT_FALSE(lines.empty()) << c.why;
-    SvgPoint size = ViewBoxSize(svg);
-    double x = std::atof(Attribute(lines[0], "x").c_str()), y = std::atof(Attribute(lines[0], "y").c_str());
-    double w = std::atof(Attribute(lines[0], "width").c_str()), h = std::atof(Attribute(lines[0], "height").c_str());
-    EXPECT_EQ(x + w / 2 < size.x / 2, c.left) << c.why;
-    EXPECT_EQ(y + h / 2 < size.y / 2, c.top) << c.why;
+    std::string svg = Draw(folder, PlainFile(c.curves, 3, [](int k, int j) { return k + j; }));
+    std::vector<LegendRow> rows = LegendRows(svg);
+    ASSERT_EQ(rows.size(), c.rows) << c.why;
+    EXPECT_EQ(rows[0].name, "curve 1") << c.why;
+    EXPECT_EQ(rows.back().name, c.last) << c.why;
+    EXPECT_EQ(rows[10].stroke, rows[0].stroke) << "the palette of ten starts again at curve 11";
+    // The columns: the distinct x of the rows' line pieces.
+    std::vector<std::string> xs;
+    for (const std::string& line : GroupLines(svg, "legend")) {
+      if (line.rfind("<polyline", 0) != 0) continue;
+      std::string x = Attribute(line, "points");
+      x = x.substr(0, x.find(','));
+      if (std::find(xs.begin(), xs.end(), x) == xs.end()) xs.push_back(x);
+    }
+    EXPECT_EQ(xs.size(), c.columns) << c.why;
+    if (c.last[0] == '.') {
+      EXPECT_EQ(rows.back().stroke, "") << "no line piece for the rest";
+    }
+  }
+}
+
+TEST(Legend, NamesFromTheCommandLine) {
+  struct Case {
+    const char* why;
+    std::string names;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"two names for two of three curves", "--names=E-plane,H-plane", {"E-plane", "H-plane", "curve 3"}},
+      {"an empty name keeps curve N", "--names=,H", {"curve 1", "H", "curve 3"}},
+      {"more names than curves", "--names=a,b,c,d", {"a", "b", "c"}},
+      {"XML text escaped", "--names=a&b,<c>", {"a&amp;b", "&lt;c&gt;", "curve 3"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string svg = Draw(folder, ScatterFile({{0, 0, 1, 1}, {0, 1, 1, 0}, {0, 0.5, 1, 0.5}}), {c.names});
+    ASSERT_TRUE(WellFormed(folder, "out.svg")) << c.why;
+    std::vector<LegendRow> rows = LegendRows(svg);
+    ASSERT_EQ(rows.size(), c.shown.size()) << c.why;
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].name, c.shown[i]) << c.why << ", row " << i;
+  }
+}
+
+// The right end of the texts of a group, at most 0.7 em a character.
+double RightmostText(const std::string& svg, const std::string& group, double font) {
+  double rightmost = 0;
+  for (const std::string& line : GroupLines(svg, group)) {
+    std::size_t text = line.find("<text");
+    if (text == std::string::npos) continue;
+    const std::string element = line.substr(text);
+    const std::size_t start = element.find('>') + 1;
+    const double width = static_cast<double>(element.find("</text>") - start) * font * 0.7;
+    const std::string anchor = Attribute(element, "text-anchor");
+    const double x = std::atof(Attribute(element, "x").c_str());
+    rightmost = std::max(rightmost, anchor == "end" ? x : anchor == "middle" ? x + width / 2 : x + width);
+  }
+  return rightmost;
+}
+
+// A file whose header begins with the title block (-1 and two lines),
+// without it.
+std::string WithoutTitles(const std::string& file) {
+  std::size_t at = 0;
+  for (int line = 0; line < 3; ++line) at = file.find('\n', at) + 1;
+  return file.substr(at);
+}
+
+// The legend stands beside the drawing and covers none of it: in the SVG
+// its box lies right of every point and label; in the PNG the picture
+// without a legend is, pixel for pixel, the left part of the one with it.
+// Inputs without titles (titles are centred on the whole width).
+TEST(Legend, NeverCoversThePlot) {
+  std::vector<std::vector<double>> twelve;
+  for (int c = 0; c < 12; ++c) twelve.push_back({0, 0, 10.0 - c, 10, 10, 10.0 - c});
+  struct Case {
+    const char* why;
+    std::string input;
+  } cases[] = {
+      {"a scatter file with labels (its title block left out)", WithoutTitles(Fixture("lobes_polar.dat"))},
+      {"12 curves into the top right corner", ScatterFile(twelve)},
+      {"a plain plot file", PlainFile(5, 40, [](int c, int j) { return (j * (c + 1)) % 17; })},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string svg = Draw(folder, c.input);
+    std::vector<std::string> legend = GroupLines(svg, "legend");
+    ASSERT_FALSE(legend.empty()) << c.why;
+    const double left = std::atof(Attribute(legend[0], "x").c_str());
+    double rightmost = RightmostText(svg, "labels", 13);
+    for (const char* group : {"grid", "data"}) {
+      for (const std::string& line : GroupLines(svg, group)) {
+        for (SvgPoint p : PointsOf(line)) rightmost = std::max(rightmost, p.x);
+      }
+    }
+    EXPECT_GT(left, rightmost) << c.why;
+
+    // Both PNG pictures at their natural size, 1 px a px.
+    const std::string width_with = std::to_string(static_cast<int>(ViewBoxSize(svg).x));
+    ASSERT_EQ(RunPlotsvg(folder, {"--no-legend", "in.dat", "without.svg"}).exit_code, 0) << c.why;
+    const std::string width_without = std::to_string(static_cast<int>(ViewBoxSize(folder.Read("without.svg")).x));
+    ASSERT_EQ(RunPlotsvg(folder, {"--width=" + width_with, "in.dat", "with.png"}).exit_code, 0) << c.why;
+    ASSERT_EQ(RunPlotsvg(folder, {"--width=" + width_without, "--no-legend", "in.dat", "without.png"}).exit_code, 0)
+        << c.why;
+    LeftPartDifference d = CompareLeftPart(folder / "with.png", folder / "without.png");
+    ASSERT_TRUE(d.read) << c.why;
+    EXPECT_GT(d.width_with, d.width_without) << c.why << ": the picture grows to hold the legend";
+    EXPECT_EQ(d.differing, 0) << c.why << ": of " << d.pixels << " pixels of the plot";
+    EXPECT_GT(d.pixels, 100000) << c.why;
   }
 }
 
@@ -361,29 +447,49 @@ TEST(Simplification, ThePictureAt1000PxStaysTheSame) {
 
 bool IsPng(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
 
-// plotsvg's PNG is the picture rsvg-convert draws of plotsvg's SVG: the same
-// size, and the same pixels but for rounding.
+// plotsvg paints its PNG itself from the layout; drawn at the SVG's own
+// size it shows what rsvg-convert draws of the SVG (the glyphs and the
+// antialiased edges differ a little: scaled down to 100 px wide, at most
+// 0.5 % of the pixels differ; without its data curves 3 %). Without
+// --width it is 1600 px wide.
 TEST(PngPicture, TheDemoAsTheSvgDraws) {
   ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));
   TempFolder folder;
   ASSERT_EQ(ConvertTheDemo(folder).exit_code, 0);
-  RunResult r = RunPlotsvg(folder, {"antenna_polar.dat", "antenna_polar.png"});
+  ASSERT_EQ(RunPlotsvg(folder, {"antenna_polar.dat"}).exit_code, 0);
+  SvgPoint size = ViewBoxSize(folder.Read("antenna_polar.svg"));
+  const std::string width = std::to_string(static_cast<int>(size.x));
+  RunResult r = RunPlotsvg(folder, {"antenna_polar.dat", "antenna_polar.png", "--width=" + width});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(r.output + r.errors, "");
   ASSERT_TRUE(IsPng(folder.Read("antenna_polar.png")));
-  ASSERT_EQ(RunPlotsvg(folder, {"antenna_polar.dat"}).exit_code, 0);
-  SvgPoint size = ViewBoxSize(folder.Read("antenna_polar.svg"));
   r = RunTool(folder, "rsvg-convert", {"-b", "white", "antenna_polar.svg", "-o", "rsvg.png"});
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  PngDifference d = ComparePngFiles(folder / "antenna_polar.png", folder / "rsvg.png", 2);
-  ASSERT_TRUE(d.read);
+  Comparison d = Compare(folder, "antenna_polar.png", "rsvg.png");
   EXPECT_EQ(d.width_a, static_cast<int>(size.x));
   EXPECT_EQ(d.height_a, static_cast<int>(size.y));
-  EXPECT_LE(d.Fraction(), 0.001) << d.differing << " of " << d.pixels;
-  // Antialiased: the grey levels of line edges, not only black and white.
-  ASSERT_EQ(RunPlotsvg(folder, {"--no-legend", "antenna_polar.dat", "plain.png"}).exit_code, 0);
-  PngDifference legend = ComparePngFiles(folder / "antenna_polar.png", folder / "plain.png", 16);
-  EXPECT_GT(legend.differing, 500) << "the legend is in the PNG";
+  ASSERT_EQ(d.width_b, d.width_a);
+  ASSERT_EQ(d.height_b, d.height_a);
+  EXPECT_LE(d.differing, 0.005) << d.differing << " of " << d.pixels;
+  // The comparison sees a fault: the PNG without its data curves.
+  ASSERT_EQ(RunTool(folder, "sh", {"-c", "sed '/<g class=\"data\"/,/^<\\/g>/d' antenna_polar.svg > bare.svg"})
+                .exit_code, 0);
+  ASSERT_EQ(RunTool(folder, "rsvg-convert", {"-b", "white", "bare.svg", "-o", "bare.png"}).exit_code, 0);
+  EXPECT_GT(Compare(folder, "antenna_polar.png", "bare.png").differing, 0.02);
+  // The default size, 1600 px wide, and the width asked for; the height
+  // follows.
+  ASSERT_EQ(RunPlotsvg(folder, {"antenna_polar.dat", "report.png"}).exit_code, 0);
+  ASSERT_EQ(RunPlotsvg(folder, {"--width=300", "antenna_polar.dat", "small.png"}).exit_code, 0);
+  ASSERT_EQ(RunPlotsvg(folder, {"--width", "300", "antenna_polar.dat", "small.svg"}).exit_code, 0);
+  PngDifference twice = ComparePngFiles(folder / "report.png", folder / "small.png", 16);
+  EXPECT_EQ(twice.width_a, 1600);
+  EXPECT_EQ(twice.height_a, static_cast<int>(std::lround(size.y * 1600 / size.x)));
+  EXPECT_EQ(twice.width_b, 300);
+  EXPECT_EQ(twice.height_b, static_cast<int>(std::lround(size.y * 300 / size.x)));
+  const std::string small_svg = folder.Read("small.svg");
+  EXPECT_NE(small_svg.find("width=\"300\" height=\"" + std::to_string(twice.height_b) + "\" viewBox=\"0 0 " +
+                           width + " "),
+            std::string::npos);
 }
 
 // How the kind of picture is chosen, and where it goes.
@@ -435,6 +541,88 @@ TEST(PngPicture, SameOutputRulesAsTheSvg) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.errors, "plotsvg: missing/out.png: cannot create: no such directory\n");
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"in.dat", "link.png", "pics"}));
+}
+
+// No thread is started, whatever the picture: each run goes under a
+// filter that kills a process making a thread. The filter itself is seen
+// to work on a program that does start one.
+TEST(PngPicture, NoThreadIsStarted) {
+  TempFolder folder;
+  ASSERT_EQ(ConvertTheDemo(folder).exit_code, 0);
+  RunResult probe = RunTool(folder, NO_THREADS_PATH, {"/bin/true"});
+  if (probe.exit_code == 77) GTEST_SKIP() << "no thread filter on this machine: " << probe.errors;
+  ASSERT_EQ(probe.exit_code, 0) << probe.errors;
+  if (OnPath("python3")) {
+    RunResult threaded = RunTool(folder, NO_THREADS_PATH,
+                                 {testsupport::FindOnPath("python3"), "-c",
+                                  "import threading; t = threading.Thread(target=print); t.start(); t.join()"});
+    EXPECT_EQ(threaded.signal_number, SIGSYS) << "the filter lets a thread through";
+  }
+  const std::vector<std::vector<std::string>> runs = {
+      {"antenna_polar.dat", "a.png"}, {"antenna_polar.dat", "a.svg"}, {"antenna.dat", "b.png"},
+      {"--width=3000", "--names=E,H", "antenna_polar.dat", "c.png"}};
+  for (const std::vector<std::string>& arguments : runs) {
+    std::vector<std::string> run{PLOTSVG_PATH};
+    run.insert(run.end(), arguments.begin(), arguments.end());
+    RunResult r = RunTool(folder, NO_THREADS_PATH, run);
+    EXPECT_EQ(r.signal_number, 0) << arguments.back();
+    EXPECT_EQ(r.exit_code, 0) << arguments.back() << ": " << r.errors;
+  }
+}
+
+// Under an address space limit (ulimit -v) from too small to start to
+// enough, every format ends with 0 (the whole picture) or 1 and
+// "out of memory" (nothing written), never by a signal.
+TEST(Memory, AnyAddressSpaceLimitEndsWith0Or1) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
+#endif
+  TempFolder folder;
+  // 60 curves of 4096 values: some 4 MB of points, whose arrays grow
+  // while the file is read.
+  folder.Write("in.dat", PlainFile(60, 4096, [](int c, int j) { return c + 10 * std::sin(j / 300.0); }));
+  for (const char* output : {"out.svg", "out.png"}) {
+    int whole = 0, refused = 0;
+    for (long long mib = 4; mib <= 160; mib += mib < 100 ? 3 : 12) {
+      for (const char* earlier : {"out.svg", "out.png"}) std::filesystem::remove(folder / earlier);
+      RunOptions limit;
+      limit.memory_limit = mib << 20;
+      RunResult r = RunPlotsvg(folder, {"in.dat", output}, limit);
+      const std::string why = std::string(output) + " under " + std::to_string(mib) + " MiB";
+      EXPECT_EQ(r.signal_number, 0) << why;
+      if (r.exit_code == 127) continue;  // not started: the loader found no room
+      if (r.exit_code == 0) {
+        ++whole;
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(r.exit_code, 1) << why << ": " << r.errors;
+      EXPECT_NE(r.errors.find("out of memory"), std::string::npos) << why << ": " << r.errors;
+      EXPECT_EQ(folder.Entries(), std::vector<std::string>{"in.dat"}) << why;
+    }
+    EXPECT_GT(whole, 0) << output << ": no limit let the run through";
+    EXPECT_GT(refused, 0) << output << ": no limit made an allocation fail";
+  }
+}
+
+// The README's pictures are what `make pictures` draws now: each committed
+// picture against a fresh drawing, the same size and at most 0.5 % of the
+// pixels apart by more than 16 of 255 (another machine's fonts may hint a
+// glyph differently); a picture of the other orientation differs far more.
+TEST(ReadmePictures, AreFreshDrawings) {
+  TempFolder folder;
+  RunResult r = RunTool(folder, "bash", {DRAW_PICTURES, RONDELAY_PATH, PLOTSVG_PATH, folder.path.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+  for (const char* name : {"antenna_polar.png", "antenna_polar_alt.png"}) {
+    PngDifference d = ComparePngFiles(std::string(README_PICTURES) + "/" + name, folder / name, 16);
+    ASSERT_TRUE(d.read) << name;
+    EXPECT_EQ(d.width_a, d.width_b) << name << ": run make pictures";
+    EXPECT_EQ(d.height_a, d.height_b) << name << ": run make pictures";
+    EXPECT_LE(d.Fraction(), 0.005) << name << ": " << d.differing << " of " << d.pixels << "; run make pictures";
+  }
+  PngDifference other = ComparePngFiles(std::string(README_PICTURES) + "/antenna_polar.png",
+                                        folder / "antenna_polar_alt.png", 16);
+  EXPECT_TRUE(other.pixels == 0 || other.Fraction() > 0.02) << "the comparison tells the two orientations apart";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ using RunResult = testsupport::ChildResult;
 struct RunOptions {
   long long file_size_limit = -1;  // RLIMIT_FSIZE for the child, SIGXFSZ ignored
   int time_limit_seconds = 60;
+  long long memory_limit = -1;     // RLIMIT_AS for the child (ulimit -v)
 };
 
 // A run started in the background (pid() is its process).
@@ -46,6 +47,7 @@ inline StartedRun StartTool(const TempFolder& folder, const std::string& program
   request.file_size_limit = options.file_size_limit;
   request.core_files = false;
   request.time_limit_seconds = options.time_limit_seconds;
+  request.memory_limit = options.memory_limit;
   return testsupport::StartChild(request);
 }
 

@@ -1,0 +1,479 @@
+// The layout of a scatter or a plain plot, once for every renderer (see
+// layout.h): the frame, the titles, the ticks, the labels' places, the
+// legend beside the drawing, and the simplification of a curve's points.
+#include "plotsvg/layout.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "plotsvg/xmltext.h"
+
+namespace plotsvg {
+namespace {
+
+namespace rc = real_constant;
+
+// Picture constants (px).
+constexpr Real kPlotSize = 720;     // the larger side of a scatter plot
+constexpr Real kPlainWidth = 800;   // the frame of a plain plot
+constexpr Real kPlainHeight = 450;
+constexpr Real kMargin = 24;
+constexpr Real kGlyphWidth = rc::k0_6;  // average advance per em, for the extents
+
+Real TextWidth(std::string_view raw, Real font) { return kGlyphWidth * font * Glyphs(raw); }
+
+bool HasTitle(const Plot& plot, const textnum::ShortText& title) {
+  return plot.has_titles && Glyphs(title.view()) > 0;
+}
+
+// The title band on top: its height, and the baselines of the two titles.
+Real PlaceTitles(const Plot& plot, Layout& layout) {
+  Real band = 0;
+  layout.title1 = HasTitle(plot, plot.title1);
+  layout.title2 = HasTitle(plot, plot.title2);
+  if (layout.title1) {
+    band += kTitle1Font * rc::k1_4;
+    layout.title1_y = kMargin + band - kTitle1Font * rc::k0_4;
+  }
+  if (layout.title2) {
+    band += kTitle2Font * rc::k1_5;
+    layout.title2_y = kMargin + band - kTitle2Font * rc::k0_45;
+  }
+  if (band > 0) band += 8;
+  return band;
+}
+
+// Widens the picture to hold the titles; returns the added width.
+Real FitTitles(const Plot& plot, Layout& layout) {
+  Real needed = 0;
+  if (layout.title1) needed = TextWidth(plot.title1.view(), kTitle1Font) * rc::k1_1;
+  if (layout.title2) {
+    Real w = TextWidth(plot.title2.view(), kTitle2Font);
+    if (w > needed) needed = w;
+  }
+  needed += 2 * kMargin;
+  if (needed <= layout.width) return 0;
+  Real extra = needed - layout.width;
+  layout.width = needed;
+  return extra;
+}
+
+void LayOutScatter(const Plot& plot, Layout& layout) {
+  // The extremes are doubles of the plot: compared as doubles (the same
+  // order as in extended), widened afterwards.
+  double low_x = 0, high_x = 0, low_y = 0, high_y = 0;
+  bool any = false;
+  auto take = [&](double x, double y) {
+    if (!any) {
+      low_x = high_x = x;
+      low_y = high_y = y;
+      any = true;
+      return;
+    }
+    if (x < low_x) low_x = x;
+    if (x > high_x) high_x = x;
+    if (y < low_y) low_y = y;
+    if (y > high_y) high_y = y;
+  };
+  for (std::size_t i = 0; i < plot.points.size; ++i) take(plot.points[i].x, plot.points[i].y);
+  for (std::size_t i = 0; i < plot.labels.size; ++i) take(plot.labels[i].x, plot.labels[i].y);
+  Real xmin = low_x, xmax = high_x, ymin = low_y, ymax = high_y;
+  if (!any || (xmin == xmax && ymin == ymax)) {
+    // Nothing, or everything at one place: a box of 2 x 2 around it.
+    xmin -= 1;
+    xmax += 1;
+    ymin -= 1;
+    ymax += 1;
+  }
+  // Long double: the spans of doubles near the ends of their range overflow
+  // as doubles.
+  Real xspan = xmax - xmin, yspan = ymax - ymin;
+  Real span = xspan > yspan ? xspan : yspan;
+  Real scale = span > 0 ? kPlotSize / span : 1;
+
+  Frame& f = layout.frame;
+  f.xmin = xmin;
+  f.ymax = ymax;
+  f.sx = f.sy = scale;
+  // The extents in px before the margins: the points' box and the labels.
+  Real left = 0, top = 0, right = xspan * scale, bottom = yspan * scale;
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    const Label& label = plot.labels[i];
+    Real x = f.X(label.x), y = f.Y(label.y);
+    Real w = TextWidth(plot.LabelText(label), kLabelFont);
+    if (x < left) left = x;
+    if (x + w > right) right = x + w;
+    if (y - kLabelFont * rc::k0_8 < top) top = y - kLabelFont * rc::k0_8;
+    if (y + kLabelFont * rc::k0_25 > bottom) bottom = y + kLabelFont * rc::k0_25;
+  }
+  Real band = PlaceTitles(plot, layout);
+  layout.width = right - left + 2 * kMargin;
+  layout.height = bottom - top + 2 * kMargin + band;
+  Real extra = FitTitles(plot, layout);
+  f.ox = kMargin - left + extra / 2;
+  f.oy = kMargin + band - top;
+  layout.drawing = Box{f.ox + left, f.oy + top, f.ox + right, f.oy + bottom};
+}
+
+void LayOutPlain(const Plot& plot, Layout& layout) {
+  double low = -1, high = 1;  // the extremes, doubles of the plot
+  for (std::size_t i = 0; i < plot.points.size; ++i) {
+    const double y = plot.points[i].y;
+    if (i == 0 || y < low) low = y;
+    if (i == 0 || y > high) high = y;
+  }
+  Real ymin = low, ymax = high;
+  if (ymax == ymin) {
+    ymin -= 1;
+    ymax += 1;
+  }
+  Real n = plot.point_count;
+  Real xmin = 1, xmax = n;
+  if (n < 2) {
+    xmin = 0;
+    xmax = 2;
+  }
+  layout.y_ticks = AxisTicks(ymin.ToDouble(), ymax.ToDouble(), false);
+  layout.x_ticks = AxisTicks(xmin.ToDouble(), xmax.ToDouble(), true);
+  layout.zero_line = ymin < 0 && ymax > 0;
+
+  Frame& f = layout.frame;
+  f.xmin = xmin;
+  f.ymax = ymax;
+  f.sx = kPlainWidth / (xmax - xmin);
+  f.sy = kPlainHeight / (ymax - ymin);
+  // Room for the value ticks on the left, for the index ticks' halves past
+  // the frame's right side.
+  Real gutter = 0, overhang = kTickFont;
+  for (int i = 0; i < layout.y_ticks.count; ++i) {
+    Real w = TextWidth(layout.y_ticks.text[i], kTickFont);
+    if (w > gutter) gutter = w;
+  }
+  gutter += 8;
+  for (int i = 0; i < layout.x_ticks.count; ++i) {
+    Real past = (layout.x_ticks.value[i] - xmin) * f.sx - kPlainWidth +
+                TextWidth(layout.x_ticks.text[i], kTickFont) / 2;
+    if (past > overhang) overhang = past;
+  }
+  Real band = PlaceTitles(plot, layout);
+  layout.frame_width = kPlainWidth;
+  layout.frame_height = kPlainHeight;
+  layout.width = gutter + kPlainWidth + overhang + 2 * kMargin;
+  layout.height = band + kPlainHeight + kTickFont * rc::k1_6 + 2 * kMargin;
+  Real extra = FitTitles(plot, layout);
+  f.ox = kMargin + gutter + extra / 2;
+  f.oy = kMargin + band;
+  layout.drawing = Box{f.ox - gutter, f.oy, f.ox + kPlainWidth + overhang, f.oy + kPlainHeight + kTickFont * rc::k1_6};
+}
+
+bool PlaceLabels(const Plot& plot, Layout& layout) {
+  if (!plot.scatter) return true;
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    const Label& label = plot.labels[i];
+    if (!layout.label_places.Push(Place{layout.frame.X(label.x), layout.frame.Y(label.y)})) return false;
+    if (!layout.label_shown.Push(Glyphs(plot.LabelText(label)) > 0 ? 1 : 0)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The legend, right of the drawing.
+
+constexpr Real kLegendRow = 16;        // px per entry
+constexpr Real kLegendPadding = 6;
+constexpr Real kLegendOffset = kMargin + 4;  // from the drawing's right side: past the margin
+constexpr Real kLegendColumnGap = 12;
+constexpr std::size_t kLegendColumns = 3;
+constexpr std::size_t kLegendLeastRows = 12;  // per column, however low the drawing
+constexpr std::size_t kNameCapacity = 255;
+
+// The name of the data curve number `index` (from 0) among the names: the
+// index-th piece between commas, when there is one and it shows a
+// character.
+//   ("E-plane,H-plane", 1) -> "H-plane";  ("E-plane,,X", 1) -> none
+std::string_view GivenName(std::string_view names, std::size_t index) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    std::size_t comma = names.find(',', start);
+    if (comma == std::string_view::npos) return {};
+    start = comma + 1;
+  }
+  if (start > names.size()) return {};
+  std::string_view name = names.substr(start, names.find(',', start) - start);
+  if (name.size() > kNameCapacity) name = name.substr(0, kNameCapacity);
+  return Glyphs(name) > 0 ? name : std::string_view{};
+}
+
+// Steps: 1. the entries: the data curves with points and their names;
+// 2. the rows per column and the columns, and what the last line counts;
+// 3. the box beside the drawing, the picture grown to hold it; 4. the
+// place of each row.
+bool PlanLegend(const Plot& plot, const DrawOptions& options, Layout& layout) {
+  Legend& legend = layout.legend;
+  if (!options.legend) return true;
+  // Step 1.
+  std::size_t entries = 0, data_seen = 0;
+  int widest = 0;
+  for (std::size_t c = 0; c < plot.curves.size; ++c) {
+    const Curve& curve = plot.curves[c];
+    if (curve.kind != CurveKind::kData) continue;
+    const std::size_t data_number = data_seen++;
+    if (curve.count == 0) continue;
+    ++entries;
+    char fallback[32];
+    std::string_view name = GivenName(options.names, data_number);
+    if (name.empty()) {
+      int n = std::snprintf(fallback, sizeof fallback, "curve %zu", c + 1);
+      name = std::string_view(fallback, static_cast<std::size_t>(n));
+    }
+    LegendRow row;
+    row.curve = c;
+    row.name_offset = layout.legend_names.size;
+    row.name_length = static_cast<std::uint8_t>(name.size());
+    if (!layout.legend_names.Append(name.data(), name.size()) || !legend.rows.Push(row)) return false;
+    const int glyphs = Glyphs(name);
+    if (glyphs > widest) widest = glyphs;
+  }
+  if (entries < 2) {
+    legend.rows.Clear();
+    return true;
+  }
+  legend.shown = true;
+  // Step 2.
+  const Real room = layout.drawing.bottom - layout.drawing.top - 2 * kLegendPadding + 2;
+  std::size_t per_column = kLegendLeastRows;
+  while (kLegendRow * Real::OfCount(per_column + 1) <= room) ++per_column;
+  std::size_t lines = entries;
+  if (entries > per_column * kLegendColumns) {
+    lines = per_column * kLegendColumns;
+    const std::size_t listed = lines - 1;
+    legend.unlisted = entries - listed;
+    legend.rows.size = listed;
+    int n = std::snprintf(legend.more_text, sizeof legend.more_text, "... and %zu more", legend.unlisted);
+    // The line starts where a line piece does: it may reach under the name.
+    const int swatch = static_cast<int>(Truncate((kLegendSwatch + kLegendGap) / (kGlyphWidth * kLegendFont)).ToDouble());
+    if (n - swatch > widest) widest = n - swatch;
+  }
+  const std::size_t columns = (lines + per_column - 1) / per_column;
+  const std::size_t rows = lines < per_column ? lines : per_column;
+  // Step 3.
+  const Real column_width = kLegendSwatch + kLegendGap + kGlyphWidth * kLegendFont * widest + kLegendColumnGap;
+  Box& box = legend.box;
+  box.left = layout.drawing.right + kLegendOffset;
+  box.top = layout.drawing.top;
+  box.right = box.left + kLegendPadding * 2 + column_width * Real::OfCount(columns) - kLegendColumnGap;
+  box.bottom = box.top + kLegendPadding * 2 + kLegendRow * Real::OfCount(rows) - 2;
+  if (box.right + kMargin > layout.width) layout.width = box.right + kMargin;
+  if (box.bottom + kMargin > layout.height) layout.height = box.bottom + kMargin;
+  // Step 4.
+  for (std::size_t i = 0; i < lines; ++i) {
+    const Real x = box.left + kLegendPadding + column_width * Real::OfCount(i / per_column);
+    const Real middle = box.top + kLegendPadding + kLegendRow * Real::OfCount(i % per_column) + 6;
+    const Real baseline = middle + kLegendFont * rc::k0_35;
+    if (i < legend.rows.size) {
+      legend.rows[i].piece = Place{x, middle};
+      legend.rows[i].name = Place{x + kLegendSwatch + kLegendGap, baseline};
+    } else {
+      legend.more = Place{x, baseline};
+    }
+  }
+  return true;
+}
+
+// The size as drawn: the natural one rounded up to whole px, or the width
+// asked for with the height at the same ratio (at least 1 px).
+void SizePicture(const DrawOptions& options, Layout& layout) {
+  const long long natural_width = static_cast<long long>(std::ceil(layout.width.ToDouble()));
+  const long long natural_height = static_cast<long long>(std::ceil(layout.height.ToDouble()));
+  layout.natural = PictureSize{natural_width, natural_height};
+  layout.size = layout.natural;
+  layout.centre_x = Real::OfCount(static_cast<std::uint64_t>(natural_width)) / 2;
+  layout.scale = 1;
+  const long long width = options.width > 0 ? options.width : options.default_width > 0 ? options.default_width : natural_width;
+  if (width == natural_width) return;
+  layout.scale = static_cast<double>(width) / static_cast<double>(natural_width);
+  layout.size.width = width;
+  layout.size.height = std::llround(static_cast<double>(natural_height) * layout.scale);
+  if (layout.size.height < 1) layout.size.height = 1;
+}
+
+// ---------------------------------------------------------------------------
+// The points of a curve, simplified in picture coordinates.
+
+// The tolerance of the simplification at the natural size: a point whose
+// leaving out moves the drawn line by less than this (in hundredths of a
+// px) is left out.
+constexpr double kTolerance = 10;
+// Every kLongestStretch-th point is kept whatever the line does there, so
+// that the work per point (a scan of its stretch at each level) stays
+// bounded on any input.
+constexpr std::size_t kLongestStretch = 256;
+
+// The square of the distance in hundredths of p from the segment a b.
+double SquaredDistance(const Spot& p, const Spot& a, const Spot& b) {
+  const double dx = static_cast<double>(b.x - a.x), dy = static_cast<double>(b.y - a.y);
+  const double px = static_cast<double>(p.x - a.x), py = static_cast<double>(p.y - a.y);
+  const double length = dx * dx + dy * dy;
+  double t = length > 0 ? (px * dx + py * dy) / length : 0;
+  if (t < 0) t = 0;
+  if (t > 1) t = 1;
+  const double ex = px - t * dx, ey = py - t * dy;
+  return ex * ex + ey * ey;
+}
+
+// The line turns back at spots[i]: its way in and its way out make an
+// angle of more than 90 degrees (the neighbours differ from it).
+bool TurnsBack(const PodArray<Spot>& spots, std::size_t i) {
+  const Spot& a = spots[i - 1];
+  const Spot& p = spots[i];
+  const Spot& b = spots[i + 1];
+  const double in_x = static_cast<double>(p.x - a.x), in_y = static_cast<double>(p.y - a.y);
+  const double out_x = static_cast<double>(b.x - p.x), out_y = static_cast<double>(b.y - p.y);
+  return in_x * out_x + in_y * out_y < 0;
+}
+
+// Marks the spots to keep (Ramer-Douglas-Peucker on each stretch between
+// two that are kept anyway):
+//   1. the first and the last spot, every spot where the line turns back,
+//      and every kLongestStretch-th spot are kept;
+//   2. for each stretch between two kept spots a and b, the spot farthest
+//      from the segment a b is found; when its distance reaches tolerance
+//      (hundredths) it is kept and both halves are looked at in turn;
+//      otherwise every spot between a and b is left out.
+// Every spot left out lies within tolerance of the segment that replaces
+// it, and that segment within tolerance of the spots' line (the line
+// between a and b runs from a to b within tolerance of the segment): with
+// kTolerance the drawn line moves by less than a tenth of a px. False when
+// memory ran out (nothing is then left out).
+bool Simplify(Trace& t, double tolerance) {
+  const PodArray<Spot>& spots = t.spots;
+  const std::size_t n = spots.size;
+  t.kept.Clear();
+  t.pending.Clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool keep = i == 0 || i + 1 == n || i % kLongestStretch == 0 || TurnsBack(spots, i);
+    if (!t.kept.Push(keep ? 1 : 0)) return false;
+  }
+  const double limit = tolerance * tolerance;
+  std::size_t a = 0;
+  for (std::size_t b = 1; b < n; ++b) {
+    if (t.kept[b] == 0) continue;
+    if (!t.pending.Push(a) || !t.pending.Push(b)) return false;
+    while (t.pending.size != 0) {
+      const std::size_t to = t.pending[--t.pending.size];
+      const std::size_t from = t.pending[--t.pending.size];
+      double farthest = -1;
+      std::size_t at = 0;
+      for (std::size_t i = from + 1; i < to; ++i) {
+        const double d = SquaredDistance(spots[i], spots[from], spots[to]);
+        if (d > farthest) {
+          farthest = d;
+          at = i;
+        }
+      }
+      if (farthest < limit) continue;
+      t.kept[at] = 1;
+      if (!t.pending.Push(from) || !t.pending.Push(at) || !t.pending.Push(at) || !t.pending.Push(to)) return false;
+    }
+    a = b;
+  }
+  return true;
+}
+
+// The length of the line through the spots (all, or the kept ones), in
+// hundredths.
+double LineLength(const Trace& t, bool all) {
+  double length = 0;
+  std::size_t previous = 0;
+  for (std::size_t i = 1; i < t.spots.size; ++i) {
+    if (!all && t.kept[i] == 0) continue;
+    length += std::hypot(static_cast<double>(t.spots[i].x - t.spots[previous].x),
+                         static_cast<double>(t.spots[i].y - t.spots[previous].y));
+    previous = i;
+  }
+  return length;
+}
+
+}  // namespace
+
+int Glyphs(std::string_view raw) {
+  char text[kXmlTextCapacity];
+  int glyphs = 0;
+  if (raw.size() > 255) raw = raw.substr(0, 255);
+  EscapeXmlText(raw, text, &glyphs);
+  return glyphs;
+}
+
+int DashRuns(std::uint8_t dotted, int runs[10]) {
+  if (dotted == kSolid) return 0;
+  int n = 0;
+  if ((dotted & 0x80) == 0) runs[n++] = 0;  // the list starts with an "on" run
+  int bit = 7;
+  while (bit >= 0) {
+    bool on = (dotted >> bit) & 1;
+    int run = 0;
+    while (bit >= 0 && (((dotted >> bit) & 1) != 0) == on) {
+      ++run;
+      --bit;
+    }
+    runs[n++] = run;
+  }
+  if (n % 2 != 0) runs[n++] = 0;
+  return n;
+}
+
+// The steps: the frame and the size of the drawing, the labels' places,
+// the legend (which may widen the picture), the size as drawn, the
+// simplification's bound.
+bool LayOut(const Plot& plot, const DrawOptions& options, Layout& layout) {
+  layout.scatter = plot.scatter;
+  if (plot.scatter) {
+    LayOutScatter(plot, layout);
+  } else {
+    LayOutPlain(plot, layout);
+  }
+  Frame& f = layout.frame;
+  f.x_map = PxMap(f.xmin, f.sx, f.ox, false);
+  f.y_map = PxMap(f.ymax, f.sy, f.oy, true);
+  if (!PlaceLabels(plot, layout) || !PlanLegend(plot, options, layout)) return false;
+  SizePicture(options, layout);
+  // A tenth of a px of the natural picture, whatever the size drawn: every
+  // renderer draws the very points the SVG lists.
+  layout.tolerance = options.exact ? 0 : kTolerance;
+  return true;
+}
+
+void TraceCurve(const Plot& plot, const Layout& layout, const Curve& curve, Trace& trace) {
+  trace.direct = false;
+  trace.all = layout.tolerance == 0;
+  trace.dash_scale = 1;
+  trace.spots.Clear();
+  const Frame& f = layout.frame;
+  for (std::size_t i = 0; i < curve.count; ++i) {
+    const Point& p = plot.points[curve.first + i];
+    Spot spot{f.x_map.Hundredths(p.x), f.y_map.Hundredths(p.y)};
+    const PodArray<Spot>& s = trace.spots;
+    if (s.size != 0 && spot.x == s[s.size - 1].x && spot.y == s[s.size - 1].y) continue;
+    if (!trace.spots.Push(spot)) {
+      trace.direct = true;
+      return;
+    }
+  }
+  if (trace.spots.size <= 2) trace.all = true;
+  // A dashed line's dashes follow its length, which every point left out
+  // shortens a little: there the tolerance is half as large, so that fewer
+  // points go and the dashes keep their places (with the dash scale).
+  const double tolerance = curve.dotted == kSolid ? layout.tolerance : layout.tolerance / 2;
+  if (!trace.all && !Simplify(trace, tolerance)) trace.all = true;
+  // Every line left out was longer than the segment in its place (the
+  // data's own jitter of a few hundredths of a px makes most of that): the
+  // scale spreads the difference over the whole curve instead of moving
+  // the dashes ever further along it. Under 0.05 px the pattern stays.
+  if (!trace.all && curve.dotted != kSolid) {
+    const double full = LineLength(trace, true), simplified = LineLength(trace, false);
+    if (full - simplified >= 5 && full > 0) trace.dash_scale = simplified / full;
+  }
+}
+
+}  // namespace plotsvg

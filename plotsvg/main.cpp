@@ -1,12 +1,14 @@
 // plotsvg: draws a scatter plot file (as rondelay writes it) or a plot file
-// (rondelay's input) as a standalone SVG picture or as a PNG picture.
+// (rondelay's input) as a standalone SVG picture, as a PNG picture or as an
+// interactive HTML page.
 //
-//   plotsvg [--format=svg|png] [--exact] [--no-legend] INFILE [OUTFILE]
+//   plotsvg [--format=svg|png|html] [--exact] [--no-legend] INFILE [OUTFILE]
 //
 // OUTFILE defaults to INFILE with its extension replaced by .svg (.svg
-// appended when it has none; .png with --format=png). The picture is a PNG
-// file with --format=png, or without --format when OUTFILE ends in ".png"
-// (in any case); an SVG file otherwise. The picture is written to a
+// appended when it has none; .png with --format=png, .html with
+// --format=html). The picture is a PNG file with --format=png, or without
+// --format when OUTFILE ends in ".png" (in any case); the page likewise with
+// --format=html or ".html"; an SVG file otherwise. The picture is written to a
 // temporary file in OUTFILE's directory and renamed to OUTFILE only when it
 // is complete; on any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or
 // SIGPIPE the temporary file is removed and OUTFILE is left as it was. What
@@ -40,6 +42,7 @@
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/outfile.h"
+#include "plotsvg/html.h"
 #include "plotsvg/model.h"
 #include "plotsvg/png.h"
 #include "plotsvg/reader.h"
@@ -54,13 +57,13 @@ namespace {
 constexpr std::string_view kHelpText =
     "Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n"
     "Draws a scatter plot file, as rondelay writes it, or a plot file as an SVG\n"
-    "or a PNG picture.\n"
+    "or a PNG picture, or as an HTML page that reads, zooms and pans it.\n"
     "\n"
     "  INFILE   a scatter plot file or a plot file; - is standard input\n"
     "  OUTFILE  the picture to write; by default INFILE with its extension\n"
-    "           replaced by .svg (by .png with --format=png; standard output\n"
-    "           for INFILE -); a name ending in .png gives a PNG picture;\n"
-    "           - is standard output\n"
+    "           replaced by .svg (by .png or .html with --format; standard\n"
+    "           output for INFILE -); a name ending in .png gives a PNG\n"
+    "           picture, one ending in .html the page; - is standard output\n"
     "\n"
     "Data curves are drawn in colour, the polar grid in grey; a plot file's curves\n"
     "are drawn against the index of their values. Two data curves or more get a\n"
@@ -68,7 +71,7 @@ constexpr std::string_view kHelpText =
     "are left out. Nothing is asked for: without\n"
     "parameters this help is shown. Nothing is printed on success.\n"
     "\n"
-    "      --format=svg|png  the kind of picture, whatever OUTFILE's name\n"
+    "      --format=svg|png|html  the kind of picture, whatever OUTFILE's name\n"
     "      --exact           keep every point of every curve\n"
     "      --no-legend       leave the legend out\n"
     "  -h, --help     show this help and exit\n"
@@ -94,8 +97,9 @@ platform::OutputTarget target;
 plotsvg::Plot plot;
 runtime::TextFile output;
 
-// kByName: PNG when OUTFILE ends in ".png" (in any case), else SVG.
-enum class Format : std::uint8_t { kByName, kSvg, kPng };
+// kByName: PNG when OUTFILE ends in ".png", the page when it ends in ".html"
+// (in any case), else SVG.
+enum class Format : std::uint8_t { kByName, kSvg, kPng, kHtml };
 Format format = Format::kByName;
 plotsvg::DrawOptions options;
 
@@ -133,24 +137,28 @@ void WriteConsole(std::string_view text) {
 }
 
 // "antenna.dat" -> "antenna.svg"; "data/run.1/curve" -> "data/run.1/curve.svg";
-// ".profile" -> ".profile.svg" (extension ".svg"; ".png" alike). Returns
+// ".profile" -> ".profile.svg" (extension ".svg"; ".png", ".html" alike). Returns
 // false when the name would be too long.
 bool DefaultOutputName(std::string_view input, const char* extension, char* out) {
   std::size_t base = input.rfind('/');
   base = base == std::string_view::npos ? 0 : base + 1;
   std::size_t dot = input.rfind('.');
   std::string_view stem = dot != std::string_view::npos && dot > base ? input.substr(0, dot) : input;
-  if (stem.size() + 4 > kMaxName) return false;
+  if (stem.size() + std::strlen(extension) > kMaxName) return false;
   std::snprintf(out, kMaxName + 1, "%.*s%s", static_cast<int>(stem.size()), stem.data(), extension);
   return true;
 }
 
+// Whether name ends in extension (".png", lower case) in any case:
 // "pic.png", "PIC.PNG", "a/b.Png" -> true; "pic.svg", "png", ".png/x" -> false.
-bool EndsWithPng(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string_view end = name.substr(name.size() - 4);
+bool EndsWith(std::string_view name, std::string_view extension) {
+  if (name.size() < extension.size()) return false;
+  std::string_view end = name.substr(name.size() - extension.size());
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return end[0] == '.' && lower(end[1]) == 'p' && lower(end[2]) == 'n' && lower(end[3]) == 'g';
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    if (lower(end[i]) != extension[i]) return false;
+  }
+  return true;
 }
 
 // The parameters: the options below anywhere up to a parameter "--", which
@@ -178,6 +186,8 @@ CommandLine TakeOptions(int argc, char** argv) {
         line.format = Format::kSvg;
       } else if (word == "--format=png") {
         line.format = Format::kPng;
+      } else if (word == "--format=html") {
+        line.format = Format::kHtml;
       } else {
         word = {};
       }
@@ -276,6 +286,10 @@ void WritePicture(const char* name, std::string_view input_name, std::string_vie
   }
   if (format == Format::kPng) {
     runtime::WriteText(output, std::string_view(png_bytes.data, png_bytes.size));
+  } else if (format == Format::kHtml) {
+    if (!plotsvg::WriteHtml(plot, input_name, output, PollBreak, options)) {
+      Fail(output_name, 0, "cannot draw: out of memory");
+    }
   } else {
     plotsvg::WriteSvg(plot, input_name, output, PollBreak, options);
   }
@@ -395,11 +409,15 @@ int main(int argc, char** argv) {
   } else if (platform::IsStandardStreamName(input_name)) {
     output_name = "-";  // a filter: standard input to standard output
   } else {
-    const bool png = line.format == Format::kPng;
-    if (!DefaultOutputName(input_name, png ? ".png" : ".svg", default_output)) Fail(input_name, 0, "name too long");
+    const char* extension = line.format == Format::kPng ? ".png" : line.format == Format::kHtml ? ".html" : ".svg";
+    if (!DefaultOutputName(input_name, extension, default_output)) Fail(input_name, 0, "name too long");
     output_name = default_output;
   }
-  if (line.format == Format::kByName) line.format = EndsWithPng(output_name) ? Format::kPng : Format::kSvg;
+  if (line.format == Format::kByName) {
+    line.format = EndsWith(output_name, ".png")    ? Format::kPng
+                  : EndsWith(output_name, ".html") ? Format::kHtml
+                                                   : Format::kSvg;
+  }
   options = line.draw;
   format = line.format;
   Run(input_name, output_name);

@@ -992,6 +992,18 @@ PictureSize WriteSvg(const Plot& plot, std::string_view source_name, runtime::Te
   return Draw(plot, source_name, poll, options);
 }
 
+PictureFrame FrameOfPicture(const Plot& plot) {
+  Layout layout;
+  if (plot.scatter) {
+    LayOutScatter(plot, layout);
+  } else {
+    LayOutPlain(plot, layout);
+  }
+  const Frame& f = layout.frame;
+  return PictureFrame{f.xmin.ToDouble(), f.sx.ToDouble(), f.ox.ToDouble(),
+                      f.ymax.ToDouble(), f.sy.ToDouble(), f.oy.ToDouble()};
+}
+
 bool WriteSvgToMemory(const Plot& plot, std::string_view source_name, PodArray<char>& out, ReadPoll poll,
                       const DrawOptions& options, PictureSize* size) {
   out.Clear();

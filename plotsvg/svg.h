@@ -133,6 +133,21 @@ struct PictureSize {
 PictureSize WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,
                      const DrawOptions& options = {});
 
+// Where the picture draws the plot's coordinates, for whoever reads values
+// back from it (the interactive page): a point (x, y) of the file lies at
+//   px x = (x - x_origin) * x_scale + x_offset
+//   px y = (y_top - y) * y_scale + y_offset       (px y grows downwards)
+// and its written coordinates are these rounded to hundredths. A scatter
+// plot has x_scale == y_scale. Only the layout is made; nothing is written.
+//   plot file of 3 values 0, 10, 5 (no titles) -> x_origin 1, x_scale 400,
+//     y_top 10, y_scale 45: the value 5 at index 3 lies at px
+//     (x_offset + 800, y_offset + 225)
+struct PictureFrame {
+  double x_origin = 0, x_scale = 1, x_offset = 0;
+  double y_top = 0, y_scale = 1, y_offset = 0;
+};
+PictureFrame FrameOfPicture(const Plot& plot);
+
 // The same bytes into memory (out cleared first); false when memory ran out.
 bool WriteSvgToMemory(const Plot& plot, std::string_view source_name, PodArray<char>& out, ReadPoll poll,
                       const DrawOptions& options, PictureSize* size);

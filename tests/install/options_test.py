@@ -26,7 +26,7 @@ KEY_LINES = {
     "numfix": ["Usage: numfix [INPUT [OUTPUT]]\n", "Names missing from the command line are asked for.",
                "- is standard input\n", "- is standard output"],
     "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without\nparameters this help is shown.",
-                "      --format=svg|png  the kind of picture",  # PNG pictures
+                "      --format=svg|png|html  the kind of picture",  # PNG pictures, the page
                 "Example: plotsvg antenna_polar.dat antenna_polar.png\n",
                 "- is standard input\n"],
 }

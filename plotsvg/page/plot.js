@@ -54,6 +54,7 @@
       ring.setAttribute('rx', 2);
       ring.setAttribute('fill', '#ffffff');
       ring.setAttribute('fill-opacity', '0');
+      ring.setAttribute('stroke', 'none');  // not the legend's halo: the focus draws it
       entry.insertBefore(ring, entry.firstChild);
       entries.push(entry);
       ++i;
@@ -87,50 +88,71 @@
   }
 
   // ---------------------------------------------------------------------
-  // The view: the picture's viewBox, zoomed and panned.
+  // The view: the drawing (grid, curves, labels) in one group that is
+  // scaled and moved, a picture px p shown at p * scale + shift; the legend
+  // and the titles stay where they are.
 
   const home = svg.viewBox.baseVal;
   const whole = { x: home.x, y: home.y, w: home.width, h: home.height };
-  let view = Object.assign({}, whole);
+  const middle = { x: whole.x + whole.w / 2, y: whole.y + whole.h / 2 };
+  const content = document.createElementNS(NS, 'g');
+  content.setAttribute('class', 'view');
+  const moving = Array.from(svg.children).filter(
+    (e) => e.localName !== 'title' && e.localName !== 'rect' && !e.matches('g.legend, g.titles'));
+  if (moving.length > 0) svg.insertBefore(content, moving[0]);
+  for (const e of moving) content.appendChild(e);
+
   const DEEPEST_ZOOM = 1000;
+  let view = { scale: 1, x: 0, y: 0 };
   let marker = null;  // the circle at the point read
 
-  // The view as given, no larger than the whole picture, its centre kept on
-  // the picture.
-  function show(next) {
-    const w = Math.min(whole.w, Math.max(whole.w / DEEPEST_ZOOM, next.w));
-    const h = w * whole.h / whole.w;
-    const x = Math.min(whole.x + whole.w - w / 2, Math.max(whole.x - w / 2, next.x + (next.w - w) / 2));
-    const y = Math.min(whole.y + whole.h - h / 2, Math.max(whole.y - h / 2, next.y + (next.h - h) / 2));
-    view = { x, y, w, h };
-    svg.setAttribute('viewBox', x + ' ' + y + ' ' + w + ' ' + h);
+  function clamp(value, low, high) {
+    return Math.min(high, Math.max(low, value));
+  }
+
+  // Shows the drawing at scale (1 to DEEPEST_ZOOM) and shift, the middle of
+  // the view kept on the drawing.
+  function show(scale, x, y) {
+    scale = clamp(scale, 1, DEEPEST_ZOOM);
+    x = clamp(x, middle.x - scale * (whole.x + whole.w), middle.x - scale * whole.x);
+    y = clamp(y, middle.y - scale * (whole.y + whole.h), middle.y - scale * whole.y);
+    view = { scale, x, y };
+    if (scale === 1 && x === 0 && y === 0) {
+      content.removeAttribute('transform');
+    } else {
+      content.setAttribute('transform', 'translate(' + x + ' ' + y + ') scale(' + scale + ')');
+    }
     if (marker) marker.setAttribute('r', 4 / screenScale());
   }
 
-  // Zooms by factor about a point of the picture (px), which stays where
-  // it is on the screen.
+  // Zooms by factor about a point of the picture's frame (the svg's own
+  // units), which stays where it is on the screen.
   function zoom(factor, about) {
-    const w = Math.min(whole.w, Math.max(whole.w / DEEPEST_ZOOM, view.w / factor));
-    const ratio = w / view.w;
-    show({ x: about.x - (about.x - view.x) * ratio, y: about.y - (about.y - view.y) * ratio,
-           w, h: w * whole.h / whole.w });
+    const scale = clamp(view.scale * factor, 1, DEEPEST_ZOOM);
+    const cx = (about.x - view.x) / view.scale, cy = (about.y - view.y) / view.scale;
+    show(scale, about.x - scale * cx, about.y - scale * cy);
   }
 
+  // Moves the view by dx, dy (the svg's units): the drawing the other way.
   function pan(dx, dy) {
-    show({ x: view.x + dx, y: view.y + dy, w: view.w, h: view.h });
+    show(view.scale, view.x - dx, view.y - dy);
   }
 
   function reset() {
-    show(whole);
+    show(1, 0, 0);
     hideReadout();
   }
 
-  // Screen px per picture px, and a screen position in picture px.
+  // Screen px per drawing px; a screen position in the svg's units and in
+  // the drawing's px.
   function screenScale() {
-    return svg.getScreenCTM().a;
+    return content.getScreenCTM().a;
+  }
+  function toFrame(clientX, clientY) {
+    return new DOMPoint(clientX, clientY).matrixTransform(svg.getScreenCTM().inverse());
   }
   function toPicture(clientX, clientY) {
-    return new DOMPoint(clientX, clientY).matrixTransform(svg.getScreenCTM().inverse());
+    return new DOMPoint(clientX, clientY).matrixTransform(content.getScreenCTM().inverse());
   }
 
   // ---------------------------------------------------------------------
@@ -216,11 +238,12 @@
     return p[2 * low + 1] + t * (p[2 * high + 1] - p[2 * low + 1]);
   }
 
-  // A value with as many decimals as a hundredth of a px shows of it
-  // (pxPerUnit: picture px per unit of the value).
+  // A value with the decimals that a hundredth of a px tells apart
+  // (pxPerUnit: picture px per unit of the value): at 26.5 px per unit,
+  // 10.0001 is shown as 10.000.
   function valueText(value, pxPerUnit) {
-    const resolution = 0.02 / Math.abs(pxPerUnit);
-    let decimals = Number.isFinite(resolution) && resolution > 0 ? Math.ceil(-Math.log10(resolution)) : 12;
+    const resolution = 0.01 / Math.abs(pxPerUnit);
+    let decimals = Number.isFinite(resolution) && resolution > 0 ? Math.floor(-Math.log10(resolution)) : 12;
     decimals = Math.max(0, Math.min(12, decimals));
     if (Math.abs(value) >= 1e15) return value.toPrecision(15);
     const text = value.toFixed(decimals);
@@ -279,7 +302,7 @@
     if (marker === null) {
       marker = document.createElementNS(NS, 'circle');
       marker.setAttribute('class', 'hover');
-      svg.appendChild(marker);
+      content.appendChild(marker);
     }
     marker.setAttribute('cx', spot.x);
     marker.setAttribute('cy', spot.y);
@@ -316,7 +339,7 @@
 
   svg.addEventListener('pointerdown', (e) => {
     if (e.button !== 0 || e.target.closest('.entry')) return;
-    drag = { id: e.pointerId, x: e.clientX, y: e.clientY, view: Object.assign({}, view) };
+    drag = { id: e.pointerId, x: e.clientX, y: e.clientY, view };
     svg.setPointerCapture(e.pointerId);
   });
   svg.addEventListener('pointermove', (e) => {
@@ -324,9 +347,8 @@
       if (e.clientX === drag.x && e.clientY === drag.y) return;
       figure.classList.add('panning');
       hideReadout();
-      const scale = screenScale();
-      show({ x: drag.view.x - (e.clientX - drag.x) / scale, y: drag.view.y - (e.clientY - drag.y) / scale,
-             w: drag.view.w, h: drag.view.h });
+      const unit = svg.getScreenCTM().a;
+      show(drag.view.scale, drag.view.x + (e.clientX - drag.x) / unit, drag.view.y + (e.clientY - drag.y) / unit);
       return;
     }
     hover(e.clientX, e.clientY);
@@ -345,7 +367,7 @@
   svg.addEventListener('wheel', (e) => {
     e.preventDefault();
     const lines = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? 400 : 1;
-    zoom(Math.exp(-e.deltaY * lines * 0.002), toPicture(e.clientX, e.clientY));
+    zoom(Math.exp(-e.deltaY * lines * 0.002), toFrame(e.clientX, e.clientY));
     hover(e.clientX, e.clientY);
   }, { passive: false });
 
@@ -367,16 +389,15 @@
       return;
     }
     if (e.target !== document.body && !figure.contains(e.target)) return;
-    const centre = { x: view.x + view.w / 2, y: view.y + view.h / 2 };
-    const step = view.w / 10;
+    // A key pans by a tenth of the picture.
     switch (e.key) {
-      case '+': case '=': zoom(1.25, centre); break;
-      case '-': case '_': zoom(0.8, centre); break;
+      case '+': case '=': zoom(1.25, middle); break;
+      case '-': case '_': zoom(0.8, middle); break;
       case '0': reset(); break;
-      case 'ArrowLeft': pan(-step, 0); break;
-      case 'ArrowRight': pan(step, 0); break;
-      case 'ArrowUp': pan(0, -step); break;
-      case 'ArrowDown': pan(0, step); break;
+      case 'ArrowLeft': pan(-whole.w / 10, 0); break;
+      case 'ArrowRight': pan(whole.w / 10, 0); break;
+      case 'ArrowUp': pan(0, -whole.h / 10); break;
+      case 'ArrowDown': pan(0, whole.h / 10); break;
       default: return;
     }
     e.preventDefault();

@@ -104,7 +104,12 @@
 
   const DEEPEST_ZOOM = 1000;
   let view = { scale: 1, x: 0, y: 0 };
-  let marker = null;  // the circle at the point read
+  // The ring at the point read: like the readout, an element over the
+  // picture, so that pointing never makes the browser draw the picture again.
+  const marker = document.createElement('div');
+  marker.id = 'marker';
+  marker.hidden = true;
+  figure.appendChild(marker);
 
   function clamp(value, low, high) {
     return Math.min(high, Math.max(low, value));
@@ -122,7 +127,6 @@
     } else {
       content.setAttribute('transform', 'translate(' + x + ' ' + y + ') scale(' + scale + ')');
     }
-    if (marker) marker.setAttribute('r', 4 / screenScale());
   }
 
   // Zooms by factor about a point of the picture's frame (the svg's own
@@ -255,7 +259,7 @@
     return text === '360.0' ? '0.0' : text;
   }
 
-  // What the pointer reads at the hit: the text and where the marker goes.
+  // What the pointer reads at the hit: the text and the point (drawing px).
   function read(hit) {
     const curve = curves[hit.k];
     const p = curve.points;
@@ -288,7 +292,7 @@
   function hideReadout() {
     readout.hidden = true;
     readout.textContent = '';
-    if (marker) marker.setAttribute('visibility', 'hidden');
+    marker.hidden = true;
   }
 
   function hover(clientX, clientY) {
@@ -299,24 +303,17 @@
       return;
     }
     const spot = read(hit);
-    if (marker === null) {
-      marker = document.createElementNS(NS, 'circle');
-      marker.setAttribute('class', 'hover');
-      content.appendChild(marker);
-    }
-    marker.setAttribute('cx', spot.x);
-    marker.setAttribute('cy', spot.y);
-    marker.setAttribute('r', 4 / screenScale());
-    marker.removeAttribute('visibility');
+    const box = figure.getBoundingClientRect();
+    const at = new DOMPoint(spot.x, spot.y).matrixTransform(content.getScreenCTM());
+    marker.style.transform = 'translate(' + (at.x - box.left) + 'px, ' + (at.y - box.top) + 'px)';
+    marker.hidden = false;
     readout.textContent = spot.text;
     readout.hidden = false;
     // Beside the pointer, inside the figure.
-    const box = figure.getBoundingClientRect();
     let left = clientX - box.left + 14, top = clientY - box.top + 14;
     if (left + readout.offsetWidth > box.width) left = Math.max(0, clientX - box.left - 14 - readout.offsetWidth);
     if (top + readout.offsetHeight > box.height) top = Math.max(0, clientY - box.top - 14 - readout.offsetHeight);
-    readout.style.left = left + 'px';
-    readout.style.top = top + 'px';
+    readout.style.transform = 'translate(' + left + 'px, ' + top + 'px)';
   }
 
   // ---------------------------------------------------------------------

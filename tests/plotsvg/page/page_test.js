@@ -132,6 +132,14 @@ async function readoutAt(page, point) {
   return page.$eval('#readout', (e) => (e.hidden ? null : e.textContent));
 }
 
+// The middle of the ring that marks the point read, on the screen.
+function markerAt(page) {
+  return page.$eval('#marker', (e) => {
+    const box = e.getBoundingClientRect();
+    return e.hidden ? null : { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+}
+
 // How the drawing is shown: [scale, shift x, shift y] in the picture's px
 // ([1, 0, 0]: the whole picture as drawn).
 function view(page) {
@@ -171,6 +179,7 @@ test('a scatter file: the readout gives the curve, the angle and the value read 
         // A hundredth of a px is 0.0014 dB here; the angle has one decimal.
         assertNear(Number(m[2]), 30 * j, 0.06, `${name}: "${text}": the angle`);
         assertNear(Number(m[3]), DB[k][j], 0.01, `${name}: "${text}": the value`);
+        assert.ok(distance(await markerAt(page), point) < 0.5, `${name}: the ring marks the point`);
       }
     }
     // Away from every curve: no readout.
@@ -198,9 +207,11 @@ test('a plot file: the readout gives the index and the value, also of a point th
   const one = await vertex(page, 0, 4), four = await vertex(page, 0, 5);
   assert.equal(one.count, 7);
   for (const [share, index, value] of [[1 / 3, 6, 2], [2 / 3, 7, 3], [0, 5, 1], [1, 8, 4]]) {
-    const text = await readoutAt(page, { x: one.x + share * (four.x - one.x), y: one.y + share * (four.y - one.y) });
+    const on = { x: one.x + share * (four.x - one.x), y: one.y + share * (four.y - one.y) };
+    const text = await readoutAt(page, { x: on.x + 2, y: on.y - 3 });
     const m = /^curve 1: index (\d+), value (-?[0-9.]+)$/.exec(text);
     assert.ok(m, `index ${index}: "${text}"`);
+    assert.ok(distance(await markerAt(page), on) < 0.5, `index ${index}: the ring marks the point on the line`);
     assert.equal(Number(m[1]), index, text);
     assertNear(Number(m[2]), value, 0.002, text);
   }

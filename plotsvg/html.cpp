@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "plotsvg/page_assets.h"  // generated from plotsvg/page/ at build time
 

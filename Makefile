@@ -42,12 +42,19 @@ deps:
 	fi
 
 # The test tools (TEST_DEB_PACKAGES, as make deps installs its own), then
-# packages only one test needs (the browser comparison of plotsvg's picture
-# uses headless Chromium): those are installed when the package source can
-# be reached within TEST_DEPS_SECONDS, and a failed install only makes that
-# test skip.
-OPTIONAL_TEST_DEB_PACKAGES := chromium
+# packages only the browser tests need (plotsvg's picture and its page in
+# headless Chromium; the page's test runs under node, with npm to install
+# it): those are installed when the package source can be reached within
+# TEST_DEPS_SECONDS, and a failed install only makes those tests skip. Node
+# and npm from Debian only where there is no npm at all (another node
+# package may bring its own).
+OPTIONAL_TEST_DEB_PACKAGES := chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
 TEST_DEPS_SECONDS ?= 900
+# The page's test drives Chromium with puppeteer-core from the npm registry,
+# as pinned in tests/plotsvg/page/package-lock.json: installed by npm ci into
+# build-node/ (again only when the lock file changed), never with a browser
+# of its own. Where npm or the registry cannot be reached that test skips.
+NODE_TEST_DIR := tests/plotsvg/page
 test-deps: deps
 	@missing=$$(for p in $(TEST_DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
@@ -61,6 +68,18 @@ test-deps: deps
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	  { $$SUDO timeout $(TEST_DEPS_SECONDS) sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq '"$$missing" \
 	    || echo "Could not install" $$missing "- the tests that need them are skipped"; }; \
+	fi
+	@if ! command -v npm >/dev/null 2>&1; then \
+	  echo "npm is missing: the browser test of plotsvg's page is skipped"; \
+	elif cmp -s $(NODE_TEST_DIR)/package-lock.json build-node/package-lock.json \
+	     && [ -d build-node/node_modules/puppeteer-core ]; then :; \
+	else \
+	  echo "Installing puppeteer-core for the tests (npm ci in build-node/)"; \
+	  mkdir -p build-node && cp $(NODE_TEST_DIR)/package.json $(NODE_TEST_DIR)/package-lock.json build-node/ && \
+	  { ( cd build-node && PUPPETEER_SKIP_DOWNLOAD=1 timeout $(TEST_DEPS_SECONDS) \
+	      npm ci --ignore-scripts --no-audit --no-fund --loglevel=error ) \
+	    || { rm -rf build-node/node_modules; \
+	         echo "Could not install puppeteer-core - the browser test of plotsvg's page is skipped"; }; }; \
 	fi
 
 # STRICT=ON: warnings are errors, with -Wshadow and -Wconversion. On by
@@ -202,4 +221,4 @@ test-arm64: build-arm64
 	  -E '$(ARM64_CTEST_EXCLUDE)'
 
 clean:
-	rm -rf build build-arm64 build-asan build-bench build-fuzz out
+	rm -rf build build-arm64 build-asan build-bench build-fuzz build-node out

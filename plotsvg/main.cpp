@@ -1,7 +1,7 @@
 // plotsvg: draws a scatter plot file (as rondelay writes it) or a plot file
 // (rondelay's input) as a standalone SVG picture, a PNG picture or an HTML
 // page. The command line is cmdline.h's; the picture is read (reader.h),
-// laid out once (layout.h) and rendered (svg.h, png.h). The picture is written to a
+// laid out once (layout.h) and rendered (svg.h, png.h, html.h). The picture is written to a
 // temporary file in OUTFILE's directory and renamed to OUTFILE only when it
 // is complete; on any failure, the break key, SIGTERM, SIGHUP, SIGQUIT or
 // SIGPIPE the temporary file is removed and OUTFILE is left as it was. What
@@ -35,6 +35,7 @@
 #include "platform/fileio.h"
 #include "platform/outfile.h"
 #include "plotsvg/cmdline.h"
+#include "plotsvg/html.h"
 #include "plotsvg/model.h"
 #include "plotsvg/png.h"
 #include "plotsvg/reader.h"
@@ -99,14 +100,14 @@ runtime::ReplacedOutput replacement;
 runtime::TextFile output;
 
 // The picture of one run: the plot as read, its layout, and a PNG file's
-// bytes (made whole in memory before any output file exists, so that a
-// failure leaves nothing behind).
+// bytes or the page's SVG picture (made whole in memory before any output
+// file exists, so that a failure leaves nothing behind).
 struct Picture {
   Format format = Format::kSvg;
   plotsvg::DrawOptions options;
   plotsvg::Plot plot;
   plotsvg::Layout layout;
-  plotsvg::PodArray<char> png;
+  plotsvg::PodArray<char> bytes;
 };
 
 void RemoveTemp() { runtime::AbandonReplacement(replacement); }
@@ -150,28 +151,31 @@ const char* ErrnoText(int err) {
   Fail(name, 0, message);
 }
 
-// The HTML page's renderer, connected here once it is part of the program:
-// until then the format is refused before any file is touched.
-void MakeHtmlPage(const Picture&, std::string_view output_name) {
-  Fail(output_name, 0, "cannot draw: the HTML page is not part of this build of plotsvg");
-}
-
-// Lays the picture out and, for a PNG file, paints it (an HTML page too).
-void MakePicture(Picture& picture, std::string_view output_name) {
-  if (picture.format == Format::kHtml) MakeHtmlPage(picture, output_name);
+// Lays the picture out and, for a PNG file, paints it; for the page, draws
+// its SVG picture into memory.
+void MakePicture(Picture& picture, std::string_view input_name, std::string_view output_name) {
   if (!plotsvg::LayOut(picture.plot, picture.options, picture.layout)) {
     Fail(output_name, 0, "cannot draw: out of memory");
   }
+  if (picture.format == Format::kHtml) {
+    const bool drawn = plotsvg::WriteSvgToMemory(picture.plot, picture.layout, input_name, picture.bytes, PollBreak);
+    PollBreak();
+    if (!drawn) Fail(output_name, 0, "cannot draw: out of memory");
+    return;
+  }
   if (picture.format != Format::kPng) return;
-  const char* problem = plotsvg::WritePng(picture.plot, picture.layout, picture.png, PollBreak);
+  const char* problem = plotsvg::WritePng(picture.plot, picture.layout, picture.bytes, PollBreak);
   PollBreak();
   if (problem != nullptr) FailWithCode(output_name, "cannot draw", problem);
 }
 
 // The picture's bytes into the open output file.
 void PutPicture(const Picture& picture, std::string_view input_name) {
+  const std::string_view bytes(picture.bytes.data, picture.bytes.size);
   if (picture.format == Format::kPng) {
-    runtime::WriteText(output, std::string_view(picture.png.data, picture.png.size));
+    runtime::WriteText(output, bytes);
+  } else if (picture.format == Format::kHtml) {
+    plotsvg::WriteHtml(picture.plot, picture.layout, input_name, bytes, output);
   } else {
     plotsvg::WriteSvg(picture.plot, picture.layout, input_name, output, PollBreak);
   }
@@ -256,7 +260,7 @@ void PutInPlace(std::string_view output_name) {
   if (!plotsvg::ReadPlotFile(read_name, picture.plot, error, PollBreak)) {
     Fail(input_name, error.line, error.message);
   }
-  MakePicture(picture, output_name);
+  MakePicture(picture, input_name, output_name);
   if (standard_out) {
     WritePicture(picture, output_name, input_name, output_name);
     runtime::HaltProgram(0);

@@ -39,14 +39,24 @@ char* WriteHundredths(char* out, long long q) {
   return out;
 }
 
-// Output through a block buffer into the text file (a small one: it lives
-// on the stack, which may not grow far under an address space limit).
+// Output through a block buffer into the text file, or into memory (a
+// small buffer: it lives on the stack, which may not grow far under an
+// address space limit). In memory, a failed growth is remembered and what
+// follows is dropped.
 struct Sink {
   runtime::TextFile* file = nullptr;
+  PodArray<char>* memory = nullptr;
+  bool out_of_memory = false;
   std::size_t used = 0;
   char buffer[1 << 14];
 
-  [[gnu::noinline]] void Hand(std::string_view text) { runtime::WriteText(*file, text); }
+  [[gnu::noinline]] void Hand(std::string_view text) {
+    if (memory == nullptr) {
+      runtime::WriteText(*file, text);
+    } else if (!out_of_memory && !memory->Append(text.data(), text.size())) {
+      out_of_memory = true;
+    }
+  }
   void Flush() {
     if (used != 0) Hand(std::string_view(buffer, used));
     used = 0;
@@ -409,14 +419,9 @@ struct Writer {
   }
 };
 
-}  // namespace
-
 // The steps: the head, the grid, the data curves, the labels, the legend,
 // the titles (on top of everything), the end.
-void WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_name, runtime::TextFile& out,
-              ReadPoll poll) {
-  Sink sink;
-  sink.file = &out;
+void WriteInto(Sink& sink, const Plot& plot, const Layout& layout, std::string_view source_name, ReadPoll poll) {
   Trace trace;
   Writer w{plot, layout, sink, trace};
   w.PutHead(source_name);
@@ -427,6 +432,24 @@ void WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_na
   w.PutTitles();
   sink.Put("</svg>\n");
   sink.Flush();
+}
+
+}  // namespace
+
+void WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_name, runtime::TextFile& out,
+              ReadPoll poll) {
+  Sink sink;
+  sink.file = &out;
+  WriteInto(sink, plot, layout, source_name, poll);
+}
+
+bool WriteSvgToMemory(const Plot& plot, const Layout& layout, std::string_view source_name, PodArray<char>& out,
+                      ReadPoll poll) {
+  out.Clear();
+  Sink sink;
+  sink.memory = &out;
+  WriteInto(sink, plot, layout, source_name, poll);
+  return !sink.out_of_memory;
 }
 
 bool WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,

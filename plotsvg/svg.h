@@ -42,6 +42,11 @@ namespace plotsvg {
 void WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_name, runtime::TextFile& out,
               ReadPoll poll);
 
+// The same bytes into out (cleared first), for the page that holds the
+// picture; false when memory ran out (out then holds a part).
+bool WriteSvgToMemory(const Plot& plot, const Layout& layout, std::string_view source_name, PodArray<char>& out,
+                      ReadPoll poll);
+
 // Lays plot out with options and writes it; false (nothing written) when
 // memory ran out for the layout.
 bool WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,

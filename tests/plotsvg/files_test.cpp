@@ -65,10 +65,8 @@ TEST(CommandLine, GnuOptions) {
        "plotsvg: invalid width '800px' (a whole number of pixels from 1 to 32767)\n", "", ""},
       {"a width past the largest PNG", {"--width=40000", "in.dat"}, 1,
        "plotsvg: invalid width '40000' (a whole number of pixels from 1 to 32767)\n", "", ""},
-      {"the HTML page by name, not built here", {"in.dat", "page.HTML"}, 1,
-       "plotsvg: page.HTML: cannot draw: the HTML page is not part of this build of plotsvg\n", "", ""},
-      {"the HTML page by format", {"--format=html", "in.dat"}, 1,
-       "plotsvg: in.html: cannot draw: the HTML page is not part of this build of plotsvg\n", "", ""},
+      {"the HTML page by a name in capitals", {"in.dat", "page.HTML"}, 0, "", "page.HTML", "<!DOCTYPE html>"},
+      {"--format HTML, the default name", {"--format", "HTML", "in.dat"}, 0, "", "in.html", "<!DOCTYPE html>"},
   };
   for (const Case& c : cases) {
     TempFolder folder;

@@ -560,7 +560,7 @@ TEST(PngPicture, NoThreadIsStarted) {
   }
   const std::vector<std::vector<std::string>> runs = {
       {"antenna_polar.dat", "a.png"}, {"antenna_polar.dat", "a.svg"}, {"antenna.dat", "b.png"},
-      {"--width=3000", "--names=E,H", "antenna_polar.dat", "c.png"}};
+      {"--width=3000", "--names=E,H", "antenna_polar.dat", "c.png"}, {"antenna_polar.dat", "a.html"}};
   for (const std::vector<std::string>& arguments : runs) {
     std::vector<std::string> run{PLOTSVG_PATH};
     run.insert(run.end(), arguments.begin(), arguments.end());
@@ -581,10 +581,10 @@ TEST(Memory, AnyAddressSpaceLimitEndsWith0Or1) {
   // 60 curves of 4096 values: some 4 MB of points, whose arrays grow
   // while the file is read.
   folder.Write("in.dat", PlainFile(60, 4096, [](int c, int j) { return c + 10 * std::sin(j / 300.0); }));
-  for (const char* output : {"out.svg", "out.png"}) {
+  for (const char* output : {"out.svg", "out.png", "out.html"}) {
     int whole = 0, refused = 0;
     for (long long mib = 4; mib <= 160; mib += mib < 100 ? 3 : 12) {
-      for (const char* earlier : {"out.svg", "out.png"}) std::filesystem::remove(folder / earlier);
+      for (const char* earlier : {"out.svg", "out.png", "out.html"}) std::filesystem::remove(folder / earlier);
       RunOptions limit;
       limit.memory_limit = mib << 20;
       RunResult r = RunPlotsvg(folder, {"in.dat", output}, limit);

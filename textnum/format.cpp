@@ -241,23 +241,56 @@ std::uint64_t NearestInteger(SoftExtended y) {
   return integer;
 }
 
+// The first estimate of the decimal exponent E of a finite non-zero value:
+// e2 * log10(2), with log10(2) cut to 16 fraction bits (19728 / 65536), the
+// 32-bit product's high half; an arithmetic shift rounds negative products
+// toward minus infinity. For a few bands of tiny magnitudes this is one too
+// high and the string starts with 0 (2^-681 gives 099671949510975675,
+// E = -205); kept as it is.
+[[gnu::always_inline]] inline int FirstExponentEstimate(const ExtendedBits& b) {
+  const std::int32_t product = static_cast<std::int32_t>(BinaryExponent(b)) * 19728;
+  return static_cast<int>(product >> 16);
+}
+
+// The scaling of most values: a normal x with 1 <= n < 64 is multiplied by
+// 10^n from the table, rounded as Multiply rounds. Both significands have
+// their top bit set, so the product's leading bit is bit 127 or 126.
+[[gnu::always_inline]] inline SoftExtended ScaleByTablePower(const ExtendedBits& b, unsigned n) {
+  const SoftExtended p = kSoftPowerTable[n];
+  Wide product = static_cast<Wide>(b.significand) * p.sig;
+  const int lz = static_cast<int>(~static_cast<std::uint64_t>(product >> 127) & 1);
+  product <<= lz;
+  std::uint64_t sig = static_cast<std::uint64_t>(product >> 64);
+  const std::uint64_t rest = static_cast<std::uint64_t>(product);
+  int exp = (b.sign_exponent & 0x7FFF) - 16383 - 63 + p.exp + 64 - lz;
+  if (rest > kTopBit || (rest == kTopBit && (sig & 1) != 0)) {
+    if (++sig == 0) {
+      sig = kTopBit;
+      ++exp;
+    }
+  }
+  return {sig, exp};
+}
+
 // The digit string of a finite non-zero value as an integer below 10^18
 // (its 18 digits with leading zeros), and its exponent E.
-std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
-  // First estimate of the decimal exponent: e2 * log10(2), with log10(2) cut
-  // to 16 fraction bits (19728 / 65536), the 32-bit product's high half; an
-  // arithmetic shift rounds negative products toward minus infinity. For a
-  // few bands of tiny magnitudes this is one too high and the string starts
-  // with 0 (2^-681 gives 099671949510975675, E = -205); kept as it is.
-  std::int32_t product = static_cast<std::int32_t>(BinaryExponent(b)) * 19728;
-  int e = static_cast<int>(product >> 16);
-  SoftExtended y = SoftScale(Unpack(b), 17 - e);
+[[gnu::always_inline]] inline std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
+  int e = FirstExponentEstimate(b);
+  // y := x * 10^(17 - E): for the values of ordinary size (normal, from
+  // about 1e-46 to 1e17) one product by a table power, else the general
+  // steps.
+  const int field = b.sign_exponent & 0x7FFF;
+  const unsigned n = static_cast<unsigned>(17 - e);
+  const bool table_power = field != 0 && (b.significand >> 63) != 0 && n - 1 < kSoftPowerTable.size() - 1;
+  SoftExtended y = table_power ? ScaleByTablePower(b, n) : SoftScale(Unpack(b), 17 - e);
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
   // 10^18), that is 2y >= 2 * 10^18 - 1, or sig >= (2 * 10^18 - 1) * 2^(s-1)
   // with y = sig / 2^s: never for s > 4, where the bound passes 2^64 (for
-  // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19).
+  // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19). This
+  // happens when the first estimate is one too low, for about a fifth of
+  // all values.
   const int s = -y.exp;
   if (s >= 1 && s <= 4 && y.sig >= std::uint64_t{1999999999999999999u} << (s - 1)) {
     const std::uint64_t rounded = NearestInteger(y);
@@ -457,6 +490,15 @@ int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
   return WriteFixedForm(negative, digits, e, d, width, out);
 }
 
+// Zero, infinities and NaNs in the 23-character field: the general steps,
+// whose text for width 23 and decimals -1 is always 23 characters (out of
+// line, so that the usual values' path keeps a small frame).
+[[gnu::noinline]] void FormatRareField23(ExtendedBits b, char* out) {
+  char text[kRealTextCapacity];
+  FormatRealSteps(b, 23, -1, text);
+  std::memcpy(out, text, 23);
+}
+
 }  // namespace
 
 #if defined(__x86_64__)
@@ -558,6 +600,17 @@ void RealToDigits(Extended x, char digits[18], int* exponent) {
 
 int FormatReal(Extended value, int width, int decimals, char* out) {
   return FormatRealSteps(value.Bits(), width, decimals, out);
+}
+
+void FormatRealField23(Extended value, char* out) {
+  const ExtendedBits b = value.Bits();
+  if (b.significand != 0 && !IsInfinityOrNaN(b)) {
+    int e = 0;
+    const std::uint64_t digits = DigitInteger(b, &e);
+    WriteFifteenDigitForm((b.sign_exponent & 0x8000) != 0, digits, e, out);
+    return;
+  }
+  FormatRareField23(b, out);
 }
 
 #if defined(__x86_64__)

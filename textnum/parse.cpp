@@ -156,13 +156,15 @@ Extended AccumulateAndScale(std::string_view text, const MantissaScan& m, int sh
 }
 
 // 10^0 .. 10^19, each exact in extended precision (5^19 < 2^64), the
-// values ScaleByPowerOfTen's products form for these exponents.
+// values ScaleByPowerOfTen's products form for these exponents, with their
+// reciprocals: a division by one of them is DivideBy's two products, the
+// same quotient as Divide's.
 constexpr auto kExactPowersOfTen = [] {
-  std::array<Extended, 20> table{};
+  std::array<ExtendedReciprocal, 20> table{};
   std::uint64_t power = 1;
   for (auto& entry : table) {
     const int lz = std::countl_zero(power);
-    entry = Extended::FromBits({power << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
+    entry = ReciprocalOf(Extended::FromBits({power << lz, static_cast<std::uint16_t>(16383 + 63 - lz)}));
     power *= 10;
   }
   return table;
@@ -211,7 +213,7 @@ bool PlainDecimalToReal(std::string_view text, Extended* value) {
   // accumulation (exact below its 64-bit limit) and its scaling by
   // 10^-fraction_digits, one rounded quotient; then the sign.
   Extended result = ExactExtended(digits);
-  if (fraction_digits != 0) result = Divide(result, kExactPowersOfTen[fraction_digits]).value;
+  if (fraction_digits != 0) result = DivideBy(result, kExactPowersOfTen[fraction_digits]).value;
   if (negative) result = Negate(result);
   *value = result;
   return true;

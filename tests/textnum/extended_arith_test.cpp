@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -91,6 +92,83 @@ TEST(ExtendedArithmetic, ContractExamples) {
   EXPECT_EQ(CompareOrdered(kQNaN, one).flags, kFlagInvalid);
   EXPECT_EQ(CompareQuiet(X(1, 0, 0), X(0, 0, 0)).relation, Relation::kEqual);
   EXPECT_EQ(CompareOrdered(X(0, 0, 1), X(0, 0, 0)).relation, Relation::kGreater) << "a denormal is above 0";
+}
+
+// SubtractToDouble takes pairs of normal doubles at most 10 exponents apart
+// by a 64-bit integer sum; every pair must give what the two general steps
+// give, ToDouble(Subtract(...)) with the flags of both.
+DoubleResult SubtractInSteps(double a, double b) {
+  const ExtendedResult difference = Subtract(FromDouble(a).value, FromDouble(b).value);
+  const DoubleResult stored = ToDouble(difference.value);
+  return {stored.value, static_cast<FpFlags>(stored.flags | difference.flags)};
+}
+
+void ExpectSubtractAsInSteps(double a, double b, const char* reason) {
+  const DoubleResult got = SubtractToDouble(a, b);
+  const DoubleResult want = SubtractInSteps(a, b);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(want.value))
+      << reason << ": " << a << " - " << b;
+  EXPECT_EQ(got.flags, want.flags) << reason << ": " << a << " - " << b;
+}
+
+TEST(ExtendedArithmetic, SubtractToDoubleAsTheTwoSteps) {
+  const double ulp1 = 0x1p-52;
+  const struct {
+    double a, b;
+    const char* reason;
+  } rows[] = {
+      {-12.34, -40.0, "a data value less the centre: exact in 64 bits, one rounding"},
+      {27.66, 0.0, "b is zero: not normal, the general steps"},
+      {0.0, -40.0, "a is zero"},
+      {-0.0, 0.0, "-0 - +0 is -0"},
+      {5.0, 5.0, "x - x is +0"},
+      {-5.0, -5.0, "-x - -x is +0"},
+      {1.0, -0x1p-53, "a tie at bit 53 stays on the even 1"},
+      {1.0 + ulp1, -0x1p-53, "a tie at bit 53 goes up to the even neighbour"},
+      {1.0, -0x1.8p-53, "above the tie: rounds up"},
+      {1.0, 0x1p-54, "1 - 2^-54 is exact below 1"},
+      {0x1p10, -0x1.fffffffffffffp0, "10 exponents apart: the widest exact sum"},
+      {0x1p10, -0x1.fffffffffffffp-1, "11 apart: the general steps, two roundings"},
+      {0x1.fffffffffffffp0, -0x1.fffffffffffffp-10, "the sum passes 2: one exponent up, bits dropped"},
+      {0x1.0000000000001p-1022, 0x1p-1022, "a difference below the normal doubles: exact subnormal"},
+      {0x1.8p-1020, 0x1.0000000000001p-1020, "cancellation to a subnormal result"},
+      {0x1.fffffffffffffp1023, -0x1.fffffffffffffp1023, "beyond the double range: +inf, overflow"},
+      {0x1.fffffffffffffp1023, -0x1p970, "half an ulp over the largest double (odd): overflow"},
+      {0x1.fffffffffffffp1023, -0x1p969, "a quarter ulp over: the largest double"},
+      {0x1.ffffffffffffep1023, -0x1.fffffffffffffp1013, "10 apart, just under the top: the largest double"},
+      {0x1.fffffffffffffp1023, -0x1.fffffffffffffp1013, "10 apart, over the top: overflow"},
+      {-0x1.fffffffffffffp1023, 0x1.fffffffffffffp1023, "-inf"},
+      {0x1p-1074, -0x1p-1074, "subnormal operands: the general steps"},
+      {1e300, 1e-300, "far apart: the general steps"},
+  };
+  for (const auto& row : rows) ExpectSubtractAsInSteps(row.a, row.b, row.reason);
+
+  // Random pairs of every sign, mostly near each other (the integer sum,
+  // with cancellation and carries), some further apart.
+  std::uint64_t state = 0x5EED5EEDu;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits_a = next() & ~(std::uint64_t{0x7FF} << 52);
+    const auto field_a = static_cast<std::uint64_t>(1 + next() % 2046);
+    const std::uint64_t spread = (i & 1) != 0 ? 12 : 80;
+    const auto field_b = static_cast<std::uint64_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(field_a) + static_cast<std::int64_t>(next() % (2 * spread + 1)) -
+                                     static_cast<std::int64_t>(spread),
+                                 1, 2046));
+    const std::uint64_t bits_b = (next() & ~(std::uint64_t{0x7FF} << 52)) | field_b << 52;
+    // Some pairs share their high significand bits, for long cancellations.
+    const std::uint64_t low_mask = (std::uint64_t{1} << (next() % 53)) - 1;
+    const std::uint64_t b_fraction = (i % 3 == 0) ? (bits_a & ~low_mask) | (bits_b & low_mask) : bits_b;
+    const double a = std::bit_cast<double>(bits_a | field_a << 52);
+    const double b = std::bit_cast<double>((b_fraction & ~(std::uint64_t{0x7FF} << 52)) | field_b << 52);
+    const DoubleResult got = SubtractToDouble(a, b);
+    const DoubleResult want = SubtractInSteps(a, b);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(want.value)) << a << " - " << b;
+    ASSERT_EQ(got.flags, want.flags) << a << " - " << b;
+  }
 }
 
 TEST(ExtendedArithmetic, EveryOperationGivesTheX87sDigest) {

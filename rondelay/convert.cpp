@@ -238,7 +238,11 @@ double ScaleValue(double v, const RunSettings& settings) {
   } else {
     v = runtime::StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
   }
-  return runtime::StoreAsDouble(ext::Mul(ext::Of(v), factor));
+  // Stored as a double: 205 beyond the double range (only a value of min's
+  // path can get there).
+  const textnum::DoubleResult scaled = textnum::ToDouble(textnum::Multiply(ext::Of(v), factor).value);
+  if ((scaled.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
+  return scaled.value;
 }
 
 void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,

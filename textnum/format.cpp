@@ -416,6 +416,18 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
   return static_cast<int>(p - out);
 }
 
+// The exponent part of the 23-character field for E from -99 to 99, the
+// exponents of ordinary values: "E-0099" .. "E+0099".
+constexpr auto kExponentTexts = [] {
+  std::array<std::array<char, 6>, 199> texts{};
+  for (int e = -99; e <= 99; ++e) {
+    const int magnitude = e < 0 ? -e : e;
+    texts[static_cast<std::size_t>(e + 99)] = {'E', e < 0 ? '-' : '+', '0', '0', static_cast<char>('0' + magnitude / 10),
+                                               static_cast<char>('0' + magnitude % 10)};
+  }
+  return texts;
+}();
+
 // The exponent form with 15 significant digits (the 23-character field),
 // worked on the digit string as an integer: its first 15 digits rounded
 // half away from zero (the three cut off at 500 or more round up; a carry
@@ -442,9 +454,13 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
   out[1] = out[2];
   out[2] = '.';
   std::memcpy(out + 9, &low_digits, 8);
+  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
+  if (magnitude < 100) {
+    std::memcpy(out + 17, kExponentTexts[e + 99].data(), 6);
+    return 23;
+  }
   out[17] = 'E';
   out[18] = e >= 0 ? '+' : '-';
-  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
   std::memcpy(out + 19, kDigitPairs + 2 * (magnitude / 100), 2);
   std::memcpy(out + 21, kDigitPairs + 2 * (magnitude % 100), 2);
   return 23;

@@ -291,14 +291,25 @@ std::uint64_t NearestInteger(SoftExtended y) {
   // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19). This
   // happens when the first estimate is one too low, for about a fifth of
   // all values.
+  //
+  // The division in integers: the rounded y is below 2^61 (the estimate
+  // is at most one too low: y stays under 2.4 * 10^18 even at the ends of
+  // the range, where log10(2) cut to 16 bits is furthest off), so its tenth
+  // q + r/10 has at most 58 integer bits and keeps at least 6 fraction bits
+  // in the 64-bit quotient.
+  // Rounded to 6 or more bits, no tenth but 5/10 becomes exactly one half
+  // (4/10 and 6/10 stay below and above it) and 9/10 stays below 1, so the
+  // quotient rounded to an integer is q, plus one above the half or at it
+  // with q odd: the same integer as the rounded quotient's.
   const int s = -y.exp;
+  *exponent = e;
   if (s >= 1 && s <= 4 && y.sig >= std::uint64_t{1999999999999999999u} << (s - 1)) {
     const std::uint64_t rounded = NearestInteger(y);
-    const int lz = __builtin_clzll(rounded);
-    y = Divide({rounded << lz, -lz}, {std::uint64_t{10} << 60, -60});
-    ++e;
+    const std::uint64_t q = rounded / 10;
+    const std::uint64_t r = rounded - q * 10;
+    *exponent = e + 1;
+    return q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
   }
-  *exponent = e;
   return NearestInteger(y);
 }
 

@@ -165,6 +165,15 @@ constexpr DoubleResult ToDouble(Extended x);
 //   (1e308, -1e308) -> +inf, overflow and precision
 constexpr DoubleResult SubtractToDouble(double a, double b);
 
+// d * x, the double widened exactly and the product rounded once:
+// Multiply(FromDouble(d).value, x), its value and flags. A normal double
+// and a normal x whose product stays far inside the extended range (their
+// exponents add up to less than 16000 in magnitude) take the product of
+// the significands at once; every other pair the general steps.
+//   (3.0, 1/3 as an extended value) -> 1, precision
+//   (0.0, 1) -> +0;  (-0.0, 1) -> -0
+constexpr ExtendedResult MultiplyByDouble(double d, Extended x);
+
 // The integer's value, exact, no flag: 0 -> +0, -2147483648 -> -2^31.
 constexpr Extended FromInt32(std::int32_t i);
 

@@ -558,6 +558,39 @@ constexpr DoubleResult ToDoubleAny(Extended x) {
   return ToDoubleAny(x);
 }
 
+// A normal double (exponent field 1 to 2046) is a normal extended value
+// with its 53 bits at the top of the significand; with a normal x whose
+// product's exponent stays within +-16000, the product of the significands
+// has its leading bit at 127 or 126, and neither overflow nor a tiny
+// result can occur: normalized by one bit at most and rounded (the
+// rounding of Multiply's step 2). Every other pair: Multiply.
+[[gnu::always_inline]] constexpr ExtendedResult MultiplyByDouble(double d, Extended x) {
+  using namespace extended_detail;
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  const int e = field - 1023 + x.exponent_field() - kBias;
+  if (static_cast<unsigned>(field - 1) < 2046u && IsNormal(x) && static_cast<unsigned>(e + 16000) <= 32000u) {
+    const std::uint64_t m = kIntegerBit | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
+    const U128 product = U128{m} * x.significand();
+    auto hi = static_cast<std::uint64_t>(product >> 64);
+    auto lo = static_cast<std::uint64_t>(product);
+    const bool top = (hi >> 63) != 0;  // the leading bit at 127, else at 126
+    if (!top) {
+      hi = hi << 1 | lo >> 63;
+      lo <<= 1;
+    }
+    const bool inexact = lo != 0;
+    hi += ((lo > kHalf) | ((lo == kHalf) & ((hi & 1) != 0))) ? 1 : 0;
+    int result_field = e + (top ? 1 : 0) + kBias;
+    if (hi == 0) {  // the rounding carried out of 64 bits
+      hi = kIntegerBit;
+      ++result_field;
+    }
+    return {Make(((bits >> 63) != 0) != x.sign(), result_field, hi), inexact ? kFlagPrecision : FpFlags{0}};
+  }
+  return Multiply(FromDouble(d).value, x);
+}
+
 namespace extended_detail {
 
 // SubtractToDouble's general steps (step 3 below), out of line.

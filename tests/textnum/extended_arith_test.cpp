@@ -171,6 +171,61 @@ TEST(ExtendedArithmetic, SubtractToDoubleAsTheTwoSteps) {
   }
 }
 
+// MultiplyByDouble takes a normal double and a normal extended value whose
+// product stays far inside the range by one product of the significands;
+// every pair must give Multiply(FromDouble(d), x)'s bits and flags.
+void ExpectMultiplyByDoubleAsInSteps(double d, Extended x, const char* reason) {
+  const ExtendedResult got = MultiplyByDouble(d, x);
+  const ExtendedResult want = Multiply(FromDouble(d).value, x);
+  EXPECT_TRUE(SameBits(got.value, want.value)) << reason << ": " << d << " * " << Show(x) << " gives " << Show(got.value)
+                                               << ", the steps " << Show(want.value);
+  EXPECT_EQ(got.flags, want.flags) << reason << ": " << d << " * " << Show(x);
+}
+
+TEST(ExtendedArithmetic, MultiplyByDoubleAsTheSteps) {
+  const Extended third = Divide(X(0, kBias, kOne), X(0, kBias + 1, 0xC000000000000000u)).value;
+  const struct {
+    double d;
+    Extended x;
+    const char* reason;
+  } rows[] = {
+      {3.0, third, "3 * 1/3: the product rounds up to 1"},
+      {27.66, X(1, kBias - 1, 0xB504F333F9DE6484u), "a radius times a negative sine"},
+      {0x1.fffffffffffffp0, X(0, kBias, kAllOnes), "the largest significands: leading bit at 127"},
+      {1.0, X(0, kBias, kOne + 1), "exact: no flag"},
+      {0x1.0000000000001p0, X(0, kBias, kAllOnes), "a carry out of 64 bits by the rounding"},
+      {0.0, X(0, kBias, kOne), "a zero radius: +0"},
+      {-0.0, X(0, kBias, kOne), "-0 times a positive value: -0"},
+      {0.0, X(1, kBias, kOne), "+0 times a negative value: -0"},
+      {0x1p-1074, X(0, kBias - 70, kOne), "a subnormal double: the general steps"},
+      {1.0, X(0, 0, 1), "a denormal x"},
+      {1.0, kInf, "infinity"},
+      {0.0, kInf, "0 * inf: invalid"},
+      {1.0, kQNaN, "a NaN"},
+      {0x1p1023, X(0, kBias + 14976, kOne), "exponents adding up to 15999: the short way"},
+      {0x1p1023, X(0, kBias + 14977, kOne), "16000: the short way's last"},
+      {0x1p1023, X(0, kBias + 14978, kOne), "16001: the general steps"},
+      {0x1p1023, X(0, 0x7FFE, kAllOnes), "beyond the extended range: overflow"},
+      {0x1p-1022, X(0, 1, kOne), "below the extended range: underflow"},
+  };
+  for (const auto& row : rows) ExpectMultiplyByDoubleAsInSteps(row.d, row.x, row.reason);
+
+  std::uint64_t state = 0xD0B1Eu;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const double d = std::bit_cast<double>(next());
+    const auto field = static_cast<int>(i % 4 == 0 ? next() % 0x8000 : kBias - 80 + next() % 100);
+    const Extended x = X(static_cast<int>(next() & 1), field, next() | (i % 7 == 0 ? 0 : kOne));
+    const ExtendedResult got = MultiplyByDouble(d, x);
+    const ExtendedResult want = Multiply(FromDouble(d).value, x);
+    ASSERT_TRUE(SameBits(got.value, want.value)) << d << " * " << Show(x);
+    ASSERT_EQ(got.flags, want.flags) << d << " * " << Show(x);
+  }
+}
+
 TEST(ExtendedArithmetic, EveryOperationGivesTheX87sDigest) {
   const std::uint64_t digest =
       extended_test::DigestOfRandomOperations<extended_test::SoftwareOps>(extended_test::kDigestCount);

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 
 #include "tests/textnum/extended_operands.h"
 
@@ -103,12 +104,14 @@ DoubleResult SubtractInSteps(double a, double b) {
   return {stored.value, static_cast<FpFlags>(stored.flags | difference.flags)};
 }
 
-void ExpectSubtractAsInSteps(double a, double b, const char* reason) {
+::testing::AssertionResult SubtractsAsInSteps(double a, double b) {
   const DoubleResult got = SubtractToDouble(a, b);
   const DoubleResult want = SubtractInSteps(a, b);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(want.value))
-      << reason << ": " << a << " - " << b;
-  EXPECT_EQ(got.flags, want.flags) << reason << ": " << a << " - " << b;
+  if (std::bit_cast<std::uint64_t>(got.value) == std::bit_cast<std::uint64_t>(want.value) && got.flags == want.flags) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << a << " - " << b << " gives " << got.value << " flags " << int{got.flags}
+                                       << ", the steps " << want.value << " flags " << int{want.flags};
 }
 
 TEST(ExtendedArithmetic, SubtractToDoubleAsTheTwoSteps) {
@@ -141,15 +144,11 @@ TEST(ExtendedArithmetic, SubtractToDoubleAsTheTwoSteps) {
       {0x1p-1074, -0x1p-1074, "subnormal operands: the general steps"},
       {1e300, 1e-300, "far apart: the general steps"},
   };
-  for (const auto& row : rows) ExpectSubtractAsInSteps(row.a, row.b, row.reason);
+  for (const auto& row : rows) EXPECT_TRUE(SubtractsAsInSteps(row.a, row.b)) << row.reason;
 
   // Random pairs of every sign, mostly near each other (the integer sum,
   // with cancellation and carries), some further apart.
-  std::uint64_t state = 0x5EED5EEDu;
-  auto next = [&state] {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return state;
-  };
+  std::mt19937_64 next(0x5EED5EEDu);
   for (int i = 0; i < 200000; ++i) {
     const std::uint64_t bits_a = next() & ~(std::uint64_t{0x7FF} << 52);
     const auto field_a = static_cast<std::uint64_t>(1 + next() % 2046);
@@ -164,22 +163,20 @@ TEST(ExtendedArithmetic, SubtractToDoubleAsTheTwoSteps) {
     const std::uint64_t b_fraction = (i % 3 == 0) ? (bits_a & ~low_mask) | (bits_b & low_mask) : bits_b;
     const double a = std::bit_cast<double>(bits_a | field_a << 52);
     const double b = std::bit_cast<double>((b_fraction & ~(std::uint64_t{0x7FF} << 52)) | field_b << 52);
-    const DoubleResult got = SubtractToDouble(a, b);
-    const DoubleResult want = SubtractInSteps(a, b);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(want.value)) << a << " - " << b;
-    ASSERT_EQ(got.flags, want.flags) << a << " - " << b;
+    ASSERT_TRUE(SubtractsAsInSteps(a, b));
   }
 }
 
 // MultiplyByDouble takes a normal double and a normal extended value whose
 // product stays far inside the range by one product of the significands;
 // every pair must give Multiply(FromDouble(d), x)'s bits and flags.
-void ExpectMultiplyByDoubleAsInSteps(double d, Extended x, const char* reason) {
+::testing::AssertionResult MultipliesAsInSteps(double d, Extended x) {
   const ExtendedResult got = MultiplyByDouble(d, x);
   const ExtendedResult want = Multiply(FromDouble(d).value, x);
-  EXPECT_TRUE(SameBits(got.value, want.value)) << reason << ": " << d << " * " << Show(x) << " gives " << Show(got.value)
-                                               << ", the steps " << Show(want.value);
-  EXPECT_EQ(got.flags, want.flags) << reason << ": " << d << " * " << Show(x);
+  if (SameBits(got.value, want.value) && got.flags == want.flags) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << d << " * " << Show(x) << " gives " << Show(got.value) << " flags "
+                                       << int{got.flags} << ", the steps " << Show(want.value) << " flags "
+                                       << int{want.flags};
 }
 
 TEST(ExtendedArithmetic, MultiplyByDoubleAsTheSteps) {
@@ -193,6 +190,8 @@ TEST(ExtendedArithmetic, MultiplyByDoubleAsTheSteps) {
       {27.66, X(1, kBias - 1, 0xB504F333F9DE6484u), "a radius times a negative sine"},
       {0x1.fffffffffffffp0, X(0, kBias, kAllOnes), "the largest significands: leading bit at 127"},
       {1.0, X(0, kBias, kOne + 1), "exact: no flag"},
+      {3.0, X(0, kBias, kOne + 1), "a tie at bit 64 after the one-place shift: up to the even neighbour"},
+      {3.0, X(0, kBias, kOne + 3), "a tie at bit 64 on an even significand: stays"},
       {0x1.0000000000001p0, X(0, kBias, kAllOnes), "a carry out of 64 bits by the rounding"},
       {0.0, X(0, kBias, kOne), "a zero radius: +0"},
       {-0.0, X(0, kBias, kOne), "-0 times a positive value: -0"},
@@ -208,21 +207,16 @@ TEST(ExtendedArithmetic, MultiplyByDoubleAsTheSteps) {
       {0x1p1023, X(0, 0x7FFE, kAllOnes), "beyond the extended range: overflow"},
       {0x1p-1022, X(0, 1, kOne), "below the extended range: underflow"},
   };
-  for (const auto& row : rows) ExpectMultiplyByDoubleAsInSteps(row.d, row.x, row.reason);
+  for (const auto& row : rows) EXPECT_TRUE(MultipliesAsInSteps(row.d, row.x)) << row.reason;
 
-  std::uint64_t state = 0xD0B1Eu;
-  auto next = [&state] {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return state;
-  };
+  // Random doubles of every kind times values near 1 (a sine or cosine),
+  // and times values of every exponent, some of them unnormal.
+  std::mt19937_64 next(0xD0B1Eu);
   for (int i = 0; i < 200000; ++i) {
     const double d = std::bit_cast<double>(next());
     const auto field = static_cast<int>(i % 4 == 0 ? next() % 0x8000 : kBias - 80 + next() % 100);
     const Extended x = X(static_cast<int>(next() & 1), field, next() | (i % 7 == 0 ? 0 : kOne));
-    const ExtendedResult got = MultiplyByDouble(d, x);
-    const ExtendedResult want = Multiply(FromDouble(d).value, x);
-    ASSERT_TRUE(SameBits(got.value, want.value)) << d << " * " << Show(x);
-    ASSERT_EQ(got.flags, want.flags) << d << " * " << Show(x);
+    ASSERT_TRUE(MultipliesAsInSteps(d, x));
   }
 }
 

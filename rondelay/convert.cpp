@@ -103,12 +103,9 @@ void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) 
 bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progress, double* value) {
   std::string_view buffered;
   if (!runtime::AtEndOfText(in) && runtime::TakeBufferedLine(in, buffered)) {
-    textnum::Extended plain;
-    if (textnum::PlainDecimalToReal(buffered, &plain)) {
-      // At most 19 digits: within the double range, as ExtractNumber stores it.
-      *value = ext::ToDouble(plain);
-      return true;
-    }
+    // At most 19 digits: within the double range, stored as ExtractNumber
+    // stores it.
+    if (textnum::PlainDecimalToDouble(buffered, value)) return true;
     line.Assign(buffered);
     return false;
   }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Times rondelay end to end on a large plot file (1000 curves of 4096 dB
-# values, a full turn) side by side with an awk script doing the same
-# arithmetic on the same file, in one run: the two take turns, RUNS times
+# values, a full turn) side by side with the limit of its job, dd bs=1M
+# copying the same output bytes, and with an awk script doing the same
+# arithmetic on the same file, in one run: the three take turns, RUNS times
 # each (default 5), and the median wall time of each gives points per
-# second and the ratio. Not a test: it reports the figures, the load, and
-# whether the bars are met (1.5 million points/s, 4 times the awk script;
-# 3.5 times with OUTPUT_TYPE=1).
+# second and the ratios. Not a test: it reports the figures, the load, and
+# whether the bars are met (rondelay's output rate at least 0.35 of dd's,
+# 8 times the awk script; 0.30 and 6 times with OUTPUT_TYPE=1; its
+# processor time at most 1.1 times its wall time: one thread).
 # OUTPUT_TYPE=1 converts power ratios (the same pattern) with output type 1,
 # the logarithmic path, and the awk script takes the same logarithms.
 #   bash bench/rondelay_bench.sh build-bench/bin
@@ -45,22 +47,31 @@ median() { sort -n "$work/$1.times" | awk '{ line[NR] = $0 } END { print line[in
 run_awk() {
   "$awk_program" -v MIN=-40 -v CIRCLES=4 -v A0=0 -v A1=360 -v TYPE="$output_type" -f "$here/rondelay_polar.awk" "$1" > "$work/out.dat"
 }
+# dd copies rondelay's output (made once, before the turns) to out.dat.
+"$rondelay" "$work/in.dat" "$work/ref.dat" "$output_type" -40 4 10 0 360 > /dev/null < /dev/null
+out_bytes=$(wc -c < "$work/ref.dat")
+run_dd() { dd if="$work/ref.dat" of="$work/out.dat" bs=1M status=none; }
 for _ in $(seq "$runs"); do
   timed rondelay "$rondelay" "$work/in.dat" "$work/out.dat" "$output_type" -40 4 10 0 360
-  out_bytes=$(wc -c < "$work/out.dat")
+  timed dd run_dd
   timed awk run_awk "$work/in.dat"
 done
 read -r r_wall r_cpu <<< "$(median rondelay)"
+read -r d_wall d_cpu <<< "$(median dd)"
 read -r a_wall a_cpu <<< "$(median awk)"
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each, taking turns"
 awk -v n="$data_points" -v rw="$r_wall" -v rc="$r_cpu" -v aw="$a_wall" -v ac="$a_cpu" \
-    -v bar="$( [ "$output_type" = 1 ] && echo 3.5 || echo 4 )" \
+    -v dw="$d_wall" -v dc="$d_cpu" \
+    -v bar="$( [ "$output_type" = 1 ] && echo 6 || echo 8 )" \
+    -v ddbar="$( [ "$output_type" = 1 ] && echo 0.30 || echo 0.35 )" \
     -v bytes="$out_bytes" -v awkname="$(basename "$awk_program")" 'BEGIN {
   r = n / rw; a = n / aw
-  printf "rondelay: %6.2f s wall, %6.2f s CPU, %5.2f M points/s (%d bytes written)\n", rw, rc, r / 1e6, bytes
-  printf "%-8s: %6.2f s wall, %6.2f s CPU, %5.2f M points/s\n", awkname, aw, ac, a / 1e6
-  printf "ratio:    %.2f times the awk script\n", r / a
-  printf "bar 1.5 M points/s:     %s\n", (r >= 1.5e6 ? "met" : "NOT met")
-  printf "bar %s x awk:          %s\n", bar, (r >= bar * a ? "met" : "NOT met")
+  printf "rondelay: %6.3f s wall, %6.3f s CPU, %5.2f M points/s (%d bytes written)\n", rw, rc, r / 1e6, bytes
+  printf "dd bs=1M: %6.3f s wall, %6.3f s CPU, copying the same bytes\n", dw, dc
+  printf "%-8s: %6.3f s wall, %6.3f s CPU, %5.2f M points/s\n", awkname, aw, ac, a / 1e6
+  printf "ratio:    %.2f of dd'"'"'s output rate, %.2f times the awk script, CPU %.2f of wall\n", dw / rw, r / a, rc / rw
+  printf "bar %s of dd:          %s\n", ddbar, (dw / rw >= ddbar ? "met" : "NOT met")
+  printf "bar %s x awk:            %s\n", bar, (r >= bar * a ? "met" : "NOT met")
+  printf "bar CPU at most 1.1 x wall: %s\n", (rc <= 1.1 * rw ? "met" : "NOT met")
 }'

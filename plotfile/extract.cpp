@@ -34,10 +34,8 @@ constexpr int kFloatingPointOverflow = 205;
   // A line that is a plain decimal and nothing else (the usual data line)
   // is the number whole, with nothing to pass over or repair, and within
   // the double range: its value at once, and the line left empty.
-  textnum::Extended plain;
-  if (textnum::PlainDecimalToReal(line.view(), &plain)) {
+  if (textnum::PlainDecimalToDouble(line.view(), &result.value)) {
     line.Clear();
-    result.value = textnum::ToDouble(plain).value;
     return result;
   }
 

@@ -33,18 +33,27 @@ constexpr SixByteReal kLn10{{0x82, 0xAA, 0xDD, 0x8D, 0x5D, 0x13}};
 
 }  // namespace
 
-textnum::Extended WidenSixByte(SixByteReal value) {
+namespace {
+
+constexpr textnum::Extended Widened(const SixByteReal& value) {
   const std::uint8_t* b = value.bytes;
   if (b[0] == 0) return textnum::Extended{};
   std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
                            std::uint64_t{b[3]} << 16 | std::uint64_t{b[4]} << 24 |
                            std::uint64_t{b[5] & 0x7Fu} << 32;
-  ExtendedBits bits;
+  ExtendedBits bits{};
   // 1.f: the integer bit, the 39 fraction bits, 24 zero bits.
   bits.significand = (std::uint64_t{1} << 63) | fraction << 24;
   bits.sign_exponent = static_cast<std::uint16_t>((b[5] & 0x80u) << 8 | (b[0] + kBiasShift));
   return textnum::Extended::FromBits(bits);
 }
+
+// The widened Ln10 with its reciprocal: every logarithm is divided by it.
+constexpr textnum::ExtendedReciprocal kLn10Divisor = textnum::ReciprocalOf(Widened(kLn10));
+
+}  // namespace
+
+textnum::Extended WidenSixByte(SixByteReal value) { return Widened(value); }
 
 #if defined(__x86_64__)
 long double SixByteToExtended(SixByteReal value) { return textnum::FromBits(WidenSixByte(value).Bits()); }
@@ -52,10 +61,18 @@ long double SixByteToExtended(SixByteReal value) { return textnum::FromBits(Wide
 
 namespace {
 
-// The work of both forms, inlined into each (the halting form runs once per
-// value in a logarithmic plot).
-[[gnu::always_inline]] inline SixByteResult ToSixByte(ExtendedBits bits) {
-  const SixByteResult overflow{SixByteReal{}, Failure::RuntimeError(kFloatingPointOverflow)};
+// A value rounded to six-byte precision, kept as its (exact) extended
+// value: what ExtendedToSixByte and then SixByteToExtended give, without
+// the bytes between them.
+struct NarrowedValue {
+  textnum::Extended value;  // +0 for the six zero bytes
+  Failure failure;
+};
+
+// The rounding to six bytes, inlined into every form (the logarithm of each
+// value of a logarithmic plot runs it twice).
+[[gnu::always_inline]] inline NarrowedValue Narrowed(ExtendedBits bits) {
+  const NarrowedValue overflow{textnum::Extended{}, Failure::RuntimeError(kFloatingPointOverflow)};
   int e = (bits.sign_exponent & 0x7FFF) - kBiasShift;
   // Below 2^-128 (zero, denormals included): six zero bytes, sign dropped;
   // a value just below 2^-128 is not rounded up to it.
@@ -70,13 +87,23 @@ namespace {
     ++e;
     if (e == 256) return overflow;
   }
-  std::uint64_t fraction = kept & kFractionMask;
+  // 1.f: the integer bit, the 39 fraction bits, 24 zero bits; the sign kept.
+  const auto sign_exponent = static_cast<std::uint16_t>((bits.sign_exponent & 0x8000) | (e + kBiasShift));
+  return {textnum::Extended::FromBits({kept << 24, sign_exponent}), Failure{}};
+}
+
+// The bytes of a narrowed value (exponent byte 0 for +0).
+[[gnu::always_inline]] inline SixByteResult ToSixByte(ExtendedBits bits) {
+  const NarrowedValue narrowed = Narrowed(bits);
+  if (narrowed.failure.failed()) return {SixByteReal{}, narrowed.failure};
   SixByteResult result;
-  result.value.bytes[0] = static_cast<std::uint8_t>(e);
+  if (narrowed.value.significand() == 0) return result;
+  const std::uint64_t fraction = (narrowed.value.significand() >> 24) & kFractionMask;
+  result.value.bytes[0] = static_cast<std::uint8_t>(narrowed.value.exponent_field() - kBiasShift);
   for (int i = 1; i <= 5; ++i) {
     result.value.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
   }
-  result.value.bytes[5] = static_cast<std::uint8_t>(result.value.bytes[5] | (bits.sign_exponent >> 15) << 7);
+  result.value.bytes[5] = static_cast<std::uint8_t>(result.value.bytes[5] | (narrowed.value.sign() ? 0x80 : 0));
   return result;
 }
 
@@ -90,19 +117,27 @@ SixByteResult NarrowToSixByte(textnum::Extended value) { return ToSixByte(value.
 
 namespace {
 
-// The work of TryLog10Real, inlined into its callers.
-[[gnu::always_inline]] inline SixByteResult Log10Steps(SixByteReal x) {
+// Log10Real on the widened argument (the exact value of a six-byte real,
+// +0 for exponent byte 0), the quotient narrowed: inlined into its callers.
+[[gnu::always_inline]] inline NarrowedValue Log10OfWidened(textnum::Extended x) {
   // Tested before the logarithm is taken: the same error numbers as the
   // trapped invalid operation or zero division.
-  if (x.bytes[0] == 0) {
-    return {SixByteReal{}, Failure::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
+  if (x.significand() == 0) {
+    return {textnum::Extended{}, Failure::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
   }
-  if (x.bytes[5] & 0x80u) return {SixByteReal{}, Failure::RuntimeError(kInvalidOperation)};
+  if (x.sign()) return {textnum::Extended{}, Failure::RuntimeError(kInvalidOperation)};
   // The natural logarithm nearest the exact one, taken on the bits, over
   // the widened Ln10: x is positive, so ln is finite and the quotient can
   // raise only the precision flag, which is dropped.
-  const textnum::Extended ln = textnum::Extended::FromBits(textnum::LogBits(WidenSixByte(x).Bits()));
-  return ToSixByte(textnum::Divide(ln, WidenSixByte(kLn10)).value.Bits());
+  const textnum::Extended ln = textnum::Extended::FromBits(textnum::LogBits(x.Bits()));
+  return Narrowed(textnum::DivideBy(ln, kLn10Divisor).value.Bits());
+}
+
+// The work of TryLog10Real: the narrowed quotient is exact in six bytes.
+[[gnu::always_inline]] inline SixByteResult Log10Steps(SixByteReal x) {
+  const NarrowedValue log = Log10OfWidened(WidenSixByte(x));
+  if (log.failure.failed()) return {SixByteReal{}, log.failure};
+  return ToSixByte(log.value.Bits());
 }
 
 }  // namespace
@@ -125,12 +160,13 @@ SixByteReal Log10Real(SixByteReal x) {
 }
 
 double Log10OfMagnitude(double v) {
-  // The double's value, exact (a data value is never a signalling NaN).
-  const SixByteResult magnitude = ToSixByte(textnum::FromDouble(std::fabs(v)).value.Bits());
+  // The double's value, exact (a data value is never a signalling NaN),
+  // narrowed; its logarithm narrowed; both as their extended values.
+  const NarrowedValue magnitude = Narrowed(textnum::FromDouble(std::fabs(v)).value.Bits());
   if (magnitude.failure.failed()) EndWith(magnitude.failure);
-  const SixByteResult log = Log10Steps(magnitude.value);
+  const NarrowedValue log = Log10OfWidened(magnitude.value);
   if (log.failure.failed()) EndWith(log.failure);
-  return textnum::ToDouble(WidenSixByte(log.value)).value;  // exact: 40 bits
+  return textnum::ToDouble(log.value).value;  // exact: 40 bits
 }
 
 }  // namespace plotfile

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "conkit/conkit.h"
@@ -16,6 +17,7 @@
 #include "runtime/textfile.h"
 #include "textnum/elementary.h"
 #include "textnum/format.h"
+#include "textnum/parse.h"
 
 namespace rondelay {
 namespace {
@@ -94,6 +96,23 @@ void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) 
   ReadDataLine(in, line);
 }
 
+// The first line of a value. The usual one, a plain decimal lying whole in
+// the input buffer (a marker line never is one), is converted where it lies
+// and true comes back with *value; any other line is copied into line, as
+// ReadValueLine reads it, for the general steps.
+bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progress, double* value) {
+  std::string_view buffered;
+  if (!runtime::AtEndOfText(in) && runtime::TakeBufferedLine(in, buffered)) {
+    // At most 19 digits: within the double range, stored as ExtractNumber
+    // stores it.
+    if (textnum::PlainDecimalToDouble(buffered, value)) return true;
+    line.Assign(buffered);
+    return false;
+  }
+  ReadValueLine(in, line, progress);
+  return false;
+}
+
 // Reads the curve's values into points[0 .. count-1]. At most two marker
 // lines are passed over before a value; a third goes to ExtractNumber.
 // progress.read counts the values of the earlier curves; markers are not
@@ -101,7 +120,7 @@ void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) 
 void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
   ShortText line;
   for (int j = 0; j < count; ++j, ++progress.read) {
-    ReadValueLine(in, line, progress);
+    if (ReadFirstValueLine(in, line, progress, &points[j])) continue;
     if (plotfile::IsMarkerLine(line.view())) {
       ReadValueLine(in, line, progress);
       if (plotfile::IsMarkerLine(line.view())) ReadValueLine(in, line, progress);
@@ -120,34 +139,63 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
   }
 }
 
-// A coordinate: the extended value in the 23-character form and a line end,
-// formatted inside the caller's masked section (the text WriteReal writes;
-// the section's end clears the flags).
-void WriteCoordinateLine(TextFile& out, textnum::Extended value) {
-  char text[textnum::kRealTextCapacity];
-  const int length = textnum::FormatReal(value, 23, -1, text);
-  WriteLine(out, std::string_view(text, static_cast<std::size_t>(length)));
+// A point's two lines, x = r * sine and y = r * cosine, each an extended
+// product in the 23-character form and a CR LF: kPointBytes characters.
+constexpr std::size_t kPointBytes = 2 * (23 + 2);
+void FormatPointLines(double r, const Direction& direction, char* out) {
+  textnum::FormatRealField23(textnum::MultiplyByDouble(r, direction.sine).value, out);
+  out[23] = '\r';
+  out[24] = '\n';
+  textnum::FormatRealField23(textnum::MultiplyByDouble(r, direction.cosine).value, out + 25);
+  out[48] = '\r';
+  out[49] = '\n';
+}
+
+// Points radii[i] at angles[i], i from 0 to count - 1, inside the
+// caller's masked section: as many as the output buffer's free room holds
+// are formatted straight into it, leaving at least a byte free (a buffer
+// that fills goes to the OS at once, which the general writes do, point by
+// point, where the room ends or the output is not a disk file's buffer).
+// The same bytes, and the same blocks handed to the OS, as WriteLine of
+// each coordinate.
+void WritePointRun(TextFile& out, const double* radii, const Direction* angles, int count) {
+  int i = 0;
+  while (i < count) {
+    const std::span<char> room = runtime::OutputRoom(out);
+    std::size_t fit = room.size() > kPointBytes ? (room.size() - 1) / kPointBytes : 0;
+    if (fit == 0) {
+      WriteCoordinatesMasked(out, radii[i], angles[i]);
+      ++i;
+      continue;
+    }
+    if (fit > static_cast<std::size_t>(count - i)) fit = static_cast<std::size_t>(count - i);
+    for (std::size_t k = 0; k < fit; ++k, ++i) FormatPointLines(radii[i], angles[i], room.data() + k * kPointBytes);
+    runtime::CommitOutput(out, static_cast<std::uint32_t>(fit * kPointBytes));
+  }
 }
 
 // A curve's points, and the closing point of a full turn, inside the
-// curve's masked section. The first curve works out the directions, later
-// ones reuse them. No operation here can trap (finite doubles and their
-// angles, sines and cosines, products within the extended range); the one
-// store that can fail, StoreAsDouble of the angle, tests its range itself.
+// curve's masked section. The first curve works out each direction just
+// before its point is written; later ones reuse them in one run. No
+// operation here can trap (finite doubles and their angles, sines and
+// cosines, products within the extended range); the one store that can
+// fail, StoreAsDouble of the angle, tests its range itself.
 void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
-  const textnum::Extended min_angle = ext::Of(settings.min_angle);
-  const textnum::Extended sweep = ext::Sub(ext::Of(settings.max_angle), min_angle);
-  const textnum::Extended last = ext::Of(n - 1);
-  for (int j = 1; j <= n; ++j) {
-    if (first_curve) {
-      const textnum::Extended theta = ext::Add(ext::Mul(sweep, ext::Div(ext::Of(j - 1), last)), min_angle);
-      directions[j - 1] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+  if (first_curve) {
+    const textnum::Extended min_angle = ext::Of(settings.min_angle);
+    const textnum::Extended sweep = ext::Sub(ext::Of(settings.max_angle), min_angle);
+    const textnum::Extended last = ext::Of(n - 1);
+    for (int j = 0; j < n; ++j) {
+      const textnum::Extended theta = ext::Add(ext::Mul(sweep, ext::Div(ext::Of(j), last)), min_angle);
+      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+      WritePointRun(out, points + j, directions + j, 1);
     }
-    WriteCoordinatesMasked(out, points[j - 1], directions[j - 1]);
+  } else {
+    WritePointRun(out, points, directions, n);
   }
   if (settings.closed) {
     if (first_curve) directions[n] = TurnedDirection(settings.alt, settings.min_angle);
-    WriteCoordinatesMasked(out, points[0], directions[n]);
+    WritePointRun(out, points, directions + n, 1);
   }
 }
 
@@ -163,9 +211,10 @@ Direction TurnedDirection(bool alt, double theta) {
 }
 
 void WriteCoordinatesMasked(TextFile& out, double r, const Direction& direction) {
-  const textnum::Extended radius = ext::Of(r);
-  WriteCoordinateLine(out, ext::Mul(radius, direction.sine));
-  WriteCoordinateLine(out, ext::Mul(radius, direction.cosine));
+  char lines[kPointBytes];
+  FormatPointLines(r, direction, lines);
+  WriteLine(out, std::string_view(lines, 23));
+  WriteLine(out, std::string_view(lines + 25, 23));
 }
 
 void WriteCoordinates(TextFile& out, double r, const Direction& direction) {
@@ -185,7 +234,11 @@ double ScaleValue(double v, const RunSettings& settings) {
   } else {
     v = runtime::StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
   }
-  return runtime::StoreAsDouble(ext::Mul(ext::Of(v), factor));
+  // Stored as a double: 205 beyond the double range (only a value of min's
+  // path can get there).
+  const textnum::DoubleResult scaled = textnum::ToDouble(textnum::Multiply(ext::Of(v), factor).value);
+  if ((scaled.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
+  return scaled.value;
 }
 
 void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
@@ -194,8 +247,6 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   // The run refuses other counts before the header is written; the buffer
   // is never indexed beyond its 4096 values, whoever calls.
   CheckPointCount(n);
-
-  const textnum::Extended min = ext::Of(settings.min);
 
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
@@ -221,9 +272,13 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
       if (settings.scaled) {
         for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
       }
-      for (int j = 0; j < n; ++j) points[j] = runtime::StoreAsDouble(ext::Sub(ext::Of(points[j]), min));
+      // The shift (v - min in extended precision, stored as a double: 205
+      // beyond the double range), then the clamp at the centre, which
+      // cannot fail: one pass.
       for (int j = 0; j < n; ++j) {
-        if (points[j] < 0) points[j] = 0;
+        const textnum::DoubleResult shifted = textnum::SubtractToDouble(points[j], settings.min);
+        if ((shifted.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
+        points[j] = shifted.value < 0 ? 0 : shifted.value;
       }
 
       // A one-value curve spreads its angle over (j - 1) / 0: the invalid

@@ -154,6 +154,26 @@ struct DoubleResult {
 //   2^-1022 - 2^-1086 -> 2^-1022, precision
 constexpr DoubleResult ToDouble(Extended x);
 
+// a - b for two doubles, worked out in extended precision and stored as a
+// double: ToDouble(Subtract(FromDouble(a), FromDouble(b))), its value and
+// the flags of both steps. Two normal doubles whose exponents are at most
+// 10 apart have an exact difference of at most 64 bits, which the extended
+// step keeps exactly; its one rounding, to a normal double, is then made in
+// a 64-bit integer sum. Every other pair takes the two steps.
+//   (1, 2^-60) -> 1, precision (the difference 1 - 2^-60 rounds up)
+//   (-12.34, -40) -> 27.66 (the double nearest 27.66; -12.34 is not exact)
+//   (1e308, -1e308) -> +inf, overflow and precision
+constexpr DoubleResult SubtractToDouble(double a, double b);
+
+// d * x, the double widened exactly and the product rounded once:
+// Multiply(FromDouble(d).value, x), its value and flags. A normal double
+// and a normal x whose product stays far inside the extended range (their
+// exponents add up to less than 16000 in magnitude) take the product of
+// the significands at once; every other pair the general steps.
+//   (3.0, 1/3 as an extended value) -> 1, precision
+//   (0.0, 1) -> +0;  (-0.0, 1) -> -0
+constexpr ExtendedResult MultiplyByDouble(double d, Extended x);
+
 // The integer's value, exact, no flag: 0 -> +0, -2147483648 -> -2^31.
 constexpr Extended FromInt32(std::int32_t i);
 

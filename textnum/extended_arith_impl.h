@@ -558,6 +558,106 @@ constexpr DoubleResult ToDoubleAny(Extended x) {
   return ToDoubleAny(x);
 }
 
+// A normal double (exponent field 1 to 2046) is a normal extended value
+// with its 53 bits at the top of the significand; with a normal x whose
+// product's exponent stays within +-16000, the product of the significands
+// has its leading bit at 127 or 126, and neither overflow nor a tiny
+// result can occur: normalized by one bit at most and rounded (the
+// rounding of Multiply's step 2). Every other pair: Multiply.
+[[gnu::always_inline]] constexpr ExtendedResult MultiplyByDouble(double d, Extended x) {
+  using namespace extended_detail;
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  const int e = field - 1023 + x.exponent_field() - kBias;
+  if (static_cast<unsigned>(field - 1) < 2046u && IsNormal(x) && static_cast<unsigned>(e + 16000) <= 32000u) {
+    const std::uint64_t m = kIntegerBit | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
+    const U128 product = U128{m} * x.significand();
+    auto hi = static_cast<std::uint64_t>(product >> 64);
+    auto lo = static_cast<std::uint64_t>(product);
+    const bool top = (hi >> 63) != 0;  // the leading bit at 127, else at 126
+    if (!top) {
+      hi = hi << 1 | lo >> 63;
+      lo <<= 1;
+    }
+    const bool inexact = lo != 0;
+    hi += ((lo > kHalf) | ((lo == kHalf) & ((hi & 1) != 0))) ? 1 : 0;
+    int result_field = e + (top ? 1 : 0) + kBias;
+    if (hi == 0) {  // the rounding carried out of 64 bits
+      hi = kIntegerBit;
+      ++result_field;
+    }
+    return {Make(((bits >> 63) != 0) != x.sign(), result_field, hi), inexact ? kFlagPrecision : FpFlags{0}};
+  }
+  return Multiply(FromDouble(d).value, x);
+}
+
+namespace extended_detail {
+
+// SubtractToDouble's general steps (step 3 below), out of line.
+[[gnu::noinline]] constexpr DoubleResult SubtractToDoubleInSteps(double a, double b) {
+  const ExtendedResult difference = Subtract(FromDouble(a).value, FromDouble(b).value);
+  const DoubleResult stored = ToDouble(difference.value);
+  return {stored.value, static_cast<FpFlags>(stored.flags | difference.flags)};
+}
+
+}  // namespace extended_detail
+
+// 1. Two normal doubles (exponent fields 1 to 2046) at most 10 exponents
+//    apart: the significand of the larger exponent shifted left by the
+//    difference (below 2^63) and the other's (below 2^53) are added or
+//    subtracted as magnitudes: the exact difference, below 2^64, in units
+//    of the smaller exponent's last place. A zero difference is +0.
+// 2. Rounded to 53 bits, ties to even, with the precision flag when bits
+//    are dropped; a result outside the normal doubles goes to step 3.
+// 3. Otherwise the general steps.
+constexpr DoubleResult SubtractToDouble(double a, double b) {
+  using namespace extended_detail;
+  const auto bits_a = std::bit_cast<std::uint64_t>(a);
+  const auto bits_b = std::bit_cast<std::uint64_t>(b) ^ (std::uint64_t{1} << 63);  // a + (-b)
+  const auto field_a = static_cast<int>((bits_a >> 52) & 0x7FF);
+  const auto field_b = static_cast<int>((bits_b >> 52) & 0x7FF);
+  const int apart = field_a - field_b;
+  if (static_cast<unsigned>(field_a - 1) < 2046u && static_cast<unsigned>(field_b - 1) < 2046u &&
+      static_cast<unsigned>(apart + 10) <= 20u) {
+    constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+    const std::uint64_t m_a = kHidden | (bits_a & (kHidden - 1));
+    const std::uint64_t m_b = kHidden | (bits_b & (kHidden - 1));
+    const bool a_larger = apart >= 0;
+    const std::uint64_t high = a_larger ? m_a << apart : m_b << -apart;
+    const std::uint64_t low = a_larger ? m_b : m_a;
+    const bool sign_high = ((a_larger ? bits_a : bits_b) >> 63) != 0;
+    const bool same_sign = (bits_a >> 63) == (bits_b >> 63);
+    const int low_field = a_larger ? field_b : field_a;
+    bool sign = sign_high;
+    std::uint64_t m = 0;
+    if (same_sign) {
+      m = high + low;
+    } else if (high >= low) {
+      m = high - low;
+    } else {
+      m = low - high;
+      sign = !sign_high;
+    }
+    if (m == 0) return {0.0, 0};
+    // m * 2^(low_field - 1075): keep 53 bits.
+    const int lz = std::countl_zero(m);
+    const int drop = 11 - lz;  // bits below the 53 kept; negative: none
+    std::uint64_t kept = drop > 0 ? m >> drop : m << -drop;
+    const std::uint64_t dropped = drop > 0 ? m & ((std::uint64_t{1} << drop) - 1) : 0;
+    const std::uint64_t half = drop > 0 ? std::uint64_t{1} << (drop - 1) : 1;
+    if (drop > 0 && (dropped > half || (dropped == half && (kept & 1) != 0))) ++kept;
+    // The field of kept's leading bit (bit 52), a carry to 2^53 adding one
+    // through the sum below.
+    const int field = low_field + drop;
+    if (field >= 1 && field + (kept >> 53) <= 2046) {
+      const std::uint64_t result = (sign ? std::uint64_t{1} << 63 : 0) +
+                                   (static_cast<std::uint64_t>(field - 1) << 52) + kept;
+      return {std::bit_cast<double>(result), dropped != 0 ? kFlagPrecision : FpFlags{0}};
+    }
+  }
+  return SubtractToDoubleInSteps(a, b);
+}
+
 constexpr Extended FromInt32(std::int32_t i) {
   using namespace extended_detail;
   if (i == 0) return Zero(false);

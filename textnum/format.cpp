@@ -241,31 +241,75 @@ std::uint64_t NearestInteger(SoftExtended y) {
   return integer;
 }
 
+// The first estimate of the decimal exponent E of a finite non-zero value:
+// e2 * log10(2), with log10(2) cut to 16 fraction bits (19728 / 65536), the
+// 32-bit product's high half; an arithmetic shift rounds negative products
+// toward minus infinity. For a few bands of tiny magnitudes this is one too
+// high and the string starts with 0 (2^-681 gives 099671949510975675,
+// E = -205); kept as it is.
+[[gnu::always_inline]] inline int FirstExponentEstimate(const ExtendedBits& b) {
+  const std::int32_t product = static_cast<std::int32_t>(BinaryExponent(b)) * 19728;
+  return static_cast<int>(product >> 16);
+}
+
+// The scaling of most values: a normal x with 1 <= n < 64 is multiplied by
+// 10^n from the table, rounded as Multiply rounds. Both significands have
+// their top bit set, so the product's leading bit is bit 127 or 126.
+[[gnu::always_inline]] inline SoftExtended ScaleByTablePower(const ExtendedBits& b, unsigned n) {
+  const SoftExtended p = kSoftPowerTable[n];
+  Wide product = static_cast<Wide>(b.significand) * p.sig;
+  const int lz = static_cast<int>(~static_cast<std::uint64_t>(product >> 127) & 1);
+  product <<= lz;
+  std::uint64_t sig = static_cast<std::uint64_t>(product >> 64);
+  const std::uint64_t rest = static_cast<std::uint64_t>(product);
+  int exp = (b.sign_exponent & 0x7FFF) - 16383 - 63 + p.exp + 64 - lz;
+  if (rest > kTopBit || (rest == kTopBit && (sig & 1) != 0)) {
+    if (++sig == 0) {
+      sig = kTopBit;
+      ++exp;
+    }
+  }
+  return {sig, exp};
+}
+
 // The digit string of a finite non-zero value as an integer below 10^18
 // (its 18 digits with leading zeros), and its exponent E.
-std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
-  // First estimate of the decimal exponent: e2 * log10(2), with log10(2) cut
-  // to 16 fraction bits (19728 / 65536), the 32-bit product's high half; an
-  // arithmetic shift rounds negative products toward minus infinity. For a
-  // few bands of tiny magnitudes this is one too high and the string starts
-  // with 0 (2^-681 gives 099671949510975675, E = -205); kept as it is.
-  std::int32_t product = static_cast<std::int32_t>(BinaryExponent(b)) * 19728;
-  int e = static_cast<int>(product >> 16);
-  SoftExtended y = SoftScale(Unpack(b), 17 - e);
+[[gnu::always_inline]] inline std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
+  int e = FirstExponentEstimate(b);
+  // y := x * 10^(17 - E): for the values of ordinary size (normal, from
+  // about 1e-46 to 1e17) one product by a table power, else the general
+  // steps.
+  const int field = b.sign_exponent & 0x7FFF;
+  const unsigned n = static_cast<unsigned>(17 - e);
+  const bool table_power = field != 0 && (b.significand >> 63) != 0 && n - 1 < kSoftPowerTable.size() - 1;
+  SoftExtended y = table_power ? ScaleByTablePower(b, n) : SoftScale(Unpack(b), 17 - e);
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
   // 10^18), that is 2y >= 2 * 10^18 - 1, or sig >= (2 * 10^18 - 1) * 2^(s-1)
   // with y = sig / 2^s: never for s > 4, where the bound passes 2^64 (for
-  // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19).
+  // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19). This
+  // happens when the first estimate is one too low, for about a fifth of
+  // all values.
+  //
+  // The division in integers: the rounded y is below 2^61 (the estimate
+  // is at most one too low: y stays under 2.4 * 10^18 even at the ends of
+  // the range, where log10(2) cut to 16 bits is furthest off), so its tenth
+  // q + r/10 has at most 58 integer bits and keeps at least 6 fraction bits
+  // in the 64-bit quotient.
+  // Rounded to 6 or more bits, no tenth but 5/10 becomes exactly one half
+  // (4/10 and 6/10 stay below and above it) and 9/10 stays below 1, so the
+  // quotient rounded to an integer is q, plus one above the half or at it
+  // with q odd: the same integer as the rounded quotient's.
   const int s = -y.exp;
+  *exponent = e;
   if (s >= 1 && s <= 4 && y.sig >= std::uint64_t{1999999999999999999u} << (s - 1)) {
     const std::uint64_t rounded = NearestInteger(y);
-    const int lz = __builtin_clzll(rounded);
-    y = Divide({rounded << lz, -lz}, {std::uint64_t{10} << 60, -60});
-    ++e;
+    const std::uint64_t q = rounded / 10;
+    const std::uint64_t r = rounded - q * 10;
+    *exponent = e + 1;
+    return q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
   }
-  *exponent = e;
   return NearestInteger(y);
 }
 
@@ -383,6 +427,18 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
   return static_cast<int>(p - out);
 }
 
+// The exponent part of the 23-character field for E from -99 to 99, the
+// exponents of ordinary values: "E-0099" .. "E+0099".
+constexpr auto kExponentTexts = [] {
+  std::array<std::array<char, 6>, 199> texts{};
+  for (int e = -99; e <= 99; ++e) {
+    const int magnitude = e < 0 ? -e : e;
+    texts[static_cast<std::size_t>(e + 99)] = {'E', e < 0 ? '-' : '+', '0', '0', static_cast<char>('0' + magnitude / 10),
+                                               static_cast<char>('0' + magnitude % 10)};
+  }
+  return texts;
+}();
+
 // The exponent form with 15 significant digits (the 23-character field),
 // worked on the digit string as an integer: its first 15 digits rounded
 // half away from zero (the three cut off at 500 or more round up; a carry
@@ -409,9 +465,13 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
   out[1] = out[2];
   out[2] = '.';
   std::memcpy(out + 9, &low_digits, 8);
+  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
+  if (magnitude < 100) {
+    std::memcpy(out + 17, kExponentTexts[e + 99].data(), 6);
+    return 23;
+  }
   out[17] = 'E';
   out[18] = e >= 0 ? '+' : '-';
-  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
   std::memcpy(out + 19, kDigitPairs + 2 * (magnitude / 100), 2);
   std::memcpy(out + 21, kDigitPairs + 2 * (magnitude % 100), 2);
   return 23;
@@ -455,6 +515,15 @@ int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
   // Step 6: Write the form into its field.
   if (d < 0) return WriteExponentForm(negative, digits, e, -d, width, out);
   return WriteFixedForm(negative, digits, e, d, width, out);
+}
+
+// Zero, infinities and NaNs in the 23-character field: the general steps,
+// whose text for width 23 and decimals -1 is always 23 characters (out of
+// line, so that the usual values' path keeps a small frame).
+[[gnu::noinline]] void FormatRareField23(ExtendedBits b, char* out) {
+  char text[kRealTextCapacity];
+  FormatRealSteps(b, 23, -1, text);
+  std::memcpy(out, text, 23);
 }
 
 }  // namespace
@@ -558,6 +627,17 @@ void RealToDigits(Extended x, char digits[18], int* exponent) {
 
 int FormatReal(Extended value, int width, int decimals, char* out) {
   return FormatRealSteps(value.Bits(), width, decimals, out);
+}
+
+void FormatRealField23(Extended value, char* out) {
+  const ExtendedBits b = value.Bits();
+  if (b.significand != 0 && !IsInfinityOrNaN(b)) {
+    int e = 0;
+    const std::uint64_t digits = DigitInteger(b, &e);
+    WriteFifteenDigitForm((b.sign_exponent & 0x8000) != 0, digits, e, out);
+    return;
+  }
+  FormatRareField23(b, out);
 }
 
 #if defined(__x86_64__)

@@ -74,6 +74,15 @@ void RealToDigits(Extended x, char digits[18], int* exponent);
 // setting and raises no flag.
 int FormatReal(Extended value, int width, int decimals, char* out);
 
+// FormatReal(value, 23, -1, out)'s text, the 23-character field of every
+// coordinate, byte for byte: writes exactly 23 characters to out (nothing
+// past them), without the field and digit-count steps of the general
+// path; values of ordinary size (from about 1e-46 to 1e17) get their digits
+// from one product by a power of ten from a table.
+//   1 -> " 1.00000000000000E+0000"      -0.0 -> "-0.00000000000000E+0000"
+//   2/3 -> " 6.66666666666667E-0001"    1e300 -> " 1.00000000000000E+0300"
+void FormatRealField23(Extended value, char* out);
+
 #if defined(__x86_64__)
 // The two above for a long double (its bits, the same text), for callers
 // that compute with the x87: they clear the x87 and SSE flags the caller

@@ -156,13 +156,15 @@ Extended AccumulateAndScale(std::string_view text, const MantissaScan& m, int sh
 }
 
 // 10^0 .. 10^19, each exact in extended precision (5^19 < 2^64), the
-// values ScaleByPowerOfTen's products form for these exponents.
+// values ScaleByPowerOfTen's products form for these exponents, with their
+// reciprocals: a division by one of them is DivideBy's two products, the
+// same quotient as Divide's.
 constexpr auto kExactPowersOfTen = [] {
-  std::array<Extended, 20> table{};
+  std::array<ExtendedReciprocal, 20> table{};
   std::uint64_t power = 1;
   for (auto& entry : table) {
     const int lz = std::countl_zero(power);
-    entry = Extended::FromBits({power << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
+    entry = ReciprocalOf(Extended::FromBits({power << lz, static_cast<std::uint16_t>(16383 + 63 - lz)}));
     power *= 10;
   }
   return table;
@@ -170,7 +172,17 @@ constexpr auto kExactPowersOfTen = [] {
 
 }  // namespace
 
-bool PlainDecimalToReal(std::string_view text, Extended* value) {
+namespace {
+
+// A plain decimal taken apart: its digits as one integer, how many of them
+// follow the point, and its sign.
+struct PlainDecimal {
+  std::uint64_t digits;
+  std::size_t fraction_digits;
+  bool negative;
+};
+
+[[gnu::always_inline]] inline bool TakePlainDecimalApart(std::string_view text, PlainDecimal* parts) {
   // Step 1: The sign.
   std::size_t i = 0;
   const std::size_t length = text.size();
@@ -206,14 +218,56 @@ bool PlainDecimalToReal(std::string_view text, Extended* value) {
     count += fraction_digits;
   }
   if (count == 0 || count > 19) return false;
+  *parts = {digits, fraction_digits, negative};
+  return true;
+}
 
+}  // namespace
+
+bool PlainDecimalToReal(std::string_view text, Extended* value) {
+  PlainDecimal parts{};
+  if (!TakePlainDecimalApart(text, &parts)) return false;
   // Step 3: The exact integer over the exact power: TextToReal's
   // accumulation (exact below its 64-bit limit) and its scaling by
   // 10^-fraction_digits, one rounded quotient; then the sign.
-  Extended result = ExactExtended(digits);
-  if (fraction_digits != 0) result = Divide(result, kExactPowersOfTen[fraction_digits]).value;
-  if (negative) result = Negate(result);
+  Extended result = ExactExtended(parts.digits);
+  if (parts.fraction_digits != 0) result = DivideBy(result, kExactPowersOfTen[parts.fraction_digits]).value;
+  if (parts.negative) result = Negate(result);
   *value = result;
+  return true;
+}
+
+bool PlainDecimalToDouble(std::string_view text, double* value) {
+  using namespace extended_detail;
+  PlainDecimal parts{};
+  if (!TakePlainDecimalApart(text, &parts)) return false;
+  const std::uint64_t sign = parts.negative ? std::uint64_t{1} << 63 : 0;
+  if (parts.fraction_digits == 0 || parts.digits == 0) {
+    // An integer: exact in extended precision, rounded once.
+    const double magnitude = ToDouble(ExactExtended(parts.digits)).value;
+    *value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+    return true;
+  }
+  // The 64 quotient bits of digits / 10^f and the remainder (DivideBy's
+  // steps), rounded to 64 bits as RoundQuotient rounds (ties to even), then
+  // to the double's 53 bits (ties to even): the quotient of two normal
+  // values between 10^-19 and 10^19, a normal double.
+  const ExtendedReciprocal& power = kExactPowersOfTen[parts.fraction_digits];
+  const Extended dividend = ExactExtended(parts.digits);
+  const Parts pb = NormalParts(power.divisor, false);
+  const Dividend n = DividendOf(NormalParts(dividend, false), pb);
+  const QuotientRemainder qr = DivideWithReciprocal(n.high, n.low, pb.m, power.inverse);
+  const std::uint64_t rest = pb.m - qr.r;
+  std::uint64_t q = qr.q + ((qr.r > rest || (qr.r == rest && (qr.q & 1) != 0)) ? 1 : 0);
+  int e = n.e;
+  if (q == 0) {  // the rounding carried out of 64 bits
+    q = kIntegerBit;
+    ++e;
+  }
+  const std::uint64_t dropped = q & 0x7FF;
+  std::uint64_t kept = q >> 11;
+  if (dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0)) ++kept;
+  *value = std::bit_cast<double>(sign + (static_cast<std::uint64_t>(e + 1023 - 1) << 52) + kept);
   return true;
 }
 

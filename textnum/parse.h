@@ -48,6 +48,12 @@ std::uint16_t TextToReal(std::string_view text, Extended* value);
 //   "" -> false;  " 1" -> false;  "1234567890.1234567890" (20 digits) -> false
 bool PlainDecimalToReal(std::string_view text, Extended* value);
 
+// PlainDecimalToReal's value stored as a double (ToDouble of it, rounded
+// to nearest), with the same answer for every text: the quotient's two
+// roundings, to 64 and to 53 bits, made on its bits at once.
+//   "-13.26" -> true, the double nearest -13.26;  "1e5" -> false
+bool PlainDecimalToDouble(std::string_view text, double* value);
+
 #if defined(__x86_64__)
 // The two above with the value as a long double (the same bits), for the
 // callers that compute with the x87. Each runs in a masked section

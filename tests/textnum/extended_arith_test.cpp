@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 
 #include "tests/textnum/extended_operands.h"
 
@@ -91,6 +93,131 @@ TEST(ExtendedArithmetic, ContractExamples) {
   EXPECT_EQ(CompareOrdered(kQNaN, one).flags, kFlagInvalid);
   EXPECT_EQ(CompareQuiet(X(1, 0, 0), X(0, 0, 0)).relation, Relation::kEqual);
   EXPECT_EQ(CompareOrdered(X(0, 0, 1), X(0, 0, 0)).relation, Relation::kGreater) << "a denormal is above 0";
+}
+
+// SubtractToDouble takes pairs of normal doubles at most 10 exponents apart
+// by a 64-bit integer sum; every pair must give what the two general steps
+// give, ToDouble(Subtract(...)) with the flags of both.
+DoubleResult SubtractInSteps(double a, double b) {
+  const ExtendedResult difference = Subtract(FromDouble(a).value, FromDouble(b).value);
+  const DoubleResult stored = ToDouble(difference.value);
+  return {stored.value, static_cast<FpFlags>(stored.flags | difference.flags)};
+}
+
+::testing::AssertionResult SubtractsAsInSteps(double a, double b) {
+  const DoubleResult got = SubtractToDouble(a, b);
+  const DoubleResult want = SubtractInSteps(a, b);
+  if (std::bit_cast<std::uint64_t>(got.value) == std::bit_cast<std::uint64_t>(want.value) && got.flags == want.flags) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << a << " - " << b << " gives " << got.value << " flags " << int{got.flags}
+                                       << ", the steps " << want.value << " flags " << int{want.flags};
+}
+
+TEST(ExtendedArithmetic, SubtractToDoubleAsTheTwoSteps) {
+  const double ulp1 = 0x1p-52;
+  const struct {
+    double a, b;
+    const char* reason;
+  } rows[] = {
+      {-12.34, -40.0, "a data value less the centre: exact in 64 bits, one rounding"},
+      {27.66, 0.0, "b is zero: not normal, the general steps"},
+      {0.0, -40.0, "a is zero"},
+      {-0.0, 0.0, "-0 - +0 is -0"},
+      {5.0, 5.0, "x - x is +0"},
+      {-5.0, -5.0, "-x - -x is +0"},
+      {1.0, -0x1p-53, "a tie at bit 53 stays on the even 1"},
+      {1.0 + ulp1, -0x1p-53, "a tie at bit 53 goes up to the even neighbour"},
+      {1.0, -0x1.8p-53, "above the tie: rounds up"},
+      {1.0, 0x1p-54, "1 - 2^-54 is exact below 1"},
+      {0x1p10, -0x1.fffffffffffffp0, "10 exponents apart: the widest exact sum"},
+      {0x1p10, -0x1.fffffffffffffp-1, "11 apart: the general steps, two roundings"},
+      {0x1.fffffffffffffp0, -0x1.fffffffffffffp-10, "the sum passes 2: one exponent up, bits dropped"},
+      {0x1.0000000000001p-1022, 0x1p-1022, "a difference below the normal doubles: exact subnormal"},
+      {0x1.8p-1020, 0x1.0000000000001p-1020, "cancellation to a subnormal result"},
+      {0x1.fffffffffffffp1023, -0x1.fffffffffffffp1023, "beyond the double range: +inf, overflow"},
+      {0x1.fffffffffffffp1023, -0x1p970, "half an ulp over the largest double (odd): overflow"},
+      {0x1.fffffffffffffp1023, -0x1p969, "a quarter ulp over: the largest double"},
+      {0x1.ffffffffffffep1023, -0x1.fffffffffffffp1013, "10 apart, just under the top: the largest double"},
+      {0x1.fffffffffffffp1023, -0x1.fffffffffffffp1013, "10 apart, over the top: overflow"},
+      {-0x1.fffffffffffffp1023, 0x1.fffffffffffffp1023, "-inf"},
+      {0x1p-1074, -0x1p-1074, "subnormal operands: the general steps"},
+      {1e300, 1e-300, "far apart: the general steps"},
+  };
+  for (const auto& row : rows) EXPECT_TRUE(SubtractsAsInSteps(row.a, row.b)) << row.reason;
+
+  // Random pairs of every sign, mostly near each other (the integer sum,
+  // with cancellation and carries), some further apart.
+  std::mt19937_64 next(0x5EED5EEDu);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits_a = next() & ~(std::uint64_t{0x7FF} << 52);
+    const auto field_a = static_cast<std::uint64_t>(1 + next() % 2046);
+    const std::uint64_t spread = (i & 1) != 0 ? 12 : 80;
+    const auto field_b = static_cast<std::uint64_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(field_a) + static_cast<std::int64_t>(next() % (2 * spread + 1)) -
+                                     static_cast<std::int64_t>(spread),
+                                 1, 2046));
+    const std::uint64_t bits_b = (next() & ~(std::uint64_t{0x7FF} << 52)) | field_b << 52;
+    // Some pairs share their high significand bits, for long cancellations.
+    const std::uint64_t low_mask = (std::uint64_t{1} << (next() % 53)) - 1;
+    const std::uint64_t b_fraction = (i % 3 == 0) ? (bits_a & ~low_mask) | (bits_b & low_mask) : bits_b;
+    const double a = std::bit_cast<double>(bits_a | field_a << 52);
+    const double b = std::bit_cast<double>((b_fraction & ~(std::uint64_t{0x7FF} << 52)) | field_b << 52);
+    ASSERT_TRUE(SubtractsAsInSteps(a, b));
+  }
+}
+
+// MultiplyByDouble takes a normal double and a normal extended value whose
+// product stays far inside the range by one product of the significands;
+// every pair must give Multiply(FromDouble(d), x)'s bits and flags.
+::testing::AssertionResult MultipliesAsInSteps(double d, Extended x) {
+  const ExtendedResult got = MultiplyByDouble(d, x);
+  const ExtendedResult want = Multiply(FromDouble(d).value, x);
+  if (SameBits(got.value, want.value) && got.flags == want.flags) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << d << " * " << Show(x) << " gives " << Show(got.value) << " flags "
+                                       << int{got.flags} << ", the steps " << Show(want.value) << " flags "
+                                       << int{want.flags};
+}
+
+TEST(ExtendedArithmetic, MultiplyByDoubleAsTheSteps) {
+  const Extended third = Divide(X(0, kBias, kOne), X(0, kBias + 1, 0xC000000000000000u)).value;
+  const struct {
+    double d;
+    Extended x;
+    const char* reason;
+  } rows[] = {
+      {3.0, third, "3 * 1/3: the product rounds up to 1"},
+      {27.66, X(1, kBias - 1, 0xB504F333F9DE6484u), "a radius times a negative sine"},
+      {0x1.fffffffffffffp0, X(0, kBias, kAllOnes), "the largest significands: leading bit at 127"},
+      {1.0, X(0, kBias, kOne + 1), "exact: no flag"},
+      {3.0, X(0, kBias, kOne + 1), "a tie at bit 64 after the one-place shift: up to the even neighbour"},
+      {3.0, X(0, kBias, kOne + 3), "a tie at bit 64 on an even significand: stays"},
+      {0x1.0000000000001p0, X(0, kBias, kAllOnes), "a carry out of 64 bits by the rounding"},
+      {0.0, X(0, kBias, kOne), "a zero radius: +0"},
+      {-0.0, X(0, kBias, kOne), "-0 times a positive value: -0"},
+      {0.0, X(1, kBias, kOne), "+0 times a negative value: -0"},
+      {0x1p-1074, X(0, kBias - 70, kOne), "a subnormal double: the general steps"},
+      {1.0, X(0, 0, 1), "a denormal x"},
+      {1.0, kInf, "infinity"},
+      {0.0, kInf, "0 * inf: invalid"},
+      {1.0, kQNaN, "a NaN"},
+      {0x1p1023, X(0, kBias + 14976, kOne), "exponents adding up to 15999: the short way"},
+      {0x1p1023, X(0, kBias + 14977, kOne), "16000: the short way's last"},
+      {0x1p1023, X(0, kBias + 14978, kOne), "16001: the general steps"},
+      {0x1p1023, X(0, 0x7FFE, kAllOnes), "beyond the extended range: overflow"},
+      {0x1p-1022, X(0, 1, kOne), "below the extended range: underflow"},
+  };
+  for (const auto& row : rows) EXPECT_TRUE(MultipliesAsInSteps(row.d, row.x)) << row.reason;
+
+  // Random doubles of every kind times values near 1 (a sine or cosine),
+  // and times values of every exponent, some of them unnormal.
+  std::mt19937_64 next(0xD0B1Eu);
+  for (int i = 0; i < 200000; ++i) {
+    const double d = std::bit_cast<double>(next());
+    const auto field = static_cast<int>(i % 4 == 0 ? next() % 0x8000 : kBias - 80 + next() % 100);
+    const Extended x = X(static_cast<int>(next() & 1), field, next() | (i % 7 == 0 ? 0 : kOne));
+    ASSERT_TRUE(MultipliesAsInSteps(d, x));
+  }
 }
 
 TEST(ExtendedArithmetic, EveryOperationGivesTheX87sDigest) {

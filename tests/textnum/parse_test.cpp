@@ -188,7 +188,16 @@ TEST(TextToRealTest, CallerStateRestoredAndFlagsCleared) {
 }
 
 // The plain decimal route must give TextToReal's bits on every text it
-// takes, and take no text of another shape.
+// takes, and take no text of another shape; PlainDecimalToDouble the
+// double the x87 stores for TextToReal's value (to nearest).
+::testing::AssertionResult DoubleAsStored(const std::string& text, long double expected) {
+  double got = 12345;
+  if (!PlainDecimalToDouble(text, &got)) return ::testing::AssertionFailure() << "not taken";
+  const double stored = static_cast<double>(expected);
+  if (std::memcmp(&got, &stored, sizeof got) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hexfloat << got << " where the x87 stores " << stored;
+}
+
 TEST(PlainDecimalToRealTest, SameBitsAsTextToReal) {
   const struct {
     const char* text;
@@ -219,6 +228,7 @@ TEST(PlainDecimalToRealTest, SameBitsAsTextToReal) {
     }
     ASSERT_TRUE(taken) << c.text << ": " << c.why;
     EXPECT_TRUE(SameBits(got, expected)) << c.text << ": " << c.why;
+    EXPECT_TRUE(DoubleAsStored(c.text, expected)) << c.text << ": " << c.why;
   }
 
   // Random texts: 1 to 19 digits, the point anywhere or nowhere, a sign or
@@ -246,6 +256,7 @@ TEST(PlainDecimalToRealTest, SameBitsAsTextToReal) {
     ASSERT_EQ(0, TextToReal(text, &expected)) << text;
     ASSERT_TRUE(PlainDecimalToReal(text, &got)) << text;
     ASSERT_TRUE(SameBits(got, expected)) << text;
+    ASSERT_TRUE(DoubleAsStored(text, expected)) << text;
   }
 }
 
@@ -266,6 +277,9 @@ TEST(PlainDecimalToRealTest, OtherShapesLeftToTextToReal) {
     long double v = 42;
     EXPECT_FALSE(PlainDecimalToReal(text, &v)) << "[" << text << "]";
     EXPECT_EQ(42.0L, v) << "[" << text << "] left untouched";
+    double d = 42;
+    EXPECT_FALSE(PlainDecimalToDouble(text, &d)) << "[" << text << "]";
+    EXPECT_EQ(42.0, d) << "[" << text << "] left untouched";
   }
 }
 

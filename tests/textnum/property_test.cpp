@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/fpu.h"
+#include "textnum/extended.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -203,12 +204,9 @@ TEST(DigitStringCrossCheck, IntegerStepsRoundAsTheX87) {
 // string steps written out: the first 15 of the 18 digits, the 16th at 5 or
 // more rounding up, nines carrying to the left, a carry out of the first
 // digit giving 1 and E + 1.
-std::string StringStepsReal23(long double x) {
+std::string StringStepsOfDigits(long double x, const std::string& digits, int e) {
   if (x == 0) return std::signbit(x) ? "-0.00000000000000E+0000" : " 0.00000000000000E+0000";
-  char digits[18];
-  int e = 0;
-  RealToDigits(x, digits, &e);
-  std::string kept(digits, 15);
+  std::string kept = digits.substr(0, 15);
   if (digits[15] >= '5') {
     int last = 14;
     while (last >= 0 && kept[last] == '9') kept[last--] = '0';
@@ -223,6 +221,76 @@ std::string StringStepsReal23(long double x) {
   std::snprintf(text, sizeof text, "%c%c.%sE%c%04d", std::signbit(x) ? '-' : ' ', kept[0],
                 kept.substr(1).c_str(), e >= 0 ? '+' : '-', std::abs(e));
   return text;
+}
+
+std::string StringStepsReal23(long double x) {
+  char digits[18] = {};
+  int e = 0;
+  if (x != 0) RealToDigits(x, digits, &e);
+  return StringStepsOfDigits(x, std::string(digits, 18), e);
+}
+
+// The field of every coordinate, FormatRealField23: its 23 characters
+// against the x87's digit steps with the string steps of the 15-digit
+// rounding (an independent reference), and against FormatReal(x, 23, -1).
+// Values of ordinary size (about 1e-46 to 1e17) get their digits from one
+// table product: its edges, the carry into 10^18, and coordinates as the
+// converter makes them; the rest goes the general way.
+void ExpectField23(long double x, const char* why) {
+  char field[23 + 8];
+  std::memset(field, '#', sizeof field);
+  FormatRealField23(Extended::FromBits(BitsOf(x)), field);
+  const std::string got(field, 23);
+  EXPECT_EQ(std::string(8, '#'), std::string(field + 23, 8)) << "wrote past the field: " << why;
+  EXPECT_EQ(Real23(x), got) << why;
+  if (!std::isfinite(x)) return;
+  int e = 0;
+  const std::string digits = x == 0 ? std::string(18, '0') : X87Digits(x, &e);
+  EXPECT_EQ(StringStepsOfDigits(x, digits, e), got) << why;
+}
+
+TEST(ExponentFormCrossCheck, CoordinateFieldAgainstTheX87Steps) {
+  const struct {
+    long double x;
+    const char* why;
+  } cases[] = {
+      {1.0L, "17 - E = 17"},
+      {2.0L / 3.0L, "rounds up in the 15th digit"},
+      {-27.66L * 0.5L, "a negative coordinate"},
+      {0.0L, "zero: the general way"},
+      {-0.0L, "negative zero (a zero radius at a negative sine)"},
+      {1e16L, "E = 16: the smallest power the table gives, 10^1"},
+      {9.99999999999999999e16L, "just below 10^17"},
+      {1e17L, "E = 17: 17 - E = 0, the general way"},
+      {1e-46L, "E = -46 or -47: the table's end, 10^63"},
+      {1e-47L, "beyond the table: the general way"},
+      {0x1p-153L, "the binade of 1e-46"},
+      {999999999999999999.5L * 1e-20L, "y at 10^18 - 1/2 after scaling: the division by 10"},
+      {9.999999999999999995e-1L, "a first estimate one too low: y >= 10^18"},
+      {0x1p-16445L, "the smallest denormal: the general way"},
+      {1.18973149535723176502e+4932L, "the largest extended value: the general way"},
+      {HUGE_VALL, "infinity: the general way's word"},
+      {-HUGE_VALL, "minus infinity"},
+      {std::nanl(""), "a NaN"},
+  };
+  for (const auto& c : cases) {
+    ExpectField23(c.x, c.why);
+    if (std::isfinite(c.x)) ExpectField23(-c.x, c.why);
+  }
+  // Coordinates: radii of data values times the sines and cosines of the
+  // angles, each an extended product; and magnitudes of every size around
+  // the table's range.
+  std::mt19937_64 rng(4242);
+  std::uniform_real_distribution<double> radius(0.0, 60.0);
+  std::uniform_real_distribution<long double> angle(-7.0L, 7.0L);
+  std::uniform_real_distribution<double> decade(-50.0, 20.0);
+  for (int i = 0; i < 100000; ++i) {
+    const long double r = radius(rng);
+    const long double t = angle(rng);
+    ExpectField23(r * std::sin(t), "r sin");
+    ExpectField23(r * std::cos(t), "r cos");
+    ExpectField23(std::pow(10.0L, static_cast<long double>(decade(rng))) * (rng() & 1 ? 1 : -1), "10^u");
+  }
 }
 
 TEST(ExponentFormCrossCheck, IntegerRoundingAgreesWithTheStringSteps) {

@@ -171,6 +171,63 @@ inline char* WriteSpread(char* o, __m512i bytes, __m512i fillers, std::uint64_t 
   return o + Count(high_keep);
 }
 
+// How many windows from base surely find their 64 bytes and their room (a
+// window takes at most 63 bytes and writes at most 128); 0 where none does.
+[[gnu::always_inline]] inline std::ptrdiff_t SureWindows(const char* base, const char* in_end, const char* o,
+                                                         const char* out_end) {
+  const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
+  if (in_left < 64 || out_left < kWindowRoom) return 0;
+  const std::ptrdiff_t by_input = (in_left - 64) / 63, by_output = (out_left - kWindowRoom) / 128;
+  return (by_input < by_output ? by_input : by_output) + 1;
+}
+
+// A window's line ends: the CRs and the LFs that follow no CR (the window
+// starts at a line start, so an LF first is a line end of its own), in its
+// first 62 bytes and before its first Ctrl-Z. 0 for a long line, or a
+// Ctrl-Z in the first.
+[[gnu::always_inline]] inline std::uint64_t WindowEnds(std::uint64_t cr, std::uint64_t lf, std::uint64_t ctrl_z) {
+  std::uint64_t ends = (cr | (lf & ~(cr << 1))) & kWindowStops;
+  if (ctrl_z != 0) ends &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
+  return ends;
+}
+
+// What the lines of a window write. Where an LF filler and another one go
+// to the same place (a one-byte line end after a point, and a point first
+// or an empty line after it), the window ends with the line before that
+// place, the next one begins there: ends loses the line ends from there on.
+[[gnu::always_inline]] inline Lines WindowLines(std::uint64_t& ends, std::uint64_t cr_lf, std::uint64_t blank,
+                                                __mmask64 minus_bits, __mmask64 plus_bits, std::uint64_t point) {
+  const std::uint64_t minus = minus_bits, plus = plus_bits;
+  Lines l;
+  if (!LinesWithOneSign(ends, cr_lf, blank, _kor_mask64(minus_bits, plus_bits), point, l)) {
+    l = LinesOf(ends, cr_lf, blank, minus, plus, point);
+  }
+  if (l.singles != 0) {
+    if (const std::uint64_t clash = (l.lf_after << 1) & (l.zero_before | l.cr_before); clash != 0) {
+      ends &= (clash & (~clash + 1)) - 1;
+      l = LinesOf(ends, cr_lf, blank, minus, plus, point);
+    }
+  }
+  return l;
+}
+
+// Writes the lines of the window w with their fillers: "0"s, and where a
+// one-byte line end becomes CR LF a CR or an LF (the byte it keeps made
+// the other one). Returns the end of what it wrote.
+[[gnu::always_inline]] inline char* WriteWindow(char* o, __m512i w, const Lines& l, __m512i cr, __m512i lf_char,
+                                                __m512i zeros, __m512i spread_low, __m512i spread_high) {
+  __m512i bytes = w;
+  __m512i fillers = zeros;
+  std::uint64_t fill = l.zero_before;
+  if (l.singles != 0) {
+    const std::uint64_t cr_before = l.cr_before, lf_after = l.lf_after;
+    bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, cr_before, lf_char), lf_after, cr);
+    fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
+    fill |= cr_before | (lf_after << 1);
+  }
+  return WriteSpread(o, bytes, fillers, l.keep, fill, spread_low, spread_high);
+}
+
 // Windows from the line start in while their start lies before until.
 // Sets reached and returns where the windows stopped (a line start) when
 // they got there; otherwise the 32-byte kernel has taken what they left
@@ -191,10 +248,9 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
   asm("" : "+v"(cr), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
       "+v"(point_char), "+v"(zeros));
   // The break and interrupt test is made before each window (about five
-  // lines), as if a key came those few nanoseconds later.
-  // Windows that surely find their 64 bytes and their room: a window takes
-  // at most 63 bytes and writes at most 128. Worked out again when they
-  // are used up, so that the windows go on exactly while both fit.
+  // lines), as if a key came those few nanoseconds later. The windows that
+  // surely fit are worked out again when they are used up, so that the
+  // windows go on exactly while both their bytes and their room fit.
   std::ptrdiff_t sure = 0;
   for (;;) {
     if (base >= until) {
@@ -202,10 +258,8 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
       return {base, o, false};
     }
     if (sure == 0) {
-      const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
-      if (in_left < 64 || out_left < kWindowRoom) break;
-      const std::ptrdiff_t by_input = (in_left - 64) / 63, by_output = (out_left - kWindowRoom) / 128;
-      sure = (by_input < by_output ? by_input : by_output) + 1;
+      sure = SureWindows(base, in_end, o, out_end);
+      if (sure == 0) break;
     }
     if (key_attention != 0) break;
     --sure;
@@ -217,32 +271,13 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
     const std::uint64_t ctrl_z = mask(ctrl_z_char);
     const std::uint64_t lf = mask(lf_char);
     const std::uint64_t cr_bits = mask(cr);
-    // Every line end: the CRs and the LFs that follow no CR (the window
-    // starts at a line start, so an LF first is a line end of its own).
-    std::uint64_t ends = (cr_bits | (lf & ~(cr_bits << 1))) & kWindowStops;
-    if (ctrl_z != 0) ends &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
+    std::uint64_t ends = WindowEnds(cr_bits, lf, ctrl_z);
     if (ends == 0) break;  // a long line, or a Ctrl-Z in the first
     const std::uint64_t blank = mask(blank_char);
     const __mmask64 minus_bits = _mm512_cmpeq_epi8_mask(w, minus_char);
     const __mmask64 plus_bits = _mm512_cmpeq_epi8_mask(w, plus_char);
     const std::uint64_t point = mask(point_char);
-    const std::uint64_t minus = minus_bits, plus = plus_bits;
-
-    const std::uint64_t cr_lf = cr_bits & (lf >> 1);
-    Lines l;
-    if (!LinesWithOneSign(ends, cr_lf, blank, _kor_mask64(minus_bits, plus_bits), point, l)) {
-      l = LinesOf(ends, cr_lf, blank, minus, plus, point);
-    }
-    if (l.singles != 0) {
-      // An LF filler and another one for the same place (a one-byte line
-      // end after a point, and a point first or an empty line after it):
-      // the window ends with the line before that place, the next one
-      // begins there.
-      if (const std::uint64_t clash = (l.lf_after << 1) & (l.zero_before | l.cr_before); clash != 0) {
-        ends &= (clash & (~clash + 1)) - 1;
-        l = LinesOf(ends, cr_lf, blank, minus, plus, point);
-      }
-    }
+    const Lines l = WindowLines(ends, cr_bits & (lf >> 1), blank, minus_bits, plus_bits, point);
     if (l.replaced) {
       // A "-" that a "+" replaces: line by line.
       const LineRun r = RunLines<Avx2>(base, in_end, o, out_end, key_attention, Count(ends));
@@ -253,23 +288,9 @@ LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
       continue;
     }
     // The next window starts after the last line taken.
-    const int end = l.end;
-    const bool text_ends = ((ctrl_z >> end) & 1) != 0;
-    base += end;
-    const std::uint64_t keep = l.keep;
-
-    // The fillers go in: "0"s, and where a one-byte line end becomes CR LF
-    // a CR or an LF (the byte it keeps made the other one).
-    __m512i bytes = w;
-    __m512i fillers = zeros;
-    std::uint64_t fill = l.zero_before;
-    if (l.singles != 0) {
-      const std::uint64_t cr_before = l.cr_before, lf_after = l.lf_after;
-      bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, cr_before, lf_char), lf_after, cr);
-      fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
-      fill |= cr_before | (lf_after << 1);
-    }
-    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
+    const bool text_ends = ((ctrl_z >> l.end) & 1) != 0;
+    base += l.end;
+    o = WriteWindow(o, w, l, cr, lf_char, zeros, spread_low, spread_high);
     if (text_ends) return {base, o, true};
   }
   // What the windows leave (near the ends of the buffers, long lines, a key
@@ -396,6 +417,96 @@ std::ptrdiff_t LineHeadOutput(const char* start, const char* end) {
   return sign + static_cast<std::ptrdiff_t>(*p == '.') + (end - p) + cr;
 }
 
+// The CRs and Ctrl-Zs of the block w, whose LFs are lf; cr_top: the CRs of
+// the block before. After a block without CRs, the control bytes go in one
+// compare: a block whose only ones are LFs has no CR and no Ctrl-Z. Where
+// the plain blocks may take over (hand_over), returns the loop that takes
+// this block instead (the LF loop where its only control bytes are LFs
+// after a block without CRs, the CR LF loop after a block with a CR), and
+// kNone where the full steps go on.
+[[gnu::always_inline]] inline PlainBlocks ControlBytes(__m512i w, std::uint64_t lf, std::uint64_t cr_top,
+                                                       bool hand_over, __m512i cr_char, __m512i ctrl_z_char,
+                                                       __m512i blank_char, std::uint64_t& cr, std::uint64_t& ctrl_z) {
+  if (cr_top == 0) {
+    if (InRegister(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
+      cr = InRegister(_mm512_cmpeq_epi8_mask(w, cr_char));
+      ctrl_z = InRegister(_mm512_cmpeq_epi8_mask(w, ctrl_z_char));
+    } else if (hand_over) {
+      return PlainBlocks::kLf;
+    }
+  } else {
+    if (hand_over) return PlainBlocks::kCrLf;
+    cr = InRegister(_mm512_cmpeq_epi8_mask(w, cr_char));
+    ctrl_z = InRegister(_mm512_cmpeq_epi8_mask(w, ctrl_z_char));
+  }
+  return PlainBlocks::kNone;
+}
+
+// A block's bytes as written, the fillers before them, and which fillers go
+// in (before the keep and filler bits are interleaved).
+struct BlockSpread {
+  __m512i bytes, fillers;
+  std::uint64_t fill;
+};
+
+// The steps for the LFs alone of a block (lone_lf), and for an LF filler
+// owed to its first place (lf_owed, 0 or 1; set to what the block owes the
+// next one). An LF alone becomes CR LF: a CR filler goes before it. Where a
+// "0" goes in before it too, after a point in the block, the point moves
+// into the filler place before it and a "0" takes the point's own place.
+// Where that filler place holds the "0" before the same point (a body of
+// the point alone), or the point lies in the block before (point_in), the
+// LF is written as a CR and an LF filler goes after it, before the next
+// line's first byte. Returns false, the block left to the windows, where
+// two fillers go to one place.
+[[gnu::always_inline]] inline bool SpreadLoneLfs(BlockSpread& spread, std::uint64_t lone_lf, std::uint64_t& lf_owed,
+                                                 std::uint64_t point, std::uint64_t point_first,
+                                                 std::uint64_t point_in, __m512i cr_char, __m512i lf_char,
+                                                 __m512i zeros, __m512i filler_table) {
+  const __m512i w = spread.bytes;
+  const std::uint64_t zero_before = spread.fill;
+  std::uint64_t rewrite = 0;
+  const std::uint64_t shifted = lone_lf & (point << 1);
+  const std::uint64_t moved_point = InRegister(shifted >> 1);
+  spread.bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
+  spread.fillers = _mm512_permutexvar_epi8(spread.bytes, filler_table);
+  spread.fill = zero_before | lone_lf | moved_point;
+  if (((lone_lf & ((point_first << 1) | point_in)) | lf_owed) != 0) {
+    rewrite = lone_lf & zero_before & ~(shifted & ~(point_first << 1));
+    const std::uint64_t moved = (shifted & ~rewrite) >> 1;
+    const std::uint64_t lf_after = (rewrite << 1) | lf_owed;
+    spread.fill = zero_before | lone_lf | moved;  // the "0" before an LF written as a CR
+    if ((lf_after & spread.fill) != 0) return false;
+    spread.bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, moved, zeros), rewrite, cr_char);
+    // A point that starts a body and moved (before an LF written as a CR)
+    // gets its "0" filler back.
+    spread.fillers =
+        _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(spread.fillers, rewrite | point_first, zeros), lf_after, lf_char);
+    spread.fill |= lf_after;
+  }
+  lf_owed = rewrite >> 63;
+  return true;
+}
+
+// Where the blocks stop, at base, short of their end: back to the last line
+// start, after the last LF before base (every LF in the blocks ends a
+// line), or the run's first byte. The output of the line begun there goes
+// (an LF filler owed to the block at base is written first: it ends the
+// line before). in: the first block; point_moved: 1 where the block before
+// it moved a point last in it before the LF at in, written as ".0".
+[[gnu::always_inline]] inline BlocksStop BackToLineStart(const char* run_start, const char* in, const char* base,
+                                                         char* o, std::uint64_t lf_owed, const char* hard_end,
+                                                         std::ptrdiff_t point_moved) {
+  if (base != run_start && base[-1] == '\n') {
+    *o = '\n';
+    return {base, o + lf_owed, hard_end, PlainBlocks::kNone, {}};
+  }
+  const char* line = base;
+  while (line != run_start && line[-1] != '\n') --line;
+  const std::ptrdiff_t moved = base == in ? point_moved : 0;
+  return {line, o - LineHeadOutput(line, base) - moved, hard_end, PlainBlocks::kNone, {}};
+}
+
 // Consecutive 64-byte blocks from the line start in, each repaired whole,
 // whatever lines it holds; what a line carries from one block into the
 // next is a few bits: the carry of the additions along the blanks (the
@@ -442,24 +553,12 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
     --sure;
     const __m512i w = _mm512_loadu_si512(base);
     const auto mask = [&](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };
-    // After a block without CRs, the control bytes go in one compare: a
-    // block whose only ones are LFs has no CR and no Ctrl-Z.
     const std::uint64_t lf = mask(lf_char);
     std::uint64_t cr = 0, ctrl_z = 0;
-    if (cr_top == 0) {
-      if (InRegister(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
-        cr = mask(cr_char);
-        ctrl_z = mask(ctrl_z_char);
-      } else if (lf_owed == 0 && base >= plain_from) {
-        return {base, o, nullptr, PlainBlocks::kLf, {head_in, sign_in, point_top, 0}};
-      }
-    } else {
-      if (lf_owed == 0 && base >= plain_from) {
-        return {base, o, nullptr, PlainBlocks::kCrLf, {head_in, sign_in, point_top, cr_top}};
-      }
-      cr = mask(cr_char);
-      ctrl_z = mask(ctrl_z_char);
-    }
+    const PlainBlocks plain =
+        ControlBytes(w, lf, cr_top, lf_owed == 0 && base >= plain_from, cr_char, ctrl_z_char, blank_char, cr, ctrl_z);
+    // (cr_top is 0 where the LF loop takes over.)
+    if (plain != PlainBlocks::kNone) return {base, o, nullptr, plain, {head_in, sign_in, point_top, cr_top}};
     const std::uint64_t blank = mask(blank_char), point = mask(point_char);
     const std::uint64_t sign =
         InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));
@@ -485,61 +584,22 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
     const std::uint64_t point_first = bodies.PointFirst(point);
     const std::uint64_t keep = bodies.Keep(blank);
     const std::uint64_t zero_before = point_first | ((cr | lone_lf) & ((point << 1) | point_in));
-    __m512i bytes = w;
-    __m512i fillers = zeros;
-    std::uint64_t fill = zero_before;
-    std::uint64_t lf_after = 0, rewrite = 0;
+    BlockSpread spread{w, zeros, zero_before};
     if ((lone_lf | lf_owed) != 0) {
-      // An LF alone becomes CR LF: a CR filler goes before it. Where a "0"
-      // goes in before it too, after a point in the block, the point moves
-      // into the filler place before it and a "0" takes the point's own
-      // place. Where that filler place holds the "0" before the same point
-      // (a body of the point alone), or the point lies in the block
-      // before, the LF is written as a CR and an LF filler goes after it,
-      // before the next line's first byte.
-      const std::uint64_t shifted = lone_lf & (point << 1);
-      const std::uint64_t moved_point = InRegister(shifted >> 1);
-      bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
-      fillers = _mm512_permutexvar_epi8(bytes, filler_table);
-      fill = zero_before | lone_lf | moved_point;
-      if (((lone_lf & ((point_first << 1) | point_in)) | lf_owed) != 0) {
-        rewrite = lone_lf & zero_before & ~(shifted & ~(point_first << 1));
-        const std::uint64_t moved = (shifted & ~rewrite) >> 1;
-        lf_after = (rewrite << 1) | lf_owed;
-        fill = zero_before | lone_lf | moved;  // the "0" before an LF written as a CR
-        if ((lf_after & fill) != 0) {
-          hard_end = base + 64;
-          break;
-        }
-        bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, moved, zeros), rewrite, cr_char);
-        // A point that starts a body and moved (before an LF written as a
-        // CR) gets its "0" filler back.
-        fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(fillers, rewrite | point_first, zeros), lf_after, lf_char);
-        fill |= lf_after;
+      if (!SpreadLoneLfs(spread, lone_lf, lf_owed, point, point_first, point_in, cr_char, lf_char, zeros,
+                         filler_table)) {
+        hard_end = base + 64;
+        break;
       }
-      lf_owed = rewrite >> 63;
     }
-    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
+    o = WriteSpread(o, spread.bytes, spread.fillers, keep, spread.fill, spread_low, spread_high);
     base += 64;
     cr_top = cr;
     point_top = point;
     head_in = bodies.HeadOut(last, blank);
     sign_in = bodies.SignOut(blank);
   }
-  // Back to the last line start: after the last LF before the next block
-  // (every LF in the blocks ends a line), or the run's first byte. The
-  // output of the line begun there goes (its LF filler owed to the next
-  // block is written first: it ends the line before).
-  if (base != run_start && base[-1] == '\n') {
-    *o = '\n';
-    return {base, o + lf_owed, hard_end, PlainBlocks::kNone, {}};
-  }
-  const char* line = base;
-  while (line != run_start && line[-1] != '\n') --line;
-  // A point moved before the LF at base, in the block before the first,
-  // was written as ".0".
-  const std::ptrdiff_t moved = base == in ? carry.point_moved : 0;
-  return {line, o - LineHeadOutput(line, base) - moved, hard_end, PlainBlocks::kNone, {}};
+  return BackToLineStart(run_start, in, base, o, lf_owed, hard_end, carry.point_moved);
 }
 
 // Where the plain blocks stopped: at a block start, with what the line

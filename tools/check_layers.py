@@ -97,6 +97,7 @@ VECTOR_KERNELS = {
     "numfix/linerun.cpp",
     "numfix/linerun_vectors32.inc",
     "numfix/linerun_avx512.cpp",
+    "numfix/linerun_windows64.inc",
     "runtime/linestop.cpp",
 }
 

@@ -165,31 +165,6 @@ std::ptrdiff_t LineHeadOutput(const char* start, const char* end) {
   return sign + static_cast<std::ptrdiff_t>(*p == '.') + (end - p) + cr;
 }
 
-// The CRs and Ctrl-Zs of the block w, whose LFs are lf; cr_top: the CRs of
-// the block before. After a block without CRs, the control bytes go in one
-// compare: a block whose only ones are LFs has no CR and no Ctrl-Z. Where
-// the plain blocks may take over (hand_over), returns the loop that takes
-// this block instead (the LF loop where its only control bytes are LFs
-// after a block without CRs, the CR LF loop after a block with a CR), and
-// kNone where the full steps go on.
-[[gnu::always_inline]] inline PlainBlocks ControlBytes(__m512i w, std::uint64_t lf, std::uint64_t cr_top,
-                                                       bool hand_over, __m512i cr_char, __m512i ctrl_z_char,
-                                                       __m512i blank_char, std::uint64_t& cr, std::uint64_t& ctrl_z) {
-  if (cr_top == 0) {
-    if (InRegister(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
-      cr = InRegister(_mm512_cmpeq_epi8_mask(w, cr_char));
-      ctrl_z = InRegister(_mm512_cmpeq_epi8_mask(w, ctrl_z_char));
-    } else if (hand_over) {
-      return PlainBlocks::kLf;
-    }
-  } else {
-    if (hand_over) return PlainBlocks::kCrLf;
-    cr = InRegister(_mm512_cmpeq_epi8_mask(w, cr_char));
-    ctrl_z = InRegister(_mm512_cmpeq_epi8_mask(w, ctrl_z_char));
-  }
-  return PlainBlocks::kNone;
-}
-
 // A block's bytes as written, the fillers before them, and which fillers go
 // in (before the keep and filler bits are interleaved).
 struct BlockSpread {
@@ -301,12 +276,24 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
     --sure;
     const __m512i w = _mm512_loadu_si512(base);
     const auto mask = [&](__m512i pattern) { return InRegister(_mm512_cmpeq_epi8_mask(w, pattern)); };
+    // After a block without CRs, the control bytes go in one compare: a
+    // block whose only ones are LFs has no CR and no Ctrl-Z.
     const std::uint64_t lf = mask(lf_char);
     std::uint64_t cr = 0, ctrl_z = 0;
-    const PlainBlocks plain =
-        ControlBytes(w, lf, cr_top, lf_owed == 0 && base >= plain_from, cr_char, ctrl_z_char, blank_char, cr, ctrl_z);
-    // (cr_top is 0 where the LF loop takes over.)
-    if (plain != PlainBlocks::kNone) return {base, o, nullptr, plain, {head_in, sign_in, point_top, cr_top}};
+    if (cr_top == 0) {
+      if (InRegister(_mm512_cmplt_epu8_mask(w, blank_char)) != lf) {
+        cr = mask(cr_char);
+        ctrl_z = mask(ctrl_z_char);
+      } else if (lf_owed == 0 && base >= plain_from) {
+        return {base, o, nullptr, PlainBlocks::kLf, {head_in, sign_in, point_top, 0}};
+      }
+    } else {
+      if (lf_owed == 0 && base >= plain_from) {
+        return {base, o, nullptr, PlainBlocks::kCrLf, {head_in, sign_in, point_top, cr_top}};
+      }
+      cr = mask(cr_char);
+      ctrl_z = mask(ctrl_z_char);
+    }
     const std::uint64_t blank = mask(blank_char), point = mask(point_char);
     const std::uint64_t sign =
         InRegister(_kor_mask64(_mm512_cmpeq_epi8_mask(w, minus_char), _mm512_cmpeq_epi8_mask(w, plus_char)));

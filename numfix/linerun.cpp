@@ -155,7 +155,19 @@ RunLinesCall Widest() {
 #endif
 }
 
-RunLinesCall g_run_lines = Widest();
+LineRun RunLinesChosenAtFirstUse(const char* in, const char* in_end, char* out, char* out_end,
+                                 const volatile std::sig_atomic_t& key_attention);
+
+// The width the runs go by: at first the chooser below, which puts the
+// widest the machine has in its place and runs it; UseVectorWidth puts
+// another there. Constant data, so that no code runs before main for it.
+constinit RunLinesCall g_run_lines = RunLinesChosenAtFirstUse;
+
+LineRun RunLinesChosenAtFirstUse(const char* in, const char* in_end, char* out, char* out_end,
+                                 const volatile std::sig_atomic_t& key_attention) {
+  g_run_lines = Widest();
+  return g_run_lines(in, in_end, out, out_end, key_attention);
+}
 
 }  // namespace
 

@@ -43,8 +43,9 @@ LineRun RepairLineRun(const char* in, const char* in_end, char* out, char* out_e
 
 // The widths the run is built for: 8-byte words in plain C++ (kPortable,
 // built on every machine), and on x86-64 16-, 32- and 64-byte vectors
-// (SSE2, AVX2, AVX-512). RepairLineRun starts with the widest vectors the
-// machine has, the words where it has none; tests choose each in turn.
+// (SSE2, AVX2, AVX-512). Unless a width was chosen before, RepairLineRun
+// takes at its first call the widest vectors the machine has (the words
+// where it has none) and keeps them; tests choose each width in turn.
 // Returns false (and changes nothing) for a width the machine lacks.
 enum class VectorWidth { kPortable, k16Bytes, k32Bytes, k64Bytes };
 bool UseVectorWidth(VectorWidth width);

@@ -33,249 +33,18 @@
 // first and its blanks, two fillers for one place) stops the blocks at the
 // last line start before it (after the last LF: every LF in the blocks
 // ends a line); the output goes back by what the blocks wrote for that
-// line's first bytes. Windows then take
-// the lines up to the end of that block (the next 4 KiB where the blocks
-// took nothing, as in a file of lines ended by CRs alone), and the blocks
-// go on. A window is the 64 bytes from a line start: every line whose line
-// end starts in its first 62 bytes is repaired at once in the same way,
-// with the full sign rules; where two fillers would go in at one place the
-// window ends between the two, and a window with a "-" that a "+" replaces
-// goes line by line through the 32-byte kernel, as do the lines near the
-// ends of the buffers.
-#include "numfix/linerun_kernel.inc"
-#include "numfix/linerun_vectors32.inc"
+// line's first bytes. Windows (linerun_windows64.inc) then take the lines
+// up to the end of that block (the next 4 KiB where the blocks took
+// nothing, as in a file of lines ended by CRs alone), and the blocks go on.
+#include "numfix/linerun_windows64.inc"
 
 namespace numfix {
 namespace {
 
-constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
-// CRs in bytes 0 to 61: an LF after them lies in the window, and the line
-// after them starts in it too (the end-of-text test reads that byte).
-constexpr std::uint64_t kWindowStops = (std::uint64_t{1} << 62) - 1;
-// Two 64-byte stores, and one byte left free.
-constexpr std::ptrdiff_t kWindowRoom = 129;
 // The plain blocks between two key tests (4 KiB, about 370 short lines).
 constexpr std::ptrdiff_t kBlocksPerKeyTest = 64;
 // How far the windows go on where the blocks took nothing.
 constexpr std::ptrdiff_t kWindowsAfterNoBlock = 4096;
-// How far ahead of a window its input is asked for (about eight windows).
-constexpr std::ptrdiff_t kPrefetchAhead = 512;
-
-int Count(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
-
-// The two-source permute index that puts filler first + i (byte first + i
-// of the second source) at place 2i and byte first + i of the window at
-// place 2i + 1.
-__m512i SpreadIndex(int first) {
-  alignas(64) char index[64];
-  for (int i = 0; i < 64; ++i) index[i] = static_cast<char>((i % 2 == 0 ? 64 : 0) + first + i / 2);
-  return _mm512_load_si512(index);
-}
-
-// What the lines of a window whose line ends are ends (not 0) write, from
-// the masks of its bytes.
-struct Lines {
-  int end;  // where the last line's line end ends (at most 63)
-  std::uint64_t keep;         // the bytes written: all but the blanks and signs before each body (the sign that stays is kept)
-  std::uint64_t zero_before;  // a "0" goes in before these
-  std::uint64_t singles;      // the one-byte line ends
-  std::uint64_t lf_after;     // one-byte line ends written as a CR, an LF filler after them
-  std::uint64_t cr_before;    // one-byte line ends written as an LF, a CR filler before them
-  bool replaced;              // a "-" that a "+" replaces
-};
-
-// cr_lf: the CRs with an LF right after them.
-inline Lines LinesOf(std::uint64_t ends, std::uint64_t cr_lf, std::uint64_t blank, std::uint64_t minus,
-                     std::uint64_t plus, std::uint64_t point) {
-  Lines l;
-  // The line ends of two bytes (a CR and its LF) and of one, and the last
-  // byte of each: the next line starts after it.
-  const std::uint64_t pairs = ends & cr_lf;
-  const std::uint64_t singles = ends ^ pairs;
-  const std::uint64_t last_bytes = singles | (pairs << 1);
-  const int unused = __builtin_clzll(last_bytes);  // at least 1: ends lie in bytes 0 to 61
-  l.end = 64 - unused;
-  const std::uint64_t in_lines = ~std::uint64_t{0} >> unused;
-  // Line starts: byte 0, and after each line end.
-  const std::uint64_t starts = (1 | (last_bytes << 1)) & in_lines;
-  // Adding a line's start bit to the blanks carries it to the first
-  // non-blank (the line end at the latest): past the blanks; then past a
-  // "-" and its blanks; then past a "+" and its blanks.
-  const std::uint64_t first = (blank + starts) & ~blank;
-  const std::uint64_t at_minus = first & minus;
-  const std::uint64_t after_minus = (blank + (at_minus << 1)) & ~blank;
-  const std::uint64_t signed_start = (first & ~minus) | after_minus;
-  const std::uint64_t at_plus = signed_start & plus;
-  const std::uint64_t body = (signed_start & ~plus) | ((blank + (at_plus << 1)) & ~blank);
-  l.replaced = (after_minus & plus) != 0;
-  // Each line's bytes before its body go, except the sign that stays.
-  l.keep = ~((body - starts) & ~(at_minus | at_plus)) & in_lines;
-  // A "0" before a body's leading point, and before a line end after a
-  // point.
-  l.zero_before = (body & point) | (ends & (point << 1));
-  // A one-byte line end becomes CR LF: as an LF with a CR filler before
-  // it, or, where a "0" goes before it, as a CR with an LF filler after it
-  // (before the next line's first byte).
-  l.singles = singles;
-  l.lf_after = singles & l.zero_before;
-  l.cr_before = singles & ~l.lf_after;
-  return l;
-}
-
-// LinesOf for a window where no line has a second sign after its first
-// one (and its blanks): the sign stays where it is, so only the blanks
-// before each body go. Returns false, leaving l to LinesOf, for a window
-// that has one ("-+5", "+ -5", "--.5").
-inline bool LinesWithOneSign(std::uint64_t ends, std::uint64_t cr_lf, std::uint64_t blank, std::uint64_t sign,
-                             std::uint64_t point, Lines& l) {
-  const std::uint64_t pairs = ends & cr_lf;
-  const std::uint64_t singles = ends ^ pairs;
-  // A pair's CR bit added to itself is its LF's bit (an LF after a CR is
-  // no line end of its own, so nothing carries).
-  const std::uint64_t last_bytes = ends + pairs;
-  // The last of them lies in bytes 0 to 62: the lines end before byte 63.
-  const unsigned last = static_cast<unsigned>(63 ^ __builtin_clzll(last_bytes));
-  const std::uint64_t in_lines = ~std::uint64_t{0} >> (63 - last);
-  const std::uint64_t starts = (1 | (last_bytes << 1)) & in_lines;
-  // Past the blanks, then past a sign and its blanks.
-  const std::uint64_t first = (blank + starts) & ~blank;
-  const std::uint64_t at_sign = first & sign;
-  const std::uint64_t after_sign = (blank + (at_sign << 1)) & ~blank;
-  if ((after_sign & sign) != 0) return false;
-  const std::uint64_t body = (first & ~sign) | after_sign;
-  l.end = static_cast<int>(last + 1);
-  l.replaced = false;
-  l.keep = ~((body - starts) & blank) & in_lines;
-  l.zero_before = (body & point) | (ends & (point << 1));
-  l.singles = singles;
-  l.lf_after = singles & l.zero_before;
-  l.cr_before = singles & ~l.lf_after;
-  return true;
-}
-
-// Writes a block (or a window) with its fillers: each half is spread over
-// a vector with its filler before each byte (a two-source permute; the
-// bytes take the odd places), and one compress keeps the bytes that stay
-// and the fillers that go in. The keep and filler bits are interleaved as
-// the spread bytes are (apart, so that the sum is their union). Up to 64
-// bytes are stored for each half; returns the end of what it wrote.
-inline char* WriteSpread(char* o, __m512i bytes, __m512i fillers, std::uint64_t keep, std::uint64_t fill,
-                         __m512i spread_low, __m512i spread_high) {
-  const std::uint64_t low_keep = _pdep_u64(keep, kEvenBits) * 2 + _pdep_u64(fill, kEvenBits);
-  const std::uint64_t high_keep = _pdep_u64(keep >> 32, kEvenBits) * 2 + _pdep_u64(fill >> 32, kEvenBits);
-  const __m512i low = _mm512_permutex2var_epi8(bytes, spread_low, fillers);
-  const __m512i high = _mm512_permutex2var_epi8(bytes, spread_high, fillers);
-  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(low_keep, low));
-  o += Count(low_keep);
-  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(high_keep, high));
-  return o + Count(high_keep);
-}
-
-// Windows from the line start in while their start lies before until.
-// Sets reached and returns where the windows stopped (a line start) when
-// they got there; otherwise the 32-byte kernel has taken what they left
-// and the result is the run's.
-LineRun RunWindows(const char* in, const char* in_end, char* out, char* out_end,
-                   const volatile std::sig_atomic_t& key_attention, const char* until, bool& reached) {
-  reached = false;
-  const char* base = in;
-  char* o = out;
-  // The byte patterns stay in registers (the compiler would otherwise build
-  // them again in every window, on the port the compares need).
-  __m512i cr = _mm512_set1_epi8('\r'), lf_char = _mm512_set1_epi8('\n'), ctrl_z_char = _mm512_set1_epi8(kEndOfTextMark);
-  __m512i blank_char = _mm512_set1_epi8(' '), minus_char = _mm512_set1_epi8('-'), plus_char = _mm512_set1_epi8('+');
-  __m512i point_char = _mm512_set1_epi8('.'), zeros = _mm512_set1_epi8('0');
-  // Byte i of a half goes to place 2i + 1, a "0" to place 2i.
-  __m512i spread_low = SpreadIndex(0), spread_high = SpreadIndex(32);
-  asm("" : "+v"(spread_low), "+v"(spread_high));
-  asm("" : "+v"(cr), "+v"(lf_char), "+v"(ctrl_z_char), "+v"(blank_char), "+v"(minus_char), "+v"(plus_char),
-      "+v"(point_char), "+v"(zeros));
-  // The break and interrupt test is made before each window (about five
-  // lines), as if a key came those few nanoseconds later.
-  // Windows that surely find their 64 bytes and their room: a window takes
-  // at most 63 bytes and writes at most 128. Worked out again when they
-  // are used up, so that the windows go on exactly while both fit.
-  std::ptrdiff_t sure = 0;
-  for (;;) {
-    if (base >= until) {
-      reached = true;
-      return {base, o, false};
-    }
-    if (sure == 0) {
-      const std::ptrdiff_t in_left = in_end - base, out_left = out_end - o;
-      if (in_left < 64 || out_left < kWindowRoom) break;
-      const std::ptrdiff_t by_input = (in_left - 64) / 63, by_output = (out_left - kWindowRoom) / 128;
-      sure = (by_input < by_output ? by_input : by_output) + 1;
-    }
-    if (key_attention != 0) break;
-    --sure;
-    const __m512i w = _mm512_loadu_si512(base);
-    // A window's place comes from the line ends of the one before, so its
-    // load cannot start early: the bytes ahead are asked for here.
-    _mm_prefetch(base + kPrefetchAhead, _MM_HINT_T0);
-    const auto mask = [&w](__m512i pattern) -> std::uint64_t { return _mm512_cmpeq_epi8_mask(w, pattern); };
-    const std::uint64_t ctrl_z = mask(ctrl_z_char);
-    const std::uint64_t lf = mask(lf_char);
-    const std::uint64_t cr_bits = mask(cr);
-    // Every line end: the CRs and the LFs that follow no CR (the window
-    // starts at a line start, so an LF first is a line end of its own).
-    std::uint64_t ends = (cr_bits | (lf & ~(cr_bits << 1))) & kWindowStops;
-    if (ctrl_z != 0) ends &= (ctrl_z & (~ctrl_z + 1)) - 1;  // lines before a Ctrl-Z only
-    if (ends == 0) break;  // a long line, or a Ctrl-Z in the first
-    const std::uint64_t blank = mask(blank_char);
-    const __mmask64 minus_bits = _mm512_cmpeq_epi8_mask(w, minus_char);
-    const __mmask64 plus_bits = _mm512_cmpeq_epi8_mask(w, plus_char);
-    const std::uint64_t point = mask(point_char);
-    const std::uint64_t minus = minus_bits, plus = plus_bits;
-
-    const std::uint64_t cr_lf = cr_bits & (lf >> 1);
-    Lines l;
-    if (!LinesWithOneSign(ends, cr_lf, blank, _kor_mask64(minus_bits, plus_bits), point, l)) {
-      l = LinesOf(ends, cr_lf, blank, minus, plus, point);
-    }
-    if (l.singles != 0) {
-      // An LF filler and another one for the same place (a one-byte line
-      // end after a point, and a point first or an empty line after it):
-      // the window ends with the line before that place, the next one
-      // begins there.
-      if (const std::uint64_t clash = (l.lf_after << 1) & (l.zero_before | l.cr_before); clash != 0) {
-        ends &= (clash & (~clash + 1)) - 1;
-        l = LinesOf(ends, cr_lf, blank, minus, plus, point);
-      }
-    }
-    if (l.replaced) {
-      // A "-" that a "+" replaces: line by line.
-      const LineRun r = RunLines<Avx2>(base, in_end, o, out_end, key_attention, Count(ends));
-      if (r.at_end || r.in == base) return r;
-      base = r.in;
-      o = r.out;
-      sure = 0;
-      continue;
-    }
-    // The next window starts after the last line taken.
-    const int end = l.end;
-    const bool text_ends = ((ctrl_z >> end) & 1) != 0;
-    base += end;
-    const std::uint64_t keep = l.keep;
-
-    // The fillers go in: "0"s, and where a one-byte line end becomes CR LF
-    // a CR or an LF (the byte it keeps made the other one).
-    __m512i bytes = w;
-    __m512i fillers = zeros;
-    std::uint64_t fill = l.zero_before;
-    if (l.singles != 0) {
-      const std::uint64_t cr_before = l.cr_before, lf_after = l.lf_after;
-      bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, cr_before, lf_char), lf_after, cr);
-      fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(zeros, cr_before, cr), lf_after << 1, lf_char);
-      fill |= cr_before | (lf_after << 1);
-    }
-    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
-    if (text_ends) return {base, o, true};
-  }
-  // What the windows leave (near the ends of the buffers, long lines, a key
-  // that may be pending) the 32-byte kernel takes as far as it can.
-  return RunLines<Avx2>(base, in_end, o, out_end, key_attention, -1);
-}
 
 // What a line carries from one block into the next where the blocks go
 // from one loop to the other (no LF filler is owed there): the carries
@@ -396,6 +165,71 @@ std::ptrdiff_t LineHeadOutput(const char* start, const char* end) {
   return sign + static_cast<std::ptrdiff_t>(*p == '.') + (end - p) + cr;
 }
 
+// A block's bytes as written, the fillers before them, and which fillers go
+// in (before the keep and filler bits are interleaved).
+struct BlockSpread {
+  __m512i bytes, fillers;
+  std::uint64_t fill;
+};
+
+// The steps for the LFs alone of a block (lone_lf), and for an LF filler
+// owed to its first place (lf_owed, 0 or 1; set to what the block owes the
+// next one). An LF alone becomes CR LF: a CR filler goes before it. Where a
+// "0" goes in before it too, after a point in the block, the point moves
+// into the filler place before it and a "0" takes the point's own place.
+// Where that filler place holds the "0" before the same point (a body of
+// the point alone), or the point lies in the block before (point_in), the
+// LF is written as a CR and an LF filler goes after it, before the next
+// line's first byte. Returns false, the block left to the windows, where
+// two fillers go to one place.
+[[gnu::always_inline]] inline bool SpreadLoneLfs(BlockSpread& spread, std::uint64_t lone_lf, std::uint64_t& lf_owed,
+                                                 std::uint64_t point, std::uint64_t point_first,
+                                                 std::uint64_t point_in, __m512i cr_char, __m512i lf_char,
+                                                 __m512i zeros, __m512i filler_table) {
+  const __m512i w = spread.bytes;
+  const std::uint64_t zero_before = spread.fill;
+  std::uint64_t rewrite = 0;
+  const std::uint64_t shifted = lone_lf & (point << 1);
+  const std::uint64_t moved_point = InRegister(shifted >> 1);
+  spread.bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
+  spread.fillers = _mm512_permutexvar_epi8(spread.bytes, filler_table);
+  spread.fill = zero_before | lone_lf | moved_point;
+  if (((lone_lf & ((point_first << 1) | point_in)) | lf_owed) != 0) {
+    rewrite = lone_lf & zero_before & ~(shifted & ~(point_first << 1));
+    const std::uint64_t moved = (shifted & ~rewrite) >> 1;
+    const std::uint64_t lf_after = (rewrite << 1) | lf_owed;
+    spread.fill = zero_before | lone_lf | moved;  // the "0" before an LF written as a CR
+    if ((lf_after & spread.fill) != 0) return false;
+    spread.bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, moved, zeros), rewrite, cr_char);
+    // A point that starts a body and moved (before an LF written as a CR)
+    // gets its "0" filler back.
+    spread.fillers =
+        _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(spread.fillers, rewrite | point_first, zeros), lf_after, lf_char);
+    spread.fill |= lf_after;
+  }
+  lf_owed = rewrite >> 63;
+  return true;
+}
+
+// Where the blocks stop, at base, short of their end: back to the last line
+// start, after the last LF before base (every LF in the blocks ends a
+// line), or the run's first byte. The output of the line begun there goes
+// (an LF filler owed to the block at base is written first: it ends the
+// line before). in: the first block; point_moved: 1 where the block before
+// it moved a point last in it before the LF at in, written as ".0".
+[[gnu::always_inline]] inline BlocksStop BackToLineStart(const char* run_start, const char* in, const char* base,
+                                                         char* o, std::uint64_t lf_owed, const char* hard_end,
+                                                         std::ptrdiff_t point_moved) {
+  if (base != run_start && base[-1] == '\n') {
+    *o = '\n';
+    return {base, o + lf_owed, hard_end, PlainBlocks::kNone, {}};
+  }
+  const char* line = base;
+  while (line != run_start && line[-1] != '\n') --line;
+  const std::ptrdiff_t moved = base == in ? point_moved : 0;
+  return {line, o - LineHeadOutput(line, base) - moved, hard_end, PlainBlocks::kNone, {}};
+}
+
 // Consecutive 64-byte blocks from the line start in, each repaired whole,
 // whatever lines it holds; what a line carries from one block into the
 // next is a few bits: the carry of the additions along the blanks (the
@@ -485,61 +319,22 @@ BlocksStop RunBlocks(const char* run_start, const char* in, const char* in_end, 
     const std::uint64_t point_first = bodies.PointFirst(point);
     const std::uint64_t keep = bodies.Keep(blank);
     const std::uint64_t zero_before = point_first | ((cr | lone_lf) & ((point << 1) | point_in));
-    __m512i bytes = w;
-    __m512i fillers = zeros;
-    std::uint64_t fill = zero_before;
-    std::uint64_t lf_after = 0, rewrite = 0;
+    BlockSpread spread{w, zeros, zero_before};
     if ((lone_lf | lf_owed) != 0) {
-      // An LF alone becomes CR LF: a CR filler goes before it. Where a "0"
-      // goes in before it too, after a point in the block, the point moves
-      // into the filler place before it and a "0" takes the point's own
-      // place. Where that filler place holds the "0" before the same point
-      // (a body of the point alone), or the point lies in the block
-      // before, the LF is written as a CR and an LF filler goes after it,
-      // before the next line's first byte.
-      const std::uint64_t shifted = lone_lf & (point << 1);
-      const std::uint64_t moved_point = InRegister(shifted >> 1);
-      bytes = _mm512_mask_mov_epi8(w, moved_point, zeros);
-      fillers = _mm512_permutexvar_epi8(bytes, filler_table);
-      fill = zero_before | lone_lf | moved_point;
-      if (((lone_lf & ((point_first << 1) | point_in)) | lf_owed) != 0) {
-        rewrite = lone_lf & zero_before & ~(shifted & ~(point_first << 1));
-        const std::uint64_t moved = (shifted & ~rewrite) >> 1;
-        lf_after = (rewrite << 1) | lf_owed;
-        fill = zero_before | lone_lf | moved;  // the "0" before an LF written as a CR
-        if ((lf_after & fill) != 0) {
-          hard_end = base + 64;
-          break;
-        }
-        bytes = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(w, moved, zeros), rewrite, cr_char);
-        // A point that starts a body and moved (before an LF written as a
-        // CR) gets its "0" filler back.
-        fillers = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(fillers, rewrite | point_first, zeros), lf_after, lf_char);
-        fill |= lf_after;
+      if (!SpreadLoneLfs(spread, lone_lf, lf_owed, point, point_first, point_in, cr_char, lf_char, zeros,
+                         filler_table)) {
+        hard_end = base + 64;
+        break;
       }
-      lf_owed = rewrite >> 63;
     }
-    o = WriteSpread(o, bytes, fillers, keep, fill, spread_low, spread_high);
+    o = WriteSpread(o, spread.bytes, spread.fillers, keep, spread.fill, spread_low, spread_high);
     base += 64;
     cr_top = cr;
     point_top = point;
     head_in = bodies.HeadOut(last, blank);
     sign_in = bodies.SignOut(blank);
   }
-  // Back to the last line start: after the last LF before the next block
-  // (every LF in the blocks ends a line), or the run's first byte. The
-  // output of the line begun there goes (its LF filler owed to the next
-  // block is written first: it ends the line before).
-  if (base != run_start && base[-1] == '\n') {
-    *o = '\n';
-    return {base, o + lf_owed, hard_end, PlainBlocks::kNone, {}};
-  }
-  const char* line = base;
-  while (line != run_start && line[-1] != '\n') --line;
-  // A point moved before the LF at base, in the block before the first,
-  // was written as ".0".
-  const std::ptrdiff_t moved = base == in ? carry.point_moved : 0;
-  return {line, o - LineHeadOutput(line, base) - moved, hard_end, PlainBlocks::kNone, {}};
+  return BackToLineStart(run_start, in, base, o, lf_owed, hard_end, carry.point_moved);
 }
 
 // Where the plain blocks stopped: at a block start, with what the line

@@ -13,6 +13,8 @@ there is any, else prints nothing and exits with 0. A fault is
     "folder/..." of a known folder nor a file of the includer's own folder),
   - a POSIX or Linux header outside platform/ (tests/ may: see TESTS),
   - a vector intrinsics header outside platform/ and the vector kernels,
+    or a use of the x86 intrinsics there (a header of the kernels may have
+    brought them in),
   - a file in a folder the table does not know.
 
 The layers, bottom up (an arrow: "may include the headers of"):
@@ -82,12 +84,20 @@ POSIX_HEADERS = {
 POSIX_PREFIXES = ("sys/", "linux/", "asm/", "bits/", "netinet/", "arpa/", "net/")
 
 # Vector intrinsics: platform/ and the vector kernels only (numfix's line
-# repair and run of lines, the runtime's search for a line end).
+# repair and run of lines, the runtime's search for a line end). A kernel
+# may get the intrinsics through another kernel's file (the AVX-512 run of
+# lines through the 32-byte vectors' one), so their use is checked too: the
+# x86 vector types, the _mm and mask intrinsics, pdep and pext.
 INTRINSICS = re.compile(r"^(?:[a-z0-9]*intrin\.h|cpuid\.h|arm_neon\.h)$")
+INTRINSIC_USE = re.compile(
+    r"\b(?:_mm[0-9]*_[a-z0-9_]+|__m(?:128|256|512)[di]?|__mmask(?:8|16|32|64)"
+    r"|_k[a-z]+_mask(?:8|16|32|64)|_(?:pdep|pext)_u(?:32|64))\b")
 VECTOR_KERNELS = {
     "numfix/fixline.h",
     "numfix/linerun.cpp",
     "numfix/linerun_vectors32.inc",
+    "numfix/linerun_avx512.cpp",
+    "numfix/linerun_windows64.inc",
     "runtime/linestop.cpp",
 }
 
@@ -137,10 +147,16 @@ def check_file(root, rel):
     folder = rel.split("/")[0]
     if allowed is None:
         return [f"{rel}:1: the folder is not in the table of layers (tools/check_layers.py)"]
+    # The first use of an intrinsic is reported, once per file.
+    use_allowed = folder == "platform" or rel in VECTOR_KERNELS
     with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
             m = INCLUDE.match(line)
             if not m:
+                used = None if use_allowed else INTRINSIC_USE.search(line)
+                if used:
+                    faults.append(f"{rel}:{number}: {used.group(0)}: vector intrinsics outside platform/ and the vector kernels")
+                    use_allowed = True
                 continue
             kind, name = m.groups()
             where = f"{rel}:{number}: "

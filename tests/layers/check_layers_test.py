@@ -78,6 +78,14 @@ CASES = [
     ("tests/rondelay/steps_test.cpp", "#include <sys/wait.h>\n#include <csignal>\n", None,
      "tests run programs as a shell does"),
     ("numfix/fixline.h", "#include <emmintrin.h>\n", None, "a vector kernel of numfix"),
+    ("numfix/linerun_avx512.cpp", '#include "numfix/linerun_vectors32.inc"\n__m512i w = _mm512_loadu_si512(p);\n',
+     None, "the AVX-512 kernel, its intrinsics through another kernel's file"),
+    ("numfix/main.cpp", '#include "numfix/linerun_vectors32.inc"\n// a comment\n__m256i w = _mm256_loadu_si256(p);\n'
+     "__m256i v = w;\n",
+     "numfix/main.cpp:3: __m256i: vector intrinsics outside platform/", "intrinsics used, not included: once per file"),
+    ("plotfile/sixbyte.cpp", "std::uint64_t bits = _pdep_u64(x, mask);\n",
+     "plotfile/sixbyte.cpp:1: _pdep_u64: vector intrinsics outside", "a bit deposit outside the kernels"),
+    ("rondelay/grid.cpp", "int my_mm_x = 1;  // m512i, kor_mask64\n", None, "names that only look alike"),
 ]
 
 

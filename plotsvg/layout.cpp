@@ -120,53 +120,6 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
 // ---------------------------------------------------------------------------
 // A scatter plot with rondelay's polar grid (polar.h).
 
-constexpr double kLabelGap = 6;  // px between a spoke's end and its label
-
-// The advance of a label's text in px: the digits, point and minus of the
-// numbers at their widths in the picture's font, anything else as
-// TextWidth reckons it.
-double LabelWidth(std::string_view raw) {
-  double ems = 0;
-  for (char c : raw) ems += c >= '0' && c <= '9' ? 0.636 : c == '.' ? 0.318 : c == '-' ? 0.338 : 0.6;
-  return ems * kLabelFont.ToDouble();
-}
-
-// A label's box, px: left, top (of the em), right, bottom.
-struct TextBox {
-  double left, top, right, bottom;
-  bool Meets(const TextBox& o, double pad) const {
-    return left < o.right + pad && o.left < right + pad && top < o.bottom + pad && o.top < bottom + pad;
-  }
-};
-
-// The box of a text of width w whose middle is at (x, y).
-TextBox BoxAround(double x, double y, double w) {
-  const double h = kLabelFont.ToDouble() * 1.05;
-  return TextBox{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
-}
-
-// The spans of the curves drawn: data whole; spokes in the sector, drawn
-// out to the spoke radius; the circles' arcs over the sector.
-bool PlanSpans(const Plot& plot, const PolarGrid& grid, Layout& layout) {
-  for (std::size_t c = 0; c < plot.curves.size; ++c) {
-    const Curve& curve = plot.curves[c];
-    CurveSpan span{0, curve.count, curve.count == 0 ? 1 : curve.count, false, {0, 0}};
-    if (c >= grid.first_spoke && c < grid.first_spoke + kSpokes) {
-      const int k = static_cast<int>(c - grid.first_spoke);
-      if (!grid.Drawn(k)) span.count = 0;
-      if (grid.spoke_radius > grid.grid_radius) {
-        span.extended = true;
-        span.end = Point{grid.cx + grid.spoke_radius * grid.dir_x[k], grid.cy + grid.spoke_radius * grid.dir_y[k]};
-      }
-    } else if (c >= grid.first_spoke + kSpokes && !grid.full) {
-      span = CurveSpan{static_cast<std::size_t>(grid.low), static_cast<std::size_t>(grid.high - grid.low + 1), 360,
-                       false, {0, 0}};
-    }
-    if (!layout.spans.Push(span)) return false;
-  }
-  return true;
-}
-
 // Steps: 1. the spans; 2. the box of what is drawn (the data, the grid as
 // drawn, the header's labels' positions) and the scale; 3. the labels in
 // px from the box's top left: the header's at their positions, the angle
@@ -236,28 +189,14 @@ bool LayOutPolar(const Plot& plot, const PolarGrid& grid, Layout& layout) {
     layout.label_shown[i] = 1;
     widen(TextBox{x, y - font * 0.8, x + w, y + font * 0.25});
   }
-  const double ring = grid.spoke_radius * s + kLabelGap;
+  const double ring = grid.spoke_radius * s + kLabelGap;  // px from the centre
   for (int k = 0; k < kSpokes; ++k) {
     const Curve& spoke = plot.curves[grid.first_spoke + static_cast<std::size_t>(k)];
     if (spoke.label_count == 0) continue;
     const std::size_t i = spoke.first_label;
     if (!grid.Drawn(k) || Glyphs(plot.LabelText(plot.labels[i])) == 0) continue;
-    // The box's middle half its size out along the spoke, then moved out
-    // until its nearest point clears the ring.
-    const double dx = grid.dir_x[k], dy = -grid.dir_y[k];
-    const double w = LabelWidth(plot.LabelText(plot.labels[i]));
-    const double h = font * 1.05;
-    double out = ring + std::fabs(dx) * w / 2 + std::fabs(dy) * h / 2;
-    TextBox b{};
-    for (int round = 0; round < 4; ++round) {
-      b = BoxAround(centre_x + out * dx, centre_y + out * dy, w);
-      const double nx = centre_x < b.left ? b.left : centre_x > b.right ? b.right : centre_x;
-      const double ny = centre_y < b.top ? b.top : centre_y > b.bottom ? b.bottom : centre_y;
-      const double near = std::sqrt((nx - centre_x) * (nx - centre_x) + (ny - centre_y) * (ny - centre_y));
-      if (near >= ring) break;
-      out += ring - near + 0.5;
-    }
-    place(i, b, true);
+    place(i, BeyondRing(centre_x, centre_y, ring, grid.dir_x[k], -grid.dir_y[k], LabelWidth(plot.LabelText(plot.labels[i]))),
+          true);
   }
   bool any = false;
   TextBox last{};

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "plotsvg/model.h"
 
@@ -51,5 +52,36 @@ struct PolarGrid {
 // Recognises the grid of plot (a scatter file) and works out its sector,
 // its drawn spoke length and the spoke for the circles' labels.
 void FindPolarGrid(const Plot& plot, PolarGrid& grid);
+
+struct Layout;
+
+// The spans of the curves drawn (Layout::spans): data whole; the spokes in
+// the sector, drawn out to the spoke radius; the circles' arcs over the
+// sector. False when memory ran out.
+bool PlanSpans(const Plot& plot, const PolarGrid& grid, Layout& layout);
+
+// The labels' places, px.
+inline constexpr double kLabelGap = 6;  // between a spoke's end and its label
+
+// A label's box: left, top (of the em), right, bottom.
+struct TextBox {
+  double left, top, right, bottom;
+  bool Meets(const TextBox& o, double pad) const {
+    return left < o.right + pad && o.left < right + pad && top < o.bottom + pad && o.top < bottom + pad;
+  }
+};
+
+// The advance of a label's text: the digits, point and minus of the
+// numbers at their widths in the picture's font, anything else at 0.6 em.
+//   "-30.0" -> 33.3 (13 px font)
+double LabelWidth(std::string_view raw);
+
+// The box of a text of width w whose middle is at (x, y).
+TextBox BoxAround(double x, double y, double w);
+
+// The box of a text of width w beyond a ring (radius `ring` around the
+// centre) in the direction (dx, dy) (a unit vector, y down): its middle
+// out along the direction, its nearest point on or past the ring.
+TextBox BeyondRing(double centre_x, double centre_y, double ring, double dx, double dy, double w);
 
 }  // namespace plotsvg

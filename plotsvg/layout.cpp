@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plotsvg/polar.h"
 #include "plotsvg/xmltext.h"
 
 namespace plotsvg {
@@ -116,6 +117,119 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
   layout.drawing = Box{f.ox + left, f.oy + top, f.ox + right, f.oy + bottom};
 }
 
+// ---------------------------------------------------------------------------
+// A scatter plot with rondelay's polar grid (polar.h).
+
+// Steps: 1. the spans; 2. the box of what is drawn (the data, the grid as
+// drawn, the header's labels' positions) and the scale; 3. the labels in
+// px from the box's top left: the header's at their positions, the angle
+// labels beyond their spokes' ends and every data point, the circles'
+// along the label spoke, one left out where it runs into the one before;
+// 4. the extents, the picture, and the labels moved to their places.
+bool LayOutPolar(const Plot& plot, const PolarGrid& grid, Layout& layout) {
+  // Step 1.
+  if (!PlanSpans(plot, grid, layout)) return false;
+  // Step 2.
+  double low_x = grid.cx, high_x = grid.cx, low_y = grid.cy, high_y = grid.cy;
+  auto take = [&](double x, double y) {
+    if (x < low_x) low_x = x;
+    if (x > high_x) high_x = x;
+    if (y < low_y) low_y = y;
+    if (y > high_y) high_y = y;
+  };
+  for (std::size_t c = 0; c < plot.curves.size; ++c) {
+    const Curve& curve = plot.curves[c];
+    const CurveSpan& span = layout.spans[c];
+    for (std::size_t i = 0; i < span.count; ++i) {
+      const Point p = DrawnPoint(plot, curve, span, i);
+      take(p.x, p.y);
+    }
+  }
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    if (!plot.labels[i].grid) take(plot.labels[i].x, plot.labels[i].y);
+  }
+  Real xmin = low_x, xmax = high_x, ymin = low_y, ymax = high_y;
+  if (xmin == xmax && ymin == ymax) {
+    xmin -= 1;
+    xmax += 1;
+    ymin -= 1;
+    ymax += 1;
+  }
+  const Real xspan = xmax - xmin, yspan = ymax - ymin;
+  const Real span = xspan > yspan ? xspan : yspan;
+  const Real scale = kPlotSize / span;
+  Frame& f = layout.frame;
+  f.xmin = xmin;
+  f.ymax = ymax;
+  f.sx = f.sy = scale;
+  // Step 3.
+  const double s = scale.ToDouble();
+  const double centre_x = ((Real(grid.cx) - xmin) * scale).ToDouble();
+  const double centre_y = ((ymax - grid.cy) * scale).ToDouble();
+  double left = 0, top = 0, right = (xspan * scale).ToDouble(), bottom = (yspan * scale).ToDouble();
+  auto widen = [&](const TextBox& b) {
+    if (b.left < left) left = b.left;
+    if (b.top < top) top = b.top;
+    if (b.right > right) right = b.right;
+    if (b.bottom > bottom) bottom = b.bottom;
+  };
+  const double font = kLabelFont.ToDouble();
+  auto place = [&](std::size_t i, const TextBox& b, bool shown) {
+    layout.label_places[i] = Place{b.left, b.top + (b.bottom - b.top - font * 1.05) / 2 + font * 0.8};
+    layout.label_shown[i] = shown ? 1 : 0;
+    if (shown) widen(b);
+  };
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    if (!layout.label_places.Push(Place{}) || !layout.label_shown.Push(0)) return false;
+    const Label& label = plot.labels[i];
+    if (label.grid || Glyphs(plot.LabelText(label)) == 0) continue;
+    const double x = ((Real(label.x) - xmin) * scale).ToDouble(), y = ((ymax - label.y) * scale).ToDouble();
+    const double w = TextWidth(plot.LabelText(label), kLabelFont).ToDouble();
+    layout.label_places[i] = Place{x, y};
+    layout.label_shown[i] = 1;
+    widen(TextBox{x, y - font * 0.8, x + w, y + font * 0.25});
+  }
+  const double ring = grid.spoke_radius * s + kLabelGap;  // px from the centre
+  for (int k = 0; k < kSpokes; ++k) {
+    const Curve& spoke = plot.curves[grid.first_spoke + static_cast<std::size_t>(k)];
+    if (spoke.label_count == 0) continue;
+    const std::size_t i = spoke.first_label;
+    if (!grid.Drawn(k) || Glyphs(plot.LabelText(plot.labels[i])) == 0) continue;
+    place(i, BeyondRing(centre_x, centre_y, ring, grid.dir_x[k], -grid.dir_y[k], LabelWidth(plot.LabelText(plot.labels[i]))),
+          true);
+  }
+  bool any = false;
+  TextBox last{};
+  const double lx = grid.dir_x[grid.label_spoke], ly = -grid.dir_y[grid.label_spoke];
+  for (std::size_t c = grid.first_spoke + kSpokes; c < plot.curves.size; ++c) {
+    const Curve& circle = plot.curves[c];
+    const std::size_t i = circle.first_label;
+    if (Glyphs(plot.LabelText(plot.labels[i])) == 0) continue;
+    const Point& p = plot.points[circle.first];
+    const double r = std::sqrt((p.x - grid.cx) * (p.x - grid.cx) + (p.y - grid.cy) * (p.y - grid.cy)) * s;
+    const TextBox b = BoxAround(centre_x + r * lx, centre_y + r * ly, LabelWidth(plot.LabelText(plot.labels[i])));
+    const bool shown = !any || !b.Meets(last, 2);
+    place(i, b, shown);
+    if (shown) {
+      any = true;
+      last = b;
+    }
+  }
+  // Step 4.
+  const Real band = PlaceTitles(plot, layout);
+  layout.width = Real(right) - left + 2 * kMargin;
+  layout.height = Real(bottom) - top + 2 * kMargin + band;
+  const Real extra = FitTitles(plot, layout);
+  f.ox = kMargin - left + extra / 2;
+  f.oy = kMargin + band - top;
+  layout.drawing = Box{f.ox + left, f.oy + top, f.ox + right, f.oy + bottom};
+  for (std::size_t i = 0; i < plot.labels.size; ++i) {
+    layout.label_places[i].x += f.ox;
+    layout.label_places[i].y += f.oy;
+  }
+  return true;
+}
+
 void LayOutPlain(const Plot& plot, Layout& layout) {
   double low = -1, high = 1;  // the extremes, doubles of the plot
   for (std::size_t i = 0; i < plot.points.size; ++i) {
@@ -168,7 +282,7 @@ void LayOutPlain(const Plot& plot, Layout& layout) {
 }
 
 bool PlaceLabels(const Plot& plot, Layout& layout) {
-  if (!plot.scatter) return true;
+  if (!plot.scatter || layout.spans.size != 0) return true;  // a polar grid's are placed
   for (std::size_t i = 0; i < plot.labels.size; ++i) {
     const Label& label = plot.labels[i];
     if (!layout.label_places.Push(Place{layout.frame.X(label.x), layout.frame.Y(label.y)})) return false;
@@ -428,7 +542,11 @@ int DashRuns(std::uint8_t dotted, int runs[10]) {
 // simplification's bound.
 bool LayOut(const Plot& plot, const DrawOptions& options, Layout& layout) {
   layout.scatter = plot.scatter;
-  if (plot.scatter) {
+  PolarGrid grid;
+  if (plot.scatter) FindPolarGrid(plot, grid);
+  if (grid.found) {
+    if (!LayOutPolar(plot, grid, layout)) return false;
+  } else if (plot.scatter) {
     LayOutScatter(plot, layout);
   } else {
     LayOutPlain(plot, layout);
@@ -450,8 +568,9 @@ void TraceCurve(const Plot& plot, const Layout& layout, const Curve& curve, Trac
   trace.dash_scale = 1;
   trace.spots.Clear();
   const Frame& f = layout.frame;
-  for (std::size_t i = 0; i < curve.count; ++i) {
-    const Point& p = plot.points[curve.first + i];
+  const CurveSpan span = layout.SpanOf(plot, curve);
+  for (std::size_t i = 0; i < span.count; ++i) {
+    const Point p = DrawnPoint(plot, curve, span, i);
     Spot spot{f.x_map.Hundredths(p.x), f.y_map.Hundredths(p.y)};
     const PodArray<Spot>& s = trace.spots;
     if (s.size != 0 && spot.x == s[s.size - 1].x && spot.y == s[s.size - 1].y) continue;

@@ -7,7 +7,9 @@
 // Scatter plot: equal scales on both axes, y up; the larger side of all the
 // points and label positions spans 720 px (a box of 2 x 2 data units around
 // them when they all lie at one place); a 24 px margin around all points
-// and (estimated) label extents; the titles centred above.
+// and (estimated) label extents; the titles centred above. rondelay's polar
+// grid is drawn as polar.h says: its labels placed anew, a sweep short of
+// a full turn as its sector, the box holding only what is drawn.
 //
 // Plain plot file: each curve's values against their index (x = 1..n) in a
 // 800 x 450 px frame, the two axes scaled separately over the values' range
@@ -169,6 +171,16 @@ struct Legend {
   char more_text[48] = "";       // "... and 1988 more"
 };
 
+// How a curve is drawn: `count` of its points from `start` on, taken
+// round its first `cycle` points (an arc of a circle whose last point
+// repeats the first); with `extended`, its second point is `end` instead
+// (a spoke drawn out to the data). count 0: not drawn.
+struct CurveSpan {
+  std::size_t start = 0, count = 0, cycle = 1;
+  bool extended = false;
+  Point end{0, 0};
+};
+
 struct Layout {
   bool scatter = false;
   Real width = 0, height = 0;    // the natural picture, px
@@ -195,6 +207,14 @@ struct Layout {
   // The simplification's bound in hundredths of a px (solid lines; half of
   // it on dashed ones); 0 with DrawOptions::exact.
   double tolerance = 0;
+  // One per Plot::curves entry where a polar grid is drawn (polar.h);
+  // empty: every curve whole.
+  PodArray<CurveSpan> spans;
+
+  CurveSpan SpanOf(const Plot& plot, const Curve& curve) const {
+    if (spans.size == 0) return CurveSpan{0, curve.count, curve.count == 0 ? 1 : curve.count, false, {0, 0}};
+    return spans[static_cast<std::size_t>(&curve - plot.curves.data)];
+  }
 
   Layout() = default;
   Layout(const Layout&) = delete;
@@ -225,14 +245,21 @@ struct Trace {
 // 3. for a dashed curve that lost length, the scale of its dash runs.
 void TraceCurve(const Plot& plot, const Layout& layout, const Curve& curve, Trace& trace);
 
+// The k-th point drawn of a curve.
+inline Point DrawnPoint(const Plot& plot, const Curve& curve, const CurveSpan& span, std::size_t k) {
+  if (span.extended && k == 1) return span.end;
+  return plot.points[curve.first + (span.start + k) % span.cycle];
+}
+
 // Calls visit(spot) for each point of the traced curve that is drawn, in
 // order.
 template <typename Visit>
 void VisitSpots(const Plot& plot, const Layout& layout, const Curve& curve, const Trace& trace, Visit&& visit) {
   if (trace.direct) {
     Spot last{0, 0};
-    for (std::size_t i = 0; i < curve.count; ++i) {
-      const Point& p = plot.points[curve.first + i];
+    const CurveSpan span = layout.SpanOf(plot, curve);
+    for (std::size_t i = 0; i < span.count; ++i) {
+      const Point p = DrawnPoint(plot, curve, span, i);
       const Spot s{layout.frame.x_map.Hundredths(p.x), layout.frame.y_map.Hundredths(p.y)};
       if (i != 0 && s.x == last.x && s.y == last.y) continue;
       visit(s);

@@ -100,7 +100,7 @@ struct Painter {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     for (std::size_t i = 0; i < plot.curves.size; ++i) {
       const Curve& curve = plot.curves[i];
-      if ((curve.kind == CurveKind::kData) != data || curve.count == 0) continue;
+      if ((curve.kind == CurveKind::kData) != data || layout.SpanOf(plot, curve).count == 0) continue;
       if (poll != nullptr) poll();
       TraceCurve(plot, layout, curve, trace);
       bool first = true;

@@ -189,7 +189,7 @@ struct Writer {
     for (std::size_t i = 0; i < plot.curves.size; ++i) {
       const Curve& curve = plot.curves[i];
       // A curve of no points draws nothing and gets no element.
-      if ((curve.kind == CurveKind::kData) != data || curve.count == 0) continue;
+      if ((curve.kind == CurveKind::kData) != data || layout.SpanOf(plot, curve).count == 0) continue;
       if (poll != nullptr) poll();
       sink.Put("<g>");
       PutCurveTitle(i);

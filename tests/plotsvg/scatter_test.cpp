@@ -105,13 +105,18 @@ TEST(ScatterPicture, PointsAndLabelsShareOneEqualScaleMapping) {
   for (const SvgPoint& p : circle4) {
     EXPECT_NEAR(std::hypot(p.x - centre.x, p.y - centre.y), 40 * px, 0.02);
   }
-  // The label of spoke 0 at (50.4 - 1.2, 0); of circle 1 at (0.4, 11.2).
+  // The label of spoke 0 starts past the spoke's end, level with it; the
+  // middle of the circle 1's label (5 glyphs of some 0.5 em) lies on the
+  // circle.
   std::vector<std::string> labels = GroupLines(svg, "labels");
   ASSERT_EQ(labels.size(), 16u);
-  expect_at({std::atof(Attribute(labels[0], "x").c_str()), std::atof(Attribute(labels[0], "y").c_str())}, 49.2, 0,
-            "label 0");
-  expect_at({std::atof(Attribute(labels[12], "x").c_str()), std::atof(Attribute(labels[12], "y").c_str())}, 0.4,
-            11.2, "label -30.0");
+  const double x0 = std::atof(Attribute(labels[0], "x").c_str()), y0 = std::atof(Attribute(labels[0], "y").c_str());
+  EXPECT_GT(x0, centre.x + length) << "label 0";
+  EXPECT_LT(x0, centre.x + length + 13) << "label 0";
+  EXPECT_NEAR(y0 - 13 * 0.3, centre.y, 1) << "label 0";
+  const double x1 = std::atof(Attribute(labels[12], "x").c_str()) + 5 * 13 * 0.25;
+  const double y1 = std::atof(Attribute(labels[12], "y").c_str()) - 13 * 0.3;
+  EXPECT_NEAR(std::hypot(x1 - centre.x, y1 - centre.y), 10 * px, 3) << "label -30.0";
 }
 
 // The bytes of the text are the file's; the SVG must stay well formed and

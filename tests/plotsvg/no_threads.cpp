@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 
-int main(int argc, char** argv) {
+int main(int argc, [[maybe_unused]] char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: no_threads PROGRAM ARGS...\n");
     return 2;

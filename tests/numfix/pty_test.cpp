@@ -37,7 +37,10 @@ std::string Repeat(const char* line, int count) {
 // copy loop is next).
 void StartCopy(ptydriver::PtyProcess& process, const ptydriver::TempDir& dir, bool as_job = false) {
   dir.WriteFile("big.dat", Repeat(kLine, kLines));
-  ptydriver::LaunchOptions options = ptydriver::LaunchOptions().Args({"big", "out"}).Cwd(dir.path());
+  // The copy may last over a second (under an emulator, say): its progress
+  // line, tested on its own, stays out of these screens.
+  ptydriver::LaunchOptions options =
+      ptydriver::LaunchOptions().Args({"big", "out", "--no-progress"}).Cwd(dir.path());
   options.as_job = as_job;
   ASSERT_TRUE(process.Start(NUMFIX_PATH, options));
   const auto output = std::filesystem::path(dir.path()) / "out.dat";

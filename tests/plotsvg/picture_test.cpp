@@ -547,6 +547,9 @@ TEST(PngPicture, SameOutputRulesAsTheSvg) {
 // filter that kills a process making a thread. The filter itself is seen
 // to work on a program that does start one.
 TEST(PngPicture, NoThreadIsStarted) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the thread filter is written for x86-64 only";
+#endif
   TempFolder folder;
   ASSERT_EQ(ConvertTheDemo(folder).exit_code, 0);
   RunResult probe = RunTool(folder, NO_THREADS_PATH, {"/bin/true"});

@@ -16,11 +16,12 @@ namespace {
 constexpr const char* kUsage = "(usage: plotsvg [OPTIONS] INFILE [OUTFILE])";
 constexpr long long kMostPixels = 32767;  // the largest side of a PNG picture
 
-enum Code : int { kFormat = 1, kWidth, kNames, kExact, kNoLegend, kHelp, kVersion };
+enum Code : int { kFormat = 1, kWidth, kNames, kExact, kNoLegend, kHelp, kVersion, kProgress, kNoProgress };
 
 constexpr platform::LongOption kOptions[] = {
     {"format", true, kFormat}, {"width", true, kWidth},   {"names", true, kNames},     {"exact", false, kExact},
     {"no-legend", false, kNoLegend}, {"help", false, kHelp}, {"version", false, kVersion},
+    {"progress", false, kProgress}, {"no-progress", false, kNoProgress},
 };
 
 using textnum::EqualsIgnoreCase;
@@ -110,6 +111,8 @@ void ReadCommandLine(int argc, char** argv, CommandLine& line) {
       case kNames: line.draw.names = text; break;
       case kExact: line.draw.exact = true; break;
       case kNoLegend: line.draw.legend = false; break;
+      case kProgress: line.progress = CommandLine::Progress::kOn; break;
+      case kNoProgress: line.progress = CommandLine::Progress::kOff; break;
       case 'h':
       case kHelp:
         if (line.ask == CommandLine::Ask::kRun) line.ask = CommandLine::Ask::kHelp;

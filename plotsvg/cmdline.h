@@ -2,7 +2,8 @@
 // and the default output name.
 //
 //   plotsvg [--format=svg|png|html] [--width=PIXELS] [--names=LIST]
-//           [--exact] [--no-legend] INFILE [OUTFILE]
+//           [--exact] [--no-legend] [--progress | --no-progress]
+//           INFILE [OUTFILE]
 //
 // GNU options: anywhere among the names, "--format png" or "--format=png",
 // format names in any case, "--" ends them; -h/--help and --version
@@ -30,6 +31,10 @@ struct CommandLine {
   Ask ask = Ask::kRun;
   DrawOptions draw;
   Format format = Format::kSvg;
+  // The progress line: by standard error being a terminal, or the later of
+  // --progress (on) and --no-progress (off).
+  enum class Progress : std::uint8_t { kAuto, kOn, kOff };
+  Progress progress = Progress::kAuto;
   const char* input = nullptr;
   const char* output = nullptr;  // points into argv or default_output
   char default_output[kMaxName + 1] = "";

@@ -41,6 +41,8 @@
 #include "plotsvg/reader.h"
 #include "plotsvg/svg.h"
 #include "runtime/outputfile.h"
+#include "runtime/params.h"
+#include "runtime/progress.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -72,6 +74,10 @@ constexpr std::string_view kHelpText =
     "                        by commas (E-plane,H-plane); the rest are curve N\n"
     "      --exact           keep every point of every curve\n"
     "      --no-legend       leave the legend out\n"
+    "      --progress        show the progress line on standard error even when\n"
+    "                        it is not a terminal\n"
+    "      --no-progress     never show it (by default a read that lasts more\n"
+    "                        than about a second shows it on a terminal)\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "Options may stand anywhere; -- ends them.\n"
@@ -113,7 +119,9 @@ struct Picture {
 void RemoveTemp() { runtime::AbandonReplacement(replacement); }
 
 // The break key: the temporary file goes before the program ends with 255.
+// Called all along the read, so the progress line ticks here too.
 void PollBreak() {
+  runtime::TickProgress();
   if (platform::BreakPending()) {
     RemoveTemp();
     runtime::CheckBreakKey();
@@ -124,8 +132,13 @@ void WriteConsole(std::string_view text) {
   runtime::WriteText(runtime::ConsoleOutput(), text);
 }
 
+// The input is open: on a terminal (or with --progress) a read that lasts
+// shows the share of it read and the rate.
+void StartReadProgress(int handle) { runtime::StartProgressOfHandles("plotsvg", handle, -1); }
+
 [[noreturn]] void Fail(std::string_view name, std::int64_t line, std::string_view message) {
   RemoveTemp();
+  runtime::EndProgress();  // the message never lands behind the line
   if (name.empty()) {
     std::fprintf(stderr, "plotsvg: %.*s\n", static_cast<int>(message.size()), message.data());
   } else if (line > 0) {
@@ -257,9 +270,11 @@ void PutInPlace(std::string_view output_name) {
   // The input is read whole before any output file exists: a break key that
   // ends the program inside a read (an endless input) leaves no file behind.
   plotsvg::ReadError error;
-  if (!plotsvg::ReadPlotFile(read_name, picture.plot, error, PollBreak)) {
-    Fail(input_name, error.line, error.message);
-  }
+  const bool read = plotsvg::ReadPlotFile(read_name, picture.plot, error, PollBreak, StartReadProgress);
+  // The line measures the read: the input's handle is closed now (and its
+  // number may come back for the output file), so it ends here.
+  runtime::EndProgress();
+  if (!read) Fail(input_name, error.line, error.message);
   MakePicture(picture, input_name, output_name);
   if (standard_out) {
     WritePicture(picture, output_name, input_name, output_name);
@@ -292,6 +307,8 @@ int main(int argc, char** argv) {
   if (line->ask == plotsvg::CommandLine::Ask::kHelp) conkit::ShowHelp("plotsvg", kHelpText);
   if (line->ask == plotsvg::CommandLine::Ask::kVersion) conkit::ShowVersion("plotsvg");
   if (line->error[0] != '\0') Fail(line->error_name, 0, line->error);
+  if (line->progress == plotsvg::CommandLine::Progress::kOn) runtime::NoteOption(runtime::Option::kProgress, 1);
+  if (line->progress == plotsvg::CommandLine::Progress::kOff) runtime::NoteOption(runtime::Option::kNoProgress, 1);
   auto* picture = new Picture;
   picture->format = line->format;
   picture->options = line->draw;

@@ -584,11 +584,12 @@ void CloseInput(LineReader& r) {
   runtime::FetchIoError();
 }
 
-bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
+bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll, ReadOpened opened) {
   plot.Clear();
   LineReader r;
   r.poll = poll;
   if (!OpenInput(r, name, error)) return false;
+  if (opened != nullptr) opened(r.file.handle);
   // First as a scatter file; when the first curve's head says otherwise,
   // again from the start as a plain plot file, the lines read so far taken
   // from the record.
@@ -709,9 +710,9 @@ const char* DosErrorText(std::uint16_t code) {
   }
 }
 
-bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll) {
+bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll, ReadOpened opened) {
   error = ReadError{};
-  return ReadWholeFile(name, plot, error, poll);
+  return ReadWholeFile(name, plot, error, poll, opened);
 }
 
 }  // namespace plotsvg

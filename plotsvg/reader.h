@@ -64,10 +64,15 @@ struct ReadError {
 // program (the break key).
 using ReadPoll = void (*)();
 
+// Called once the file is open, with its OS handle (open until the read
+// ends), before its first line is read.
+using ReadOpened = void (*)(int handle);
+
 // Reads the file into plot (which it clears first). False on any failure,
 // with error filled: "cannot open: no such file", "expected a number",
 // "unexpected end of file", ... . Never ends the program itself.
-bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll);
+bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll,
+                  ReadOpened opened = nullptr);
 
 // The word shape in which rondelay writes every coordinate: an optional
 // minus, a digit, a point, 14 digits, E, a sign and 4 digits

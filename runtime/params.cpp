@@ -73,6 +73,8 @@ bool OptionGiven(Option option) { return OptionPlace(option) != 0; }
 
 int OptionPlace(Option option) { return g_places[static_cast<int>(option)]; }
 
+void NoteOption(Option option, int place) { g_places[static_cast<int>(option)] = place; }
+
 bool OptionsRecognised() { return g_recognising; }
 
 }  // namespace runtime

@@ -47,6 +47,10 @@ bool OptionGiven(Option option);
 // was not given. Of two options that undo each other (--progress,
 // --no-progress) the later one holds.
 int OptionPlace(Option option);
+// Notes an option that the program read with a parser of its own (GNU
+// getopt_long style) as given at place (an order: the later, the higher).
+//   NoteOption(Option::kNoProgress, 1) -> OptionPlace(kNoProgress) == 1
+void NoteOption(Option option, int place);
 // Whether the program passed a table of options at all.
 bool OptionsRecognised();
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -48,6 +50,15 @@ FedRun NumfixRun(std::vector<std::string> options) {
   return run;
 }
 
+// plotsvg reads the same plot file (a FIFO: no offset, so the line shows
+// the time) and draws it as an SVG picture.
+FedRun PlotsvgRun(std::vector<std::string> options) {
+  FedRun run{PLOTSVG_PATH, {"in.dat", "out.dat", "--format=svg"}, PlotHead(3000) + PlotCurves(3), PlotCurves(2997),
+             ""};
+  run.args.insert(run.args.end(), options.begin(), options.end());
+  return run;
+}
+
 FedRun RondelayRun(std::vector<std::string> options) {
   FedRun run{RONDELAY_PATH, {"in", "out", "0", "0", "1", "1", "0", "180"}, PlotHead(3000) + PlotCurves(3),
           PlotCurves(2997), ""};
@@ -75,6 +86,7 @@ testsupport::ChildResult RunPiped(const FedRun& run, const ptydriver::TempDir& d
 }
 
 const std::regex kNumfixLine("\rnumfix: [0-9]+ MB written, [0-9]+\\.[0-9] MB/s");
+const std::regex kPlotsvgLine("\rplotsvg: [0-9]+ s");
 const std::regex kRondelayLine("\rrondelay: curve [0-9]+ of 3000, [0-9]+ MB written, [0-9]+\\.[0-9] MB/s");
 
 // Off a terminal: nothing, unless --progress (the later of it and
@@ -92,14 +104,20 @@ TEST(ProgressLine, OffATerminalOnlyWithTheOption) {
       {NumfixRun({"--no-progress", "--progress"}), true, kNumfixLine, "the later option holds"},
       {RondelayRun({}), false, kRondelayLine, "rondelay, standard error a pipe"},
       {RondelayRun({"--progress"}), true, kRondelayLine, "rondelay, forced: the curve and its count"},
+      {PlotsvgRun({}), false, kPlotsvgLine, "plotsvg, standard error a pipe"},
+      {PlotsvgRun({"--progress"}), true, kPlotsvgLine, "plotsvg, forced"},
+      {PlotsvgRun({"--progress", "--no-progress"}), false, kPlotsvgLine, "plotsvg: the later option holds"},
+      {PlotsvgRun({"--no-progress", "--progress"}), true, kPlotsvgLine, "plotsvg: the later option holds"},
   };
-  std::string numfix_bytes, rondelay_bytes;
+  std::string numfix_bytes, rondelay_bytes, plotsvg_bytes;
   for (const Case& c : cases) {
     ptydriver::TempDir dir;
     testsupport::ChildResult r = RunPiped(c.run, dir);
     EXPECT_EQ(r.exit_code, 0) << c.reason << ": " << r.output << r.errors;
     EXPECT_EQ(r.output, "") << c.reason;
-    std::string& expected = c.run.program == std::string(NUMFIX_PATH) ? numfix_bytes : rondelay_bytes;
+    const std::string program = c.run.program;
+    std::string& expected = program == NUMFIX_PATH ? numfix_bytes : program == RONDELAY_PATH ? rondelay_bytes
+                                                                                             : plotsvg_bytes;
     const std::string bytes = testsupport::ReadFile(dir.path() + "/out.dat");
     if (expected.empty()) expected = bytes;
     EXPECT_EQ(bytes, expected) << c.reason << ": the output does not depend on the line";
@@ -114,6 +132,7 @@ TEST(ProgressLine, OffATerminalOnlyWithTheOption) {
   }
   EXPECT_FALSE(numfix_bytes.empty());
   EXPECT_FALSE(rondelay_bytes.empty());
+  EXPECT_NE(plotsvg_bytes.find("</svg>"), std::string::npos) << "a whole picture";
 }
 
 // On a terminal the line comes by itself, rewritten in place; the menu
@@ -159,6 +178,63 @@ TEST(ProgressLine, OnATerminalPausedByTheMenuAndErasedAtTheEnd) {
   quiet.fd = -1;
   EXPECT_EQ(quiet.p.Wait().code, 0);
   EXPECT_EQ(quiet.p.Output(), "") << "--no-progress: nothing on the terminal";
+}
+
+// plotsvg on a terminal: the line comes by itself during a read that lasts,
+// is erased before the picture is finished, and the picture is the one drawn
+// with --no-progress. A read that fails erases the line before its message;
+// a stop (the break key, SIGTERM) in the middle of the read erases it too.
+TEST(ProgressLine, PlotsvgOnATerminal) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string rest;  // after the pause
+    int stop;          // the signal sent once the line shows (the input left open); 0: none
+    int exit_code;     // -1: ended by the signal
+    const char* output;  // what the terminal shows, as a pattern
+    const char* reason;
+  } cases[] = {
+      {{}, PlotCurves(2997), 0, 0, "^\rplotsvg: [0-9]+ s(\rplotsvg: [0-9]+ s *)*\r +\r$",
+       "a read that lasts shows the line"},
+      {{"--no-progress"}, PlotCurves(2997), 0, 0, "^$", "--no-progress: nothing on the terminal"},
+      {{}, PlotCurves(5) + "x\r\n", 0, 1, "^\rplotsvg: [0-9]+ s[^\n]*\r +\rplotsvg: in.dat: line [0-9]+: [^\r]*\r\n$",
+       "the message comes after the erased line"},
+      {{}, PlotCurves(5), SIGINT, 255, "^\rplotsvg: [0-9]+ s[^\n]*\r +\r\\^C\r\n$", "the break key"},
+      {{}, PlotCurves(5), SIGTERM, -1, "^\rplotsvg: [0-9]+ s[^\n]*\r +\r$", "SIGTERM"},
+  };
+  std::string bytes[2];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    testsupport::FifoRun run;
+    std::vector<std::string> args{"in.dat", "out.dat", "--format=svg"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_TRUE(run.Start(PLOTSVG_PATH, args, PlotHead(3000) + PlotCurves(3))) << c.reason;
+    std::this_thread::sleep_for(kPause);
+    ASSERT_TRUE(run.Feed(c.rest)) << c.reason;
+    if (c.stop != 0) {
+      // Stopped while it waits for more of the input.
+      ASSERT_TRUE(run.p.WaitFor("\rplotsvg: ")) << c.reason << ": " << run.p.Output();
+      run.p.Signal(c.stop);
+    } else {
+      ::close(run.fd);
+      run.fd = -1;
+    }
+    const ptydriver::ExitStatus status = run.p.Wait();
+    const std::string output = run.p.Output();
+    if (c.exit_code < 0) {
+      EXPECT_EQ(status.signal, c.stop) << c.reason;
+    } else {
+      EXPECT_EQ(status.code, c.exit_code) << c.reason << ": " << output;
+    }
+    EXPECT_TRUE(std::regex_search(output, std::regex(c.output))) << c.reason << ": " << output;
+    if (c.exit_code == 0) {
+      bytes[i] = testsupport::ReadFile(run.dir.path() + "/out.dat");
+    } else {
+      run.ExpectOnlyTheOutputChanged();
+      EXPECT_FALSE(std::filesystem::exists(run.dir.path() + "/out.dat")) << c.reason << ": nothing written";
+    }
+  }
+  EXPECT_NE(bytes[0].find("</svg>"), std::string::npos);
+  EXPECT_EQ(bytes[0], bytes[1]) << "the picture does not depend on the line";
 }
 
 }  // namespace

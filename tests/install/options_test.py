@@ -33,6 +33,7 @@ KEY_LINES = {
     "plotsvg": ["Usage: plotsvg [OPTIONS] INFILE [OUTFILE]\n", "without parameters this\nhelp is shown.",
                 "      --format=svg|png|html  the kind of picture",  # PNG pictures, the page
                 "      --width=PIXELS    the picture's width",  # pictures for reports
+                "      --progress        show the progress line on standard error",
                 "Example: plotsvg antenna_polar.dat antenna_polar.png\n",
                 "- is standard input\n"],
 }

@@ -209,11 +209,14 @@ build-arm64:
 #   install., docs., layers., ReadmePictures.: the tree, the manual pages,
 #     the package and the README's pictures, the same for both builds (make
 #     test runs them);
+#   ProgressLine.OnATerminalPausedByTheMenu...: its waits for the line are
+#     timed for a native run; under the emulator on a busy machine it failed
+#     once in three runs (the line's logic is the same on every machine);
 #   batches.: GNU parallel over ssh, whose bytes are rondelay's, compared
 #     for both builds by crossbuild.same_bytes (make test runs it);
 #   label soak: the long soak runs in make test-sanitize; the random files
 #     of the comparison cover the same shapes here.
-ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|AnyAddressSpaceLimitEndsWith0Or1|RondelaySigtermAndHaltAtTheMenu|ClosedStandardStreams|^install\.|^docs\.|^layers\.|^batches\.|ReadmePictures\.
+ARM64_CTEST_EXCLUDE := ConsoleMode\.CtrlBackslash|TooLittleMemoryIsRunTimeError203|AnyAddressSpaceLimitEndsWith0Or1|RondelaySigtermAndHaltAtTheMenu|ClosedStandardStreams|^install\.|^docs\.|^layers\.|^batches\.|ReadmePictures\.|ProgressLine\.OnATerminalPausedByTheMenu
 test-arm64: build-arm64
 	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS) --target rondelay numfix plotsvg

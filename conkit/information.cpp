@@ -24,18 +24,23 @@ constexpr std::string_view kLicenceLine =
     "Copyright (c) 2026 The rondelay and numfix authors. MIT License.\n";
 
 // Writes the text in one write (so that a reader which stops at its first
-// line, as grep -q does, still gets all of it) and ends the program: 0 when
-// it reached standard output, else 1 after the reason on standard error.
-[[noreturn]] void WriteAndEnd(std::string_view program_name, std::string_view text) {
+// line, as grep -q does, still gets all of it). Returns the exit code: 0
+// when it reached standard output, else 1 after the reason on standard
+// error.
+int WriteInformation(std::string_view program_name, std::string_view text) {
   // A reader that has gone away must give an error to report, not SIGPIPE.
   platform::IgnoreBrokenPipe();
   if (const int error = platform::ConsoleWrite(text.data(), text.size()); error != 0) {
     std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program_name.size()),
                  program_name.data(), std::strerror(error));
     std::fflush(stderr);
-    runtime::HaltProgram(1);
+    return 1;
   }
-  runtime::HaltProgram(0);
+  return 0;
+}
+
+[[noreturn]] void WriteAndEnd(std::string_view program_name, std::string_view text) {
+  runtime::HaltProgram(WriteInformation(program_name, text));
 }
 
 // "rondelay 1.0.0\n" and the licence line; a name is cut to fit.
@@ -69,11 +74,13 @@ void HandleInformationOptions(std::string_view program_name, std::string_view he
   }
 }
 
-void ShowHelp(std::string_view program_name, std::string_view help_text) { WriteAndEnd(program_name, help_text); }
+int ShowHelp(std::string_view program_name, std::string_view help_text) {
+  return WriteInformation(program_name, help_text);
+}
 
-void ShowVersion(std::string_view program_name) {
+int ShowVersion(std::string_view program_name) {
   char buffer[160];
-  WriteAndEnd(program_name, VersionText(program_name, buffer));
+  return WriteInformation(program_name, VersionText(program_name, buffer));
 }
 
 }  // namespace conkit

@@ -21,8 +21,9 @@ namespace conkit {
 void HandleInformationOptions(std::string_view program_name, std::string_view help_text);
 
 // The same texts wherever the program's own option parser found --help or
-// --version; each ends the program as above.
-[[noreturn]] void ShowHelp(std::string_view program_name, std::string_view help_text);
-[[noreturn]] void ShowVersion(std::string_view program_name);
+// --version. Each returns the exit code for the program to end with: 0, or
+// 1 after the write error's line as above.
+int ShowHelp(std::string_view program_name, std::string_view help_text);
+int ShowVersion(std::string_view program_name);
 
 }  // namespace conkit

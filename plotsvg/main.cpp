@@ -304,8 +304,8 @@ int main(int argc, char** argv) {
   }
   auto* line = new plotsvg::CommandLine;  // both live until the program ends
   plotsvg::ReadCommandLine(argc, argv, *line);
-  if (line->ask == plotsvg::CommandLine::Ask::kHelp) conkit::ShowHelp("plotsvg", kHelpText);
-  if (line->ask == plotsvg::CommandLine::Ask::kVersion) conkit::ShowVersion("plotsvg");
+  if (line->ask == plotsvg::CommandLine::Ask::kHelp) runtime::HaltProgram(conkit::ShowHelp("plotsvg", kHelpText));
+  if (line->ask == plotsvg::CommandLine::Ask::kVersion) runtime::HaltProgram(conkit::ShowVersion("plotsvg"));
   if (line->error[0] != '\0') Fail(line->error_name, 0, line->error);
   if (line->progress == plotsvg::CommandLine::Progress::kOn) runtime::NoteOption(runtime::Option::kProgress, 1);
   if (line->progress == plotsvg::CommandLine::Progress::kOff) runtime::NoteOption(runtime::Option::kNoProgress, 1);

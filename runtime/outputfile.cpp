@@ -44,7 +44,7 @@ int CreateTemp(std::string_view path, std::string_view stem, char* temp_name) {
 
 ReplaceFailure Failed(ReplaceStep step, int dos, int err) { return {step, dos, err}; }
 
-// The temporary file is no longer one that a stop removes.
+// From here on the temporary file is not one that a stop removes.
 void Release(ReplacedOutput& output) {
   platform::RemoveOnFatalSignal(nullptr);
   output.in_temp = false;

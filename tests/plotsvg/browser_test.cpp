@@ -96,10 +96,10 @@ TEST(BrowserRendering, ChromiumDrawsTheDemoAsRsvgDoes) {
 
 // plotsvg's own PNG of the demo (drawn at the SVG's size) against
 // Chromium's screenshot of its SVG, pixel by pixel at full size: at most
-// 2.2 % of the pixels have a channel apart by more than 16 of 255 (the
-// glyphs of cairo's own text and the edges of its fast rasterizer differ a
-// little: 1.6 %; a picture drawn without antialiasing differs in 3.2 %,
-// which the bound catches).
+// 2.2 % of the pixels have a channel apart by more than 16 of 255: the
+// bound lets the glyphs of cairo's own text and the edges of its fast
+// rasterizer differ a little, and catches a picture drawn without
+// antialiasing.
 constexpr double kMostDifferingAtFullSize = 0.022;
 TEST(BrowserRendering, ChromiumDrawsTheDemoAsThePngShowsIt) {
   if (!OnPath("chromium")) GTEST_SKIP() << kNoChromium;

@@ -450,8 +450,7 @@ bool IsPng(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0
 // plotsvg paints its PNG itself from the layout; drawn at the SVG's own
 // size it shows what rsvg-convert draws of the SVG (the glyphs and the
 // antialiased edges differ a little: scaled down to 100 px wide, at most
-// 0.5 % of the pixels differ; without its data curves 3 %). Without
-// --width it is 1600 px wide.
+// 0.5 % of the pixels differ). Without --width it is 1600 px wide.
 TEST(PngPicture, TheDemoAsTheSvgDraws) {
   ASSERT_TRUE(HaveTool("rsvg-convert", "librsvg2-bin"));
   TempFolder folder;

@@ -13,7 +13,7 @@
 namespace plotsvg {
 namespace {
 
-namespace rc = real_constant;
+namespace rc = textnum::constant;
 
 // Picture constants (px).
 constexpr Real kPlotSize = 720;     // the larger side of a scatter plot

@@ -14,7 +14,7 @@
 namespace plotsvg {
 namespace {
 
-namespace rc = real_constant;
+namespace rc = textnum::constant;
 
 constexpr const char* kFontFace = "DejaVu Sans";
 

@@ -2,40 +2,7 @@
 
 #include <cmath>
 
-#include "textnum/format.h"
-
 namespace plotsvg {
-namespace {
-
-bool IsZero(Real x) { return (x.value().Bits().sign_exponent & 0x7FFF) == 0 && x.value().significand() == 0; }
-
-// A zero result takes x's sign, as the built-in roundings give it
-// (ceil(-0.5) is -0).
-Real SignedAs(Real r, Real x) {
-  if (!IsZero(r) || r.value().sign() == x.value().sign()) return r;
-  return -r;
-}
-
-}  // namespace
-
-// Each from the nearest integer (ties to even), moved by one when it lies
-// on the wrong side of x.
-Real Truncate(Real x) {
-  const Real r = textnum::RoundToInteger(x.value()).value;
-  if (x > 0 && r > x) return SignedAs(r - 1, x);
-  if (x < 0 && r < x) return SignedAs(r + 1, x);
-  return r;
-}
-
-Real Ceil(Real x) {
-  const Real r = textnum::RoundToInteger(x.value()).value;
-  return r < x ? SignedAs(r + 1, x) : r;
-}
-
-Real Floor(Real x) {
-  const Real r = textnum::RoundToInteger(x.value()).value;
-  return r > x ? SignedAs(r - 1, x) : r;
-}
 
 long long HundredthsOf(Real px) {
   const double h = px.ToDouble() * 100.0;
@@ -64,7 +31,5 @@ PxMap::PxMap(Real from, Real scale, Real origin, bool flipped)
       origin_d_(origin.ToDouble()),
       scale_abs_(std::fabs(scale_d_)),
       fixed_(std::fabs(from_d_) * std::fabs(scale_d_) + std::fabs(origin_d_)) {}
-
-Real ScaledByPowerOfTen(Real x, int n) { return textnum::ScaleByPowerOfTen(x.value(), n).value; }
 
 }  // namespace plotsvg

@@ -11,7 +11,7 @@
 namespace plotsvg {
 namespace {
 
-namespace rc = real_constant;
+namespace rc = textnum::constant;
 
 constexpr const char* kFontFamily = "DejaVu Sans, Verdana, Arial, sans-serif";
 

@@ -73,10 +73,10 @@ struct Multiples {
 };
 
 Multiples MultiplesIn(double low, double high, int mantissa, int power) {
-  const Real slack = real_constant::k1e_9;
+  const Real slack = textnum::constant::k1e_9;
   // Beyond 10^15 multiples of the step from 0 the doubles no longer tell
   // the ticks apart.
-  const Real largest = real_constant::k1e15;
+  const Real largest = textnum::constant::k1e15;
   const Real from = Ceil(ScaledByPowerOfTen(low, -power) / mantissa - slack);
   const Real to = Floor(ScaledByPowerOfTen(high, -power) / mantissa + slack);
   Multiples m;

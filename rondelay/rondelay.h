@@ -13,16 +13,15 @@
 
 #include "plotfile/header.h"
 #include "textnum/extended_arith.h"
+#include "textnum/real.h"
 #include "textnum/shorttext.h"
 #include "runtime/textfile.h"
 
 namespace rondelay {
 
-// The extended value nearest to pi (the x87's own constant),
-// 0xC90FDAA22168C235p-62 = 3.14159265358979323851281.
-inline constexpr textnum::Extended kPi = textnum::Extended::FromBits({0xC90FDAA22168C235u, 0x4000});
-// kPi / 2, exact.
-inline constexpr textnum::Extended kHalfPi = textnum::Extended::FromBits({0xC90FDAA22168C235u, 0x3FFF});
+// The x87's pi and half of it (textnum/real.h).
+inline constexpr textnum::Extended kPi = textnum::constant::kPi.value();
+inline constexpr textnum::Extended kHalfPi = textnum::constant::kHalfPi.value();
 
 // The operations of the converter's expressions, their flags dropped. No
 // expression of the converter can raise invalid, zero divide or overflow:
@@ -41,15 +40,13 @@ inline Extended Mul(Extended a, Extended b) { return textnum::Multiply(a, b).val
 inline Extended Div(Extended a, Extended b) { return textnum::Divide(a, b).value; }
 // The value stored as a double, rounded to nearest (in range by the above).
 inline double ToDouble(Extended x) { return textnum::ToDouble(x).value; }
-// The extended values nearest these constants, as the x87 reads their
-// decimal literals: 0.01 -> 0xA3D70A3D70A3D70Ap-70, 0.03 -> 0xF5C28F5C28F5C28Fp-69,
-// 1.05 -> 0x8666666666666666p-63, 1.2 -> 0x999999999999999Ap-63; 180 and 360 exact.
-inline constexpr Extended kHundredth = Extended::FromBits({0xA3D70A3D70A3D70Au, 0x3FF8});
-inline constexpr Extended kThreeHundredths = Extended::FromBits({0xF5C28F5C28F5C28Fu, 0x3FF9});
-inline constexpr Extended kOnePointZeroFive = Extended::FromBits({0x8666666666666666u, 0x3FFF});
-inline constexpr Extended kOnePointTwo = Extended::FromBits({0x999999999999999Au, 0x3FFF});
-inline constexpr Extended k180 = Extended::FromBits({0xB400000000000000u, 0x4006});
-inline constexpr Extended k360 = Extended::FromBits({0xB400000000000000u, 0x4007});
+// The decimal constants of the expressions (textnum/real.h).
+inline constexpr Extended kHundredth = textnum::constant::k0_01.value();
+inline constexpr Extended kThreeHundredths = textnum::constant::k0_03.value();
+inline constexpr Extended kOnePointZeroFive = textnum::constant::k1_05.value();
+inline constexpr Extended kOnePointTwo = textnum::constant::k1_2.value();
+inline constexpr Extended k180 = textnum::constant::k180.value();
+inline constexpr Extended k360 = textnum::constant::k360.value();
 }  // namespace ext
 
 // The point buffer holds one curve: at most this many values.

@@ -263,9 +263,9 @@ TEST(RealRounding, IntegerParts) {
       {4.9406564584124654e-324, 0, 1, 0, "the smallest double"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(Same(plotsvg::Truncate(c.x), c.truncated)) << c.x << ": " << c.why;
-    EXPECT_TRUE(Same(plotsvg::Ceil(c.x), c.ceiling)) << c.x << ": " << c.why;
-    EXPECT_TRUE(Same(plotsvg::Floor(c.x), c.floor)) << c.x << ": " << c.why;
+    EXPECT_TRUE(Same(textnum::Truncate(c.x), c.truncated)) << c.x << ": " << c.why;
+    EXPECT_TRUE(Same(textnum::Ceil(c.x), c.ceiling)) << c.x << ": " << c.why;
+    EXPECT_TRUE(Same(textnum::Floor(c.x), c.floor)) << c.x << ": " << c.why;
   }
 }
 
@@ -294,7 +294,7 @@ TEST(PxMap, HundredthsAreThoseOfTheExtendedSteps) {
     const Real scale = Real(720) / span;
     for (const bool flipped : {false, true}) {
       const Real from = flipped ? frame.high : frame.low;
-      const Real origin = flipped ? Real(24) + Real(13) * plotsvg::real_constant::k0_8 : Real(31) + Real(1) / 3;
+      const Real origin = flipped ? Real(24) + Real(13) * textnum::constant::k0_8 : Real(31) + Real(1) / 3;
       const plotsvg::PxMap map(from, scale, origin, flipped);
       for (int i = 0; i < 20000; ++i) {
         double v = frame.low + (frame.high - frame.low) * unit(random);
@@ -324,9 +324,9 @@ TEST(PxMap, HundredthsAreThoseOfTheExtendedSteps) {
 }
 
 #if defined(__x86_64__)
-// The layout's decimal constants are the x87's readings of their literals.
+// The programs' decimal constants are the x87's readings of their literals.
 TEST(RealRounding, ConstantsAreTheLiterals) {
-  namespace rc = plotsvg::real_constant;
+  namespace rc = textnum::constant;
   struct Case {
     Real constant;
     long double literal;
@@ -334,6 +334,10 @@ TEST(RealRounding, ConstantsAreTheLiterals) {
       {rc::k0_25, 0.25L}, {rc::k0_35, 0.35L}, {rc::k0_4, 0.4L}, {rc::k0_45, 0.45L}, {rc::k0_6, 0.6L},
       {rc::k0_8, 0.8L},   {rc::k1_1, 1.1L},   {rc::k1_3, 1.3L}, {rc::k1_4, 1.4L},   {rc::k1_5, 1.5L},
       {rc::k1_6, 1.6L},   {rc::k1e_9, 1e-9L}, {rc::k1e15, 1e15L},
+      // rondelay's: the x87's own pi (FLDPI) is the literal's nearest value too
+      {rc::k0_01, 0.01L}, {rc::k0_03, 0.03L}, {rc::k1_05, 1.05L}, {rc::k1_2, 1.2L},
+      {rc::k180, 180.0L}, {rc::k360, 360.0L}, {rc::kPi, 3.14159265358979323846264338327950288L},
+      {rc::kHalfPi, 1.57079632679489661923132169163975144L},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(textnum::SameBits(c.constant.value(), textnum::Extended::FromBits(textnum::BitsOf(c.literal))))

@@ -282,6 +282,9 @@ TEST(FormatRealFpState, CallerSettingsNeitherUsedNorChanged) {
   EXPECT_EQ(double_cw, after_cw);
 }
 
+// The programs' scaling, on the bits of a long double.
+long double Scaled(long double x, int n) { return x87::Ld(textnum::ScaleByPowerOfTen(x87::Ex(x), n).value); }
+
 // The table constants against an independent exact computation: glibc's
 // strtold rounds correctly, so it gives the extended value nearest 10^n.
 TEST(ScaleByPowerOfTenTest, ConstantsAreTheNearestExtendedValues) {
@@ -289,12 +292,12 @@ TEST(ScaleByPowerOfTenTest, ConstantsAreTheNearestExtendedValues) {
     const int n = 8 << k;
     const std::string text = "1e" + std::to_string(n);
     const long double nearest = std::strtold(text.c_str(), nullptr);
-    EXPECT_EQ(nearest, ScaleByPowerOfTen(1.0L, n)) << text;
-    EXPECT_EQ(1.0L / nearest, ScaleByPowerOfTen(1.0L, -n)) << "1/" << text;
+    EXPECT_EQ(nearest, Scaled(1.0L, n)) << text;
+    EXPECT_EQ(1.0L / nearest, Scaled(1.0L, -n)) << "1/" << text;
   }
   for (int n = 0; n <= 27; ++n) {  // 10^27 = 2^27 * 5^27 still fits 64 bits exactly
     const std::string text = "1e" + std::to_string(n);
-    EXPECT_EQ(std::strtold(text.c_str(), nullptr), ScaleByPowerOfTen(1.0L, n)) << text;
+    EXPECT_EQ(std::strtold(text.c_str(), nullptr), Scaled(1.0L, n)) << text;
   }
 }
 
@@ -323,7 +326,7 @@ TEST(ScaleByPowerOfTenTest, StepsAndTheirRoundings) {
       {5.0L, 5, 0, "n = 0 returns x"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, ScaleByPowerOfTen(c.x, c.n)) << c.why << " (" << c.x << ", " << c.n << ")";
+    EXPECT_EQ(c.expected, Scaled(c.x, c.n)) << c.why << " (" << c.x << ", " << c.n << ")";
   }
 }
 

@@ -19,8 +19,8 @@ there is any, else prints nothing and exits with 0. A fault is
 
 The layers, bottom up (an arrow: "may include the headers of"):
     platform                      the Linux stand-ins, machine code
-    textnum                       number text and the extended arithmetic
-    runtime   -> textnum, platform  text files, parameters, termination
+    textnum                       number text, the extended arithmetic
+    runtime   -> textnum          text files, parameters, termination
     conkit, plotfile -> runtime   console entry / the plot file format
     rondelay, numfix, plotsvg     the programs
 """

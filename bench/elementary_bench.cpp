@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plotfile/sixbyte.h"
+#include "tests/support/x87.h"
 #include "textnum/elementary.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::vector<long double> DataValues() {
   std::vector<long double> values;
   for (std::size_t i = 0; i < kCount; ++i) {
     const double v = std::pow(10.0, exponent(rng));
-    values.push_back(plotfile::SixByteToExtended(plotfile::ExtendedToSixByte(v)));
+    values.push_back(x87::Ld(plotfile::WidenSixByte(plotfile::NarrowToSixByte(x87::Ex(v)).value)));
   }
   return values;
 }
@@ -74,24 +75,24 @@ void RunChained(benchmark::State& state, const std::vector<long double>& values,
 }
 
 void BM_SinCos(benchmark::State& state) {
-  Run(state, Angles(), [](long double x) { return textnum::SinCosOfBits(textnum::BitsOf(x)); });
+  Run(state, Angles(), [](long double x) { return textnum::SinCos(x87::Ex(x)); });
 }
 void BM_SinlCosl(benchmark::State& state) {
   Run(state, Angles(), [](long double x) { return sinl(x) + cosl(x); });
 }
-void BM_Sin(benchmark::State& state) { Run(state, Angles(), textnum::SinExtended); }
+void BM_Sin(benchmark::State& state) { Run(state, Angles(), x87::SinExtended); }
 void BM_Sinl(benchmark::State& state) { Run(state, Angles(), [](long double x) { return sinl(x); }); }
-void BM_Cos(benchmark::State& state) { Run(state, Angles(), textnum::CosExtended); }
+void BM_Cos(benchmark::State& state) { Run(state, Angles(), x87::CosExtended); }
 void BM_Cosl(benchmark::State& state) { Run(state, Angles(), [](long double x) { return cosl(x); }); }
-void BM_SinHuge(benchmark::State& state) { Run(state, HugeAngles(), textnum::SinExtended); }
+void BM_SinHuge(benchmark::State& state) { Run(state, HugeAngles(), x87::SinExtended); }
 void BM_SinlHuge(benchmark::State& state) { Run(state, HugeAngles(), [](long double x) { return sinl(x); }); }
-void BM_Log(benchmark::State& state) { Run(state, DataValues(), textnum::LogExtended); }
+void BM_Log(benchmark::State& state) { Run(state, DataValues(), x87::LogExtended); }
 void BM_Logl(benchmark::State& state) { Run(state, DataValues(), [](long double x) { return logl(x); }); }
-void BM_LogChained(benchmark::State& state) { RunChained(state, DataValues(), textnum::LogExtended); }
+void BM_LogChained(benchmark::State& state) { RunChained(state, DataValues(), x87::LogExtended); }
 void BM_LoglChained(benchmark::State& state) {
   RunChained(state, DataValues(), [](long double x) { return logl(x); });
 }
-void BM_SinChained(benchmark::State& state) { RunChained(state, Angles(), textnum::SinExtended); }
+void BM_SinChained(benchmark::State& state) { RunChained(state, Angles(), x87::SinExtended); }
 void BM_SinlChained(benchmark::State& state) {
   RunChained(state, Angles(), [](long double x) { return sinl(x); });
 }

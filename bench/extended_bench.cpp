@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/x87.h"
 #include "textnum/extended.h"
 #include "textnum/extended_arith.h"
 
@@ -27,7 +28,7 @@ struct Operands {
   std::vector<std::int32_t> i;
 };
 
-Extended Ex(long double x) { return Extended::FromBits(textnum::BitsOf(x)); }
+using x87::Ex;
 
 const Operands& TheOperands() {
   static const Operands operands = [] {

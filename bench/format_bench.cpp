@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fpu.h"
+#include "tests/support/x87.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -32,8 +33,15 @@ std::vector<long double> SpreadOfMagnitudes() {
   return values;
 }
 
+// The same values as extended ones (the bits of the long doubles).
+std::vector<textnum::Extended> SpreadOfExtendedMagnitudes() {
+  std::vector<textnum::Extended> values;
+  for (long double x : SpreadOfMagnitudes()) values.push_back(x87::Ex(x));
+  return values;
+}
+
 void BM_FormatReal23(benchmark::State& state) {
-  const std::vector<long double> values = SpreadOfMagnitudes();
+  const std::vector<textnum::Extended> values = SpreadOfExtendedMagnitudes();
   char out[textnum::kRealTextCapacity];
   std::size_t i = 0;
   for (auto _ : state) {
@@ -45,13 +53,13 @@ void BM_FormatReal23(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatReal23);
 
-// The converter's loop: traps armed as in a conversion, and either
-// FormatReal switching the settings for each number or FormatRealMasked
+// The converter's loop: traps armed as in a conversion, FormatReal alone or
 // inside one masked section for the whole loop (as a curve's points are
-// written). The caller's settings are put back afterwards.
+// written); formatting touches no setting, so the two cost the same. The
+// caller's settings are put back afterwards.
 template <bool kOneSection>
 void BM_FormatReal23TrapsArmed(benchmark::State& state) {
-  const std::vector<long double> values = SpreadOfMagnitudes();
+  const std::vector<textnum::Extended> values = SpreadOfExtendedMagnitudes();
   const platform::FpState before = platform::MaskFpExceptions();
   platform::RestoreFpExceptions(before);
   platform::EnableFpTraps(nullptr);
@@ -61,8 +69,7 @@ void BM_FormatReal23TrapsArmed(benchmark::State& state) {
     std::optional<platform::MaskedFpSection> section;
     if (kOneSection) section.emplace();
     for (auto _ : state) {
-      benchmark::DoNotOptimize(kOneSection ? textnum::FormatRealMasked(values[i], 23, -1, out)
-                                           : textnum::FormatReal(values[i], 23, -1, out));
+      benchmark::DoNotOptimize(textnum::FormatReal(values[i], 23, -1, out));
       benchmark::ClobberMemory();
       i = (i + 1) & 4095;
     }
@@ -90,7 +97,7 @@ void BM_FormatRealLabel(benchmark::State& state) {
   char out[textnum::kRealTextCapacity];
   long double x = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(textnum::FormatReal(x, 10, 1, out));
+    benchmark::DoNotOptimize(x87::FormatReal(x, 10, 1, out));
     benchmark::ClobberMemory();
     x += 12.5L;
     if (x > 1000) x = 0;
@@ -115,7 +122,7 @@ const char* const kDataValues[] = {"-12.375", "0.5", "123456.789", "1.5E-3"};
 
 void BM_TextToReal(benchmark::State& state) {
   const std::string_view text = kDataValues[state.range(0)];
-  long double v = 0;
+  textnum::Extended v;
   for (auto _ : state) {
     benchmark::DoNotOptimize(textnum::TextToReal(text, &v));
     benchmark::DoNotOptimize(v);
@@ -127,7 +134,7 @@ BENCHMARK(BM_TextToReal)->DenseRange(0, 3);
 
 void BM_TextToReal23CharacterForm(benchmark::State& state) {
   const std::string_view text = " 1.23456789012345E-0012";
-  long double v = 0;
+  textnum::Extended v;
   for (auto _ : state) {
     benchmark::DoNotOptimize(textnum::TextToReal(text, &v));
     benchmark::DoNotOptimize(v);

@@ -43,12 +43,11 @@ extern int g_masked_sections;
 // precision and round to nearest) from construction, the caller's settings
 // back, flags cleared, at destruction. One section around a loop of masked
 // work costs one switch in place of one per call:
-//   { platform::MaskedFpSection masked;  for (...) textnum::FormatRealMasked(...); }
+//   { platform::MaskedFpSection masked;  for (...) { /* a curve's points */ } }
 // A section opened inside another switches nothing: everything is masked
 // already, and the outermost one's end clears the flags and brings the
-// settings back (so a reading that masks for each number costs nothing
-// inside a curve's section). Leaving it by a halt that ends the process
-// needs no restoring.
+// settings back. Leaving it by a halt that ends the process needs no
+// restoring.
 class MaskedFpSection {
  public:
   MaskedFpSection() {

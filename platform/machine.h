@@ -1,9 +1,8 @@
-// The few machine instructions the number code needs, as inline functions:
-// the x87 and SSE control and status registers, and a barrier that keeps a
-// value's arithmetic on its side of a floating-point mode switch.
-// Outside platform/ no file holds machine code. x86-64 only: the programs'
-// arithmetic is the software extended one (textnum/extended_arith.h), and
-// these serve the x87 code that remains there and its tests.
+// The few machine instructions of the floating-point state, as inline
+// functions: the x87 and SSE control and status registers, which
+// platform/fpu.cpp sets for the traps. Outside platform/ no product file
+// holds machine code. x86-64 only: the programs' arithmetic is the software
+// extended one (textnum/extended_arith.h), in integers.
 #pragma once
 
 #if defined(__x86_64__)
@@ -41,11 +40,6 @@ inline std::uint32_t ReadMxcsr() {
   return m;
 }
 inline void LoadMxcsr(std::uint32_t m) { asm volatile("ldmxcsr %0" : : "m"(m) : "memory"); }
-
-// A barrier for a value crossing a mode switch: the value is taken as
-// computed before this point and as unknown after it, so the compiler can
-// neither move its arithmetic across nor fold it. It stays on the x87 stack.
-inline void PinOnX87Stack(long double& x) { asm volatile("" : "+t"(x) : : "memory"); }
 
 }  // namespace platform::machine
 

@@ -11,7 +11,6 @@
 #include "textnum/elementary.h"
 #include "textnum/extended.h"
 
-
 namespace plotfile {
 namespace {
 
@@ -55,14 +54,10 @@ constexpr textnum::ExtendedReciprocal kLn10Divisor = textnum::ReciprocalOf(Widen
 
 textnum::Extended WidenSixByte(SixByteReal value) { return Widened(value); }
 
-#if defined(__x86_64__)
-long double SixByteToExtended(SixByteReal value) { return textnum::FromBits(WidenSixByte(value).Bits()); }
-#endif
-
 namespace {
 
 // A value rounded to six-byte precision, kept as its (exact) extended
-// value: what ExtendedToSixByte and then SixByteToExtended give, without
+// value: what NarrowToSixByte and then WidenSixByte give, without
 // the bytes between them.
 struct NarrowedValue {
   textnum::Extended value;  // +0 for the six zero bytes
@@ -109,10 +104,6 @@ struct NarrowedValue {
 
 }  // namespace
 
-#if defined(__x86_64__)
-SixByteResult TryExtendedToSixByte(long double value) { return ToSixByte(textnum::BitsOf(value)); }
-#endif
-
 SixByteResult NarrowToSixByte(textnum::Extended value) { return ToSixByte(value.Bits()); }
 
 namespace {
@@ -129,7 +120,7 @@ namespace {
   // The natural logarithm nearest the exact one, taken on the bits, over
   // the widened Ln10: x is positive, so ln is finite and the quotient can
   // raise only the precision flag, which is dropped.
-  const textnum::Extended ln = textnum::Extended::FromBits(textnum::LogBits(x.Bits()));
+  const textnum::Extended ln = textnum::Log(x);
   return Narrowed(textnum::DivideBy(ln, kLn10Divisor).value.Bits());
 }
 
@@ -145,14 +136,6 @@ namespace {
 SixByteResult TryLog10Real(SixByteReal x) { return Log10Steps(x); }
 
 // The halting forms raise where the failure comes back to them.
-#if defined(__x86_64__)
-SixByteReal ExtendedToSixByte(long double value) {
-  const SixByteResult result = ToSixByte(textnum::BitsOf(value));
-  if (result.failure.failed()) EndWith(result.failure);
-  return result.value;
-}
-#endif
-
 SixByteReal Log10Real(SixByteReal x) {
   const SixByteResult result = Log10Steps(x);
   if (result.failure.failed()) EndWith(result.failure);

@@ -15,19 +15,10 @@ struct SixByteReal {
   std::uint8_t bytes[6] = {0, 0, 0, 0, 0, 0};
 };
 
-#if defined(__x86_64__)
 // Exact widening; exponent byte 0 gives +0 whatever the other bytes hold.
-long double SixByteToExtended(SixByteReal value);
-
-// Rounds to 40 bits: the top 40 significand bits plus the first bit dropped
-// (ties away from zero). Magnitudes below 2^-128 give six zero bytes; from
-// 2^127 - 2^86 up (and infinities, NaNs) run-time error 205.
-//   1            -> 81 00 00 00 00 00     0.1 -> 7D CD CC CC CC 4C
-//   1 + 2^-40    -> 81 01 00 00 00 00     (the tie goes away from zero)
-//   -0, 2^-129   -> 00 00 00 00 00 00     2^-128 -> 01 00 00 00 00 00
-//   (2 - 2^-39) * 2^126 -> FF FF FF FF FF 7F, the largest
-SixByteReal ExtendedToSixByte(long double value);
-#endif
+//   WidenSixByte(81 00 00 00 00 00)   -> 1 (bits 3FFF:8000000000000000)
+//   WidenSixByte(00 12 34 56 78 9A)   -> +0
+textnum::Extended WidenSixByte(SixByteReal value);
 
 // log10(x) as ln(x) / Ln10 with the stored Ln10 (82 AA DD 8D 5D 13), rounded
 // to six bytes; ln(x) is the extended value nearest the exact logarithm: Log10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
@@ -36,37 +27,32 @@ SixByteReal ExtendedToSixByte(long double value);
 SixByteReal Log10Real(SixByteReal x);
 
 // The logarithm of a data value's magnitude in six-byte steps, in one call:
-// SixByteToExtended(Log10Real(ExtendedToSixByte(|v|))) as a double (exact:
+// WidenSixByte(Log10Real(NarrowToSixByte(|v|))) as a double (exact:
 // 40 significant bits), with the same run-time errors at the same steps
 // (205 from 2^127 - 2^86 up; 207, 200 in the software arithmetic, for a
 // magnitude below 2^-128, which rounds to six zero bytes).
 //   100 -> 2 + 2^-38     -100 -> 2 + 2^-38     1 -> 0     0 -> run-time error 207
 double Log10OfMagnitude(double v);
 
-// The value forms: the same result, or the run-time error in failure (value
-// six zero bytes) where the forms above end the program.
-//   TryExtendedToSixByte(1)      -> 81 00 00 00 00 00, no failure
-//   TryExtendedToSixByte(2^127)  -> run-time error 205
-//   TryLog10Real(0)              -> 207 (200 in the software arithmetic)
-//   TryLog10Real(-1)             -> 207
+// Rounds to 40 bits: the top 40 significand bits plus the first bit dropped
+// (ties away from zero). Magnitudes below 2^-128 give six zero bytes; from
+// 2^127 - 2^86 up (and infinities, NaNs) run-time error 205 in failure
+// (value six zero bytes). Reads the bits only: no floating-point flag.
+//   1            -> 81 00 00 00 00 00     0.1 -> 7D CD CC CC CC 4C
+//   1 + 2^-40    -> 81 01 00 00 00 00     (the tie goes away from zero)
+//   -0, 2^-129   -> 00 00 00 00 00 00     2^-128 -> 01 00 00 00 00 00
+//   (2 - 2^-39) * 2^126 -> FF FF FF FF FF 7F, the largest
+//   2^127, a NaN -> run-time error 205
 struct SixByteResult {
   SixByteReal value;
   Failure failure;
 };
-#if defined(__x86_64__)
-SixByteResult TryExtendedToSixByte(long double value);
-#endif
-SixByteResult TryLog10Real(SixByteReal x);
-
-// The two conversions on the software extended type, with the same bits
-// and failures (the long double forms above, on x86-64, are these on the
-// value's bits).
-// Neither touches a floating-point flag: the conversions raise none.
-//   WidenSixByte(81 00 00 00 00 00)   -> 1 (bits 3FFF:8000000000000000)
-//   WidenSixByte(00 12 34 56 78 9A)   -> +0
-//   NarrowToSixByte(1 + 2^-40)        -> 81 01 00 00 00 00 (away from zero)
-//   NarrowToSixByte(a NaN)            -> run-time error 205
-textnum::Extended WidenSixByte(SixByteReal value);
 SixByteResult NarrowToSixByte(textnum::Extended value);
+
+// Log10Real's value form: the same result, or the run-time error in
+// failure (value six zero bytes) where Log10Real ends the program.
+//   TryLog10Real(0)  -> 207 (200 in the software arithmetic)
+//   TryLog10Real(-1) -> 207
+SixByteResult TryLog10Real(SixByteReal x);
 
 }  // namespace plotfile

@@ -206,8 +206,8 @@ Direction TurnedDirection(bool alt, double theta) {
   // double range.
   if (!alt) theta = ext::ToDouble(ext::Sub(kHalfPi, ext::Of(theta)));
   // The sine and cosine nearest the exact ones, from one reduction.
-  const textnum::SinCosBits both = textnum::SinCosOfBits(ext::Of(theta).Bits());
-  return {textnum::Extended::FromBits(both.sine), textnum::Extended::FromBits(both.cosine)};
+  const textnum::SinCosPair both = textnum::SinCos(ext::Of(theta));
+  return {both.sine, both.cosine};
 }
 
 void WriteCoordinatesMasked(TextFile& out, double r, const Direction& direction) {

@@ -32,12 +32,12 @@ void WriteTrimmedLabel(TextFile& out, const char* text, int length) {
 
 void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, double theta) {
   if (!settings.alt) theta = ext::ToDouble(ext::Sub(kHalfPi, ext::Of(theta)));
-  const textnum::ExtendedBits t = ext::Of(theta).Bits();
+  const textnum::Extended t = ext::Of(theta);
   const textnum::Extended radius = ext::Of(r);
   const textnum::Extended shift =
       ext::Mul(ext::Of(settings.num_circles), ext::Mul(ext::kThreeHundredths, ext::Of(settings.step)));
-  const textnum::Extended sine = textnum::Extended::FromBits(textnum::SinBits(t));
-  const textnum::Extended cosine = textnum::Extended::FromBits(textnum::CosBits(t));
+  const textnum::Extended sine = textnum::Sin(t);
+  const textnum::Extended cosine = textnum::Cos(t);
   runtime::WriteReal(out, ext::Sub(ext::Mul(radius, sine), shift));
   runtime::WriteLineEnd(out);
   runtime::WriteReal(out, ext::Mul(radius, cosine));

@@ -124,15 +124,6 @@ __attribute__((noinline)) double StoreAsDouble(textnum::Extended value) {
   return stored.value;
 }
 
-#if defined(__x86_64__)
-__attribute__((noinline)) double StoreAsDouble(long double value) {
-  if (std::isgreaterequal(std::fabs(value), textnum::kDoubleOverflow) && !std::isinf(value)) {
-    RaiseRuntimeError(205, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
-  return static_cast<double>(value);
-}
-#endif
-
 bool SoftwareArithmetic() {
   const char* value = std::getenv("87");
   return value != nullptr && value[0] != 'Y' && value[0] != 'y';

@@ -54,10 +54,6 @@ int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out);
 // and NaNs pass through.
 //   1 + 2^-53 + 2^-60 -> 1 + 2^-52;  2^-1075 -> 0;  0x1.fffffffffffff8p+1023 -> error 205
 double StoreAsDouble(textnum::Extended value);
-#if defined(__x86_64__)
-// The same for a long double (an x87 value).
-double StoreAsDouble(long double value);
-#endif
 
 // True when the variable named 87 selects the software arithmetic (it is set
 // and its value does not begin with Y or y).

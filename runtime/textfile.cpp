@@ -405,15 +405,6 @@ void WriteReal(TextFile& file, textnum::Extended value, int width, int decimals)
   Put(file, text, static_cast<std::size_t>(length));
 }
 
-#if defined(__x86_64__)
-void WriteReal(TextFile& file, long double value, int width, int decimals) {
-  if (!OutputReady(file)) return;
-  char text[textnum::kRealTextCapacity];
-  int length = textnum::FormatReal(value, width, decimals, text);
-  Put(file, text, static_cast<std::size_t>(length));
-}
-#endif
-
 void WriteLineEnd(TextFile& file) {
   if (!OutputReady(file)) return;
   if (file.is_console) {
@@ -466,21 +457,6 @@ textnum::Extended ReadRealExtended(TextFile& file) {
   }
   return value;
 }
-
-#if defined(__x86_64__)
-long double ReadReal(TextFile& file) {
-  if (!InputReady(file)) return 0.0L;
-  if (!SkipBlanks(file)) return 0.0L;
-  char token[kRealTokenLength];
-  int length = TakeToken(file, token, kRealTokenLength);
-  long double value = 0.0L;
-  if (textnum::TextToReal(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
-    SetError(106);
-    return 0.0L;
-  }
-  return value;
-}
-#endif
 
 void ReadText(TextFile& file, textnum::ShortText& text, int max) {
   text.Clear();
@@ -552,16 +528,6 @@ ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
   if (result.error != 0) result.value = textnum::Extended{};
   return result;
 }
-
-#if defined(__x86_64__)
-ReadResult<long double> TryReadReal(TextFile& file) {
-  ReadResult<long double> result;
-  result.value = ReadReal(file);
-  result.error = FetchIoError();
-  if (result.error != 0) result.value = 0.0L;
-  return result;
-}
-#endif
 
 std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max) {
   ReadText(file, text, max);

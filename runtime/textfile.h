@@ -126,10 +126,6 @@ void WriteChar(TextFile& file, char c);
 void WriteInteger(TextFile& file, std::int32_t value, int width = 0);
 // Default shape: the 23-character exponent form.
 void WriteReal(TextFile& file, textnum::Extended value, int width = 23, int decimals = -1);
-#if defined(__x86_64__)
-// The same text for a long double (an x87 value).
-void WriteReal(TextFile& file, long double value, int width = 23, int decimals = -1);
-#endif
 void WriteLineEnd(TextFile& file);
 // WriteText and then WriteLineEnd: the one way every program writes a line.
 //   WriteLine(f, "n") -> "n\r\n" in a file, "n\n" on the console
@@ -145,10 +141,6 @@ void WriteLine(TextFile& file, std::string_view text);
 //   "\r\n\r\n 7" -> 7 (line ends are blanks)   "\x1a 7" -> 0, no error, Ctrl-Z stays
 std::int32_t ReadInteger(TextFile& file);
 textnum::Extended ReadRealExtended(TextFile& file);
-#if defined(__x86_64__)
-// ReadRealExtended's value as a long double (an x87 value).
-long double ReadReal(TextFile& file);
-#endif
 // Up to the next CR, LF or Ctrl-Z, at most max characters; the stop stays.
 //   "ab\r\ncd" -> "ab", "\r\ncd" left      "ab\ncd" -> "ab", "\ncd" left
 void ReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
@@ -198,9 +190,6 @@ struct ReadResult {
 };
 ReadResult<std::int32_t> TryReadInteger(TextFile& file);
 ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file);
-#if defined(__x86_64__)
-ReadResult<long double> TryReadReal(TextFile& file);
-#endif
 // The text goes into text (as ReadText puts it); the result is the error.
 std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
 

@@ -191,3 +191,4 @@ constexpr Int32Result ToInt32(Extended x);
 }  // namespace textnum
 
 #include "textnum/extended_arith_impl.h"
+#include "textnum/extended_convert_impl.h"

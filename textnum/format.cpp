@@ -7,37 +7,12 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/fpu.h"
 #include "textnum/extended.h"
 
 namespace textnum {
 namespace {
 
 constexpr int kMaxFieldWidth = 255;
-
-#if defined(__x86_64__)
-// The x87 scaling's constants (ScaleByPowerOfTen on long double).
-// The exact powers 10^0 .. 10^7.
-constexpr long double kSmallPowers[8] = {1.0L,      10.0L,      100.0L,      1000.0L,
-                                         10000.0L, 100000.0L, 1000000.0L, 10000000.0L};
-
-// The extended values nearest to 10^(8 * 2^k), k = 0 .. 9, each written as its
-// 64-bit significand and binary exponent (the exact power rounded to 64
-// significant bits, ties to even; 10^8 and 10^16 are exact).
-constexpr long double kBigPowers[10] = {
-    0x5f5e100p0L,             // 10^8
-    0x2386f26fc10000p0L,      // 10^16
-    0x9dc5ada82b70b59ep43L,   // 10^32
-    0xc2781f49ffcfa6d5p149L,  // 10^64
-    0x93ba47c980e98ce0p362L,  // 10^128
-    0xaa7eebfb9df9de8ep787L,  // 10^256
-    0xe319a0aea60e91c7p1637L,  // 10^512
-    0xc976758681750c17p3338L,  // 10^1024
-    0x9e8b3b5dc53d5de5p6740L,  // 10^2048
-    0xc46052028a20979bp13543L,  // 10^4096
-};
-constexpr long double kTenToThe4096 = kBigPowers[9];
-#endif
 
 // "00" .. "99", for writing two digits at a time.
 constexpr char kDigitPairs[201] =
@@ -528,33 +503,6 @@ int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
 
 }  // namespace
 
-#if defined(__x86_64__)
-long double ScaleByPowerOfTen(long double x, int n) {
-  if (n > 4096) {
-    x = x * kTenToThe4096;
-    n -= 4096;
-  } else if (n < -4096) {
-    x = x / kTenToThe4096;
-    n += 4096;
-  }
-  if (n == 0) return x;
-  unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  long double p = kSmallPowers[a & 7u];
-  unsigned bits = a >> 3;
-  for (int k = 0; bits != 0; ++k, bits >>= 1) {
-    if ((bits & 1u) == 0) continue;
-    if (k < 10) {
-      p = p * kBigPowers[k];
-    } else {
-      // 10^8192 and beyond: the table would hold infinities (only an int n
-      // far outside the 16-bit range of the callers gets here).
-      p = p * kTenToThe4096 * kTenToThe4096;
-    }
-  }
-  return n > 0 ? x * p : x / p;
-}
-#endif
-
 // 10^a as ScaleByPowerOfTen forms it below, with the flags of its steps and
 // its reciprocal for DivideBy, worked out once for a < 64 (the same
 // products: a table, not a shortcut).
@@ -606,7 +554,7 @@ ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
     if (k < 10) {
       p = step(Multiply(p, kExtendedBigPowers[k]));
     } else {
-      // 10^8192 and beyond, as the long double steps form them.
+      // 10^8192 and beyond, as the x87 steps form them.
       p = step(Multiply(step(Multiply(p, ten_to_the_4096)), ten_to_the_4096));
     }
   }
@@ -639,23 +587,6 @@ void FormatRealField23(Extended value, char* out) {
   }
   FormatRareField23(b, out);
 }
-
-#if defined(__x86_64__)
-void RealToDigits(long double x, char digits[18], int* exponent) {
-  RealToDigits(Extended::FromBits(BitsOf(x)), digits, exponent);
-  platform::ClearFpFlags();
-}
-
-int FormatReal(long double value, int width, int decimals, char* out) {
-  const int length = FormatRealSteps(BitsOf(value), width, decimals, out);
-  platform::ClearFpFlags();
-  return length;
-}
-
-int FormatRealMasked(long double value, int width, int decimals, char* out) {
-  return FormatRealSteps(BitsOf(value), width, decimals, out);
-}
-#endif
 
 int FormatInteger(std::int32_t value, int width, char* out) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);

@@ -1,9 +1,7 @@
 // Number text shapes: every number the programs write goes through here.
-// Formatting never fails, never allocates, and never leaves a floating-point
-// flag raised for the caller: the digit string is worked out in integer
-// arithmetic that rounds as the x87 does in extended precision, so it reads
-// no floating-point setting and raises no flag, and the long double calls
-// (x86-64 only) clear the flags the caller left raised.
+// Formatting never fails and never allocates: the digit string is worked
+// out in integer arithmetic that rounds as the x87 does in extended
+// precision, so it reads no floating-point setting and raises no flag.
 #pragma once
 
 #include <cstdint>
@@ -18,22 +16,14 @@ namespace textnum {
 inline constexpr int kRealTextCapacity = 256;
 inline constexpr int kIntegerTextCapacity = 256;
 
-#if defined(__x86_64__)
-// x * 10^n in extended precision on the x87, each step rounded to nearest:
+// x * 10^n in extended precision, each step rounded to nearest at 64 bits:
 // one optional multiplication or division by the 10^4096 constant when
-// |n| > 4096, then the exact 10^(|n| mod 8) times the table constants for the
-// set bits of |n| div 8, applied to x by one multiplication (n > 0) or
-// division (n < 0). Runs with the caller's floating-point settings. (An n
-// beyond the 16-bit range of the callers that still needs 10^8192 or more
-// gets an infinite power, as a longer table would.)
-//   (1, 4096) -> 0xc46052028a20979bp13543 (the constant itself)
-//   (1, 4097) -> the constant times 10;  (12375, -3) -> 12.375
-long double ScaleByPowerOfTen(long double x, int n);
-#endif
-
-// The same steps in the software extended arithmetic (every step rounded to
-// nearest at 64 bits), with the flags of all of them: the result and flags
-// the x87 gives for ScaleByPowerOfTen with every exception masked.
+// |n| > 4096, then the exact 10^(|n| mod 8) times the extended values
+// nearest 10^(8 * 2^k) for the set bits k of |n| div 8, applied to x by one
+// multiplication (n > 0) or division (n < 0). The result comes with the
+// flags of all the steps: what the x87 gives for these steps with every
+// exception masked. (An n beyond the 16-bit range of the callers that still
+// needs 10^8192 or more gets an infinite power, as a longer table would.)
 //   (1, 4096) -> 0xc46052028a20979bp13543, no flag (the constant itself)
 //   (12375, -3) -> 12.375, no flag;  (1, -1) -> 0xcccccccccccccccdp-67, precision
 //   (1, 4940) -> +inf, overflow and precision
@@ -82,21 +72,6 @@ int FormatReal(Extended value, int width, int decimals, char* out);
 //   1 -> " 1.00000000000000E+0000"      -0.0 -> "-0.00000000000000E+0000"
 //   2/3 -> " 6.66666666666667E-0001"    1e300 -> " 1.00000000000000E+0300"
 void FormatRealField23(Extended value, char* out);
-
-#if defined(__x86_64__)
-// The two above for a long double (its bits, the same text), for callers
-// that compute with the x87: they clear the x87 and SSE flags the caller
-// left raised.
-void RealToDigits(long double x, char digits[18], int* exponent);
-int FormatReal(long double value, int width, int decimals, char* out);
-
-// FormatReal for a caller inside a platform::MaskedFpSection, whose end
-// clears the flags: the same text, byte for byte, without FormatReal's
-// clearing of the caller's flags (two register reads):
-//   { platform::MaskedFpSection masked;
-//     for (...) n = FormatRealMasked(x, 23, -1, out); }   // as FormatReal(x, 23, -1, out)
-int FormatRealMasked(long double value, int width, int decimals, char* out);
-#endif
 
 // FormatInteger(value, width): plain decimal, right-aligned in the field.
 //   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";

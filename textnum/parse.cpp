@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/fpu.h"
 #include "textnum/extended.h"
 #include "textnum/extended_arith.h"
 #include "textnum/format.h"
@@ -323,23 +322,5 @@ std::uint16_t TextToReal(std::string_view text, Extended* value) {
   *value = result;
   return 0;
 }
-
-#if defined(__x86_64__)
-std::uint16_t TextToReal(std::string_view text, long double* value) {
-  platform::MaskedFpSection masked;
-  Extended x;
-  const std::uint16_t position = TextToReal(text, &x);
-  *value = FromBits(x.Bits());
-  return position;
-}
-
-bool PlainDecimalToReal(std::string_view text, long double* value) {
-  platform::MaskedFpSection masked;
-  Extended x;
-  if (!PlainDecimalToReal(text, &x)) return false;
-  *value = FromBits(x.Bits());
-  return true;
-}
-#endif
 
 }  // namespace textnum

@@ -54,14 +54,4 @@ bool PlainDecimalToReal(std::string_view text, Extended* value);
 //   "-13.26" -> true, the double nearest -13.26;  "1e5" -> false
 bool PlainDecimalToDouble(std::string_view text, double* value);
 
-#if defined(__x86_64__)
-// The two above with the value as a long double (the same bits), for the
-// callers that compute with the x87. Each runs in a masked section
-// (platform/fpu.h): outside any other section its end clears the x87 and
-// SSE flags and brings back the caller's settings; inside one it costs
-// nothing.
-std::uint16_t TextToReal(std::string_view text, long double* value);
-bool PlainDecimalToReal(std::string_view text, long double* value);
-#endif
-
 }  // namespace textnum

@@ -19,7 +19,7 @@ there is any, else prints nothing and exits with 0. A fault is
 
 The layers, bottom up (an arrow: "may include the headers of"):
     platform                      the Linux stand-ins, machine code
-    textnum   -> platform         number text
+    textnum                       number text, the extended arithmetic
     runtime   -> textnum          text files, parameters, termination
     conkit, plotfile -> runtime   console entry / the plot file format
     rondelay, numfix, plotsvg     the programs
@@ -33,8 +33,9 @@ import sys
 # Edges point down only; a program never includes another program.
 ALLOWED = {
     "platform": set(),
-    # The floating-point state and the machine header.
-    "textnum": {"platform"},
+    # Pure arithmetic and text: no OS, no floating-point setting, no machine
+    # code, so the same bits on every machine.
+    "textnum": set(),
     "runtime": {"textnum", "platform"},
     # conkit's console entry stands on platform's console.
     "conkit": {"runtime", "textnum", "platform"},
@@ -53,10 +54,12 @@ PRODUCT = set(ALLOWED)
 # system. Every test folder may include the tests' own headers ("tests/...").
 # POSIX headers are allowed in all of tests/: the tests drive the programs
 # from outside as a shell does (child processes, pseudo-terminals, signals,
-# resource limits, guard pages); tests/support is the kit that holds them.
+# resource limits, guard pages); tests/support is the kit that holds them,
+# and the x87 reference (x87.h), which bridges textnum's extended type and
+# the machine's long double.
 WHOLE_SYSTEM = PRODUCT
 TESTS = {
-    "support": set(),
+    "support": {"textnum"},
     "fuzz": WHOLE_SYSTEM,
     "hardening": WHOLE_SYSTEM,
     "docs": WHOLE_SYSTEM,
@@ -69,7 +72,11 @@ for folder in PRODUCT:
 # program's own choices (their console_choices.h), so that the tests see the
 # programs' real texts.
 TESTS["conkit"] |= {"rondelay", "numfix"}
-BENCH = WHOLE_SYSTEM
+# The number text's tests run it under the platform's floating-point traps
+# and settings, to show that it raises and reads none.
+TESTS["textnum"] |= {"platform"}
+# Benchmarks compare with the x87 through the test kit's reference.
+BENCH = WHOLE_SYSTEM | {"tests"}
 
 # POSIX and Linux headers: only platform/ (and tests/) include them. The C++
 # forms of the standard C headers (<csignal>, <csetjmp>) are not among them.

@@ -24,6 +24,7 @@
 
 #include "platform/fpu.h"
 #include "textnum/format.h"
+#include "tests/support/x87.h"
 #include "textnum/parse.h"
 
 namespace {
@@ -51,14 +52,14 @@ bool IsFiniteEncoding(const std::uint8_t* bytes) {
 
 int Format(long double x, int width, int decimals, char* out) {
   platform::RestoreFpExceptions(g_trapping);
-  const int length = textnum::FormatReal(x, width, decimals, out);
+  const int length = x87::FormatReal(x, width, decimals, out);
   platform::MaskFpExceptions();
   return length;
 }
 
 long double ReadBack(const char* text, int length) {
   long double value = 0.0L;
-  if (textnum::TextToReal(std::string_view(text, static_cast<std::size_t>(length)), &value) != 0)
+  if (x87::TextToReal(std::string_view(text, static_cast<std::size_t>(length)), &value) != 0)
     Fail("text does not read back", text, length);
   return value;
 }

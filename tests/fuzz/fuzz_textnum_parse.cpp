@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/fpu.h"
+#include "tests/support/x87.h"
 #include "textnum/parse.h"
 
 namespace {
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t integer = 12345;
   const std::uint16_t integer_error = textnum::TextToInteger(text, &integer);
   long double real = 12345.0L;
-  const std::uint16_t real_error = textnum::TextToReal(text, &real);
+  const std::uint16_t real_error = x87::TextToReal(text, &real);
   platform::MaskFpExceptions();
 
   CheckPosition(integer_error, size, text);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textnum/parse.h"
+#include "tests/support/x87.h"
 #include "textnum/shorttext.h"
 
 namespace plotfile_test {
@@ -15,7 +15,7 @@ namespace plotfile_test {
 struct ReferenceExtraction {
   textnum::ShortText number;  // the text that is converted
   textnum::ShortText rest;    // the line afterwards
-  long double value = 0.0L;   // the conversion's value (0 on failure)
+  long double value = 0.0L;   // the conversion's value as the x87's long double (0 on failure)
   std::uint16_t error = 0;    // the conversion's code
 };
 
@@ -56,7 +56,7 @@ inline ReferenceExtraction ExtractNumberStepByStep(textnum::ShortText line) {
     if (at == std::string_view::npos) break;
     n.Erase(static_cast<int>(at), 1);
   }
-  r.error = textnum::TextToReal(n.view(), &r.value);
+  r.error = x87::TextToReal(n.view(), &r.value);
   r.rest = line;
   return r;
 }

@@ -5,7 +5,7 @@
 //   plotfile_probe write-icons N OUT  write a header with icon count N
 //   plotfile_probe init-nomem       InitPlotHeader with no memory left
 //   plotfile_probe extract LINE     ExtractNumber; prints value, code, rest
-//   plotfile_probe sixbyte HEXFLOAT ExtendedToSixByte; prints the six bytes
+//   plotfile_probe sixbyte HEXFLOAT NarrowToSixByte; prints the six bytes
 //   plotfile_probe log10 BYTES      Log10Real of 12 hex digits (byte 0 first)
 //
 // It starts like the converter: floating-point traps on.
@@ -42,17 +42,8 @@ void SayBytes(plotfile::SixByteReal value) {
   SayLine(text);
 }
 
-#if defined(__x86_64__)
-long double ParseHexFloat(const char* text) {
-  if (std::strcmp(text, "inf") == 0) return std::numeric_limits<long double>::infinity();
-  if (std::strcmp(text, "-inf") == 0) return -std::numeric_limits<long double>::infinity();
-  if (std::strcmp(text, "nan") == 0) return std::numeric_limits<long double>::quiet_NaN();
-  return std::strtold(text, nullptr);
-}
-
-#else
-// The same text as the extended value it names, where long double is no x87 value: a hex float
-// with at most 64 significant bits, inf, -inf or nan.
+// The extended value a text names: a hex float with at most 64 significant
+// bits, inf, -inf or nan.
 //   "0x1.ffffffffffp126" -> bits 407D:FFFFFFFFFF800000
 textnum::Extended ParseHexExtended(const char* text) {
   const bool negative = *text == '-';
@@ -81,7 +72,6 @@ textnum::Extended ParseHexExtended(const char* text) {
   return textnum::Extended::FromBits({significand << shift, static_cast<std::uint16_t>(sign | biased)});
 }
 
-#endif
 
 int Header(const char* in_name, const char* out_name) {
   static runtime::TextFile in, out;
@@ -169,13 +159,9 @@ int main(int argc, char** argv) {
   } else if (command == "extract" && argc == 3) {
     code = Extract(argv[2]);
   } else if (command == "sixbyte" && argc == 3) {
-#if defined(__x86_64__)
-    SayBytes(plotfile::ExtendedToSixByte(ParseHexFloat(argv[2])));
-#else
     const plotfile::SixByteResult result = plotfile::NarrowToSixByte(ParseHexExtended(argv[2]));
     if (result.failure.failed()) plotfile::EndWith(result.failure);
     SayBytes(result.value);
-#endif
     code = 0;
   } else if (command == "log10" && argc == 3) {
     code = Log10(argv[2]);

@@ -32,10 +32,10 @@ std::string Written(const std::function<void(runtime::TextFile&)>& write) {
 }
 
 // A label position as rondelay writes one: two coordinate lines.
-void WritePosition(runtime::TextFile& out, long double x, long double y) {
-  runtime::WriteReal(out, x);
+void WritePosition(runtime::TextFile& out, double x, double y) {
+  runtime::WriteReal(out, textnum::FromDouble(x).value);
   runtime::WriteLineEnd(out);
-  runtime::WriteReal(out, y);
+  runtime::WriteReal(out, textnum::FromDouble(y).value);
   runtime::WriteLineEnd(out);
 }
 
@@ -58,7 +58,7 @@ TEST(ScatterWriter, HeadsByteForByte) {
       {"a thin spoke with its label: label block, style lines, count 2",
        [](runtime::TextFile& out) {
          WriteLabelFlag(out);
-         WritePosition(out, 42.5L, -2);
+         WritePosition(out, 42.5, -2);
          WriteLabelText(out, "30");
          WriteGridCurveHead(out, GridLine::kThinSpoke, 2);
        },
@@ -67,7 +67,7 @@ TEST(ScatterWriter, HeadsByteForByte) {
       {"an axis spoke: no style lines, straight to the count",
        [](runtime::TextFile& out) {
          WriteLabelFlag(out);
-         WritePosition(out, 0, 50.5L);
+         WritePosition(out, 0, 50.5);
          WriteLabelText(out, "90");
          WriteGridCurveHead(out, GridLine::kAxis, 2);
        },
@@ -78,7 +78,7 @@ TEST(ScatterWriter, HeadsByteForByte) {
       {"a circle: label block, -3 and its value, 361 points",
        [](runtime::TextFile& out) {
          WriteLabelFlag(out);
-         WritePosition(out, 0.25L, 10.75L);
+         WritePosition(out, 0.25, 10.75);
          WriteLabelText(out, "-30.0");
          WriteGridCurveHead(out, GridLine::kCircle, 361);
        },
@@ -271,7 +271,7 @@ TEST(ScatterRoundTrip, WrittenHeadsReadBack) {
                         Case{GridLine::kCircle, 1, 361}}) {
     ReadHead head = Parse(Lines(Written([&](runtime::TextFile& out) {
       WriteLabelFlag(out);
-      WritePosition(out, -1.25L, 3);
+      WritePosition(out, -1.25, 3);
       WriteLabelText(out, "-1");  // a label text that looks like a flag stays a text
       WriteGridCurveHead(out, c.line, c.count);
       WritePosition(out, 0, 0);

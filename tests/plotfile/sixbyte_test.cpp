@@ -10,8 +10,19 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/x87.h"
+
 namespace plotfile {
 namespace {
+
+// The two conversions on long double values, the x87's reading of the
+// cases' literals (the bits of the extended values).
+long double SixByteToExtended(SixByteReal value) { return x87::Ld(WidenSixByte(value)); }
+SixByteReal ExtendedToSixByte(long double value) {
+  const SixByteResult result = NarrowToSixByte(x87::Ex(value));
+  EXPECT_FALSE(result.failure.failed()) << static_cast<double>(value);
+  return result.value;
+}
 
 // "81 01 00 00 00 80" -> the six bytes, byte 0 first.
 SixByteReal Bytes(const char* hex) {
@@ -216,10 +227,6 @@ TEST(NarrowToSixByte, TheSoftwareTypeRoundsAndFailsAlike) {
       EXPECT_FALSE(result.failure.failed()) << c.why;
       EXPECT_EQ(Hex(result.value), c.bytes) << c.why;
     }
-    // The long double form on the same bits agrees.
-    const SixByteResult by_long_double = TryExtendedToSixByte(textnum::FromBits(c.input.Bits()));
-    EXPECT_EQ(Hex(by_long_double.value), Hex(result.value)) << c.why;
-    EXPECT_EQ(by_long_double.failure.failed(), result.failure.failed()) << c.why;
   }
 }
 

@@ -57,7 +57,7 @@ TEST(TryExtractNumber, TheNumberTextAndItsResult) {
     textnum::ShortText line(c.line);
     EXPECT_EQ(plotfile_test::ExtractNumberStepByStep(line).number.view(), c.number) << "[" << c.line << "]";
     long double expected = 0;
-    const std::uint16_t position = textnum::TextToReal(c.number, &expected);
+    const std::uint16_t position = x87::TextToReal(c.number, &expected);
     const ExtractResult got = TryExtractNumber(line);
     EXPECT_EQ(got.position, static_cast<std::int16_t>(position)) << "[" << c.line << "]";
     if (position == 0 && std::fabs(expected) > 1.8e308L) {
@@ -114,7 +114,7 @@ TEST(TrySixByte, ValuesAndErrors) {
       {std::nanl(""), 0, 205, "a NaN"},
   };
   for (const auto& c : cases) {
-    const SixByteResult got = TryExtendedToSixByte(c.value);
+    const SixByteResult got = NarrowToSixByte(x87::Ex(c.value));
     EXPECT_EQ(got.failure.number, c.failure) << c.why;
     EXPECT_EQ(got.failure.failed(), c.failure != 0) << c.why;
     EXPECT_EQ(got.value.bytes[0], c.byte0) << c.why;
@@ -208,7 +208,7 @@ TEST(TryReadPlotHeader, SuccessFillsTheHeader) {
   EXPECT_TRUE(h.has_titles);
   EXPECT_EQ(h.title2.view(), "T2");
   EXPECT_EQ(h.label_count, 1);
-  EXPECT_EQ(SixByteToExtended(h.labels[1]->x), 0.5L);
+  EXPECT_EQ(x87::Ld(WidenSixByte(h.labels[1]->x)), 0.5L);
   EXPECT_EQ(h.labels[1]->text.view(), "L");
   EXPECT_EQ(h.line_count, 3);
   EXPECT_EQ(h.point_count, 7);

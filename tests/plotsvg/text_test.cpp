@@ -13,6 +13,9 @@
 
 #include "plotsvg/reader.h"
 #include "plotsvg/real.h"
+#if defined(__x86_64__)
+#include "tests/support/x87.h"
+#endif
 #include "plotsvg/svg.h"
 #include "textnum/parse.h"
 
@@ -340,7 +343,7 @@ TEST(RealRounding, ConstantsAreTheLiterals) {
       {rc::kHalfPi, 1.57079632679489661923132169163975144L},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(textnum::SameBits(c.constant.value(), textnum::Extended::FromBits(textnum::BitsOf(c.literal))))
+    EXPECT_TRUE(textnum::SameBits(c.constant.value(), x87::Ex(c.literal)))
         << static_cast<double>(c.literal);
   }
 }

@@ -20,6 +20,9 @@
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
+#if defined(__x86_64__)
+#include "tests/support/x87.h"
+#endif
 
 namespace {
 
@@ -41,7 +44,7 @@ std::string TempFileWith(const std::string& bytes) {
 
 #if defined(__x86_64__)
 // The bits of a long double on the x87 (its value, as the x87 reads it).
-textnum::Extended Bits(long double x) { return textnum::Extended::FromBits(textnum::BitsOf(x)); }
+textnum::Extended Bits(long double x) { return x87::Ex(x); }
 #endif
 
 TEST(Angles, PiIsTheExtendedValueNearestPi) {

@@ -25,6 +25,9 @@
 #include "platform/process.h"
 #include "textnum/extended.h"
 #include "textnum/shorttext.h"
+#if defined(__x86_64__)
+#include "tests/support/x87.h"
+#endif
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -72,20 +75,13 @@ __attribute__((noinline)) void MissingFile(const char* path) {
   CheckIoError();
 }
 
-// The stores of long double values and the trapping operations run where
-// long double is the x87's extended value (x86-64); elsewhere the child has
-// the portable modes only.
+// The stores of values read as the x87 reads them and the trapping
+// operations run where long double is the x87's extended value (x86-64);
+// elsewhere the child has the portable modes only.
 #if defined(__x86_64__)
 __attribute__((noinline)) void StoreOverflow(const char* text) {
   ReportFunction(&StoreOverflow);
-  volatile long double big = std::strtold(text, nullptr);
-  volatile double stored = StoreAsDouble(big);
-  (void)stored;
-}
-
-__attribute__((noinline)) void StoreOverflowBits(const char* text) {
-  ReportFunction(&StoreOverflowBits);
-  const textnum::Extended big = textnum::Extended::FromBits(textnum::BitsOf(std::strtold(text, nullptr)));
+  const textnum::Extended big = x87::Ex(std::strtold(text, nullptr));
   volatile double stored = StoreAsDouble(big);
   (void)stored;
 }
@@ -402,7 +398,6 @@ int main(int argc, char** argv) {
   if (mode == "missing-file") MissingFile(arg);
 #if defined(__x86_64__)
   if (mode == "store-overflow") StoreOverflow(arg);
-  if (mode == "store-overflow-bits") StoreOverflowBits(arg);
   if (mode == "zero-by-zero") ZeroByZero();
   if (mode == "one-by-zero") OneByZero();
   if (mode == "overflow") Overflow();

@@ -12,6 +12,7 @@
 #include "textnum/parse.h"
 #include "runtime/textfile.h"
 #include "textnum/extended.h"
+#include "tests/support/x87.h"
 
 using namespace textnum;
 using namespace runtime;
@@ -35,9 +36,10 @@ std::string Visible(std::string_view text) {
   return shown;
 }
 
-// Operations: I ReadInteger, R ReadReal, T ReadText (255), t ReadText (2),
+// Operations: I ReadInteger, R ReadRealExtended (shown as the x87's long
+// double with its bits), T ReadText (255), t ReadText (2),
 // C ReadChar, S SkipLine, E AtEndOfText, F FetchIoError. S gives no output.
-// The value forms: i TryReadInteger, r TryReadReal, x TryReadText (255),
+// The value forms: i TryReadInteger, r TryReadRealExtended, x TryReadText (255),
 // each shown with its error in braces.
 std::string RunOps(TextFile& file, std::string_view ops) {
   std::string out;
@@ -51,7 +53,7 @@ std::string RunOps(TextFile& file, std::string_view ops) {
     switch (op) {
       case 'I': add("I" + std::to_string(ReadInteger(file))); break;
       case 'R':
-        std::snprintf(number, sizeof number, "R%.17Lg", ReadReal(file));
+        std::snprintf(number, sizeof number, "R%.17Lg", x87::Ld(ReadRealExtended(file)));
         add(number);
         break;
       case 'T':
@@ -72,15 +74,8 @@ std::string RunOps(TextFile& file, std::string_view ops) {
         break;
       }
       case 'r': {
-        const ReadResult<long double> r = TryReadReal(file);
-        std::snprintf(number, sizeof number, "r%.17Lg{%u}", r.value, static_cast<unsigned>(r.error));
-        add(number);
-        break;
-      }
-      case 'e': {  // the software value, shown as 'r' shows the long double
         const ReadResult<textnum::Extended> r = TryReadRealExtended(file);
-        std::snprintf(number, sizeof number, "e%.17Lg{%u}", textnum::FromBits(r.value.Bits()),
-                      static_cast<unsigned>(r.error));
+        std::snprintf(number, sizeof number, "r%.17Lg{%u}", x87::Ld(r.value), static_cast<unsigned>(r.error));
         add(number);
         break;
       }
@@ -222,9 +217,8 @@ TEST_P(ReadingTest, ValueFormsGiveTheErrorBack) {
       {"the end of the data is no error", "  \r\n", "iF", "i0{0} F0"},
       {"a real", "-2.25e1 x", "rr", "r-22.5{0} r0{106}"},
       {"a real beyond the extended range is 106", "1e4999 2", "rr", "r0{106} r2{0}"},
-      {"the software reals: the same values and errors (0.1 in extended precision, not a double)",
-       "-2.25e1 x 1e4999 -0 0.1", "eeeee",
-       "e-22.5{0} e0{106} e0{106} e-0{0} e0.1{0}"},
+      {"the sign of zero kept, 0.1 in extended precision (not a double)", "-0 0.1", "rr",
+       "r-0{0} r0.1{0}"},
       {"an error already pending comes back from the read that did nothing", "abc 5", "Iii",
        "I0 i0{106} i5{0}"},
       {"a text line, the line end stays", "ab\r\ncd", "xSx", "x[ab]{0} x[cd]{0}"},
@@ -237,7 +231,7 @@ TEST(ReadingValueForms, AFileNotOpenGives104) {
   TextFile closed;
   EXPECT_EQ(TryReadInteger(closed).error, 104);
   EXPECT_EQ(pending_io_error, 0);
-  EXPECT_EQ(TryReadReal(closed).error, 104);
+  EXPECT_EQ(TryReadRealExtended(closed).error, 104);
   ShortText text;
   EXPECT_EQ(TryReadText(closed, text), 104);
   EXPECT_EQ(pending_io_error, 0);

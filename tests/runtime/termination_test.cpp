@@ -15,6 +15,7 @@
 #include "helpers.h"
 #include "runtime/termination.h"
 #include "textnum/extended.h"
+#include "tests/support/x87.h"
 
 using files_test::ChildResult;
 using files_test::RunChild;
@@ -81,12 +82,10 @@ TEST(StoreAsDouble, RoundsToNearestWithoutError) {
       {"infinity passes", INFINITY, INFINITY},
   };
   for (const Case& c : table) {
-    EXPECT_EQ(runtime::StoreAsDouble(c.value), c.stored) << c.why;
-    const textnum::Extended bits = textnum::Extended::FromBits(textnum::BitsOf(c.value));
-    EXPECT_EQ(runtime::StoreAsDouble(bits), c.stored) << c.why << " (software)";
+    EXPECT_EQ(runtime::StoreAsDouble(x87::Ex(c.value)), c.stored) << c.why;
+    EXPECT_EQ(static_cast<double>(c.value), c.stored) << c.why << " (the x87's store)";
   }
-  EXPECT_TRUE(std::isnan(runtime::StoreAsDouble(NAN)));
-  EXPECT_TRUE(std::isnan(runtime::StoreAsDouble(textnum::Extended::FromBits(textnum::BitsOf(NAN)))));
+  EXPECT_TRUE(std::isnan(runtime::StoreAsDouble(x87::Ex(NAN))));
 }
 
 std::jmp_buf g_harness;
@@ -165,8 +164,6 @@ TEST(Endings, RuntimeErrorsNameTheNumberAndTheFailingCode) {
       {"an extended value beyond the double range stored as a double", {"store-overflow", "1e400"}, {}, 205},
       {"the same, negative", {"store-overflow", "-1e400"}, {}, 205},
       {"exactly the first value that rounds to infinity", {"store-overflow", "0x1.fffffffffffff8p+1023"}, {}, 205},
-      {"the same, stored from the software value", {"store-overflow-bits", "0x1.fffffffffffff8p+1023"}, {}, 205},
-      {"beyond the double range, software, negative", {"store-overflow-bits", "-1e400"}, {}, 205},
       {"0/0 in trapping arithmetic: invalid operation", {"zero-by-zero"}, {}, 207},
       {"1/0 in trapping arithmetic: division by zero", {"one-by-zero"}, {}, 200},
       {"1e4000 squared: beyond the extended range", {"overflow"}, {}, 205},

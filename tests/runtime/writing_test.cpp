@@ -79,8 +79,8 @@ TEST_F(TextFileTest, WriteCallsAppendTheirFields) {
   WriteInteger(file, 30, 5);
   WriteInteger(file, -1);
   WriteLineEnd(file);
-  WriteReal(file, 1.0L);
-  WriteReal(file, -3.25L, 10, 1);
+  WriteReal(file, textnum::FromInt32(1));
+  WriteReal(file, textnum::FromDouble(-3.25).value, 10, 1);
   WriteLineEnd(file);
   WriteChar(file, kCtrlZ);  // an ordinary character when written
   WriteText(file, std::string_view());  // nothing at all
@@ -165,7 +165,7 @@ TEST_F(TextFileTest, WrongModesMakeTheirErrorsPending) {
       {"WriteText to an input file", [](TextFile& f) { WriteText(f, "x"); }, FileMode::kInput, 105},
       {"WriteLineEnd to a closed file", [](TextFile& f) { WriteLineEnd(f); }, FileMode::kClosed, 105},
       {"WriteLine to an input file", [](TextFile& f) { WriteLine(f, "x"); }, FileMode::kInput, 105},
-      {"WriteReal to an input file", [](TextFile& f) { WriteReal(f, 1.0L); }, FileMode::kInput, 105},
+      {"WriteReal to an input file", [](TextFile& f) { WriteReal(f, textnum::FromInt32(1)); }, FileMode::kInput, 105},
   };
   for (const Case& c : table) {
     TextFile file;

@@ -14,17 +14,29 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gmp.h>
 #include <mpfr.h>
 
 #include "platform/fpu.h"
 #include "textnum/elementary.h"
+#if defined(__x86_64__)
+#include "tests/support/x87.h"
+#endif
 
 namespace textnum {
 namespace {
 
+using elementary_detail::CosBits;
 using elementary_detail::Function;
+using elementary_detail::LogBits;
+using elementary_detail::SinBits;
+using elementary_detail::SinCosOfBits;
+#if defined(__x86_64__)
+using x87::BitsOf;
+using x87::FromBits;
+#endif
 
 constexpr int kBias = 16383;
 
@@ -240,16 +252,33 @@ TEST(ElementarySpecials, AsTheX87LibraryGivesThem) {
   }
 }
 
-#if defined(__x86_64__)  // the long double forms
-TEST(ElementarySpecials, LongDoubleFormsWrapTheBits) {
-  EXPECT_EQ(SinExtended(0.5L), FromBits(SinBits(BitsOf(0.5L))));
-  EXPECT_EQ(CosExtended(-3.0L), FromBits(CosBits(BitsOf(-3.0L))));
-  EXPECT_EQ(LogExtended(10.0L), FromBits(LogBits(BitsOf(10.0L))));
+// SinCos shares one reduction between its two results and evaluates both
+// by another kernel than Sin and Cos alone: the same bits, on the special
+// values, over the whole range and next to multiples of pi/2.
+TEST(ElementarySinCos, GivesTheBitsOfSinAndCos) {
+  const std::uint64_t integer = std::uint64_t{1} << 63;
+  std::vector<Extended> arguments = {
+      Extended::FromBits({0, 0x8000}),                 Extended::FromBits({integer, 0x7FFF}),
+      Extended::FromBits({0xC000000000000000u, 0x7FFF}), Extended::FromBits({integer, kBias - 40}),
+      Extended::FromBits({0xC90FDAA22168C235u, kBias}),  Extended::FromBits({0xC90FDAA22168C235u, kBias + 1}),
+      Extended::FromBits({~std::uint64_t{0}, 0x7FFE}),   Extended::FromBits({0x4000000000000000u, kBias}),
+  };
+  std::mt19937_64 rng(31);
+  for (int i = 0; i < 20000; ++i) {
+    arguments.push_back(Extended::FromBits(RandomNormal(rng, kBias - 33, i % 2 ? kBias + 20 : 0x7FFE, true)));
+  }
+  int faults = 0;
+  for (const Extended x : arguments) {
+    const SinCosPair both = SinCos(x);
+    if (SameBits(both.sine, Sin(x)) && SameBits(both.cosine, Cos(x))) continue;
+    if (++faults <= 5) ADD_FAILURE() << "SinCos(" << Show(x.Bits()) << ") differs from Sin and Cos";
+  }
+  EXPECT_EQ(faults, 0);
   // ln 2 rounded to 64 bits, 0xB17217F7D1CF79AC (the next bit is 0: no tie).
-  EXPECT_EQ(BitsOf(LogExtended(2.0L)).significand, 0xB17217F7D1CF79ACu);
-  EXPECT_EQ(BitsOf(LogExtended(2.0L)).sign_exponent, kBias - 1);
+  const Extended ln2 = Log(Extended::FromBits({integer, kBias + 1}));
+  EXPECT_EQ(ln2.significand(), 0xB17217F7D1CF79ACu);
+  EXPECT_EQ(ln2.sign_exponent(), kBias - 1);
 }
-#endif
 
 // --- Tiny arguments: the shortcut below 2^-33 and the fast path above it ----
 

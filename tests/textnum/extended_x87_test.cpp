@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/textnum/extended_operands.h"
-#include "tests/textnum/x87_reference.h"
+#include "tests/support/x87.h"
 #include "textnum/extended.h"
 #include "textnum/extended_arith.h"
 #include "textnum/format.h"
@@ -226,7 +226,7 @@ std::vector<PairCase> PairCases() {
       {X(0, 0x7FFF, 0x4000000000000001u), kQNaN, "a pseudo-NaN with a NaN"},
       {kQNaN, X(0, 3, 1), "a NaN with an unnormal"},
       {X(0, 16383 + 31, kOne), L(1), "2^31 and 1"},
-      {L(kDoubleOverflow), L(0.5L), "the double overflow threshold"},
+      {L(x87::kDoubleOverflow), L(0.5L), "the double overflow threshold"},
   };
 }
 
@@ -269,7 +269,7 @@ std::vector<OneCase> OneCases() {
       {kRealIndefinite, "the real indefinite"},
       {X(0, 16383, 0x4000000000000000u), "an unnormal"},
       {X(1, 0x7FFF, 0x4000000000000000u), "a pseudo-NaN"},
-      {L(kDoubleOverflow), "the double overflow threshold: rounds to infinity"},
+      {L(x87::kDoubleOverflow), "the double overflow threshold: rounds to infinity"},
       {X(0, 16383 + 1023, kAllOnes - d_half * 2 + 1), "just below the threshold: the largest double"},
       {X(0, 16383 + 1023, kAllOnes - d_half * 2), "below the threshold by a unit: the largest double"},
       {X(0, 16383 + 1024, kOne), "2^1024"},
@@ -442,8 +442,8 @@ TEST(ExtendedArithmetic, TheRecordedDigestIsTheX87s) {
 
 // The portable bits of the double overflow threshold are the x87 constant.
 TEST(ExtendedBits, DoubleOverflowBitsAreTheLongDoubleThreshold) {
-  EXPECT_TRUE(SameBits(Extended::FromBits(kDoubleOverflowBits), L(kDoubleOverflow)))
-      << Show(Extended::FromBits(kDoubleOverflowBits)) << " against " << Show(L(kDoubleOverflow));
+  EXPECT_TRUE(SameBits(Extended::FromBits(kDoubleOverflowBits), L(x87::kDoubleOverflow)))
+      << Show(Extended::FromBits(kDoubleOverflowBits)) << " against " << Show(L(x87::kDoubleOverflow));
 }
 
 }  // namespace

@@ -13,30 +13,26 @@
 #include <random>
 #include <string>
 
-#include "platform/fpu.h"
 #include "platform/machine.h"
+#include "tests/support/x87.h"
 #include "textnum/extended.h"
 
 namespace textnum {
 namespace {
 
-// FormatReal's text; every case also checks that FormatRealMasked, inside a
-// masked section, writes the same bytes.
-// (The masked form runs first, so that what FormatReal leaves in the
-// floating-point state is its own.)
+// The cases are long double values, the x87's reading of their literals.
+using x87::BitsOf;
+using x87::FormatReal;
+using x87::FromBits;
+using x87::PinOnX87Stack;
+using x87::RealToDigits;
+using x87::ScaleByPowerOfTen;
+
+// FormatReal's text.
 std::string Real(long double x, int width, int decimals) {
-  char masked_out[kRealTextCapacity];
-  int masked_n = 0;
-  {
-    platform::MaskedFpSection masked;
-    masked_n = FormatRealMasked(x, width, decimals, masked_out);
-  }
   char out[kRealTextCapacity];
   int n = FormatReal(x, width, decimals, out);
-  std::string text(out, static_cast<std::size_t>(n));
-  EXPECT_EQ(text, std::string(masked_out, static_cast<std::size_t>(masked_n)))
-      << "FormatRealMasked differs for width " << width << ", decimals " << decimals;
-  return text;
+  return std::string(out, static_cast<std::size_t>(n));
 }
 
 std::string Integer(std::int32_t v, int width) {
@@ -261,13 +257,18 @@ TEST(RealToDigitsTest, TinyBandsWithLeadingZero) {
 // the caller's settings with every flag cleared.
 TEST(FormatRealFpState, CallerSettingsNeitherUsedNorChanged) {
   ASSERT_EQ(0, std::fesetround(FE_DOWNWARD));
-  std::feraiseexcept(FE_INEXACT | FE_UNDERFLOW);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_UNDERFLOW);
   int e = 0;
   // y = 349999999999999977.8: a floor would give ...977.
   EXPECT_EQ("349999999999999978", Digits(static_cast<long double>(0.35), &e));
   EXPECT_EQ(" 6.66666666666667E-0001", Real(static_cast<long double>(2.0 / 3.0), 23, -1));
+  EXPECT_EQ(" 1.00000000000000E-0300", Real(1e-300L, 23, -1));
   EXPECT_EQ(FE_DOWNWARD, std::fegetround());
-  EXPECT_EQ(0, std::fetestexcept(FE_ALL_EXCEPT));
+  // Worked out in integers: the caller's flag stays, and none is added
+  // (an inexact product of the scaling would raise FE_INEXACT).
+  EXPECT_EQ(FE_UNDERFLOW, std::fetestexcept(FE_ALL_EXCEPT));
+  std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);
 
   // x87 precision control set to 53 bits by the caller.
@@ -281,6 +282,9 @@ TEST(FormatRealFpState, CallerSettingsNeitherUsedNorChanged) {
   EXPECT_EQ(double_cw, after_cw);
 }
 
+// The programs' scaling, on the bits of a long double.
+long double Scaled(long double x, int n) { return x87::Ld(textnum::ScaleByPowerOfTen(x87::Ex(x), n).value); }
+
 // The table constants against an independent exact computation: glibc's
 // strtold rounds correctly, so it gives the extended value nearest 10^n.
 TEST(ScaleByPowerOfTenTest, ConstantsAreTheNearestExtendedValues) {
@@ -288,12 +292,12 @@ TEST(ScaleByPowerOfTenTest, ConstantsAreTheNearestExtendedValues) {
     const int n = 8 << k;
     const std::string text = "1e" + std::to_string(n);
     const long double nearest = std::strtold(text.c_str(), nullptr);
-    EXPECT_EQ(nearest, ScaleByPowerOfTen(1.0L, n)) << text;
-    EXPECT_EQ(1.0L / nearest, ScaleByPowerOfTen(1.0L, -n)) << "1/" << text;
+    EXPECT_EQ(nearest, Scaled(1.0L, n)) << text;
+    EXPECT_EQ(1.0L / nearest, Scaled(1.0L, -n)) << "1/" << text;
   }
   for (int n = 0; n <= 27; ++n) {  // 10^27 = 2^27 * 5^27 still fits 64 bits exactly
     const std::string text = "1e" + std::to_string(n);
-    EXPECT_EQ(std::strtold(text.c_str(), nullptr), ScaleByPowerOfTen(1.0L, n)) << text;
+    EXPECT_EQ(std::strtold(text.c_str(), nullptr), Scaled(1.0L, n)) << text;
   }
 }
 
@@ -322,7 +326,7 @@ TEST(ScaleByPowerOfTenTest, StepsAndTheirRoundings) {
       {5.0L, 5, 0, "n = 0 returns x"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, ScaleByPowerOfTen(c.x, c.n)) << c.why << " (" << c.x << ", " << c.n << ")";
+    EXPECT_EQ(c.expected, Scaled(c.x, c.n)) << c.why << " (" << c.x << ", " << c.n << ")";
   }
 }
 
@@ -356,9 +360,9 @@ TEST(ScaleByPowerOfTenTest, SoftwareStepsGiveTheX87BitsAndFlags) {
   for (const Case& c : cases) {
     platform::machine::ClearX87Flags();
     long double x = c.x;
-    platform::machine::PinOnX87Stack(x);
+    PinOnX87Stack(x);
     long double expected = ScaleByPowerOfTen(x, c.n);
-    platform::machine::PinOnX87Stack(expected);
+    PinOnX87Stack(expected);
     const FpFlags x87_flags = static_cast<FpFlags>(platform::machine::ReadX87Status() & 0x3D);
     const ExtendedResult soft = ScaleByPowerOfTen(Extended::FromBits(BitsOf(c.x)), c.n);
     const ExtendedBits want = BitsOf(expected);
@@ -391,9 +395,9 @@ TEST(ScaleByPowerOfTenTest, TablePowersGiveTheX87BitsAndFlags) {
       if (i == 3) bits = ScaleByPowerOfTen(Extended::FromBits(BitsOf(1.0L)), n < 0 ? -n : n).value.Bits();
       platform::machine::ClearX87Flags();
       long double x = FromBits(bits);
-      platform::machine::PinOnX87Stack(x);
+      PinOnX87Stack(x);
       long double expected = ScaleByPowerOfTen(x, n);
-      platform::machine::PinOnX87Stack(expected);
+      PinOnX87Stack(expected);
       const FpFlags x87_flags = static_cast<FpFlags>(platform::machine::ReadX87Status() & 0x3D);
       const ExtendedResult soft = ScaleByPowerOfTen(Extended::FromBits(bits), n);
       const ExtendedBits want = BitsOf(expected);

@@ -1,6 +1,7 @@
 // With invalid, zero-divide and overflow trapping (as in the converter), no
-// formatting or conversion may raise a trap of its own, and the traps must
-// still be armed afterwards. Each check runs in a child process.
+// formatting or conversion may raise a trap of its own (they are integer
+// arithmetic), and the traps must still be armed afterwards; the masked
+// sections mask inside and re-arm after. Each check runs in a child process.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "textnum/format.h"
 #include "textnum/parse.h"
 #include "tests/support/process.h"
+#include "tests/support/x87.h"
 
 namespace textnum {
 namespace {
@@ -32,11 +34,13 @@ void FormatAndParseExtremes() {
                                 0.0L,              -0.0L,             HUGE_VALL,     -HUGE_VALL,
                                 std::nanl(""),     1e36L,             9.999e35L,     0x1.ffffffffffffffffp-16383L};
   char out[kRealTextCapacity];
-  for (long double x : values) {
+  for (long double v : values) {
+    const Extended x = x87::Ex(v);
     FormatReal(x, 23, -1, out);
     FormatReal(x, 10, 1, out);
     FormatReal(x, 0, 18, out);
     FormatReal(x, 300, -1, out);
+    FormatRealField23(x, out);
     char digits[18];
     int e = 0;
     RealToDigits(x, digits, &e);
@@ -45,9 +49,12 @@ void FormatAndParseExtremes() {
                                "-.",     "1e-4998", std::string(6000, '9'), "0." + std::string(6000, '9'),
                                "1.19e4932", "$FFFFFFFF", "1e$1386"};
   for (const std::string& t : texts) {
-    long double v = 0;
+    Extended v;
+    double d = 0;
     std::int32_t i = 0;
     TextToReal(t, &v);
+    PlainDecimalToReal(t, &v);
+    PlainDecimalToDouble(t, &d);
     TextToInteger(t, &i);
   }
 }
@@ -91,17 +98,17 @@ TEST_F(FpTrapsTest, TrapsStayArmedAfterwards) {
       ::testing::ExitedWithCode(205), "trap 205");
 }
 
-// The masked forms inside one section, as the converter runs them: no trap
-// inside, the traps armed again after it, and the caller's settings back.
+// Formatting inside a section, as the converter runs it: no trap inside,
+// the traps armed again after it, and the caller's settings back.
 void FormatExtremesMasked() {
   const long double values[] = {1e4932L, -LDBL_MAX, LDBL_MIN, 0x1p-16445L, 0x1p-681L,
                                 0.0L,    -0.0L,     HUGE_VALL, std::nanl(""), 1e36L};
   char out[kRealTextCapacity];
   platform::MaskedFpSection masked;
   for (long double x : values) {
-    FormatRealMasked(x, 23, -1, out);
-    FormatRealMasked(x, 10, 1, out);
-    FormatRealMasked(x, 300, -1, out);
+    FormatReal(x87::Ex(x), 23, -1, out);
+    FormatReal(x87::Ex(x), 10, 1, out);
+    FormatReal(x87::Ex(x), 300, -1, out);
   }
 }
 
@@ -215,7 +222,7 @@ TEST_F(FpTrapsTest, MaskedSectionRestoresTheCallersSettings) {
           platform::MaskedFpSection masked;
           if (platform::machine::ReadX87Control() == cw) _exit(1);  // nothing was masked
           char out[kRealTextCapacity];
-          FormatRealMasked(2.0L / 3.0L, 23, -1, out);
+          FormatReal(x87::Ex(2.0L / 3.0L), 23, -1, out);
         }
         if (platform::machine::ReadX87Control() != cw) _exit(2);
         constexpr std::uint32_t kFlags = 0x3F;  // cleared by the section's end

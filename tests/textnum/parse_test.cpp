@@ -9,8 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/x87.h"
+
 namespace textnum {
 namespace {
+
+// The expected values are long double ones, the x87's reading of literals.
+using x87::PlainDecimalToReal;
+using x87::TextToReal;
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
@@ -173,14 +179,19 @@ TEST(TextToRealTest, RangeLimits) {
   EXPECT_LE(std::fabs(v - 1.0L), 1e-17L);
 }
 
-TEST(TextToRealTest, CallerStateRestoredAndFlagsCleared) {
+// The conversion is integer arithmetic: it neither reads the rounding mode
+// nor raises a flag, even for a text beyond the range, and leaves the
+// caller's flags as they were.
+TEST(TextToRealTest, CallerStateNeitherUsedNorChanged) {
   ASSERT_EQ(0, std::fesetround(FE_UPWARD));
-  std::feraiseexcept(FE_INEXACT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_UNDERFLOW);
   long double v = 0;
   EXPECT_EQ(7, TextToReal("1e4940", &v));
   EXPECT_EQ(0, TextToReal("0.1", &v));
   EXPECT_EQ(FE_UPWARD, std::fegetround());
-  EXPECT_EQ(0, std::fetestexcept(FE_ALL_EXCEPT));
+  EXPECT_EQ(FE_UNDERFLOW, std::fetestexcept(FE_ALL_EXCEPT));
+  std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);
   long double nearest = 0;
   EXPECT_EQ(0, TextToReal("0.1", &nearest));
@@ -283,8 +294,9 @@ TEST(PlainDecimalToRealTest, OtherShapesLeftToTextToReal) {
   }
 }
 
-TEST(PlainDecimalToRealTest, RoundsToNearestAndClearsFlags) {
+TEST(PlainDecimalToRealTest, RoundsToNearestAndRaisesNoFlag) {
   ASSERT_EQ(0, std::fesetround(FE_UPWARD));
+  std::feclearexcept(FE_ALL_EXCEPT);
   long double up = 0;
   EXPECT_TRUE(PlainDecimalToReal("0.1", &up));
   EXPECT_EQ(FE_UPWARD, std::fegetround());

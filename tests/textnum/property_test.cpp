@@ -11,13 +11,19 @@
 #include <random>
 #include <string>
 
-#include "platform/fpu.h"
+#include "tests/support/x87.h"
 #include "textnum/extended.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
 namespace textnum {
 namespace {
+
+// The random values are long doubles; the x87 works out the digits beside.
+using x87::FormatReal;
+using x87::RealToDigits;
+using x87::ScaleByPowerOfTen;
+using x87::TextToReal;
 
 using u128 = unsigned __int128;
 
@@ -47,14 +53,10 @@ long double RandomDenormal(std::mt19937_64& rng) {
   return x;
 }
 
-// The (23, -1) text; FormatRealMasked, in a masked section, must write the
-// same bytes for every value.
+// The (23, -1) text.
 std::string Real23(long double x) {
   char out[kRealTextCapacity];
-  std::string text(out, static_cast<std::size_t>(FormatReal(x, 23, -1, out)));
-  platform::MaskedFpSection masked;
-  EXPECT_EQ(text, std::string(out, static_cast<std::size_t>(FormatRealMasked(x, 23, -1, out))));
-  return text;
+  return std::string(out, static_cast<std::size_t>(FormatReal(x, 23, -1, out)));
 }
 
 std::string Pad(u128 v, int width) {
@@ -239,7 +241,7 @@ std::string StringStepsReal23(long double x) {
 void ExpectField23(long double x, const char* why) {
   char field[23 + 8];
   std::memset(field, '#', sizeof field);
-  FormatRealField23(Extended::FromBits(BitsOf(x)), field);
+  FormatRealField23(x87::Ex(x), field);
   const std::string got(field, 23);
   EXPECT_EQ(std::string(8, '#'), std::string(field + 23, 8)) << "wrote past the field: " << why;
   EXPECT_EQ(Real23(x), got) << why;

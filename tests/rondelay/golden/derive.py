@@ -67,7 +67,7 @@ PI = ext(from_mpf(mpi))
 
 
 def to_six(x):
-    """ExtendedToSixByte: the top 40 bits plus the first dropped bit."""
+    """NarrowToSixByte: the top 40 bits plus the first dropped bit."""
     x = ext(x)
     if x == 0:
         return F(0)

@@ -322,6 +322,20 @@ unsigned char Channel(std::uint32_t pixel, int shift) {
   return static_cast<unsigned char>((value * 255 + alpha / 2) / alpha);
 }
 
+// A row of pixels as the file holds it: the filter type Sub (1), then each
+// byte less the one 3 bytes before it.
+void FilterRow(const std::uint32_t* line, int width, unsigned char* out) {
+  out[0] = 1;
+  unsigned char last[3] = {0, 0, 0};
+  for (int x = 0; x < width; ++x) {
+    const unsigned char rgb[3] = {Channel(line[x], 16), Channel(line[x], 8), Channel(line[x], 0)};
+    for (int c = 0; c < 3; ++c) {
+      out[1 + 3 * x + c] = static_cast<unsigned char>(rgb[c] - last[c]);
+      last[c] = rgb[c];
+    }
+  }
+}
+
 // Steps: 1. the signature and the header chunk; 2. each row filtered and
 // deflated into one stream; 3. the stream as one data chunk, then the end
 // chunk. Returns nullptr or what went wrong.
@@ -358,17 +372,8 @@ const char* EncodePng(cairo_surface_t* surface, PodArray<char>& png) {
   if (deflateInit2(&d.stream, 6, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return "out of memory";
   d.open = true;
   for (int y = 0; y < height; ++y) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
-    unsigned char* out = row.data;
-    out[0] = 1;  // Sub: each byte less the one 3 bytes before it
-    unsigned char last[3] = {0, 0, 0};
-    for (int x = 0; x < width; ++x) {
-      const unsigned char rgb[3] = {Channel(line[x], 16), Channel(line[x], 8), Channel(line[x], 0)};
-      for (int c = 0; c < 3; ++c) {
-        out[1 + 3 * x + c] = static_cast<unsigned char>(rgb[c] - last[c]);
-        last[c] = rgb[c];
-      }
-    }
+    FilterRow(reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride), width,
+              row.data);
     d.stream.next_in = row.data;
     d.stream.avail_in = static_cast<uInt>(row_size);
     const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;

@@ -15,6 +15,41 @@ struct Stroker::Piece {
   bool cap_b;
 };
 
+namespace {
+
+// A piece's axis, for the coverage of a pixel: its unit direction, its
+// length and the reach of the line around it.
+struct Axis {
+  PixelPoint a, b;
+  double length, ux, uy, reach;
+  bool cap_a, cap_b;
+
+  // The share of the pixel centred at (cx, cy) that the piece covers: by
+  // the distance of the centre from the axis (from an end that is a join:
+  // from the end point), times, at a square end, how far the centre lies
+  // before it (half a px past it: 0).
+  [[gnu::always_inline]] double Share(double cx, double cy) const {
+    const double vx = cx - a.x, vy = cy - a.y;
+    const double t = vx * ux + vy * uy;
+    double distance = std::fabs(vx * uy - vy * ux);
+    double past = 1;
+    if (cap_a) {
+      past = std::min(past, 0.5 + t);
+    } else if (t < 0) {
+      distance = std::sqrt(vx * vx + vy * vy);
+    }
+    if (cap_b) {
+      past = std::min(past, 0.5 + length - t);
+    } else if (t > length) {
+      const double wx = cx - b.x, wy = cy - b.y;
+      distance = std::sqrt(wx * wx + wy * wy);
+    }
+    return std::min(reach - distance, 1.0) * past;
+  }
+};
+
+}  // namespace
+
 Stroker::~Stroker() { std::free(coverage_); }
 
 // The coverage bytes for rows of this size, all 0.
@@ -37,8 +72,8 @@ bool Stroker::Cover(const PixelRows& rows, const Piece& piece, double half_width
   const double dx = piece.b.x - piece.a.x, dy = piece.b.y - piece.a.y;
   const double length = std::sqrt(dx * dx + dy * dy);
   if (!(length > 0)) return true;
-  const double ux = dx / length, uy = dy / length;
   const double reach = half_width + 0.5;
+  const Axis axis{piece.a, piece.b, length, dx / length, dy / length, reach, piece.cap_a, piece.cap_b};
   // Step 1: the pixels whose centres (px + 0.5) lie within reach of the
   // piece's box.
   const double top = std::max(std::ceil(std::min(piece.a.y, piece.b.y) - reach - 0.5), 0.0);
@@ -57,32 +92,23 @@ bool Stroker::Cover(const PixelRows& rows, const Piece& piece, double half_width
     double from = left, to = right;
     if (steep) {
       const double crossing = piece.a.x + (cy - piece.a.y) * run - 0.5;
-      from = std::max(from, std::ceil(crossing - half_band));
-      to = std::min(to, std::floor(crossing + half_band));
+      from = std::max(from, crossing - half_band);
+      to = std::min(to, crossing + half_band);
+      if (from > to) continue;
     }
     std::uint8_t* coverage_row = coverage_ + static_cast<std::ptrdiff_t>(py) * rows.stride;
-    const double vy = cy - piece.a.y;
-    for (int px = static_cast<int>(from); px <= static_cast<int>(to); ++px) {
+    // from and to lie in 0 .. right, where a conversion to int cuts to the
+    // floor: the columns from the ceiling of from to the floor of to.
+    const int first = static_cast<int>(from) + (static_cast<int>(from) < from ? 1 : 0);
+    const int last = static_cast<int>(to);
+    for (int px = first; px <= last; ++px) {
+      std::uint8_t& kept = coverage_row[px];
+      if (kept == 255) continue;  // covered whole by an earlier piece
       // Step 3.
-      const double cx = px + 0.5, vx = cx - piece.a.x;
-      const double t = vx * ux + vy * uy;
-      double distance = std::fabs(vx * uy - vy * ux);
-      double past = 1;
-      if (piece.cap_a) {
-        past = std::min(past, 0.5 + t);
-      } else if (t < 0) {
-        distance = std::sqrt(vx * vx + vy * vy);
-      }
-      if (piece.cap_b) {
-        past = std::min(past, 0.5 + length - t);
-      } else if (t > length) {
-        distance = std::sqrt((cx - piece.b.x) * (cx - piece.b.x) + (cy - piece.b.y) * (cy - piece.b.y));
-      }
-      const double share = std::min(reach - distance, 1.0) * past;
+      const double share = axis.Share(px + 0.5, cy);
       if (share <= 0) continue;
       // Step 4.
       const auto value = static_cast<std::uint8_t>(share * 255 + 0.5);
-      std::uint8_t& kept = coverage_row[px];
       if (value <= kept) continue;
       if (kept == 0 && !touched_.Push(static_cast<std::uint32_t>(py * rows.stride + px))) return false;
       kept = value;

@@ -121,14 +121,18 @@ bool Stroker::Cover(const PixelRows& rows, const Piece& piece, double half_width
 // bytes back to 0.
 void Stroker::Blend(const PixelRows& rows, std::uint32_t rgb) {
   const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  // x / 255 rounded to nearest for x up to 255 * 255 (no x lies half way).
+  auto scaled = [](std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+  };
   for (std::size_t i = 0; i < touched_.size; ++i) {
     const std::uint32_t at = touched_[i];
     const std::uint32_t a = coverage_[at], rest = 255 - a;
     coverage_[at] = 0;
     std::uint32_t& pixel = rows.data[at];
     const std::uint32_t pr = (pixel >> 16) & 0xFF, pg = (pixel >> 8) & 0xFF, pb = pixel & 0xFF;
-    pixel = 0xFF000000u | ((pr * rest + r * a + 127) / 255) << 16 | ((pg * rest + g * a + 127) / 255) << 8 |
-            ((pb * rest + b * a + 127) / 255);
+    pixel = 0xFF000000u | scaled(pr * rest + r * a) << 16 | scaled(pg * rest + g * a) << 8 | scaled(pb * rest + b * a);
   }
   touched_.Clear();
 }

@@ -66,83 +66,76 @@ bool ReadPixels(std::string_view text, long long* pixels) {
   va_end(args);
 }
 
-}  // namespace
-
-// Steps: 1. the options and the names in the order given, the first
-// refusal kept; 2. --help or --version, whatever else was given; 3. the
-// names; 4. the format, by option or by OUTFILE's name, and the default
-// OUTFILE.
-void ReadCommandLine(int argc, char** argv, CommandLine& line) {
-  bool format_given = false;
+// What the options leave for the names: the names given (the first two
+// kept) and whether a format was asked for.
+struct Operands {
   const char* names[2] = {};
-  int name_count = 0;
-  auto take_name = [&](const char* name) {
-    if (name_count == 2) Refuse(line, "too many parameters %s", kUsage);
-    if (name_count < 2) names[name_count] = name;
-    ++name_count;
-  };
-  // Step 1.
-  platform::StartOptions();
-  int rest = argc;
-  for (;;) {
-    const platform::OptionStep step =
-        platform::NextOption(argc, argv, "h", kOptions, static_cast<int>(std::size(kOptions)), &rest);
-    if (step.code == platform::kOptionsEnd) break;
-    const std::string_view text = step.text != nullptr ? step.text : "";
-    switch (step.code) {
-      case platform::kOperand: take_name(step.text); break;
-      case kFormat:
-        format_given = true;
-        if (EqualsIgnoreCase(text, "svg")) {
-          line.format = Format::kSvg;
-        } else if (EqualsIgnoreCase(text, "png")) {
-          line.format = Format::kPng;
-        } else if (EqualsIgnoreCase(text, "html")) {
-          line.format = Format::kHtml;
-        } else {
-          Refuse(line, "unknown format '%.64s' (svg, png, html)", step.text);
-        }
-        break;
-      case kWidth:
-        if (!ReadPixels(text, &line.draw.width)) {
-          Refuse(line, "invalid width '%.64s' (a whole number of pixels from 1 to %lld)", step.text, kMostPixels);
-        }
-        break;
-      case kNames: line.draw.names = text; break;
-      case kExact: line.draw.exact = true; break;
-      case kNoLegend: line.draw.legend = false; break;
-      case kProgress: line.progress = CommandLine::Progress::kOn; break;
-      case kNoProgress: line.progress = CommandLine::Progress::kOff; break;
-      case 'h':
-      case kHelp:
-        if (line.ask == CommandLine::Ask::kRun) line.ask = CommandLine::Ask::kHelp;
-        break;
-      case kVersion:
-        if (line.ask == CommandLine::Ask::kRun) line.ask = CommandLine::Ask::kVersion;
-        break;
-      case platform::kMissingValue: Refuse(line, "option '%.64s' needs a value %s", step.text, kUsage); break;
-      default:
-        if (step.text != nullptr) {
-          Refuse(line, "unknown option '%.64s' %s", step.text, kUsage);
-        } else {
-          Refuse(line, "unknown option '-%c' %s", step.letter, kUsage);
-        }
-        break;
-    }
+  int count = 0;
+  bool format_given = false;
+};
+
+void TakeName(CommandLine& line, Operands& operands, const char* name) {
+  if (operands.count == 2) Refuse(line, "too many parameters %s", kUsage);
+  if (operands.count < 2) operands.names[operands.count] = name;
+  ++operands.count;
+}
+
+void TakeFormat(CommandLine& line, const char* raw) {
+  const std::string_view text = raw != nullptr ? raw : "";
+  if (EqualsIgnoreCase(text, "svg")) {
+    line.format = Format::kSvg;
+  } else if (EqualsIgnoreCase(text, "png")) {
+    line.format = Format::kPng;
+  } else if (EqualsIgnoreCase(text, "html")) {
+    line.format = Format::kHtml;
+  } else {
+    Refuse(line, "unknown format '%.64s' (svg, png, html)", raw);
   }
-  for (int i = rest; i < argc; ++i) take_name(argv[i]);
-  // Step 2.
-  if (line.ask != CommandLine::Ask::kRun || line.error[0] != '\0') return;
-  // Step 3.
-  if (name_count == 0) {
-    Refuse(line, "no input file %s", kUsage);
-    return;
+}
+
+// One step of the long-option parser: a name, an option, or a refusal.
+void TakeStep(CommandLine& line, Operands& operands, const platform::OptionStep& step) {
+  const std::string_view text = step.text != nullptr ? step.text : "";
+  switch (step.code) {
+    case platform::kOperand: TakeName(line, operands, step.text); break;
+    case kFormat:
+      operands.format_given = true;
+      TakeFormat(line, step.text);
+      break;
+    case kWidth:
+      if (!ReadPixels(text, &line.draw.width)) {
+        Refuse(line, "invalid width '%.64s' (a whole number of pixels from 1 to %lld)", step.text, kMostPixels);
+      }
+      break;
+    case kNames: line.draw.names = text; break;
+    case kExact: line.draw.exact = true; break;
+    case kNoLegend: line.draw.legend = false; break;
+    case kProgress: line.progress = CommandLine::Progress::kOn; break;
+    case kNoProgress: line.progress = CommandLine::Progress::kOff; break;
+    case 'h':
+    case kHelp:
+      if (line.ask == CommandLine::Ask::kRun) line.ask = CommandLine::Ask::kHelp;
+      break;
+    case kVersion:
+      if (line.ask == CommandLine::Ask::kRun) line.ask = CommandLine::Ask::kVersion;
+      break;
+    case platform::kMissingValue: Refuse(line, "option '%.64s' needs a value %s", step.text, kUsage); break;
+    default:
+      if (step.text != nullptr) {
+        Refuse(line, "unknown option '%.64s' %s", step.text, kUsage);
+      } else {
+        Refuse(line, "unknown option '-%c' %s", step.letter, kUsage);
+      }
+      break;
   }
-  line.input = names[0];
-  // Step 4.
-  if (name_count == 2) {
-    line.output = names[1];
-    if (!format_given) {
+}
+
+// The output: OUTFILE (its name choosing the format unless --format did),
+// standard output for a filter, or INFILE with the format's extension.
+void ChooseOutput(CommandLine& line, const Operands& operands) {
+  if (operands.count == 2) {
+    line.output = operands.names[1];
+    if (!operands.format_given) {
       line.format = EndsWith(line.output, ".png") ? Format::kPng : EndsWith(line.output, ".html") ? Format::kHtml
                                                                                                  : Format::kSvg;
     }
@@ -159,6 +152,36 @@ void ReadCommandLine(int argc, char** argv, CommandLine& line) {
     }
     line.output = line.default_output;
   }
+}
+
+}  // namespace
+
+// Steps: 1. the options and the names in the order given, the first
+// refusal kept; 2. --help or --version, whatever else was given; 3. the
+// names; 4. the format, by option or by OUTFILE's name, and the default
+// OUTFILE.
+void ReadCommandLine(int argc, char** argv, CommandLine& line) {
+  Operands operands;
+  // Step 1.
+  platform::StartOptions();
+  int rest = argc;
+  for (;;) {
+    const platform::OptionStep step =
+        platform::NextOption(argc, argv, "h", kOptions, static_cast<int>(std::size(kOptions)), &rest);
+    if (step.code == platform::kOptionsEnd) break;
+    TakeStep(line, operands, step);
+  }
+  for (int i = rest; i < argc; ++i) TakeName(line, operands, argv[i]);
+  // Step 2.
+  if (line.ask != CommandLine::Ask::kRun || line.error[0] != '\0') return;
+  // Step 3.
+  if (operands.count == 0) {
+    Refuse(line, "no input file %s", kUsage);
+    return;
+  }
+  line.input = operands.names[0];
+  // Step 4.
+  ChooseOutput(line, operands);
 }
 
 }  // namespace plotsvg

@@ -1,6 +1,7 @@
 // The layout of a scatter or a plain plot, once for every renderer (see
 // layout.h): the frame, the titles, the ticks, the labels' places, the
-// legend beside the drawing, and the simplification of a curve's points.
+// legend beside the drawing, and the simplification's bound (trace.cpp
+// applies it).
 #include "plotsvg/layout.h"
 
 #include <cmath>
@@ -120,16 +121,10 @@ void LayOutScatter(const Plot& plot, Layout& layout) {
 // ---------------------------------------------------------------------------
 // A scatter plot with rondelay's polar grid (polar.h).
 
-// Steps: 1. the spans; 2. the box of what is drawn (the data, the grid as
-// drawn, the header's labels' positions) and the scale; 3. the labels in
-// px from the box's top left: the header's at their positions, the angle
-// labels beyond their spokes' ends and every data point, the circles'
-// along the label spoke, one left out where it runs into the one before;
-// 4. the extents, the picture, and the labels moved to their places.
-bool LayOutPolar(const Plot& plot, const PolarGrid& grid, Layout& layout) {
-  // Step 1.
-  if (!PlanSpans(plot, grid, layout)) return false;
-  // Step 2.
+// The box of what is drawn (the data, the grid as drawn, the header's
+// labels' positions) and the scale; returns the drawing's extent in px
+// from the box's top left, before the labels widen it.
+TextBox FramePolar(const Plot& plot, const PolarGrid& grid, Layout& layout) {
   double low_x = grid.cx, high_x = grid.cx, low_y = grid.cy, high_y = grid.cy;
   auto take = [&](double x, double y) {
     if (x < low_x) low_x = x;
@@ -162,41 +157,59 @@ bool LayOutPolar(const Plot& plot, const PolarGrid& grid, Layout& layout) {
   f.xmin = xmin;
   f.ymax = ymax;
   f.sx = f.sy = scale;
-  // Step 3.
-  const double s = scale.ToDouble();
-  const double centre_x = ((Real(grid.cx) - xmin) * scale).ToDouble();
-  const double centre_y = ((ymax - grid.cy) * scale).ToDouble();
-  double left = 0, top = 0, right = (xspan * scale).ToDouble(), bottom = (yspan * scale).ToDouble();
-  auto widen = [&](const TextBox& b) {
-    if (b.left < left) left = b.left;
-    if (b.top < top) top = b.top;
-    if (b.right > right) right = b.right;
-    if (b.bottom > bottom) bottom = b.bottom;
-  };
+  return TextBox{0, 0, (xspan * scale).ToDouble(), (yspan * scale).ToDouble()};
+}
+
+void Widen(TextBox& extent, const TextBox& b) {
+  if (b.left < extent.left) extent.left = b.left;
+  if (b.top < extent.top) extent.top = b.top;
+  if (b.right > extent.right) extent.right = b.right;
+  if (b.bottom > extent.bottom) extent.bottom = b.bottom;
+}
+
+// A grid label's place: the baseline's start in its box.
+void PlaceGridLabel(Layout& layout, std::size_t i, const TextBox& b, bool shown, TextBox& extent) {
   const double font = kLabelFont.ToDouble();
-  auto place = [&](std::size_t i, const TextBox& b, bool shown) {
-    layout.label_places[i] = Place{b.left, b.top + (b.bottom - b.top - font * 1.05) / 2 + font * 0.8};
-    layout.label_shown[i] = shown ? 1 : 0;
-    if (shown) widen(b);
-  };
+  layout.label_places[i] = Place{b.left, b.top + (b.bottom - b.top - font * 1.05) / 2 + font * 0.8};
+  layout.label_shown[i] = shown ? 1 : 0;
+  if (shown) Widen(extent, b);
+}
+
+// The header's labels at their positions (px from the box's top left).
+bool PlaceHeaderLabels(const Plot& plot, Layout& layout, TextBox& extent) {
+  const Frame& f = layout.frame;
+  const double font = kLabelFont.ToDouble();
   for (std::size_t i = 0; i < plot.labels.size; ++i) {
     if (!layout.label_places.Push(Place{}) || !layout.label_shown.Push(0)) return false;
     const Label& label = plot.labels[i];
     if (label.grid || Glyphs(plot.LabelText(label)) == 0) continue;
-    const double x = ((Real(label.x) - xmin) * scale).ToDouble(), y = ((ymax - label.y) * scale).ToDouble();
+    const double x = ((Real(label.x) - f.xmin) * f.sx).ToDouble(), y = ((f.ymax - label.y) * f.sx).ToDouble();
     const double w = TextWidth(plot.LabelText(label), kLabelFont).ToDouble();
     layout.label_places[i] = Place{x, y};
     layout.label_shown[i] = 1;
-    widen(TextBox{x, y - font * 0.8, x + w, y + font * 0.25});
+    Widen(extent, TextBox{x, y - font * 0.8, x + w, y + font * 0.25});
   }
+  return true;
+}
+
+// The angle labels beyond their spokes' ends and every data point; the
+// circles' along the label spoke, one left out where it runs into the one
+// before.
+void PlaceGridLabels(const Plot& plot, const PolarGrid& grid, Layout& layout, TextBox& extent) {
+  const Frame& f = layout.frame;
+  const double s = f.sx.ToDouble();
+  const double centre_x = ((Real(grid.cx) - f.xmin) * f.sx).ToDouble();
+  const double centre_y = ((f.ymax - grid.cy) * f.sx).ToDouble();
   const double ring = grid.spoke_radius * s + kLabelGap;  // px from the centre
   for (int k = 0; k < kSpokes; ++k) {
     const Curve& spoke = plot.curves[grid.first_spoke + static_cast<std::size_t>(k)];
     if (spoke.label_count == 0) continue;
     const std::size_t i = spoke.first_label;
     if (!grid.Drawn(k) || Glyphs(plot.LabelText(plot.labels[i])) == 0) continue;
-    place(i, BeyondRing(centre_x, centre_y, ring, grid.dir_x[k], -grid.dir_y[k], LabelWidth(plot.LabelText(plot.labels[i]))),
-          true);
+    PlaceGridLabel(layout, i,
+                   BeyondRing(centre_x, centre_y, ring, grid.dir_x[k], -grid.dir_y[k],
+                              LabelWidth(plot.LabelText(plot.labels[i]))),
+                   true, extent);
   }
   bool any = false;
   TextBox last{};
@@ -209,20 +222,34 @@ bool LayOutPolar(const Plot& plot, const PolarGrid& grid, Layout& layout) {
     const double r = std::sqrt((p.x - grid.cx) * (p.x - grid.cx) + (p.y - grid.cy) * (p.y - grid.cy)) * s;
     const TextBox b = BoxAround(centre_x + r * lx, centre_y + r * ly, LabelWidth(plot.LabelText(plot.labels[i])));
     const bool shown = !any || !b.Meets(last, 2);
-    place(i, b, shown);
+    PlaceGridLabel(layout, i, b, shown, extent);
     if (shown) {
       any = true;
       last = b;
     }
   }
+}
+
+// Steps: 1. the spans; 2. the box of what is drawn and the scale; 3. the
+// labels in px from the box's top left; 4. the extents, the picture, and
+// the labels moved to their places.
+bool LayOutPolar(const Plot& plot, const PolarGrid& grid, Layout& layout) {
+  // Step 1.
+  if (!PlanSpans(plot, grid, layout)) return false;
+  // Step 2.
+  TextBox extent = FramePolar(plot, grid, layout);
+  // Step 3.
+  if (!PlaceHeaderLabels(plot, layout, extent)) return false;
+  PlaceGridLabels(plot, grid, layout, extent);
   // Step 4.
+  Frame& f = layout.frame;
   const Real band = PlaceTitles(plot, layout);
-  layout.width = Real(right) - left + 2 * kMargin;
-  layout.height = Real(bottom) - top + 2 * kMargin + band;
+  layout.width = Real(extent.right) - extent.left + 2 * kMargin;
+  layout.height = Real(extent.bottom) - extent.top + 2 * kMargin + band;
   const Real extra = FitTitles(plot, layout);
-  f.ox = kMargin - left + extra / 2;
-  f.oy = kMargin + band - top;
-  layout.drawing = Box{f.ox + left, f.oy + top, f.ox + right, f.oy + bottom};
+  f.ox = kMargin - extent.left + extra / 2;
+  f.oy = kMargin + band - extent.top;
+  layout.drawing = Box{f.ox + extent.left, f.oy + extent.top, f.ox + extent.right, f.oy + extent.bottom};
   for (std::size_t i = 0; i < plot.labels.size; ++i) {
     layout.label_places[i].x += f.ox;
     layout.label_places[i].y += f.oy;
@@ -319,16 +346,12 @@ std::string_view GivenName(std::string_view names, std::size_t index) {
   return Glyphs(name) > 0 ? name : std::string_view{};
 }
 
-// Steps: 1. the entries: the data curves with points and their names;
-// 2. the rows per column and the columns, and what the last line counts;
-// 3. the box beside the drawing, the picture grown to hold it; 4. the
-// place of each row.
-bool PlanLegend(const Plot& plot, const DrawOptions& options, Layout& layout) {
+// Step 1 of PlanLegend: a row per data curve with points, its name kept;
+// counts them into entries and the widest name's glyphs into widest.
+bool ListLegendRows(const Plot& plot, const DrawOptions& options, Layout& layout, std::size_t& entries,
+                    int& widest) {
   Legend& legend = layout.legend;
-  if (!options.legend) return true;
-  // Step 1.
-  std::size_t entries = 0, data_seen = 0;
-  int widest = 0;
+  std::size_t data_seen = 0;
   for (std::size_t c = 0; c < plot.curves.size; ++c) {
     const Curve& curve = plot.curves[c];
     if (curve.kind != CurveKind::kData) continue;
@@ -349,6 +372,20 @@ bool PlanLegend(const Plot& plot, const DrawOptions& options, Layout& layout) {
     const int glyphs = Glyphs(name);
     if (glyphs > widest) widest = glyphs;
   }
+  return true;
+}
+
+// Steps: 1. the entries: the data curves with points and their names;
+// 2. the rows per column and the columns, and what the last line counts;
+// 3. the box beside the drawing, the picture grown to hold it; 4. the
+// place of each row.
+bool PlanLegend(const Plot& plot, const DrawOptions& options, Layout& layout) {
+  Legend& legend = layout.legend;
+  if (!options.legend) return true;
+  // Step 1.
+  std::size_t entries = 0;
+  int widest = 0;
+  if (!ListLegendRows(plot, options, layout, entries, widest)) return false;
   if (entries < 2) {
     legend.rows.Clear();
     return true;
@@ -413,102 +450,11 @@ void SizePicture(const DrawOptions& options, Layout& layout) {
 }
 
 // ---------------------------------------------------------------------------
-// The points of a curve, simplified in picture coordinates.
 
 // The tolerance of the simplification at the natural size: a point whose
 // leaving out moves the drawn line by less than this (in hundredths of a
 // px) is left out.
 constexpr double kTolerance = 10;
-// Every kLongestStretch-th point is kept whatever the line does there, so
-// that the work per point (a scan of its stretch at each level) stays
-// bounded on any input.
-constexpr std::size_t kLongestStretch = 256;
-
-// The square of the distance in hundredths of p from the segment a b.
-double SquaredDistance(const Spot& p, const Spot& a, const Spot& b) {
-  const double dx = static_cast<double>(b.x - a.x), dy = static_cast<double>(b.y - a.y);
-  const double px = static_cast<double>(p.x - a.x), py = static_cast<double>(p.y - a.y);
-  const double length = dx * dx + dy * dy;
-  double t = length > 0 ? (px * dx + py * dy) / length : 0;
-  if (t < 0) t = 0;
-  if (t > 1) t = 1;
-  const double ex = px - t * dx, ey = py - t * dy;
-  return ex * ex + ey * ey;
-}
-
-// The line turns back at spots[i]: its way in and its way out make an
-// angle of more than 90 degrees (the neighbours differ from it).
-bool TurnsBack(const PodArray<Spot>& spots, std::size_t i) {
-  const Spot& a = spots[i - 1];
-  const Spot& p = spots[i];
-  const Spot& b = spots[i + 1];
-  const double in_x = static_cast<double>(p.x - a.x), in_y = static_cast<double>(p.y - a.y);
-  const double out_x = static_cast<double>(b.x - p.x), out_y = static_cast<double>(b.y - p.y);
-  return in_x * out_x + in_y * out_y < 0;
-}
-
-// Marks the spots to keep (Ramer-Douglas-Peucker on each stretch between
-// two that are kept anyway):
-//   1. the first and the last spot, every spot where the line turns back,
-//      and every kLongestStretch-th spot are kept;
-//   2. for each stretch between two kept spots a and b, the spot farthest
-//      from the segment a b is found; when its distance reaches tolerance
-//      (hundredths) it is kept and both halves are looked at in turn;
-//      otherwise every spot between a and b is left out.
-// Every spot left out lies within tolerance of the segment that replaces
-// it, and that segment within tolerance of the spots' line (the line
-// between a and b runs from a to b within tolerance of the segment): with
-// kTolerance the drawn line moves by less than a tenth of a px. False when
-// memory ran out (nothing is then left out).
-bool Simplify(Trace& t, double tolerance) {
-  const PodArray<Spot>& spots = t.spots;
-  const std::size_t n = spots.size;
-  t.kept.Clear();
-  t.pending.Clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool keep = i == 0 || i + 1 == n || i % kLongestStretch == 0 || TurnsBack(spots, i);
-    if (!t.kept.Push(keep ? 1 : 0)) return false;
-  }
-  const double limit = tolerance * tolerance;
-  std::size_t a = 0;
-  for (std::size_t b = 1; b < n; ++b) {
-    if (t.kept[b] == 0) continue;
-    if (!t.pending.Push(a) || !t.pending.Push(b)) return false;
-    while (t.pending.size != 0) {
-      const std::size_t to = t.pending[--t.pending.size];
-      const std::size_t from = t.pending[--t.pending.size];
-      double farthest = -1;
-      std::size_t at = 0;
-      for (std::size_t i = from + 1; i < to; ++i) {
-        const double d = SquaredDistance(spots[i], spots[from], spots[to]);
-        if (d > farthest) {
-          farthest = d;
-          at = i;
-        }
-      }
-      if (farthest < limit) continue;
-      t.kept[at] = 1;
-      if (!t.pending.Push(from) || !t.pending.Push(at) || !t.pending.Push(at) || !t.pending.Push(to)) return false;
-    }
-    a = b;
-  }
-  return true;
-}
-
-// The length of the line through the spots (all, or the kept ones), in
-// hundredths.
-double LineLength(const Trace& t, bool all) {
-  double length = 0;
-  std::size_t previous = 0;
-  for (std::size_t i = 1; i < t.spots.size; ++i) {
-    if (!all && t.kept[i] == 0) continue;
-    length += std::hypot(static_cast<double>(t.spots[i].x - t.spots[previous].x),
-                         static_cast<double>(t.spots[i].y - t.spots[previous].y));
-    previous = i;
-  }
-  return length;
-}
-
 }  // namespace
 
 int Glyphs(std::string_view raw) {
@@ -560,39 +506,6 @@ bool LayOut(const Plot& plot, const DrawOptions& options, Layout& layout) {
   // renderer draws the very points the SVG lists.
   layout.tolerance = options.exact ? 0 : kTolerance;
   return true;
-}
-
-void TraceCurve(const Plot& plot, const Layout& layout, const Curve& curve, Trace& trace) {
-  trace.direct = false;
-  trace.all = layout.tolerance == 0;
-  trace.dash_scale = 1;
-  trace.spots.Clear();
-  const Frame& f = layout.frame;
-  const CurveSpan span = layout.SpanOf(plot, curve);
-  for (std::size_t i = 0; i < span.count; ++i) {
-    const Point p = DrawnPoint(plot, curve, span, i);
-    Spot spot{f.x_map.Hundredths(p.x), f.y_map.Hundredths(p.y)};
-    const PodArray<Spot>& s = trace.spots;
-    if (s.size != 0 && spot.x == s[s.size - 1].x && spot.y == s[s.size - 1].y) continue;
-    if (!trace.spots.Push(spot)) {
-      trace.direct = true;
-      return;
-    }
-  }
-  if (trace.spots.size <= 2) trace.all = true;
-  // A dashed line's dashes follow its length, which every point left out
-  // shortens a little: there the tolerance is half as large, so that fewer
-  // points go and the dashes keep their places (with the dash scale).
-  const double tolerance = curve.dotted == kSolid ? layout.tolerance : layout.tolerance / 2;
-  if (!trace.all && !Simplify(trace, tolerance)) trace.all = true;
-  // Every line left out was longer than the segment in its place (the
-  // data's own jitter of a few hundredths of a px makes most of that): the
-  // scale spreads the difference over the whole curve instead of moving
-  // the dashes ever further along it. Under 0.05 px the pattern stays.
-  if (!trace.all && curve.dotted != kSolid) {
-    const double full = LineLength(trace, true), simplified = LineLength(trace, false);
-    if (full - simplified >= 5 && full > 0) trace.dash_scale = simplified / full;
-  }
 }
 
 }  // namespace plotsvg

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "conkit/information.h"
@@ -93,39 +94,36 @@ constexpr std::string_view kHelpText =
 using plotsvg::Format;
 using plotsvg::kMaxName;
 
-// The output file, its write buffer and its safe replacement (the temporary
-// file, its rename, the write in place: runtime/outputfile.h): the only
-// mutable state left at file scope, which the break key's and the fatal
-// signals' clean-up reach.
 constexpr std::uint32_t kWriteBufferSize = 1u << 18;
-char write_buffer[kWriteBufferSize];
 
-// OUTFILE and, once created, its temporary file (which every stop removes).
-runtime::ReplacedOutput replacement;
-
-runtime::TextFile output;
-
-// The picture of one run: the plot as read, its layout, and a PNG file's
+// One run: the command line, the plot as read, its layout, a PNG file's
 // bytes or the page's SVG picture (made whole in memory before any output
-// file exists, so that a failure leaves nothing behind).
-struct Picture {
+// file exists, so that a failure leaves nothing behind), and the output
+// file with its buffer and its safe replacement (runtime/outputfile.h; its
+// temporary file is one that every stop removes).
+struct Run {
+  plotsvg::CommandLine line;
   Format format = Format::kSvg;
   plotsvg::DrawOptions options;
+  const char* input_name = nullptr;
+  const char* output_name = nullptr;
+  const char* read_name = nullptr;  // the input itself, or standard input's copy
+  char spool_name[32] = "";
+  bool standard_out = false;
   plotsvg::Plot plot;
   plotsvg::Layout layout;
   plotsvg::PodArray<char> bytes;
+  runtime::ReplacedOutput replacement;
+  runtime::TextFile output;
+  char write_buffer[kWriteBufferSize];
 };
 
-void RemoveTemp() { runtime::AbandonReplacement(replacement); }
-
-// The break key: the temporary file goes before the program ends with 255.
-// Called all along the read, so the progress line ticks here too.
+// The break key ends the program with 255 (the temporary file goes with
+// every end). Called all along the read, so the progress line ticks here
+// too.
 void PollBreak() {
   runtime::TickProgress();
-  if (platform::BreakPending()) {
-    RemoveTemp();
-    runtime::CheckBreakKey();
-  }
+  if (platform::BreakPending()) runtime::CheckBreakKey();
 }
 
 void WriteConsole(std::string_view text) {
@@ -137,7 +135,6 @@ void WriteConsole(std::string_view text) {
 void StartReadProgress(int handle) { runtime::StartProgressOfHandles("plotsvg", handle, -1); }
 
 [[noreturn]] void Fail(std::string_view name, std::int64_t line, std::string_view message) {
-  RemoveTemp();
   runtime::EndProgress();  // the message never lands behind the line
   if (name.empty()) {
     std::fprintf(stderr, "plotsvg: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -148,7 +145,7 @@ void StartReadProgress(int handle) { runtime::StartProgressOfHandles("plotsvg", 
     std::fprintf(stderr, "plotsvg: %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
                  static_cast<int>(message.size()), message.data());
   }
-  runtime::HaltProgram(1);
+  runtime::HaltProgram(1);  // removes the temporary file
 }
 
 // The message part for an errno of the output's inspection or replacement.
@@ -164,154 +161,164 @@ const char* ErrnoText(int err) {
   Fail(name, 0, message);
 }
 
+// The command line: --help and --version answered, a refused line ended,
+// the progress option noted, the picture's options taken.
+void TakeCommandLine(int argc, char** argv, Run& run) {
+  const plotsvg::CommandLine& line = run.line;
+  plotsvg::ReadCommandLine(argc, argv, run.line);
+  if (line.ask == plotsvg::CommandLine::Ask::kHelp) runtime::HaltProgram(conkit::ShowHelp("plotsvg", kHelpText));
+  if (line.ask == plotsvg::CommandLine::Ask::kVersion) runtime::HaltProgram(conkit::ShowVersion("plotsvg"));
+  if (line.error[0] != '\0') Fail(line.error_name, 0, line.error);
+  if (line.progress == plotsvg::CommandLine::Progress::kOn) runtime::NoteOption(runtime::Option::kProgress, 1);
+  if (line.progress == plotsvg::CommandLine::Progress::kOff) runtime::NoteOption(runtime::Option::kNoProgress, 1);
+  run.format = line.format;
+  run.options = line.draw;
+  if (run.format == Format::kPng) run.options.default_width = plotsvg::kPngWidth;
+  run.input_name = line.input;
+  run.output_name = line.output;
+}
+
+// "-" is standard input or output: standard input is first copied whole
+// into an unnamed temporary file (the reader may read it twice), standard
+// output is written straight into, and the console's lines go to standard
+// error. The output may not be the input.
+void OpenStreams(Run& run) {
+  if (std::strlen(run.input_name) > kMaxName) Fail(run.input_name, 0, "name too long");
+  if (std::strlen(run.output_name) > kMaxName) Fail(run.output_name, 0, "name too long");
+  const bool standard_in = platform::IsStandardStreamName(run.input_name);
+  run.standard_out = platform::IsStandardStreamName(run.output_name);
+  if (run.standard_out) platform::ConsoleOutputToError();
+  if (!standard_in && !run.standard_out && platform::SameFile(run.input_name, run.output_name)) {
+    Fail(run.output_name, 0, "is the input file; give another output name");
+  }
+  run.read_name = run.input_name;
+  if (!standard_in) return;
+  int spool = -1;
+  if (int code = platform::SpoolStandardInput(&spool); code != 0) {
+    FailWithCode(run.input_name, "cannot read", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+  }
+  PollBreak();
+  std::snprintf(run.spool_name, sizeof run.spool_name, "/proc/self/fd/%d", spool);
+  run.read_name = run.spool_name;
+}
+
+// The input is read whole before any output file exists: a break key that
+// ends the program inside a read (an endless input) leaves no file behind.
+void ReadInput(Run& run) {
+  plotsvg::ReadError error;
+  const bool read = plotsvg::ReadPlotFile(run.read_name, run.plot, error, PollBreak, StartReadProgress);
+  // The line measures the read: the input's handle is closed now (and its
+  // number may come back for the output file), so it ends here.
+  runtime::EndProgress();
+  if (!read) Fail(run.input_name, error.line, error.message);
+}
+
 // Lays the picture out and, for a PNG file, paints it; for the page, draws
 // its SVG picture into memory.
-void MakePicture(Picture& picture, std::string_view input_name, std::string_view output_name) {
-  if (!plotsvg::LayOut(picture.plot, picture.options, picture.layout)) {
-    Fail(output_name, 0, "cannot draw: out of memory");
-  }
-  if (picture.format == Format::kHtml) {
-    const bool drawn = plotsvg::WriteSvgToMemory(picture.plot, picture.layout, input_name, picture.bytes, PollBreak);
+void MakePicture(Run& run) {
+  if (!plotsvg::LayOut(run.plot, run.options, run.layout)) Fail(run.output_name, 0, "cannot draw: out of memory");
+  if (run.format == Format::kHtml) {
+    const bool drawn = plotsvg::WriteSvgToMemory(run.plot, run.layout, run.input_name, run.bytes, PollBreak);
     PollBreak();
-    if (!drawn) Fail(output_name, 0, "cannot draw: out of memory");
+    if (!drawn) Fail(run.output_name, 0, "cannot draw: out of memory");
     return;
   }
-  if (picture.format != Format::kPng) return;
-  const char* problem = plotsvg::WritePng(picture.plot, picture.layout, picture.bytes, PollBreak);
+  if (run.format != Format::kPng) return;
+  const char* problem = plotsvg::WritePng(run.plot, run.layout, run.bytes, PollBreak);
   PollBreak();
-  if (problem != nullptr) FailWithCode(output_name, "cannot draw", problem);
+  if (problem != nullptr) FailWithCode(run.output_name, "cannot draw", problem);
 }
 
 // The picture's bytes into the open output file.
-void PutPicture(const Picture& picture, std::string_view input_name) {
-  const std::string_view bytes(picture.bytes.data, picture.bytes.size);
-  if (picture.format == Format::kPng) {
-    runtime::WriteText(output, bytes);
-  } else if (picture.format == Format::kHtml) {
-    plotsvg::WriteHtml(picture.plot, picture.layout, input_name, bytes, output);
+void PutPicture(Run& run) {
+  const std::string_view bytes(run.bytes.data, run.bytes.size);
+  if (run.format == Format::kPng) {
+    runtime::WriteText(run.output, bytes);
+  } else if (run.format == Format::kHtml) {
+    plotsvg::WriteHtml(run.plot, run.layout, run.input_name, bytes, run.output);
   } else {
-    plotsvg::WriteSvg(picture.plot, picture.layout, input_name, output, PollBreak);
+    plotsvg::WriteSvg(run.plot, run.layout, run.input_name, run.output, PollBreak);
   }
 }
 
 // Writes the picture into the file name (the temporary file, or a device,
-// FIFO or socket). Errors are reported under output_name. A FIFO is opened
-// only once it has a reader: the wait for one polls the break key.
-void WritePicture(const Picture& picture, const char* name, std::string_view input_name,
-                  std::string_view output_name) {
+// FIFO or socket). Errors are reported under the output's name. A FIFO is
+// opened only once it has a reader: the wait for one polls the break key.
+void WritePicture(Run& run, const char* name) {
   runtime::FetchIoError();
-  runtime::AssignFile(output, name);
-  runtime::SetTextBuffer(output, write_buffer, kWriteBufferSize);
+  runtime::AssignFile(run.output, name);
+  runtime::SetTextBuffer(run.output, run.write_buffer, kWriteBufferSize);
   int fifo_hold = -1;
   if (int code = platform::WaitForFifoReader(name, &fifo_hold, PollBreak); code != 0) {
-    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+    FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
   }
-  runtime::OpenForWriting(output);
+  runtime::OpenForWriting(run.output);
   platform::ReleaseFifoHold(fifo_hold);
   if (std::uint16_t code = runtime::FetchIoError(); code != 0) {
-    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(code));
+    FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(code));
   }
-  PutPicture(picture, input_name);
+  PutPicture(run);
   // Every write error stays pending until here; the close writes out the
   // last block.
   std::uint16_t code = runtime::FetchIoError();
-  runtime::CloseFile(output);
+  runtime::CloseFile(run.output);
   std::uint16_t close_code = runtime::FetchIoError();
   if (code == 0) code = close_code;
-  if (code != 0) FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(code));
+  if (code != 0) FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(code));
 }
 
 // The complete picture in the temporary file takes the place of the old
 // contents: a file with other names (hard links) is written in place, so
 // that they all show it; any other entry is replaced by a rename, a regular
 // file's owner and permissions first given to the new one.
-void PutInPlace(std::string_view output_name) {
+void PutInPlace(Run& run) {
   PollBreak();
   // The write in place is never cut short (every name would show a part):
   // a break key pressed during it ends the program once it is complete.
-  const bool in_place = replacement.target.kind == platform::OutputKind::kShared;
-  const runtime::ReplaceFailure failure = runtime::FinishReplacement(replacement);
+  const bool in_place = run.replacement.target.kind == platform::OutputKind::kShared;
+  const runtime::ReplaceFailure failure = runtime::FinishReplacement(run.replacement);
   if (failure.step == runtime::ReplaceStep::kWriteInPlace) {
-    FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+    FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
-  if (failure.failed()) FailWithCode(output_name, "cannot replace", std::strerror(failure.err));
+  if (failure.failed()) FailWithCode(run.output_name, "cannot replace", std::strerror(failure.err));
   if (in_place) runtime::CheckBreakKey();
 }
 
-// OUTFILE as found: a device, FIFO or socket is written straight into (a
-// link to one included); for anything else the picture goes first into a
-// temporary file beside the entry that receives it (a link's target).
-// "-" is standard input or output: standard input is first copied whole
-// into an unnamed temporary file (the reader may read it twice), standard
-// output is written straight into, and the console's lines go to standard
-// error.
-[[noreturn]] void Run(Picture& picture, const char* input_name, const char* output_name) {
-  if (std::strlen(input_name) > kMaxName) Fail(input_name, 0, "name too long");
-  if (std::strlen(output_name) > kMaxName) Fail(output_name, 0, "name too long");
-  const bool standard_in = platform::IsStandardStreamName(input_name);
-  const bool standard_out = platform::IsStandardStreamName(output_name);
-  if (standard_out) platform::ConsoleOutputToError();
-  if (!standard_in && !standard_out && platform::SameFile(input_name, output_name)) {
-    Fail(output_name, 0, "is the input file; give another output name");
+// OUTFILE as found: standard output, a device, FIFO or socket is written
+// straight into (a link to one included); for anything else the picture
+// goes first into a temporary file beside the entry that receives it (a
+// link's target).
+void WriteOutput(Run& run) {
+  if (run.standard_out) {
+    WritePicture(run, run.output_name);
+    return;
   }
-
-  char spool_name[32];
-  const char* read_name = input_name;
-  if (standard_in) {
-    int spool = -1;
-    if (int code = platform::SpoolStandardInput(&spool); code != 0) {
-      FailWithCode(input_name, "cannot read", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
-    }
-    PollBreak();
-    std::snprintf(spool_name, sizeof spool_name, "/proc/self/fd/%d", spool);
-    read_name = spool_name;
+  const runtime::ReplaceFailure failure = runtime::PrepareReplacement(run.replacement, run.output_name, "plotsvg");
+  if (failure.step == runtime::ReplaceStep::kInspect) {
+    FailWithCode(run.output_name, "cannot create", ErrnoText(failure.err));
   }
-
-  // The input is read whole before any output file exists: a break key that
-  // ends the program inside a read (an endless input) leaves no file behind.
-  plotsvg::ReadError error;
-  const bool read = plotsvg::ReadPlotFile(read_name, picture.plot, error, PollBreak, StartReadProgress);
-  // The line measures the read: the input's handle is closed now (and its
-  // number may come back for the output file), so it ends here.
-  runtime::EndProgress();
-  if (!read) Fail(input_name, error.line, error.message);
-  MakePicture(picture, input_name, output_name);
-  if (standard_out) {
-    WritePicture(picture, output_name, input_name, output_name);
-    runtime::HaltProgram(0);
-  }
-
-  const runtime::ReplaceFailure failure = runtime::PrepareReplacement(replacement, output_name, "plotsvg");
-  if (failure.step == runtime::ReplaceStep::kInspect) FailWithCode(output_name, "cannot create", ErrnoText(failure.err));
-  if (failure.err == ENAMETOOLONG) Fail(output_name, 0, "cannot create: name too long");
+  if (failure.err == ENAMETOOLONG) Fail(run.output_name, 0, "cannot create: name too long");
   if (failure.failed()) {
-    FailWithCode(output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+    FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
-  WritePicture(picture, runtime::WriteName(replacement), input_name, output_name);
-  if (replacement.in_temp) PutInPlace(output_name);  // a device, FIFO or socket has it already
-  runtime::HaltProgram(0);
+  WritePicture(run, runtime::WriteName(run.replacement));
+  if (run.replacement.in_temp) PutInPlace(run);  // a device, FIFO or socket has it already
 }
 
 }  // namespace
 
-// The steps: start-up; without parameters the help (exit code 1, as
-// rondelay does); the command line; --help or --version; the run.
 int main(int argc, char** argv) {
   runtime::StartProgram(argc, argv, false, false);  // reads no key: the terminal is left alone
   if (argc == 1) {
     WriteConsole(kHelpText);
-    runtime::HaltProgram(1);
+    runtime::HaltProgram(1);  // as rondelay does
   }
-  auto* line = new plotsvg::CommandLine;  // both live until the program ends
-  plotsvg::ReadCommandLine(argc, argv, *line);
-  if (line->ask == plotsvg::CommandLine::Ask::kHelp) runtime::HaltProgram(conkit::ShowHelp("plotsvg", kHelpText));
-  if (line->ask == plotsvg::CommandLine::Ask::kVersion) runtime::HaltProgram(conkit::ShowVersion("plotsvg"));
-  if (line->error[0] != '\0') Fail(line->error_name, 0, line->error);
-  if (line->progress == plotsvg::CommandLine::Progress::kOn) runtime::NoteOption(runtime::Option::kProgress, 1);
-  if (line->progress == plotsvg::CommandLine::Progress::kOff) runtime::NoteOption(runtime::Option::kNoProgress, 1);
-  auto* picture = new Picture;
-  picture->format = line->format;
-  picture->options = line->draw;
-  if (picture->format == Format::kPng) picture->options.default_width = plotsvg::kPngWidth;
-  Run(*picture, line->input, line->output);
+  auto* run = new (std::nothrow) Run;  // lives until the program ends
+  if (run == nullptr) Fail("", 0, "out of memory");
+  TakeCommandLine(argc, argv, *run);
+  OpenStreams(*run);
+  ReadInput(*run);
+  MakePicture(*run);
+  WriteOutput(*run);
+  runtime::HaltProgram(0);
 }

@@ -5,10 +5,12 @@
 #include <cairo.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "plotsvg/strokes.h"
 #include "plotsvg/xmltext.h"
 
 namespace plotsvg {
@@ -35,6 +37,8 @@ constexpr Colour kGridGrey{200 / 255.0, 200 / 255.0, 200 / 255.0};  // #c8c8c8
 constexpr Colour kAxisGrey{140 / 255.0, 140 / 255.0, 140 / 255.0};  // #8c8c8c
 constexpr Colour kTickGrey{218 / 255.0, 218 / 255.0, 218 / 255.0};  // #dadada
 constexpr Colour kLabelGrey{64 / 255.0, 64 / 255.0, 64 / 255.0};    // #404040
+
+constexpr double kDataLineWidth = 1.6;  // px of the natural picture, as in the SVG
 
 enum class Anchor : std::uint8_t { kStart, kMiddle, kEnd };
 
@@ -92,15 +96,13 @@ struct Painter {
     cairo_fill(cr);
   }
 
-  // Each curve with points: its traced points, stroked in its style. The
-  // lines' edges are antialiased by cairo's fast rasterizer, which draws a
-  // 1.6 px line as the default one does to the eye and in a good third of
-  // the time of the default one on thousands of curves.
-  void Curves(bool data, ReadPoll poll) {
+  // The grid's curves with points: their traced points, stroked by cairo
+  // in their style.
+  void GridCurves(ReadPoll poll) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     for (std::size_t i = 0; i < plot.curves.size; ++i) {
       const Curve& curve = plot.curves[i];
-      if ((curve.kind == CurveKind::kData) != data || layout.SpanOf(plot, curve).count == 0) continue;
+      if (curve.kind == CurveKind::kData || layout.SpanOf(plot, curve).count == 0) continue;
       if (poll != nullptr) poll();
       TraceCurve(plot, layout, curve, trace);
       bool first = true;
@@ -113,20 +115,56 @@ struct Painter {
           cairo_line_to(cr, x, y);
         }
       });
-      if (curve.kind == CurveKind::kData) {
-        SetColour(ColourOf(kPalette[curve.data_index % 10]));
-        cairo_set_line_width(cr, 1.6);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      } else {
-        SetColour(curve.kind == CurveKind::kAxis ? kAxisGrey : kGridGrey);
-        cairo_set_line_width(cr, curve.kind == CurveKind::kAxis ? 1 : 0.7);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-      }
+      SetColour(curve.kind == CurveKind::kAxis ? kAxisGrey : kGridGrey);
+      cairo_set_line_width(cr, curve.kind == CurveKind::kAxis ? 1 : 0.7);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
       SetDash(curve.dotted, trace.dash_scale);
       cairo_stroke(cr);
     }
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  }
+
+  // The data curves: their traced points, in px of the picture drawn,
+  // stroked straight into the surface's pixels (strokes.h: 1.6 px of the
+  // natural picture wide, round joins, square ends, as cairo would draw
+  // them, without its general stroker's cost on millions of points).
+  bool DataCurves(cairo_surface_t* surface, ReadPoll poll) {
+    cairo_surface_flush(surface);
+    const PixelRows rows{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                         cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                         cairo_image_surface_get_stride(surface) / 4};
+    const double sx = static_cast<double>(layout.size.width) / static_cast<double>(layout.natural.width);
+    const double sy = static_cast<double>(layout.size.height) / static_cast<double>(layout.natural.height);
+    const double scale = std::sqrt(sx * sy);
+    Stroker stroker;
+    PodArray<PixelPoint> line;
+    bool ok = true;
+    for (std::size_t i = 0; i < plot.curves.size && ok; ++i) {
+      const Curve& curve = plot.curves[i];
+      if (curve.kind != CurveKind::kData || layout.SpanOf(plot, curve).count == 0) continue;
+      if (poll != nullptr) poll();
+      TraceCurve(plot, layout, curve, trace);
+      line.Clear();
+      VisitSpots(plot, layout, curve, trace, [&](const Spot& s) {
+        ok = ok && line.Push(PixelPoint{static_cast<double>(s.x) / 100 * sx, static_cast<double>(s.y) / 100 * sy});
+      });
+      int runs[10];
+      const int n = DashRuns(curve.dotted, runs);
+      double dashes[10];
+      for (int k = 0; k < n; ++k) dashes[k] = runs[k] * kDashUnit * trace.dash_scale * scale;
+      const Colour colour = ColourOf(kPalette[curve.data_index % 10]);
+      StrokeStyle style;
+      style.rgb = static_cast<std::uint32_t>(std::lround(colour.r * 255)) << 16 |
+                  static_cast<std::uint32_t>(std::lround(colour.g * 255)) << 8 |
+                  static_cast<std::uint32_t>(std::lround(colour.b * 255));
+      style.width = kDataLineWidth * scale;
+      style.dashes = dashes;
+      style.dash_count = n;
+      ok = ok && stroker.Stroke(rows, line.data, line.size, style);
+    }
+    cairo_surface_mark_dirty(surface);
+    return ok;
   }
 
   void PlainGrid() {
@@ -184,7 +222,7 @@ struct Painter {
       const LegendRow& row = legend.rows[i];
       const Curve& curve = plot.curves[row.curve];
       SetDash(curve.dotted, 1);
-      Line(ColourOf(kPalette[curve.data_index % 10]), 1.6, row.piece.x, row.piece.y, row.piece.x + kLegendSwatch,
+      Line(ColourOf(kPalette[curve.data_index % 10]), kDataLineWidth, row.piece.x, row.piece.y, row.piece.x + kLegendSwatch,
            row.piece.y);
       cairo_set_dash(cr, nullptr, 0, 0);
       Text(row.name.x, row.name.y, std::string_view(layout.legend_names.data + row.name_offset, row.name_length),
@@ -284,6 +322,20 @@ unsigned char Channel(std::uint32_t pixel, int shift) {
   return static_cast<unsigned char>((value * 255 + alpha / 2) / alpha);
 }
 
+// A row of pixels as the file holds it: the filter type Sub (1), then each
+// byte less the one 3 bytes before it.
+void FilterRow(const std::uint32_t* line, int width, unsigned char* out) {
+  out[0] = 1;
+  unsigned char last[3] = {0, 0, 0};
+  for (int x = 0; x < width; ++x) {
+    const unsigned char rgb[3] = {Channel(line[x], 16), Channel(line[x], 8), Channel(line[x], 0)};
+    for (int c = 0; c < 3; ++c) {
+      out[1 + 3 * x + c] = static_cast<unsigned char>(rgb[c] - last[c]);
+      last[c] = rgb[c];
+    }
+  }
+}
+
 // Steps: 1. the signature and the header chunk; 2. each row filtered and
 // deflated into one stream; 3. the stream as one data chunk, then the end
 // chunk. Returns nullptr or what went wrong.
@@ -315,20 +367,13 @@ const char* EncodePng(cairo_surface_t* surface, PodArray<char>& png) {
     if (!block.Push(0)) return "out of memory";
   }
   Deflater d;
-  if (deflateInit(&d.stream, 6) != Z_OK) return "out of memory";
+  // Runs of equal bytes only: a picture is mostly runs of white, and the
+  // search for longer matches would cost as much as the painting.
+  if (deflateInit2(&d.stream, 6, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return "out of memory";
   d.open = true;
   for (int y = 0; y < height; ++y) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
-    unsigned char* out = row.data;
-    out[0] = 1;  // Sub: each byte less the one 3 bytes before it
-    unsigned char last[3] = {0, 0, 0};
-    for (int x = 0; x < width; ++x) {
-      const unsigned char rgb[3] = {Channel(line[x], 16), Channel(line[x], 8), Channel(line[x], 0)};
-      for (int c = 0; c < 3; ++c) {
-        out[1 + 3 * x + c] = static_cast<unsigned char>(rgb[c] - last[c]);
-        last[c] = rgb[c];
-      }
-    }
+    FilterRow(reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride), width,
+              row.data);
     d.stream.next_in = row.data;
     d.stream.avail_in = static_cast<uInt>(row_size);
     const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
@@ -374,11 +419,11 @@ const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png
   Trace trace;
   Painter p{plot, layout, cr, trace};
   if (plot.scatter) {
-    p.Curves(false, poll);
+    p.GridCurves(poll);
   } else {
     p.PlainGrid();
   }
-  p.Curves(true, poll);
+  if (!p.DataCurves(canvas.surface, poll)) return "out of memory";
   p.Labels();
   p.LegendBox();
   p.Titles();

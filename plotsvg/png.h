@@ -1,10 +1,13 @@
-// The picture as a PNG file, painted with cairo straight from the layout
-// (layout.h): the same groups as the SVG writer's, in the same order and
-// colours, on an image surface of the size as drawn (the natural picture
-// times Layout::scale), antialiased, 8-bit RGBA on the white background,
-// encoded by cairo. Texts are drawn by cairo's own text functions in the
-// DejaVu Sans font (found through fontconfig), with the same halo as in the
-// SVG. Nothing here starts a thread.
+// The picture as a PNG file, painted straight from the layout (layout.h):
+// the same groups as the SVG writer's, in the same order and colours, on an
+// image surface of the size as drawn (the natural picture times
+// Layout::scale), antialiased, on the white background. The grid, the
+// texts and the legend are cairo's; the data curves are drawn into the
+// surface's pixels by strokes.h (cairo's general stroker takes several
+// times as long on millions of points). Texts are drawn by cairo's own text
+// functions in the DejaVu Sans font (found through fontconfig), with the
+// same halo as in the SVG. The file is 8-bit RGB, encoded here with zlib.
+// Nothing here starts a thread.
 #pragma once
 
 #include <string_view>

@@ -1,8 +1,7 @@
 #include "plotsvg/reader.h"
 
-#include <array>
-#include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "plotfile/extract.h"
@@ -19,10 +18,9 @@ namespace {
 
 using textnum::ShortText;
 
-// The input is read through one large buffer: a scatter file of 1000 curves
-// is some 200 MB.
+// The input is read through one large buffer (on the heap: a scatter file
+// of 1000 curves is some 200 MB).
 constexpr std::uint32_t kReadBufferSize = 1u << 18;
-char read_buffer[kReadBufferSize];
 
 // The line shapes of the plot file formats, from their one home.
 using plotfile::FirstWord;
@@ -51,7 +49,7 @@ RealStatus WordToReal(std::string_view word, double* value) {
   if (word.empty()) return RealStatus::kNotANumber;
   if (word.size() > 64) word = word.substr(0, 64);
   textnum::Extended extended;
-  if (!ExponentFormToReal(word, &extended) && textnum::TextToReal(word, &extended) != 0) {
+  if (!textnum::ExponentFormToReal(word, &extended) && textnum::TextToReal(word, &extended) != 0) {
     return RealStatus::kNotANumber;
   }
   if (PastDoubleRange(extended)) return RealStatus::kOutOfRange;
@@ -60,18 +58,25 @@ RealStatus WordToReal(std::string_view word, double* value) {
 }
 
 // ---------------------------------------------------------------------------
-// Lines on top of the text file. ReadText gives at most 255 characters up to
-// the next CR or LF, so CR LF, CR and LF all end a line (a chunk holds no
-// LF; the search for one below is a guard). A line keeps its first 255
-// characters.
+// Lines of the text file: what ReadText gives up to the next CR or LF (at
+// most 255 characters), then SkipLine, so CR LF, CR and LF all end a line
+// and a line keeps its first 255 characters. A line that lies whole in the
+// buffer (the usual case) is not copied.
+
+// The file's buffer, freed with the reader.
+struct ReadBuffer {
+  char* data = nullptr;
+  ReadBuffer() = default;
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  ~ReadBuffer() { std::free(data); }
+};
 
 struct LineReader {
   runtime::TextFile file;
-  ShortText chunk;               // characters read but not yet handed out
-  int chunk_pos = 0;
-  bool chunk_ends_line = false;  // a CR (already consumed) follows the chunk
-  ShortText line;                // a line pieced together from several chunks
-  std::string_view view;         // the current line: in chunk or in line
+  ReadBuffer buffer;
+  ShortText line;                // a line read by the general calls
+  std::string_view view;         // the current line: in the buffer, in line or in record
   std::int64_t line_number = 0;  // its number, from 1
   bool pushed_back = false;      // the next NextLine gives the same line again
   std::uint16_t io_error = 0;    // the read failed with this DOS error
@@ -135,8 +140,7 @@ bool TakeIoError(LineReader& r) {
 }
 
 // The next line into r.view; false at the end of the text or on a read error
-// (r.io_error). An unterminated last line is a line. A line that lies whole
-// in one chunk (the usual case) is not copied.
+// (r.io_error). An unterminated last line is a line.
 bool NextLine(LineReader& r) {
   if (r.pushed_back) {
     r.pushed_back = false;
@@ -144,59 +148,15 @@ bool NextLine(LineReader& r) {
   }
   if (r.replay_at < r.replay_end) return Replay(r);
   if (r.io_error != 0) return false;
-  r.line.Clear();
-  bool pieced = false;
-  for (;;) {
-    if (r.chunk_pos < r.chunk.size()) {
-      const char* p = r.chunk.chars + r.chunk_pos;
-      std::size_t n = static_cast<std::size_t>(r.chunk.size() - r.chunk_pos);
-      const void* lf = std::memchr(p, '\n', n);
-      std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
-      if (lf != nullptr || r.chunk_ends_line) {
-        if (pieced) {
-          r.line.Append(std::string_view(p, take));
-          r.view = r.line.view();
-        } else {
-          r.view = std::string_view(p, take);
-        }
-        if (lf != nullptr) {
-          r.chunk_pos += static_cast<int>(take + 1);
-        } else {
-          r.chunk_pos = r.chunk.size();
-          r.chunk_ends_line = false;
-        }
-        return Deliver(r);
-      }
-      r.line.Append(std::string_view(p, take));
-      pieced = true;
-      r.chunk_pos = r.chunk.size();
-    }
-    if (r.chunk_ends_line) {
-      r.chunk_ends_line = false;
-      r.view = r.line.view();
-      return Deliver(r);
-    }
-    bool at_end = runtime::AtEndOfText(r.file);
-    if (TakeIoError(r)) return false;
-    if (at_end) {
-      if (!pieced) return false;
-      r.view = r.line.view();
-      return Deliver(r);
-    }
-    runtime::ReadText(r.file, r.chunk, ShortText::kMax);
-    r.chunk_pos = 0;
-    if (TakeIoError(r)) return false;
-    if (r.chunk.size() < ShortText::kMax) {
-      // ReadText stopped at a CR or at the end of the text.
-      at_end = runtime::AtEndOfText(r.file);
-      if (TakeIoError(r)) return false;
-      if (!at_end) {
-        runtime::SkipLine(r.file);
-        if (TakeIoError(r)) return false;
-        r.chunk_ends_line = true;
-      }
-    }
-  }
+  const bool at_end = runtime::AtEndOfText(r.file);
+  if (TakeIoError(r) || at_end) return false;
+  if (runtime::TakeBufferedLine(r.file, r.view)) return Deliver(r);
+  runtime::ReadText(r.file, r.line, ShortText::kMax);
+  if (TakeIoError(r)) return false;
+  runtime::SkipLine(r.file);
+  if (TakeIoError(r)) return false;
+  r.view = r.line.view();
+  return Deliver(r);
 }
 
 // The next line that is not blank.
@@ -238,7 +198,7 @@ bool ReadRealLine(LineReader& r, ReadError& error, double* value) {
   std::string_view field = r.view;
   textnum::Extended extended;
   if (field.size() == 23 && (field[0] == ' ' || field[0] == '-') &&
-      ExponentFormToReal(field[0] == ' ' ? field.substr(1) : field, &extended) && !PastDoubleRange(extended)) {
+      textnum::ExponentFormToReal(field[0] == ' ' ? field.substr(1) : field, &extended) && !PastDoubleRange(extended)) {
     *value = textnum::ToDouble(extended).value;
     return true;
   }
@@ -557,8 +517,10 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
     return Fail(error, 0, "cannot open: name too long");
   }
   runtime::FetchIoError();
+  r.buffer.data = static_cast<char*>(std::malloc(kReadBufferSize));
+  if (r.buffer.data == nullptr) return Fail(error, 0, "out of memory");
   runtime::AssignFile(r.file, name);
-  runtime::SetTextBuffer(r.file, read_buffer, kReadBufferSize);
+  runtime::SetTextBuffer(r.file, r.buffer.data, kReadBufferSize);
   // A FIFO is opened once a writer has given it data (or come and gone):
   // the wait polls, so the break key can end it.
   platform::FifoHolds held;
@@ -612,88 +574,7 @@ bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll
   return result == BodyResult::kOk;
 }
 
-// 10^0 .. 10^63 as ScaleByPowerOfTen forms them from its table (1 times the
-// power is exact), with their reciprocals: x * 10^n and x / 10^n for those n
-// are its results (both take the table's power and Multiply or DivideBy).
-constexpr int kTablePowers = 64;
-const std::array<textnum::ExtendedReciprocal, kTablePowers> kTenPowers = [] {
-  std::array<textnum::ExtendedReciprocal, kTablePowers> table{};
-  for (int a = 0; a < kTablePowers; ++a) {
-    table[static_cast<std::size_t>(a)] = textnum::ReciprocalOf(textnum::ScaleByPowerOfTen(textnum::FromInt32(1), a).value);
-  }
-  return table;
-}();
-
-// The eight characters at p as a number when all are digits, the first
-// the most significant ("00012345" -> 12345; with last_six the first two
-// count as 0: "12345678" -> 345678), worked on as one word: the digit test
-// per byte, then pairs, quads and the whole by three products.
-bool EightDigits(const char* p, std::uint32_t* value, bool last_six = false) {
-  static_assert(std::endian::native == std::endian::little);
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, 8);
-  // Each byte 0x30..0x39: its high half 3, and so is that of byte + 6.
-  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
-  if ((((v & kHighHalves) | (((v + 0x0606060606060606u) & kHighHalves) >> 4)) != 0x3333333333333333u)) {
-    return false;
-  }
-  if (last_six) v = (v & ~std::uint64_t{0xFFFF}) | 0x3030;  // the first two characters, lowest, made '0'
-  v = (v & 0x0F0F0F0F0F0F0F0Fu) * (256 * 10 + 1) >> 8;        // pairs in 16-bit lanes
-  v = (v & 0x00FF00FF00FF00FFu) * (65536 * 100 + 1) >> 16;    // quads in 32-bit lanes
-  *value = static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t{10000} << 32) + 1) >> 32);
-  return true;
-}
-
 }  // namespace
-
-bool ExponentFormToReal(std::string_view word, textnum::Extended* value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (word.size() == 23 && word[0] == '-') {
-    negative = true;
-    i = 1;
-  } else if (word.size() != 22) {
-    return false;
-  }
-  auto digit = [&](std::size_t at) { return word[at] >= '0' && word[at] <= '9'; };
-  if (!digit(i) || word[i + 1] != '.' || word[i + 16] != 'E' ||
-      (word[i + 17] != '+' && word[i + 17] != '-')) {
-    return false;
-  }
-  // The 14 digits after the point as two words of eight (the second
-  // overlapping the first by two, its last six taken).
-  std::uint32_t high = 0, low = 0;
-  if (!EightDigits(word.data() + i + 2, &high) || !EightDigits(word.data() + i + 8, &low, true)) return false;
-  const std::uint64_t mantissa =
-      static_cast<std::uint64_t>(word[i] - '0') * 100000000000000u + std::uint64_t{high} * 1000000u + low;
-  int exponent = 0;
-  for (std::size_t k = i + 18; k < i + 22; ++k) {
-    if (!digit(k)) return false;
-    exponent = exponent * 10 + (word[k] - '0');
-  }
-  if (word[i + 17] == '-') exponent = -exponent;
-  // Beyond this the scaling could overflow the extended range; TextToReal
-  // judges such texts.
-  if (exponent > 4900 || exponent < -4900) return false;
-  // The mantissa, exact; then ScaleByPowerOfTen's steps, inline for the
-  // powers of its table.
-  textnum::Extended m;
-  if (mantissa != 0) {
-    const int lz = std::countl_zero(mantissa);
-    m = textnum::Extended::FromBits({mantissa << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
-  }
-  const int n = exponent - 14;
-  textnum::Extended result = m;
-  if (n < 0 && n > -kTablePowers) {
-    result = textnum::DivideBy(m, kTenPowers[static_cast<std::size_t>(-n)]).value;
-  } else if (n > 0 && n < kTablePowers) {
-    result = textnum::Multiply(m, kTenPowers[static_cast<std::size_t>(n)].divisor).value;
-  } else if (n != 0) {
-    result = textnum::ScaleByPowerOfTen(m, n).value;
-  }
-  *value = negative ? textnum::Negate(result) : result;
-  return true;
-}
 
 const char* DosErrorText(std::uint16_t code) {
   switch (code) {

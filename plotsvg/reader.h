@@ -74,18 +74,6 @@ using ReadOpened = void (*)(int handle);
 bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll,
                   ReadOpened opened = nullptr);
 
-// The word shape in which rondelay writes every coordinate: an optional
-// minus, a digit, a point, 14 digits, E, a sign and 4 digits
-// ("4.00000000000000E+0001", "-2.44929359829471E-0015"). For it the value is
-// computed by the very steps of TextToReal (the 15 digits as an exact
-// integer, one ScaleByPowerOfTen by the exponent less 14, negated for the
-// minus): the result is TextToReal's, without its cost per call. False,
-// with *value untouched, for any other word and for exponents beyond +-4900
-// (left to TextToReal).
-//   "4.00000000000000E+0001" -> 40;  "-2.50000000000000E-0001" -> -0.25
-//   "4.0E+0001" -> false (not the shape)
-bool ExponentFormToReal(std::string_view word, textnum::Extended* value);
-
 // What a DOS error number of the text files means, for the messages:
 // 2 -> "no such file", 5 -> "access denied", 101 -> "disk full", ...
 const char* DosErrorText(std::uint16_t code);

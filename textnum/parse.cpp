@@ -323,4 +323,94 @@ std::uint16_t TextToReal(std::string_view text, Extended* value) {
   return 0;
 }
 
+namespace {
+
+// 10^0 .. 10^63 as ScaleByPowerOfTen forms them from its table (1 times the
+// power is exact), with their reciprocals: x * 10^n and x / 10^n for those n
+// are its results (both take the table's power and Multiply or DivideBy).
+constexpr int kFieldPowers = 64;
+const std::array<ExtendedReciprocal, kFieldPowers> kFieldPowersOfTen = [] {
+  std::array<ExtendedReciprocal, kFieldPowers> table{};
+  for (int a = 0; a < kFieldPowers; ++a) {
+    table[static_cast<std::size_t>(a)] = ReciprocalOf(ScaleByPowerOfTen(FromInt32(1), a).value);
+  }
+  return table;
+}();
+
+// The eight characters at p as a number when all are digits, the first
+// the most significant ("00012345" -> 12345; with last_six the first two
+// count as 0: "12345678" -> 345678), worked on as one word: the digit test
+// per byte, then pairs, quads and the whole by three products.
+bool EightDigits(const char* p, std::uint32_t* value, bool last_six = false) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  // Each byte 0x30..0x39: its high half 3, and so is that of byte + 6.
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+  if ((((v & kHighHalves) | (((v + 0x0606060606060606u) & kHighHalves) >> 4)) != 0x3333333333333333u)) {
+    return false;
+  }
+  if (last_six) v = (v & ~std::uint64_t{0xFFFF}) | 0x3030;  // the first two characters, lowest, made '0'
+  v = (v & 0x0F0F0F0F0F0F0F0Fu) * (256 * 10 + 1) >> 8;        // pairs in 16-bit lanes
+  v = (v & 0x00FF00FF00FF00FFu) * (65536 * 100 + 1) >> 16;    // quads in 32-bit lanes
+  *value = static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFu) * ((std::uint64_t{10000} << 32) + 1) >> 32);
+  return true;
+}
+
+}  // namespace
+
+// Steps: 1. the shape: sign, digit, point, 14 digits, E, sign, 4 digits;
+// 2. the 15 digits as one exact integer; 3. the exponent, within +-4900;
+// 4. the integer, exact in extended precision, scaled by 10^(exponent - 14)
+// as ScaleByPowerOfTen scales it (from the table for the powers below 64);
+// 5. the sign.
+bool ExponentFormToReal(std::string_view text, Extended* value) {
+  // Step 1.
+  std::size_t i = 0;
+  bool negative = false;
+  if (text.size() == 23 && text[0] == '-') {
+    negative = true;
+    i = 1;
+  } else if (text.size() != 22) {
+    return false;
+  }
+  if (!IsDigit(text[i]) || text[i + 1] != '.' || text[i + 16] != 'E' ||
+      (text[i + 17] != '+' && text[i + 17] != '-')) {
+    return false;
+  }
+  // Step 2: the 14 digits after the point as two words of eight (the second
+  // overlapping the first by two, its last six taken).
+  std::uint32_t high = 0, low = 0;
+  if (!EightDigits(text.data() + i + 2, &high) || !EightDigits(text.data() + i + 8, &low, true)) return false;
+  const std::uint64_t mantissa =
+      static_cast<std::uint64_t>(text[i] - '0') * 100000000000000u + std::uint64_t{high} * 1000000u + low;
+  // Step 3. Beyond +-4900 the scaling could overflow the extended range;
+  // TextToReal judges such texts.
+  int exponent = 0;
+  for (std::size_t k = i + 18; k < i + 22; ++k) {
+    if (!IsDigit(text[k])) return false;
+    exponent = exponent * 10 + (text[k] - '0');
+  }
+  if (text[i + 17] == '-') exponent = -exponent;
+  if (exponent > 4900 || exponent < -4900) return false;
+  // Step 4.
+  Extended m;
+  if (mantissa != 0) {
+    const int lz = std::countl_zero(mantissa);
+    m = Extended::FromBits({mantissa << lz, static_cast<std::uint16_t>(16383 + 63 - lz)});
+  }
+  const int n = exponent - 14;
+  Extended result = m;
+  if (n < 0 && n > -kFieldPowers) {
+    result = DivideBy(m, kFieldPowersOfTen[static_cast<std::size_t>(-n)]).value;
+  } else if (n > 0 && n < kFieldPowers) {
+    result = Multiply(m, kFieldPowersOfTen[static_cast<std::size_t>(n)].divisor).value;
+  } else if (n != 0) {
+    result = ScaleByPowerOfTen(m, n).value;
+  }
+  // Step 5.
+  *value = negative ? Negate(result) : result;
+  return true;
+}
+
 }  // namespace textnum

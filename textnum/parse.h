@@ -54,4 +54,22 @@ bool PlainDecimalToReal(std::string_view text, Extended* value);
 //   "-13.26" -> true, the double nearest -13.26;  "1e5" -> false
 bool PlainDecimalToDouble(std::string_view text, double* value);
 
+// The exponent form in which every real of a scatter plot file is written
+// (the 23-character field of FormatReal(x, 23, -1) without its leading
+// blank): an optional minus, a digit, a point, 14 digits, E, a sign and 4
+// digits. Its value is worked out by TextToReal's very steps (the 15 digits
+// as an exact integer, one ScaleByPowerOfTen by the exponent less 14,
+// negated for the minus), so it is TextToReal's result bit for bit, for a
+// fraction of its cost. Any other text, and an exponent beyond +-4900,
+// gives false with *value untouched: TextToReal reads it.
+//   "4.00000000000000E+0001"   -> true, 40
+//   "-2.50000000000000E-0001"  -> true, -0.25
+//   "-0.00000000000000E+0000"  -> true, -0
+//   "1.00000000000000E-0001"   -> true, 0xcccccccccccccccdp-67 (TextToReal("0.1")'s value)
+//   "4.0E+0001"                -> false (not the shape)
+//   " 4.00000000000000E+0001"  -> false (a blank in front)
+//   "4.00000000000000e+0001"   -> false (a lower-case e)
+//   "4.00000000000000E+4901"   -> false (beyond the exponents taken)
+bool ExponentFormToReal(std::string_view text, Extended* value);
+
 }  // namespace textnum

@@ -5,7 +5,8 @@
 // one that, for the plain decimal syntax, lies within 1e-15 relative of the
 // correctly rounded strtold reading. Both run with the converter's traps
 // unmasked (invalid, zero-divide, overflow): a conversion that lets one
-// reach the caller dies here with SIGFPE.
+// reach the caller dies here with SIGFPE. Where the fast reading of the
+// exponent form takes a text, TextToReal must give it the same bits.
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "platform/fpu.h"
+#include "textnum/extended_arith.h"
 #include "tests/support/x87.h"
 #include "textnum/parse.h"
 
@@ -123,6 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (valid && real_error != 0 && text.find('$') == std::string_view::npos) Fail("integer text not a real", text);
   if (valid && real_error == 0 && text.find('$') == std::string_view::npos && real != expected)
     Fail("integer text read as another real", text);
+
+  textnum::Extended fast;
+  if (textnum::ExponentFormToReal(text, &fast)) {
+    textnum::Extended general;
+    if (textnum::TextToReal(text, &general) != 0 || !textnum::SameBits(fast, general)) {
+      Fail("the exponent form read otherwise than by TextToReal", text);
+    }
+  }
 
   if (real_error == 0) {
     if (!std::isfinite(real)) Fail("real success with an infinite value", text);

@@ -1,6 +1,5 @@
 // The pieces of plotsvg that turn file text into picture text: XML escaping,
-// dash patterns, the fast reading of rondelay's coordinate field, and the
-// number text of a plot file's data line.
+// dash patterns, and the number text of a plot file's data line.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -160,79 +159,6 @@ TEST(AxisTicks, NiceStepsForRanges) {
   }
   plotsvg::Ticks none = plotsvg::AxisTicks(0, std::numeric_limits<double>::infinity(), false);
   EXPECT_EQ(none.count, 0) << "no ticks on an infinite range";
-}
-
-// ExponentFormToReal must give TextToReal's value bit for bit: it stands in
-// for TextToReal on every coordinate of a rondelay file.
-textnum::Extended ViaTextToReal(const std::string& word) {
-  textnum::Extended v;
-  EXPECT_EQ(textnum::TextToReal(word, &v), 0) << word;
-  return v;
-}
-
-using textnum::SameBits;
-
-TEST(ExponentForm, SameValueAsTextToReal) {
-  const char* hard[] = {
-      "4.00000000000000E+0001",   // rondelay's plainest field
-      "-2.44929359829471E-0015",  // a sine that should be 0
-      "-0.00000000000000E+0000",  // negative zero keeps its sign
-      "1.00000000000023E-0001",   // six-byte 0.1
-      "9.99999999999999E+0307",   // near the top of the double range
-      "1.79769313486232E+0308",   // rounds above DBL_MAX (range is the caller's test)
-      "4.94065645841247E-0324",   // the smallest subnormal double
-      "2.47032822920623E-0324",   // half of it: rounds to zero or up
-      "1.18973149535723E+4900",   // the largest exponent taken
-      "3.64519953188247E-4900",   // the smallest exponent taken: extended subnormal
-      "9.99999999999999E+0018",   // 15 digits, scale 10^4: exact products
-  };
-  for (const char* word : hard) {
-    textnum::Extended fast;
-    ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
-    EXPECT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
-  }
-  std::mt19937_64 random(20240611);
-  char word[32];
-  for (int i = 0; i < 200000; ++i) {
-    unsigned long long mantissa = random() % 1000000000000000ULL;
-    int exponent = static_cast<int>(random() % 9801) - 4900;
-    if (i % 2 == 0) exponent = static_cast<int>(random() % 700) - 350;  // the doubles' range
-    const char* sign = random() % 2 ? "-" : "";
-    std::snprintf(word, sizeof word, "%s%llu.%014lluE%c%04d", sign, mantissa / 100000000000000ULL,
-                  mantissa % 100000000000000ULL, exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-    textnum::Extended fast;
-    ASSERT_TRUE(plotsvg::ExponentFormToReal(word, &fast)) << word;
-    ASSERT_TRUE(SameBits(fast, ViaTextToReal(word))) << word;
-  }
-}
-
-TEST(ExponentForm, OtherShapesAreLeftToTextToReal) {
-  const char* others[] = {
-      "",
-      "4.0E+0001",                 // shorter mantissa
-      " 4.00000000000000E+0001",   // the blank is the caller's to remove
-      "+4.00000000000000E+0001",   // a plus sign
-      "4.00000000000000e+0001",    // lower-case e
-      "4,00000000000000E+0001",    // comma
-      "4.0000000000000xE+0001",    // a letter among the digits
-      "4.0000000000000:E+0001",    // ':' and '/' border the digits: the last digit,
-      "4.0/000000000000E+0001",    // the first of the first eight,
-      "4.0000000:000000E+0001",    // one of the two both words read,
-      "4.00000000000/00E+0001",    // one of the second word's own
-      "4.0000\xB5" "0000000E+0001",  // a byte above 0x7F among the digits
-      "4.00000000000000E+001x",
-      "4.00000000000000E*0001",
-      "4.00000000000000E+4901",    // beyond the exponents taken
-      "4.00000000000000E-4901",
-      "--4.00000000000000E+0001",
-      "40.0000000000000E+0001",    // the point elsewhere
-  };
-  for (const char* word : others) {
-    const textnum::Extended before = textnum::FromInt32(12345);
-    textnum::Extended v = before;
-    EXPECT_FALSE(plotsvg::ExponentFormToReal(word, &v)) << word;
-    EXPECT_TRUE(SameBits(v, before)) << word << ": the value is untouched";
-  }
 }
 
 }  // namespace

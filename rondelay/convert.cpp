@@ -182,12 +182,12 @@ void WritePointRun(TextFile& out, const double* radii, const Direction* angles, 
 // fail, StoreAsDouble of the angle, tests its range itself.
 void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
   if (first_curve) {
-    const textnum::Extended min_angle = ext::Of(settings.min_angle);
-    const textnum::Extended sweep = ext::Sub(ext::Of(settings.max_angle), min_angle);
-    const textnum::Extended last = ext::Of(n - 1);
+    const Real min_angle = settings.min_angle;
+    const Real sweep = Real(settings.max_angle) - min_angle;
+    const Real last = n - 1;
     for (int j = 0; j < n; ++j) {
-      const textnum::Extended theta = ext::Add(ext::Mul(sweep, ext::Div(ext::Of(j), last)), min_angle);
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+      const Real theta = sweep * (Real(j) / last) + min_angle;
+      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta.value()));
       WritePointRun(out, points + j, directions + j, 1);
     }
   } else {
@@ -204,9 +204,9 @@ void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool fi
 Direction TurnedDirection(bool alt, double theta) {
   // The turned angle is stored as a double; |pi/2 - theta| cannot leave the
   // double range.
-  if (!alt) theta = ext::ToDouble(ext::Sub(kHalfPi, ext::Of(theta)));
+  if (!alt) theta = (constant::kHalfPi - theta).ToDouble();
   // The sine and cosine nearest the exact ones, from one reduction.
-  const textnum::SinCosBits both = textnum::SinCosOfBits(ext::Of(theta).Bits());
+  const textnum::SinCosBits both = textnum::SinCosOfBits(Real(theta).value().Bits());
   return {textnum::Extended::FromBits(both.sine), textnum::Extended::FromBits(both.cosine)};
 }
 
@@ -227,16 +227,16 @@ void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
 }
 
 double ScaleValue(double v, const RunSettings& settings) {
-  const textnum::Extended factor = ext::Of(settings.scale_factor);
+  const Real factor = settings.scale_factor;
   if (v > 0 || settings.scale_factor == 20.0) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
     v = plotfile::Log10OfMagnitude(v);
   } else {
-    v = runtime::StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
+    v = runtime::StoreAsDouble((Real(settings.min) / factor).value());
   }
   // Stored as a double: 205 beyond the double range (only a value of min's
   // path can get there).
-  const textnum::DoubleResult scaled = textnum::ToDouble(textnum::Multiply(ext::Of(v), factor).value);
+  const textnum::DoubleResult scaled = textnum::ToDouble(textnum::Multiply(Real(v).value(), factor.value()).value);
   if ((scaled.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
   return scaled.value;
 }

@@ -132,6 +132,12 @@ constexpr Extended Abs(Extended x) {
 //   2^63 + 1 -> itself;   inf -> inf
 constexpr ExtendedResult RoundToInteger(Extended x);
 
+// |x| rounded to the nearest integer (ties to even), for a finite |x|
+// below 2^63: the integer itself, as a rounding of x to an integer gives
+// its magnitude. The digit strings of the number texts take it.
+//   2.5 -> 2;  3.5 -> 4;  -7.5 -> 8;  2^62 + 0.5 -> 2^62;  0.25 -> 0
+constexpr std::uint64_t NearestMagnitude(Extended x);
+
 // The double's value, exact; a signalling NaN flags invalid and comes back
 // quiet (its payload moved to the top of the significand).
 //   1.0 -> 1;  the smallest subnormal 2^-1074 -> 2^-1074 (normal here)
@@ -173,6 +179,13 @@ constexpr DoubleResult SubtractToDouble(double a, double b);
 //   (3.0, 1/3 as an extended value) -> 1, precision
 //   (0.0, 1) -> +0;  (-0.0, 1) -> -0
 constexpr ExtendedResult MultiplyByDouble(double d, Extended x);
+
+// a * b for two normal operands (exponent fields 1 to 0x7FFE, integer
+// bits set): Multiply(a, b).value, without the tests that send other
+// operands to the general steps. For loops whose operands are normal by
+// construction (a table's powers times a normal value).
+//   (1.5, 2) -> 3;  (1, 1 + 2^-63) -> 1 + 2^-63
+constexpr Extended MultiplyNormals(Extended a, Extended b);
 
 // The integer's value, exact, no flag: 0 -> +0, -2147483648 -> -2^31.
 constexpr Extended FromInt32(std::int32_t i);

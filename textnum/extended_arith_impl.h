@@ -290,6 +290,11 @@ constexpr ExtendedResult MultiplyAny(Extended a, Extended b) {
   return MultiplyAny(a, b);
 }
 
+[[gnu::always_inline]] constexpr Extended MultiplyNormals(Extended a, Extended b) {
+  using namespace extended_detail;
+  return MultiplyFinite(NormalParts(a, a.sign()), NormalParts(b, b.sign())).value;
+}
+
 namespace extended_detail {
 
 // The rounding of a quotient with a normal result: q1 the 64 quotient bits
@@ -453,6 +458,12 @@ constexpr ExtendedResult RoundToInteger(Extended x) {
   if (n.magnitude == 0) return {Zero(p.sign), kFlagPrecision};
   const int lz = std::countl_zero(n.magnitude);
   return {Make(p.sign, 63 - lz + kBias, n.magnitude << lz), kFlagPrecision};
+}
+
+constexpr std::uint64_t NearestMagnitude(Extended x) {
+  using namespace extended_detail;
+  const Parts p = IsNormal(x) ? NormalParts(x, false) : Unpack(x);
+  return p.kind == Kind::kFinite ? RoundToNearest(p).magnitude : 0;
 }
 
 constexpr ExtendedResult FromDouble(double d) {

@@ -220,6 +220,42 @@ TEST(ExtendedArithmetic, MultiplyByDoubleAsTheSteps) {
   }
 }
 
+// The digit strings' two steps: a product of normals without the operand
+// tests, and the rounded magnitude below 2^63.
+TEST(ExtendedArithmetic, MultiplyNormalsAndNearestMagnitude) {
+  const struct {
+    Extended x;
+    std::uint64_t nearest;
+    const char* reason;
+  } rows[] = {
+      {X(0, kBias + 1, 0xA000000000000000u), 2, "2.5: the tie goes to even, down"},
+      {X(0, kBias + 1, 0xE000000000000000u), 4, "3.5: the tie goes to even, up"},
+      {X(1, kBias + 2, 0xF000000000000000u), 8, "-7.5: the magnitude, rounded to even"},
+      {X(0, kBias + 1, 0xA000000000000001u), 3, "just above 2.5"},
+      {X(0, kBias - 2, kOne), 0, "0.25: below one half"},
+      {X(0, kBias - 1, kOne), 0, "0.5: a tie at zero"},
+      {X(0, kBias - 1, kOne + 1), 1, "just above one half"},
+      {X(0, kBias + 62, kOne), std::uint64_t{1} << 62, "2^62, exact"},
+      {X(0, kBias + 62, kAllOnes - 1), ~std::uint64_t{0} >> 1, "2^63 - 1, exact: every bit an integer bit"},
+      {X(0, kBias + 60, kOne | 0x4), std::uint64_t{1} << 60, "2^60 + 1/2: the last fraction bit, a tie to the even 2^60"},
+      {X(0, kBias + 60, kOne | 0xC), (std::uint64_t{1} << 60) + 2, "2^60 + 3/2: a tie to the even 2^60 + 2"},
+      {X(0, 0, 1), 0, "a denormal"},
+      {X(0, 0, 0), 0, "zero"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(NearestMagnitude(row.x), row.nearest) << row.reason;
+
+  // MultiplyNormals against Multiply over normal operands of every
+  // exponent, with products that overflow and underflow too.
+  std::mt19937_64 next(0x5EED5u);
+  for (int i = 0; i < 100000; ++i) {
+    const auto field_a = static_cast<int>(1 + next() % 0x7FFE);
+    const auto field_b = static_cast<int>(i % 2 == 0 ? 1 + next() % 0x7FFE : kBias - 40 + next() % 80);
+    const Extended a = X(static_cast<int>(next() & 1), field_a, next() | kOne);
+    const Extended b = X(static_cast<int>(next() & 1), field_b, next() | kOne);
+    ASSERT_TRUE(SameBits(MultiplyNormals(a, b), Multiply(a, b).value)) << Show(a) << " * " << Show(b);
+  }
+}
+
 TEST(ExtendedArithmetic, EveryOperationGivesTheX87sDigest) {
   const std::uint64_t digest =
       extended_test::DigestOfRandomOperations<extended_test::SoftwareOps>(extended_test::kDigestCount);

@@ -227,16 +227,16 @@ void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
 }
 
 double ScaleValue(double v, const RunSettings& settings) {
-  const Real factor = settings.scale_factor;
   if (v > 0 || settings.scale_factor == 20.0) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
     v = plotfile::Log10OfMagnitude(v);
   } else {
-    v = runtime::StoreAsDouble((Real(settings.min) / factor).value());
+    v = runtime::StoreAsDouble((Real(settings.min) / settings.scale_factor).value());
   }
-  // Stored as a double: 205 beyond the double range (only a value of min's
-  // path can get there).
-  const textnum::DoubleResult scaled = textnum::ToDouble(textnum::Multiply(Real(v).value(), factor.value()).value);
+  // The product in extended precision, stored as a double: 205 beyond the
+  // double range (only a value of min's path can get there). A logarithm's
+  // 40 bits times 10, 20 or 1 are exact: one rounding on the product's bits.
+  const textnum::DoubleResult scaled = textnum::MultiplyToDouble(v, settings.scale_factor);
   if ((scaled.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
   return scaled.value;
 }

@@ -171,6 +171,17 @@ constexpr DoubleResult ToDouble(Extended x);
 //   (1e308, -1e308) -> +inf, overflow and precision
 constexpr DoubleResult SubtractToDouble(double a, double b);
 
+// a * b for two doubles, worked out in extended precision and stored as a
+// double: ToDouble(Multiply(FromDouble(a), FromDouble(b))), its value and
+// the flags of both steps. Two normal doubles whose exact product has at
+// most 64 significant bits (a logarithm of 40 bits times 10 or 20, say)
+// keep it exactly in the extended step; its one rounding, to a normal
+// double, is then made on the product's bits. Every other pair takes the
+// two steps.
+//   (0.1, 10) -> 1, precision (the product 1 + 2^-54 rounds to 1)
+//   (-1.5, 20) -> -30;  (1e200, 1e200) -> +inf, overflow and precision
+constexpr DoubleResult MultiplyToDouble(double a, double b);
+
 // d * x, the double widened exactly and the product rounded once:
 // Multiply(FromDouble(d).value, x), its value and flags. A normal double
 // and a normal x whose product stays far inside the extended range (their

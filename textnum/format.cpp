@@ -154,24 +154,17 @@ constexpr auto kFlaggedPowers = [] {
   return static_cast<int>(product >> 16);
 }
 
-// ScaleByPowerOfTen(x, n)'s value, out of line (the rare values), so that
-// the usual path keeps its registers.
-[[gnu::noinline]] Extended ScaledMagnitude(Extended x, int n) { return ScaleByPowerOfTen(x, n).value; }
-
-// The digit string of a finite non-zero value as an integer below 10^18
-// (its 18 digits with leading zeros), and its exponent E.
-[[gnu::always_inline]] inline std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
-  int e = FirstExponentEstimate(b);
-  // y := |x| * 10^(17 - E), ScaleByPowerOfTen's steps: for the values of
-  // ordinary size (normal, from about 1e-46 to 1e17) its one product by a
-  // table power, inline; else the whole steps. y lies between 10^16 and
-  // 2.4 * 10^18: a normal value whose integer part has 54 to 61 bits.
-  const Extended magnitude = Extended::FromBits({b.significand, static_cast<std::uint16_t>(b.sign_exponent & 0x7FFF)});
+// The ordinary values: normal, from about 1e-46 to 1e17, whose y below is
+// one product by a table power, n = 17 - E from 1 to 63.
+[[gnu::always_inline]] inline bool TakesTablePower(const ExtendedBits& b, unsigned n) {
   const int field = b.sign_exponent & 0x7FFF;
-  const unsigned n = static_cast<unsigned>(17 - e);
-  const bool table_power = field != 0 && (b.significand >> 63) != 0 && n - 1 < kFlaggedPowers.size() - 1;
-  const Extended y = table_power ? MultiplyNormals(magnitude, kFlaggedPowers[n].power.divisor)
-                                 : ScaledMagnitude(magnitude, 17 - e);
+  return field != 0 && (b.significand >> 63) != 0 && n - 1 < kFlaggedPowers.size() - 1;
+}
+
+// The digit string as an integer from y = |x| * 10^(17 - E), the first
+// estimate E: y lies between 10^16 and 2.4 * 10^18, a normal value whose
+// integer part has 54 to 61 bits.
+[[gnu::always_inline]] inline std::uint64_t DigitsOfScaled(Extended y, int e, int* exponent) {
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
@@ -200,6 +193,23 @@ constexpr auto kFlaggedPowers = [] {
     return q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
   }
   return rounded;
+}
+
+// |x| as an extended value.
+[[gnu::always_inline]] inline Extended MagnitudeOf(const ExtendedBits& b) {
+  return Extended::FromBits({b.significand, static_cast<std::uint16_t>(b.sign_exponent & 0x7FFF)});
+}
+
+// The digit string of a finite non-zero value as an integer below 10^18
+// (its 18 digits with leading zeros), and its exponent E.
+[[gnu::always_inline]] inline std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
+  const int e = FirstExponentEstimate(b);
+  // y := |x| * 10^(17 - E), ScaleByPowerOfTen's steps: for the ordinary
+  // values its one product by a table power, inline; else all its steps.
+  const unsigned n = static_cast<unsigned>(17 - e);
+  const Extended y = TakesTablePower(b, n) ? MultiplyNormals(MagnitudeOf(b), kFlaggedPowers[n].power.divisor)
+                                           : ScaleByPowerOfTen(MagnitudeOf(b), 17 - e).value;
+  return DigitsOfScaled(y, e, exponent);
 }
 
 // The digit string of a finite non-zero value.
@@ -337,8 +347,7 @@ constexpr auto kExponentTexts = [] {
 //   0.5 -> " 5.00000000000000E-0001"     -1234.5 -> "-1.23450000000000E+0003"
 [[gnu::always_inline]] inline int WriteFifteenDigitForm(bool negative, std::uint64_t digits,
                                                         int e, char* out) {
-  std::uint64_t kept = digits / 1000;
-  if (digits - kept * 1000 >= 500) ++kept;
+  std::uint64_t kept = (digits + 500) / 1000;
   if (kept == 1000000000000000u) {
     kept = 100000000000000u;
     ++e;
@@ -406,9 +415,10 @@ int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
   return WriteFixedForm(negative, digits, e, d, width, out);
 }
 
-// Zero, infinities and NaNs in the 23-character field: the general steps,
-// whose text for width 23 and decimals -1 is always 23 characters (out of
-// line, so that the usual values' path keeps a small frame).
+// The 23-character field of the values that are not ordinary: the
+// general steps, whose text for width 23 and decimals -1 is always 23
+// characters (out of line, so that the ordinary values' path calls
+// nothing and keeps a small frame).
 [[gnu::noinline]] void FormatRareField23(ExtendedBits b, char* out) {
   char text[kRealTextCapacity];
   FormatRealSteps(b, 23, -1, text);
@@ -497,10 +507,17 @@ int FormatReal(Extended value, int width, int decimals, char* out) {
 
 void FormatRealField23(Extended value, char* out) {
   const ExtendedBits b = value.Bits();
-  if (b.significand != 0 && !IsInfinityOrNaN(b)) {
-    int e = 0;
-    const std::uint64_t digits = DigitInteger(b, &e);
-    WriteFifteenDigitForm((b.sign_exponent & 0x8000) != 0, digits, e, out);
+  // FirstExponentEstimate of a normal value, from its exponent field alone
+  // (zero and denormals, field 0, go the general way; the field 0x7FFF of
+  // infinities and NaNs gives an n far outside the table's).
+  const std::int32_t e2 = (b.sign_exponent & 0x7FFF) - 16383;
+  const int e = static_cast<int>((e2 * 19728) >> 16);
+  const unsigned n = static_cast<unsigned>(17 - e);
+  if (TakesTablePower(b, n)) {
+    int exponent = 0;
+    const std::uint64_t digits =
+        DigitsOfScaled(MultiplyNormals(MagnitudeOf(b), kFlaggedPowers[n].power.divisor), e, &exponent);
+    WriteFifteenDigitForm((b.sign_exponent & 0x8000) != 0, digits, exponent, out);
     return;
   }
   FormatRareField23(b, out);

@@ -101,10 +101,12 @@ void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) 
 // and true comes back with *value; any other line is copied into line, as
 // ReadValueLine reads it, for the general steps.
 bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progress, double* value) {
+  if (runtime::AtEndOfText(in)) HaltAtEndOfData(progress);
+  if (runtime::TakeBufferedPlainDecimal(in, value)) return true;
   std::string_view buffered;
-  if (!runtime::AtEndOfText(in) && runtime::TakeBufferedLine(in, buffered)) {
-    // At most 19 digits: within the double range, stored as ExtractNumber
-    // stores it.
+  if (runtime::TakeBufferedLine(in, buffered)) {
+    // (A plain decimal alone was taken above; this test only keeps the
+    // two readings the same should they ever part.)
     if (textnum::PlainDecimalToDouble(buffered, value)) return true;
     line.Assign(buffered);
     return false;

@@ -145,10 +145,10 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
 // product in the 23-character form and a CR LF: kPointBytes characters.
 constexpr std::size_t kPointBytes = 2 * (23 + 2);
 void FormatPointLines(double r, const Direction& direction, char* out) {
-  textnum::FormatRealField23(textnum::MultiplyByDouble(r, direction.sine).value, out);
+  textnum::FormatProductField23(r, direction.sine, out);
   out[23] = '\r';
   out[24] = '\n';
-  textnum::FormatRealField23(textnum::MultiplyByDouble(r, direction.cosine).value, out + 25);
+  textnum::FormatProductField23(r, direction.cosine, out + 25);
   out[48] = '\r';
   out[49] = '\n';
 }

@@ -505,7 +505,10 @@ int FormatReal(Extended value, int width, int decimals, char* out) {
   return FormatRealSteps(value.Bits(), width, decimals, out);
 }
 
-void FormatRealField23(Extended value, char* out) {
+namespace {
+
+// FormatRealField23's steps, inline into its two forms.
+[[gnu::always_inline]] inline void FormatField23(Extended value, char* out) {
   const ExtendedBits b = value.Bits();
   // FirstExponentEstimate of a normal value, from its exponent field alone
   // (zero and denormals, field 0, go the general way; the field 0x7FFF of
@@ -522,6 +525,12 @@ void FormatRealField23(Extended value, char* out) {
   }
   FormatRareField23(b, out);
 }
+
+}  // namespace
+
+void FormatRealField23(Extended value, char* out) { FormatField23(value, out); }
+
+void FormatProductField23(double d, Extended x, char* out) { FormatField23(MultiplyByDouble(d, x).value, out); }
 
 #if defined(__x86_64__)
 void RealToDigits(long double x, char digits[18], int* exponent) {

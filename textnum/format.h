@@ -83,6 +83,12 @@ int FormatReal(Extended value, int width, int decimals, char* out);
 //   2/3 -> " 6.66666666666667E-0001"    1e300 -> " 1.00000000000000E+0300"
 void FormatRealField23(Extended value, char* out);
 
+// FormatRealField23 of the product d * x, MultiplyByDouble(d, x)'s value
+// (a coordinate: a radius times a sine or cosine), the product kept in
+// registers on its way to the digits.
+//   (2.0, 1/3 as an extended value) -> " 6.66666666666667E-0001"
+void FormatProductField23(double d, Extended x, char* out);
+
 #if defined(__x86_64__)
 // The two above for a long double (its bits, the same text), for callers
 // that compute with the x87: they clear the x87 and SSE flags the caller

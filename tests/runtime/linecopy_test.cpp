@@ -93,10 +93,10 @@ std::vector<Input> HardInputs() {
   };
 }
 
-// Reads a file to its end the general way or the direct way, and records
-// each line and whether the end followed. max -1 reads whole lines.
-std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t size, int max, bool direct,
-                                      int* direct_count) {
+// Reads a file through a buffer of the given size to its end, a line a
+// call of take_line (which records it), and records what follows the end.
+template <typename TakeLine>
+std::vector<std::string> ReadToEnd(const std::string& path, std::uint32_t size, TakeLine take_line) {
   std::vector<char> buffer(size);
   TextFile file;
   AssignFile(file, path);
@@ -104,6 +104,19 @@ std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t siz
   OpenForReading(file);
   std::vector<std::string> lines;
   for (int guard = 0; guard < 10000; ++guard) {
+    take_line(file, lines);
+    if (AtEndOfText(file)) break;
+  }
+  lines.push_back(std::string("next: ") + ReadChar(file));
+  CloseFile(file);
+  return lines;
+}
+
+// Reads a file to its end the general way or the direct way, and records
+// each line and whether the end followed. max -1 reads whole lines.
+std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t size, int max, bool direct,
+                                      int* direct_count) {
+  return ReadToEnd(path, size, [&](TextFile& file, std::vector<std::string>& lines) {
     std::string_view view;
     if (direct && (max < 0 ? TakeBufferedWholeLine(file, view) : TakeBufferedLine(file, view, max))) {
       lines.emplace_back(view);
@@ -124,11 +137,7 @@ std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t siz
       SkipLine(file);
       lines.emplace_back(text.view());
     }
-    if (AtEndOfText(file)) break;
-  }
-  lines.push_back(std::string("next: ") + ReadChar(file));
-  CloseFile(file);
-  return lines;
+  });
 }
 
 TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
@@ -158,18 +167,12 @@ TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
 // decimal alone, else as its text: directly (TakeBufferedPlainDecimal
 // first) or the general way (ReadText, SkipLine, PlainDecimalToDouble).
 std::vector<std::string> ReadAllNumbers(const std::string& path, std::uint32_t size, bool direct, int* direct_count) {
-  std::vector<char> buffer(size);
-  TextFile file;
-  AssignFile(file, path);
-  SetTextBuffer(file, buffer.data(), size);
-  OpenForReading(file);
-  std::vector<std::string> lines;
   const auto number = [](double d) {
     char text[40];
     std::snprintf(text, sizeof text, "number %a", d);
     return std::string(text);
   };
-  for (int guard = 0; guard < 10000; ++guard) {
+  return ReadToEnd(path, size, [&](TextFile& file, std::vector<std::string>& lines) {
     double value = 0;
     if (direct && TakeBufferedPlainDecimal(file, &value)) {
       lines.push_back(number(value));
@@ -180,11 +183,7 @@ std::vector<std::string> ReadAllNumbers(const std::string& path, std::uint32_t s
       SkipLine(file);
       lines.push_back(PlainDecimalToDouble(text.view(), &value) ? number(value) : "text " + std::string(text.view()));
     }
-    if (AtEndOfText(file)) break;
-  }
-  lines.push_back(std::string("next: ") + ReadChar(file));
-  CloseFile(file);
-  return lines;
+  });
 }
 
 TEST(TakeBufferedPlainDecimal, GivesWhatTheLineAndItsNumberGiveThroughEveryBufferSize) {

@@ -101,10 +101,12 @@ void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) 
 // and true comes back with *value; any other line is copied into line, as
 // ReadValueLine reads it, for the general steps.
 bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progress, double* value) {
+  if (runtime::AtEndOfText(in)) HaltAtEndOfData(progress);
+  if (runtime::TakeBufferedPlainDecimal(in, value)) return true;
   std::string_view buffered;
-  if (!runtime::AtEndOfText(in) && runtime::TakeBufferedLine(in, buffered)) {
-    // At most 19 digits: within the double range, stored as ExtractNumber
-    // stores it.
+  if (runtime::TakeBufferedLine(in, buffered)) {
+    // (A plain decimal alone was taken above; this test only keeps the
+    // two readings the same should they ever part.)
     if (textnum::PlainDecimalToDouble(buffered, value)) return true;
     line.Assign(buffered);
     return false;
@@ -143,10 +145,10 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
 // product in the 23-character form and a CR LF: kPointBytes characters.
 constexpr std::size_t kPointBytes = 2 * (23 + 2);
 void FormatPointLines(double r, const Direction& direction, char* out) {
-  textnum::FormatRealField23(textnum::MultiplyByDouble(r, direction.sine).value, out);
+  textnum::FormatProductField23(r, direction.sine, out);
   out[23] = '\r';
   out[24] = '\n';
-  textnum::FormatRealField23(textnum::MultiplyByDouble(r, direction.cosine).value, out + 25);
+  textnum::FormatProductField23(r, direction.cosine, out + 25);
   out[48] = '\r';
   out[49] = '\n';
 }
@@ -182,12 +184,12 @@ void WritePointRun(TextFile& out, const double* radii, const Direction* angles, 
 // fail, StoreAsDouble of the angle, tests its range itself.
 void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
   if (first_curve) {
-    const textnum::Extended min_angle = ext::Of(settings.min_angle);
-    const textnum::Extended sweep = ext::Sub(ext::Of(settings.max_angle), min_angle);
-    const textnum::Extended last = ext::Of(n - 1);
+    const Real min_angle = settings.min_angle;
+    const Real sweep = Real(settings.max_angle) - min_angle;
+    const Real last = n - 1;
     for (int j = 0; j < n; ++j) {
-      const textnum::Extended theta = ext::Add(ext::Mul(sweep, ext::Div(ext::Of(j), last)), min_angle);
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+      const Real theta = sweep * (Real(j) / last) + min_angle;
+      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta.value()));
       WritePointRun(out, points + j, directions + j, 1);
     }
   } else {
@@ -204,9 +206,9 @@ void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool fi
 Direction TurnedDirection(bool alt, double theta) {
   // The turned angle is stored as a double; |pi/2 - theta| cannot leave the
   // double range.
-  if (!alt) theta = ext::ToDouble(ext::Sub(kHalfPi, ext::Of(theta)));
+  if (!alt) theta = (constant::kHalfPi - theta).ToDouble();
   // The sine and cosine nearest the exact ones, from one reduction.
-  const textnum::SinCosPair both = textnum::SinCos(ext::Of(theta));
+  const textnum::SinCosPair both = textnum::SinCos(Real(theta).value());
   return {both.sine, both.cosine};
 }
 
@@ -227,16 +229,16 @@ void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
 }
 
 double ScaleValue(double v, const RunSettings& settings) {
-  const textnum::Extended factor = ext::Of(settings.scale_factor);
   if (v > 0 || settings.scale_factor == 20.0) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
     v = plotfile::Log10OfMagnitude(v);
   } else {
-    v = runtime::StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
+    v = runtime::StoreAsDouble((Real(settings.min) / settings.scale_factor).value());
   }
-  // Stored as a double: 205 beyond the double range (only a value of min's
-  // path can get there).
-  const textnum::DoubleResult scaled = textnum::ToDouble(textnum::Multiply(ext::Of(v), factor).value);
+  // The product in extended precision, stored as a double: 205 beyond the
+  // double range (only a value of min's path can get there). A logarithm's
+  // 40 bits times 10, 20 or 1 are exact: one rounding on the product's bits.
+  const textnum::DoubleResult scaled = textnum::MultiplyToDouble(v, settings.scale_factor);
   if ((scaled.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
   return scaled.value;
 }

@@ -31,29 +31,28 @@ void WriteTrimmedLabel(TextFile& out, const char* text, int length) {
 }  // namespace
 
 void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, double theta) {
-  if (!settings.alt) theta = ext::ToDouble(ext::Sub(kHalfPi, ext::Of(theta)));
-  const textnum::Extended t = ext::Of(theta);
-  const textnum::Extended radius = ext::Of(r);
-  const textnum::Extended shift =
-      ext::Mul(ext::Of(settings.num_circles), ext::Mul(ext::kThreeHundredths, ext::Of(settings.step)));
-  const textnum::Extended sine = textnum::Sin(t);
-  const textnum::Extended cosine = textnum::Cos(t);
-  runtime::WriteReal(out, ext::Sub(ext::Mul(radius, sine), shift));
+  if (!settings.alt) theta = (constant::kHalfPi - theta).ToDouble();
+  const textnum::Extended t = Real(theta).value();
+  const Real radius = r;
+  const Real shift = Real(settings.num_circles) * (constant::k0_03 * settings.step);
+  const Real sine = textnum::Sin(t);
+  const Real cosine = textnum::Cos(t);
+  runtime::WriteReal(out, (radius * sine - shift).value());
   runtime::WriteLineEnd(out);
-  runtime::WriteReal(out, ext::Mul(radius, cosine));
+  runtime::WriteReal(out, (radius * cosine).value());
   runtime::WriteLineEnd(out);
 }
 
 void WritePolarGrid(TextFile& out, const RunSettings& settings) {
-  const textnum::Extended circles = ext::Of(settings.num_circles);
-  const textnum::Extended step = ext::Of(settings.step);
+  const Real circles = settings.num_circles;
+  const Real step = settings.step;
   // Every spoke is 20 % longer than the outermost circle; its label sits a
   // further 5 % out.
-  const double grid_radius = runtime::StoreAsDouble(ext::Mul(ext::kOnePointTwo, ext::Mul(circles, step)));
-  const double label_radius = runtime::StoreAsDouble(ext::Mul(ext::kOnePointZeroFive, ext::Of(grid_radius)));
+  const double grid_radius = runtime::StoreAsDouble((constant::k1_2 * (circles * step)).value());
+  const double label_radius = runtime::StoreAsDouble((constant::k1_05 * grid_radius).value());
 
   for (int k = 0; k <= 35; ++k) {
-    const double theta = runtime::StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(10 * k)), ext::k180));
+    const double theta = runtime::StoreAsDouble((constant::kPi * Real(10 * k) / constant::k180).value());
     if (k % 3 == 0) {
       plotfile::WriteLabelFlag(out);
       WriteGridLabelPoint(out, settings, label_radius, theta);
@@ -75,27 +74,27 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
 
   // The circle labels stand beside the point (0, i * step) of their circle,
   // with or without alt.
-  const textnum::Extended label_x = ext::Mul(circles, ext::Mul(ext::kHundredth, step));
-  const textnum::Extended label_y_shift = ext::Mul(circles, ext::Mul(ext::kThreeHundredths, step));
+  const Real label_x = circles * (constant::k0_01 * step);
+  const Real label_y_shift = circles * (constant::k0_03 * step);
   // Every circle has its points at the same 361 angles, 0 to 360 degrees.
   static Direction directions[361];
   if (settings.num_circles > 0) {
     for (int j = 0; j <= 360; ++j) {
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(j)), ext::k180)));
+      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble((constant::kPi * Real(j) / constant::k180).value()));
     }
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
     runtime::CheckBreakKey();  // thousands of circles take a while
     plotfile::WriteLabelFlag(out);
-    runtime::WriteReal(out, label_x);
+    runtime::WriteReal(out, label_x.value());
     runtime::WriteLineEnd(out);
-    runtime::WriteReal(out, ext::Add(label_y_shift, ext::Mul(step, ext::Of(i))));
+    runtime::WriteReal(out, (label_y_shift + step * Real(i)).value());
     runtime::WriteLineEnd(out);
     char text[textnum::kRealTextCapacity];
-    int length = textnum::FormatReal(ext::Add(ext::Mul(ext::Of(i), step), ext::Of(settings.min)), 10, 1, text);
+    int length = textnum::FormatReal((Real(i) * step + settings.min).value(), 10, 1, text);
     WriteTrimmedLabel(out, text, length);
     plotfile::WriteGridCurveHead(out, plotfile::GridLine::kCircle, kCirclePoints);
-    const double radius = runtime::StoreAsDouble(ext::Mul(ext::Of(i), step));
+    const double radius = runtime::StoreAsDouble((Real(i) * step).value());
     {
       platform::MaskedFpSection masked;  // the 361 points need no switch each
       for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius, directions[j]);

@@ -3,7 +3,7 @@
 // labelled circles appended.
 //
 // Numbers: every real the converter stores is a double; every expression is
-// evaluated in the software extended arithmetic (textnum::Extended, the x87
+// evaluated in the software extended arithmetic (textnum::Real, the x87
 // 80-bit format, each operation rounded to nearest) and only then stored.
 // Coordinates are formatted straight from their extended values, without a
 // detour through double.
@@ -19,35 +19,16 @@
 
 namespace rondelay {
 
-// The x87's pi and half of it (textnum/real.h).
-inline constexpr textnum::Extended kPi = textnum::constant::kPi.value();
-inline constexpr textnum::Extended kHalfPi = textnum::constant::kHalfPi.value();
-
-// The operations of the converter's expressions, their flags dropped. No
-// expression of the converter can raise invalid, zero divide or overflow:
-// its operands are finite doubles, small integers and the constants here,
-// whose products, quotients, sums and differences stay far inside the
-// extended range, and no divisor is 0. Its run-time errors come from
-// explicit tests (StoreAsDouble's 205, the six-byte range's 205, the
-// logarithm of 0's 207 or 200, the one-value curve's 207).
-namespace ext {
-using textnum::Extended;
-inline Extended Of(double d) { return textnum::FromDouble(d).value; }
-inline Extended Of(int i) { return textnum::FromInt32(i); }
-inline Extended Add(Extended a, Extended b) { return textnum::Add(a, b).value; }
-inline Extended Sub(Extended a, Extended b) { return textnum::Subtract(a, b).value; }
-inline Extended Mul(Extended a, Extended b) { return textnum::Multiply(a, b).value; }
-inline Extended Div(Extended a, Extended b) { return textnum::Divide(a, b).value; }
-// The value stored as a double, rounded to nearest (in range by the above).
-inline double ToDouble(Extended x) { return textnum::ToDouble(x).value; }
-// The decimal constants of the expressions (textnum/real.h).
-inline constexpr Extended kHundredth = textnum::constant::k0_01.value();
-inline constexpr Extended kThreeHundredths = textnum::constant::k0_03.value();
-inline constexpr Extended kOnePointZeroFive = textnum::constant::k1_05.value();
-inline constexpr Extended kOnePointTwo = textnum::constant::k1_2.value();
-inline constexpr Extended k180 = textnum::constant::k180.value();
-inline constexpr Extended k360 = textnum::constant::k360.value();
-}  // namespace ext
+// Every expression is a textnum::Real expression: each operation rounded
+// once at 64 bits, in the order written. No expression of the converter can
+// raise invalid, zero divide or overflow: its operands are finite doubles,
+// small integers and the decimal constants of textnum::constant, whose
+// products, quotients, sums and differences stay far inside the extended
+// range, and no divisor is 0. Its run-time errors come from explicit tests
+// (StoreAsDouble's 205, the six-byte range's 205, the logarithm of 0's 207
+// or 200, the one-value curve's 207).
+using textnum::Real;
+namespace constant = textnum::constant;
 
 // The point buffer holds one curve: at most this many values.
 inline constexpr int kMaxPoints = 4096;

@@ -142,13 +142,13 @@ void WriteHelpScreen(bool pause) {
 }
 
 bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
-  const textnum::Extended sweep = ext::Sub(ext::Of(max_angle_degrees), ext::Of(min_angle_degrees));
-  const textnum::Extended off = textnum::Abs(ext::Sub(sweep, ext::k360));
-  return textnum::CompareOrdered(off, ext::kHundredth).relation == textnum::Relation::kLess;
+  const Real sweep = Real(max_angle_degrees) - Real(min_angle_degrees);
+  const Real off = textnum::Abs((sweep - constant::k360).value());
+  return off < constant::k0_01;
 }
 
 double DegreesToRadians(double degrees) {
-  return runtime::StoreAsDouble(ext::Div(ext::Mul(ext::Of(degrees), kPi), ext::k180));
+  return runtime::StoreAsDouble((Real(degrees) * constant::kPi / constant::k180).value());
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "textnum/extended_arith.h"
+#include "textnum/parse.h"
 #include "textnum/shorttext.h"
 
 namespace runtime {
@@ -270,6 +271,38 @@ inline bool TakeBufferedLine(TextFile& file, std::string_view& line, int max = t
   if (!TakeBufferedWholeLine(file, line)) return false;
   const std::size_t limit = max < 0 ? 0 : max > textnum::ShortText::kMax ? textnum::ShortText::kMax : static_cast<std::size_t>(max);
   if (line.size() > limit) line = line.substr(0, limit);
+  return true;
+}
+
+// TakeBufferedLine(file, line) followed by textnum::PlainDecimalToDouble
+// of the line, in one scan, for a line that holds a plain decimal alone
+// (the usual data line): the number is converted where it lies and the
+// line taken when the character that stops it is where the line ends, in
+// the same cases as TakeBufferedWholeLine; no search for the line end
+// runs first. In every other case false, with nothing taken: the general
+// reading follows.
+//   buffered "-13.26\r\n7" -> true, the double nearest -13.26; "7" next
+//   buffered "7\x1a"       -> true, 7; the Ctrl-Z stays next
+//   buffered "1e5\r\n" or "A\r\n" or "7\r" (the CR last) -> false
+inline bool TakeBufferedPlainDecimal(TextFile& file, double* value) {
+  const std::string_view buffered = BufferedInput(file);
+  double taken_value = 0;
+  const std::size_t taken = textnum::PlainDecimalPrefixToDouble(buffered, &taken_value);
+  if (taken == 0 || taken == buffered.size()) return false;  // no number, or no stop in the buffer
+  std::size_t next;
+  const char stop = buffered[taken];
+  if (stop == '\n') {
+    next = taken + 1;
+  } else if (stop == '\r') {
+    if (taken + 1 == buffered.size()) return false;  // is a line feed next?
+    next = taken + 1 + (buffered[taken + 1] == '\n' ? 1 : 0);
+  } else if (stop == kCtrlZ) {
+    next = taken;  // the text ends here and the Ctrl-Z stays
+  } else {
+    return false;  // more than a plain decimal on the line
+  }
+  file.position += static_cast<std::uint32_t>(next);
+  *value = taken_value;
   return true;
 }
 

@@ -132,6 +132,12 @@ constexpr Extended Abs(Extended x) {
 //   2^63 + 1 -> itself;   inf -> inf
 constexpr ExtendedResult RoundToInteger(Extended x);
 
+// |x| rounded to the nearest integer (ties to even), for a finite |x|
+// below 2^63: the integer itself, as a rounding of x to an integer gives
+// its magnitude. The digit strings of the number texts take it.
+//   2.5 -> 2;  3.5 -> 4;  -7.5 -> 8;  2^62 + 0.5 -> 2^62;  0.25 -> 0
+constexpr std::uint64_t NearestMagnitude(Extended x);
+
 // The double's value, exact; a signalling NaN flags invalid and comes back
 // quiet (its payload moved to the top of the significand).
 //   1.0 -> 1;  the smallest subnormal 2^-1074 -> 2^-1074 (normal here)
@@ -165,6 +171,17 @@ constexpr DoubleResult ToDouble(Extended x);
 //   (1e308, -1e308) -> +inf, overflow and precision
 constexpr DoubleResult SubtractToDouble(double a, double b);
 
+// a * b for two doubles, worked out in extended precision and stored as a
+// double: ToDouble(Multiply(FromDouble(a), FromDouble(b))), its value and
+// the flags of both steps. Two normal doubles whose exact product has at
+// most 64 significant bits (a logarithm of 40 bits times 10 or 20, say)
+// keep it exactly in the extended step; its one rounding, to a normal
+// double, is then made on the product's bits. Every other pair takes the
+// two steps.
+//   (0.1, 10) -> 1, precision (the product 1 + 2^-54 rounds to 1)
+//   (-1.5, 20) -> -30;  (1e200, 1e200) -> +inf, overflow and precision
+constexpr DoubleResult MultiplyToDouble(double a, double b);
+
 // d * x, the double widened exactly and the product rounded once:
 // Multiply(FromDouble(d).value, x), its value and flags. A normal double
 // and a normal x whose product stays far inside the extended range (their
@@ -173,6 +190,13 @@ constexpr DoubleResult SubtractToDouble(double a, double b);
 //   (3.0, 1/3 as an extended value) -> 1, precision
 //   (0.0, 1) -> +0;  (-0.0, 1) -> -0
 constexpr ExtendedResult MultiplyByDouble(double d, Extended x);
+
+// a * b for two normal operands (exponent fields 1 to 0x7FFE, integer
+// bits set): Multiply(a, b).value, without the tests that send other
+// operands to the general steps. For loops whose operands are normal by
+// construction (a table's powers times a normal value).
+//   (1.5, 2) -> 3;  (1, 1 + 2^-63) -> 1 + 2^-63
+constexpr Extended MultiplyNormals(Extended a, Extended b);
 
 // The integer's value, exact, no flag: 0 -> +0, -2147483648 -> -2^31.
 constexpr Extended FromInt32(std::int32_t i);

@@ -292,6 +292,11 @@ constexpr ExtendedResult MultiplyAny(Extended a, Extended b) {
   return MultiplyAny(a, b);
 }
 
+[[gnu::always_inline]] constexpr Extended MultiplyNormals(Extended a, Extended b) {
+  using namespace extended_detail;
+  return MultiplyFinite(NormalParts(a, a.sign()), NormalParts(b, b.sign())).value;
+}
+
 namespace extended_detail {
 
 // The rounding of a quotient with a normal result: q1 the 64 quotient bits

@@ -56,6 +56,12 @@ constexpr ExtendedResult RoundToInteger(Extended x) {
   return {Make(p.sign, 63 - lz + kBias, n.magnitude << lz), kFlagPrecision};
 }
 
+constexpr std::uint64_t NearestMagnitude(Extended x) {
+  using namespace extended_detail;
+  const Parts p = IsNormal(x) ? NormalParts(x, false) : Unpack(x);
+  return p.kind == Kind::kFinite ? RoundToNearest(p).magnitude : 0;
+}
+
 constexpr ExtendedResult FromDouble(double d) {
   using namespace extended_detail;
   const auto bits = std::bit_cast<std::uint64_t>(d);
@@ -190,6 +196,53 @@ constexpr DoubleResult ToDoubleAny(Extended x) {
     return {Make(((bits >> 63) != 0) != x.sign(), result_field, hi), inexact ? kFlagPrecision : FpFlags{0}};
   }
   return Multiply(FromDouble(d).value, x);
+}
+
+namespace extended_detail {
+
+// MultiplyToDouble's general steps, out of line.
+[[gnu::noinline]] constexpr DoubleResult MultiplyToDoubleInSteps(double a, double b) {
+  const ExtendedResult product = Multiply(FromDouble(a).value, FromDouble(b).value);
+  const DoubleResult stored = ToDouble(product.value);
+  return {stored.value, static_cast<FpFlags>(stored.flags | product.flags)};
+}
+
+}  // namespace extended_detail
+
+// 1. Two normal doubles: the product of their 53-bit significands (the
+//    hidden bit at 52), at bit 104 or 105 of 128. When no bit is set below
+//    the top 64 of it, the extended step is exact.
+// 2. Rounded to 53 bits, ties to even, with the precision flag when bits
+//    are dropped; a result outside the normal doubles goes to step 3.
+// 3. Otherwise the general steps.
+[[gnu::always_inline]] constexpr DoubleResult MultiplyToDouble(double a, double b) {
+  using namespace extended_detail;
+  const auto bits_a = std::bit_cast<std::uint64_t>(a);
+  const auto bits_b = std::bit_cast<std::uint64_t>(b);
+  const auto field_a = static_cast<int>((bits_a >> 52) & 0x7FF);
+  const auto field_b = static_cast<int>((bits_b >> 52) & 0x7FF);
+  if (static_cast<unsigned>(field_a - 1) < 2046u && static_cast<unsigned>(field_b - 1) < 2046u) {
+    constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+    const U128 product = U128{kHidden | (bits_a & (kHidden - 1))} * (kHidden | (bits_b & (kHidden - 1)));
+    const bool top = (product >> 105) != 0;  // the leading bit at 105, else at 104
+    // The 64 bits from the leading one down; the bits below them must be 0.
+    const int below = top ? 42 : 41;
+    if (static_cast<std::uint64_t>(product) << (64 - below) == 0) {
+      const auto m = static_cast<std::uint64_t>(product >> below);
+      const std::uint64_t dropped = m & 0x7FF;
+      std::uint64_t kept = m >> 11;
+      if (dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0)) ++kept;
+      // The field of kept's leading bit (bit 52), a carry to 2^53 adding
+      // one through the sum below.
+      const int field = field_a + field_b - 1023 + (top ? 1 : 0);
+      if (field >= 1 && field + static_cast<int>(kept >> 53) <= 2046) {
+        const std::uint64_t sign = (bits_a ^ bits_b) & (std::uint64_t{1} << 63);
+        const std::uint64_t result = sign + (static_cast<std::uint64_t>(field - 1) << 52) + kept;
+        return {std::bit_cast<double>(result), dropped != 0 ? kFlagPrecision : FpFlags{0}};
+      }
+    }
+  }
+  return MultiplyToDoubleInSteps(a, b);
 }
 
 namespace extended_detail {

@@ -78,143 +78,45 @@ int BinaryExponent(const ExtendedBits& b) {
   return -16382 - __builtin_clzll(b.significand);
 }
 
-// The digit string's arithmetic in integers: a value is sig * 2^exp with
-// bit 63 of sig set; each product and quotient is formed exactly and rounded
-// to 64 bits, to nearest with ties to even, as the x87 rounds in extended
-// precision. No floating-point instruction runs: no flag is raised and no
-// setting read, so no masked section is needed.
-struct SoftExtended {
-  std::uint64_t sig;
-  int exp;
-};
-using Wide = unsigned __int128;
-
-constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-
-// A finite non-zero magnitude, denormals normalized.
-SoftExtended Unpack(const ExtendedBits& b) {
-  const int field = b.sign_exponent & 0x7FFF;
-  if (field != 0) return {b.significand, field - 16383 - 63};
-  const int shift = __builtin_clzll(b.significand);
-  return {b.significand << shift, -16382 - 63 - shift};
-}
-
-// v * 2^exp (v non-zero) rounded to 64 significant bits.
-[[gnu::always_inline]] constexpr SoftExtended RoundWide(Wide v, int exp) {
-  const std::uint64_t high = static_cast<std::uint64_t>(v >> 64);
-  const int lz = high != 0 ? __builtin_clzll(high)
-                           : 64 + __builtin_clzll(static_cast<std::uint64_t>(v));
-  v <<= lz;
-  std::uint64_t sig = static_cast<std::uint64_t>(v >> 64);
-  const std::uint64_t rest = static_cast<std::uint64_t>(v);
-  exp = exp - lz + 64;
-  if (rest > kTopBit || (rest == kTopBit && (sig & 1) != 0)) {
-    if (++sig == 0) {
-      sig = kTopBit;
-      ++exp;
-    }
-  }
-  return {sig, exp};
-}
-
-[[gnu::always_inline]] constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) {
-  return RoundWide(static_cast<Wide>(a.sig) * b.sig, a.exp + b.exp);
-}
-
-// a / b: a quotient of 64 bits (a.sig shifted by 63 or 64 places), then the
-// remainder decides the rounding.
-SoftExtended Divide(SoftExtended a, SoftExtended b) {
-  const int shift = a.sig >= b.sig ? 63 : 64;
-  const Wide numerator = static_cast<Wide>(a.sig) << shift;
-  std::uint64_t q = static_cast<std::uint64_t>(numerator / b.sig);
-  const std::uint64_t rest = static_cast<std::uint64_t>(numerator - static_cast<Wide>(q) * b.sig);
-  const Wide twice_rest = static_cast<Wide>(rest) << 1;
-  int exp = a.exp - b.exp - shift;
-  if (twice_rest > b.sig || (twice_rest == b.sig && (q & 1) != 0)) {
-    if (++q == 0) {
-      q = kTopBit;
-      ++exp;
-    }
-  }
-  return {q, exp};
-}
-
-// The table constants as significand and exponent: 10^0 .. 10^7, and the
-// ten of kBigPowers (their hexadecimal literals, normalized).
-constexpr SoftExtended Normalized(std::uint64_t sig, int exp) {
+// The table constants: the exact powers 10^0 .. 10^7, and the extended
+// values nearest to 10^(8 * 2^k), k = 0 .. 9, each written as its 64-bit
+// significand and binary exponent (the exact power rounded to 64
+// significant bits, ties to even; 10^8 and 10^16 are exact).
+constexpr Extended PowerOf(std::uint64_t sig, int exp) {
   const int lz = std::countl_zero(sig);
-  return {sig << lz, exp - lz};
+  return Extended::FromBits({sig << lz, static_cast<std::uint16_t>(16383 + 63 + exp - lz)});
 }
-constexpr SoftExtended kSoftSmallPowers[8] = {
-    Normalized(1, 0),     Normalized(10, 0),     Normalized(100, 0),     Normalized(1000, 0),
-    Normalized(10000, 0), Normalized(100000, 0), Normalized(1000000, 0), Normalized(10000000, 0)};
-constexpr SoftExtended kSoftBigPowers[10] = {
-    Normalized(0x5f5e100, 0),           Normalized(0x2386f26fc10000, 0),
-    Normalized(0x9dc5ada82b70b59e, 43),  Normalized(0xc2781f49ffcfa6d5, 149),
-    Normalized(0x93ba47c980e98ce0, 362), Normalized(0xaa7eebfb9df9de8e, 787),
-    Normalized(0xe319a0aea60e91c7, 1637), Normalized(0xc976758681750c17, 3338),
-    Normalized(0x9e8b3b5dc53d5de5, 6740), Normalized(0xc46052028a20979b, 13543)};
+constexpr Extended kExtendedSmallPowers[8] = {PowerOf(1, 0),     PowerOf(10, 0),     PowerOf(100, 0),
+                                              PowerOf(1000, 0),  PowerOf(10000, 0),  PowerOf(100000, 0),
+                                              PowerOf(1000000, 0), PowerOf(10000000, 0)};
+constexpr Extended kExtendedBigPowers[10] = {
+    PowerOf(0x5f5e100, 0),            PowerOf(0x2386f26fc10000, 0),     PowerOf(0x9dc5ada82b70b59e, 43),
+    PowerOf(0xc2781f49ffcfa6d5, 149), PowerOf(0x93ba47c980e98ce0, 362), PowerOf(0xaa7eebfb9df9de8e, 787),
+    PowerOf(0xe319a0aea60e91c7, 1637), PowerOf(0xc976758681750c17, 3338), PowerOf(0x9e8b3b5dc53d5de5, 6740),
+    PowerOf(0xc46052028a20979b, 13543)};
 
-// 10^a as ScaleByPowerOfTen forms it (a < 8192): 10^(a mod 8) times the
-// big powers of a's higher bits, each product rounded.
-constexpr SoftExtended SoftPowerOfTen(unsigned a) {
-  SoftExtended p = kSoftSmallPowers[a & 7u];
-  unsigned bits = a >> 3;
-  for (int k = 0; bits != 0; ++k, bits >>= 1) {
-    if ((bits & 1u) != 0) p = Multiply(p, kSoftBigPowers[k]);
+// 10^a as ScaleByPowerOfTen forms it, with the flags of its steps and its
+// reciprocal for DivideBy, worked out once for a < 64 (the same products:
+// a table, not a shortcut). The digit strings scale by the same powers.
+struct FlaggedPower {
+  ExtendedReciprocal power;
+  FpFlags flags;
+};
+constexpr auto kFlaggedPowers = [] {
+  std::array<FlaggedPower, 64> table{};
+  for (unsigned a = 0; a < table.size(); ++a) {
+    Extended p = kExtendedSmallPowers[a & 7u];
+    FpFlags flags = 0;
+    for (unsigned k = 0, bits = a >> 3; bits != 0; ++k, bits >>= 1) {
+      if ((bits & 1u) == 0) continue;
+      const ExtendedResult product = Multiply(p, kExtendedBigPowers[k]);
+      p = product.value;
+      flags = static_cast<FpFlags>(flags | product.flags);
+    }
+    table[a] = {ReciprocalOf(p), flags};
   }
-  return p;
-}
-
-// The same products for the powers most numbers need, worked out once
-// (10^0 .. 10^63, the same roundings: a table, not a shortcut).
-constexpr auto kSoftPowerTable = [] {
-  std::array<SoftExtended, 64> table{};
-  for (unsigned a = 0; a < table.size(); ++a) table[a] = SoftPowerOfTen(a);
   return table;
 }();
-
-// ScaleByPowerOfTen's steps for the n of the digit string (|n| < 5000, so
-// after the 10^4096 step the table reaches 10^2048 at most).
-SoftExtended SoftScale(SoftExtended x, int n) {
-  if (n > 4096) {
-    x = Multiply(x, kSoftBigPowers[9]);
-    n -= 4096;
-  } else if (n < -4096) {
-    x = Divide(x, kSoftBigPowers[9]);
-    n += 4096;
-  }
-  if (n == 0) return x;
-  const unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  const SoftExtended p = a < kSoftPowerTable.size() ? kSoftPowerTable[a] : SoftPowerOfTen(a);
-  return n > 0 ? Multiply(x, p) : Divide(x, p);
-}
-
-// The table constants as extended values, for the flagged scaling.
-constexpr Extended ExtendedOf(SoftExtended s) {
-  return Extended::FromBits({s.sig, static_cast<std::uint16_t>(16383 + 63 + s.exp)});
-}
-constexpr auto kExtendedSmallPowers = [] {
-  std::array<Extended, 8> table{};
-  for (unsigned a = 0; a < table.size(); ++a) table[a] = ExtendedOf(kSoftSmallPowers[a]);
-  return table;
-}();
-constexpr auto kExtendedBigPowers = [] {
-  std::array<Extended, 10> table{};
-  for (unsigned k = 0; k < table.size(); ++k) table[k] = ExtendedOf(kSoftBigPowers[k]);
-  return table;
-}();
-
-// The integer nearest y (ties to even), for 1 <= y < 2^63.
-std::uint64_t NearestInteger(SoftExtended y) {
-  const int s = -y.exp;
-  if (s <= 0) return y.sig << -s;
-  std::uint64_t integer = y.sig >> s;
-  const std::uint64_t rest = y.sig & ((std::uint64_t{1} << s) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (s - 1);
-  if (rest > half || (rest == half && (integer & 1) != 0)) ++integer;
-  return integer;
-}
 
 // The first estimate of the decimal exponent E of a finite non-zero value:
 // e2 * log10(2), with log10(2) cut to 16 fraction bits (19728 / 65536), the
@@ -227,37 +129,17 @@ std::uint64_t NearestInteger(SoftExtended y) {
   return static_cast<int>(product >> 16);
 }
 
-// The scaling of most values: a normal x with 1 <= n < 64 is multiplied by
-// 10^n from the table, rounded as Multiply rounds. Both significands have
-// their top bit set, so the product's leading bit is bit 127 or 126.
-[[gnu::always_inline]] inline SoftExtended ScaleByTablePower(const ExtendedBits& b, unsigned n) {
-  const SoftExtended p = kSoftPowerTable[n];
-  Wide product = static_cast<Wide>(b.significand) * p.sig;
-  const int lz = static_cast<int>(~static_cast<std::uint64_t>(product >> 127) & 1);
-  product <<= lz;
-  std::uint64_t sig = static_cast<std::uint64_t>(product >> 64);
-  const std::uint64_t rest = static_cast<std::uint64_t>(product);
-  int exp = (b.sign_exponent & 0x7FFF) - 16383 - 63 + p.exp + 64 - lz;
-  if (rest > kTopBit || (rest == kTopBit && (sig & 1) != 0)) {
-    if (++sig == 0) {
-      sig = kTopBit;
-      ++exp;
-    }
-  }
-  return {sig, exp};
+// The ordinary values: normal, from about 1e-46 to 1e17, whose y below is
+// one product by a table power, n = 17 - E from 1 to 63.
+[[gnu::always_inline]] inline bool TakesTablePower(const ExtendedBits& b, unsigned n) {
+  const int field = b.sign_exponent & 0x7FFF;
+  return field != 0 && (b.significand >> 63) != 0 && n - 1 < kFlaggedPowers.size() - 1;
 }
 
-// The digit string of a finite non-zero value as an integer below 10^18
-// (its 18 digits with leading zeros), and its exponent E.
-[[gnu::always_inline]] inline std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
-  int e = FirstExponentEstimate(b);
-  // y := x * 10^(17 - E): for the values of ordinary size (normal, from
-  // about 1e-46 to 1e17) one product by a table power, else the general
-  // steps.
-  const int field = b.sign_exponent & 0x7FFF;
-  const unsigned n = static_cast<unsigned>(17 - e);
-  const bool table_power = field != 0 && (b.significand >> 63) != 0 && n - 1 < kSoftPowerTable.size() - 1;
-  SoftExtended y = table_power ? ScaleByTablePower(b, n) : SoftScale(Unpack(b), 17 - e);
+// The digit string as an integer from y = |x| * 10^(17 - E), the first
+// estimate E: y lies between 10^16 and 2.4 * 10^18, a normal value whose
+// integer part has 54 to 61 bits.
+[[gnu::always_inline]] inline std::uint64_t DigitsOfScaled(Extended y, int e, int* exponent) {
   // y is rounded to an integer (nearest, ties to even); if that reaches
   // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
   // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
@@ -276,20 +158,37 @@ std::uint64_t NearestInteger(SoftExtended y) {
   // (4/10 and 6/10 stay below and above it) and 9/10 stays below 1, so the
   // quotient rounded to an integer is q, plus one above the half or at it
   // with q odd: the same integer as the rounded quotient's.
-  const int s = -y.exp;
+  const int s = 16383 + 63 - y.exponent_field();
+  const std::uint64_t rounded = NearestMagnitude(y);
   *exponent = e;
-  if (s >= 1 && s <= 4 && y.sig >= std::uint64_t{1999999999999999999u} << (s - 1)) {
-    const std::uint64_t rounded = NearestInteger(y);
+  if (s >= 1 && s <= 4 && y.significand() >= std::uint64_t{1999999999999999999u} << (s - 1)) {
     const std::uint64_t q = rounded / 10;
     const std::uint64_t r = rounded - q * 10;
     *exponent = e + 1;
     return q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
   }
-  return NearestInteger(y);
+  return rounded;
+}
+
+// |x| as an extended value.
+[[gnu::always_inline]] inline Extended MagnitudeOf(const ExtendedBits& b) {
+  return Extended::FromBits({b.significand, static_cast<std::uint16_t>(b.sign_exponent & 0x7FFF)});
+}
+
+// The digit string of a finite non-zero value as an integer below 10^18
+// (its 18 digits with leading zeros), and its exponent E.
+[[gnu::always_inline]] inline std::uint64_t DigitInteger(const ExtendedBits& b, int* exponent) {
+  const int e = FirstExponentEstimate(b);
+  // y := |x| * 10^(17 - E), ScaleByPowerOfTen's steps: for the ordinary
+  // values its one product by a table power, inline; else all its steps.
+  const unsigned n = static_cast<unsigned>(17 - e);
+  const Extended y = TakesTablePower(b, n) ? MultiplyNormals(MagnitudeOf(b), kFlaggedPowers[n].power.divisor)
+                                           : ScaleByPowerOfTen(MagnitudeOf(b), 17 - e).value;
+  return DigitsOfScaled(y, e, exponent);
 }
 
 // The digit string of a finite non-zero value.
-void RealToDigitsSoft(const ExtendedBits& b, char digits[18], int* exponent) {
+void DigitString(const ExtendedBits& b, char digits[18], int* exponent) {
   WriteEighteenDigits(DigitInteger(b, exponent), digits);
 }
 
@@ -423,8 +322,7 @@ constexpr auto kExponentTexts = [] {
 //   0.5 -> " 5.00000000000000E-0001"     -1234.5 -> "-1.23450000000000E+0003"
 [[gnu::always_inline]] inline int WriteFifteenDigitForm(bool negative, std::uint64_t digits,
                                                         int e, char* out) {
-  std::uint64_t kept = digits / 1000;
-  if (digits - kept * 1000 >= 500) ++kept;
+  std::uint64_t kept = (digits + 500) / 1000;
   if (kept == 1000000000000000u) {
     kept = 100000000000000u;
     ++e;
@@ -479,7 +377,7 @@ int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
   std::memset(digits, '0', sizeof digits);
   int e = 0;
   if (b.significand != 0) {
-    RealToDigitsSoft(b, digits, &e);
+    DigitString(b, digits, &e);
     // Step 5: Round the string to the digits the form keeps: -D for the
     // exponent form, D + E + 1 for the fixed form, which gives way to the
     // 18-digit exponent form when E is 36 or more.
@@ -492,9 +390,10 @@ int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
   return WriteFixedForm(negative, digits, e, d, width, out);
 }
 
-// Zero, infinities and NaNs in the 23-character field: the general steps,
-// whose text for width 23 and decimals -1 is always 23 characters (out of
-// line, so that the usual values' path keeps a small frame).
+// The 23-character field of the values that are not ordinary: the
+// general steps, whose text for width 23 and decimals -1 is always 23
+// characters (out of line, so that the ordinary values' path calls
+// nothing and keeps a small frame).
 [[gnu::noinline]] void FormatRareField23(ExtendedBits b, char* out) {
   char text[kRealTextCapacity];
   FormatRealSteps(b, 23, -1, text);
@@ -502,29 +401,6 @@ int FormatRealSteps(ExtendedBits b, int width, int decimals, char* out) {
 }
 
 }  // namespace
-
-// 10^a as ScaleByPowerOfTen forms it below, with the flags of its steps and
-// its reciprocal for DivideBy, worked out once for a < 64 (the same
-// products: a table, not a shortcut).
-struct FlaggedPower {
-  ExtendedReciprocal power;
-  FpFlags flags;
-};
-constexpr auto kFlaggedPowers = [] {
-  std::array<FlaggedPower, 64> table{};
-  for (unsigned a = 0; a < table.size(); ++a) {
-    Extended p = kExtendedSmallPowers[a & 7u];
-    FpFlags flags = 0;
-    for (unsigned k = 0, bits = a >> 3; bits != 0; ++k, bits >>= 1) {
-      if ((bits & 1u) == 0) continue;
-      const ExtendedResult product = Multiply(p, kExtendedBigPowers[k]);
-      p = product.value;
-      flags = static_cast<FpFlags>(flags | product.flags);
-    }
-    table[a] = {ReciprocalOf(p), flags};
-  }
-  return table;
-}();
 
 ExtendedResult ScaleByPowerOfTen(Extended x, int n) {
   FpFlags flags = 0;
@@ -569,7 +445,7 @@ void RealToDigits(Extended x, char digits[18], int* exponent) {
     std::memset(digits, '0', 18);
     *exponent = 0;
   } else {
-    RealToDigitsSoft(b, digits, exponent);
+    DigitString(b, digits, exponent);
   }
 }
 
@@ -577,16 +453,32 @@ int FormatReal(Extended value, int width, int decimals, char* out) {
   return FormatRealSteps(value.Bits(), width, decimals, out);
 }
 
-void FormatRealField23(Extended value, char* out) {
+namespace {
+
+// FormatRealField23's steps, inline into its two forms.
+[[gnu::always_inline]] inline void FormatField23(Extended value, char* out) {
   const ExtendedBits b = value.Bits();
-  if (b.significand != 0 && !IsInfinityOrNaN(b)) {
-    int e = 0;
-    const std::uint64_t digits = DigitInteger(b, &e);
-    WriteFifteenDigitForm((b.sign_exponent & 0x8000) != 0, digits, e, out);
+  // FirstExponentEstimate of a normal value, from its exponent field alone
+  // (zero and denormals, field 0, go the general way; the field 0x7FFF of
+  // infinities and NaNs gives an n far outside the table's).
+  const std::int32_t e2 = (b.sign_exponent & 0x7FFF) - 16383;
+  const int e = static_cast<int>((e2 * 19728) >> 16);
+  const unsigned n = static_cast<unsigned>(17 - e);
+  if (TakesTablePower(b, n)) {
+    int exponent = 0;
+    const std::uint64_t digits =
+        DigitsOfScaled(MultiplyNormals(MagnitudeOf(b), kFlaggedPowers[n].power.divisor), e, &exponent);
+    WriteFifteenDigitForm((b.sign_exponent & 0x8000) != 0, digits, exponent, out);
     return;
   }
   FormatRareField23(b, out);
 }
+
+}  // namespace
+
+void FormatRealField23(Extended value, char* out) { FormatField23(value, out); }
+
+void FormatProductField23(double d, Extended x, char* out) { FormatField23(MultiplyByDouble(d, x).value, out); }
 
 int FormatInteger(std::int32_t value, int width, char* out) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);

@@ -73,6 +73,12 @@ int FormatReal(Extended value, int width, int decimals, char* out);
 //   2/3 -> " 6.66666666666667E-0001"    1e300 -> " 1.00000000000000E+0300"
 void FormatRealField23(Extended value, char* out);
 
+// FormatRealField23 of the product d * x, MultiplyByDouble(d, x)'s value
+// (a coordinate: a radius times a sine or cosine), the product kept in
+// registers on its way to the digits.
+//   (2.0, 1/3 as an extended value) -> " 6.66666666666667E-0001"
+void FormatProductField23(double d, Extended x, char* out);
+
 // FormatInteger(value, width): plain decimal, right-aligned in the field.
 //   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";
 //   (-2147483648, 0) -> "-2147483648" (11 characters, the longest own text).

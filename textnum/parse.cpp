@@ -181,7 +181,9 @@ struct PlainDecimal {
   bool negative;
 };
 
-[[gnu::always_inline]] inline bool TakePlainDecimalApart(std::string_view text, PlainDecimal* parts) {
+// The plain decimal at the start of text, up to the first character that
+// cannot continue it: how many characters it takes, 0 when it is none.
+[[gnu::always_inline]] inline std::size_t TakePlainDecimalPrefix(std::string_view text, PlainDecimal* parts) {
   // Step 1: The sign.
   std::size_t i = 0;
   const std::size_t length = text.size();
@@ -192,10 +194,9 @@ struct PlainDecimal {
   }
 
   // Step 2: The digits before the point, then the point and the digits
-  // after it; anything else refuses the text. 1 to 19 digits in all, so
-  // the integer of all of them is below 10^19 < 2^64 and the fraction
-  // digits number at most 19 (a longer text may have wrapped the integer:
-  // TextToReal reads it).
+  // after it. 1 to 19 digits in all, so the integer of all of them is
+  // below 10^19 < 2^64 and the fraction digits number at most 19 (a
+  // longer text may have wrapped the integer: TextToReal reads it).
   std::uint64_t digits = 0;
   const std::size_t first = i;
   for (; i < length; ++i) {  // the digits before the point
@@ -205,47 +206,38 @@ struct PlainDecimal {
   }
   std::size_t count = i - first;
   std::size_t fraction_digits = 0;
-  if (i < length) {
-    if (text[i] != '.') return false;
+  if (i < length && text[i] == '.') {
     const std::size_t point = ++i;
     for (; i < length; ++i) {  // and after it
       const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-      if (digit >= 10) return false;
+      if (digit >= 10) break;
       digits = digits * 10 + digit;
     }
     fraction_digits = i - point;
     count += fraction_digits;
   }
-  if (count == 0 || count > 19) return false;
+  if (count == 0 || count > 19) return 0;
   *parts = {digits, fraction_digits, negative};
+  return i;
+}
+
+// The whole text a plain decimal.
+[[gnu::always_inline]] inline bool TakePlainDecimalApart(std::string_view text, PlainDecimal* parts) {
+  PlainDecimal taken{};
+  if (TakePlainDecimalPrefix(text, &taken) != text.size() || text.empty()) return false;
+  *parts = taken;
   return true;
 }
 
-}  // namespace
-
-bool PlainDecimalToReal(std::string_view text, Extended* value) {
-  PlainDecimal parts{};
-  if (!TakePlainDecimalApart(text, &parts)) return false;
-  // Step 3: The exact integer over the exact power: TextToReal's
-  // accumulation (exact below its 64-bit limit) and its scaling by
-  // 10^-fraction_digits, one rounded quotient; then the sign.
-  Extended result = ExactExtended(parts.digits);
-  if (parts.fraction_digits != 0) result = DivideBy(result, kExactPowersOfTen[parts.fraction_digits]).value;
-  if (parts.negative) result = Negate(result);
-  *value = result;
-  return true;
-}
-
-bool PlainDecimalToDouble(std::string_view text, double* value) {
+// Step 3: the parts' value as a double: the exact integer over the exact
+// power, its two roundings made on its bits at once.
+[[gnu::always_inline]] inline double PlainDecimalPartsToDouble(const PlainDecimal& parts) {
   using namespace extended_detail;
-  PlainDecimal parts{};
-  if (!TakePlainDecimalApart(text, &parts)) return false;
   const std::uint64_t sign = parts.negative ? std::uint64_t{1} << 63 : 0;
   if (parts.fraction_digits == 0 || parts.digits == 0) {
     // An integer: exact in extended precision, rounded once.
     const double magnitude = ToDouble(ExactExtended(parts.digits)).value;
-    *value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
-    return true;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
   }
   // The 64 quotient bits of digits / 10^f and the remainder (DivideBy's
   // steps), rounded to 64 bits as RoundQuotient rounds (ties to even), then
@@ -266,8 +258,36 @@ bool PlainDecimalToDouble(std::string_view text, double* value) {
   const std::uint64_t dropped = q & 0x7FF;
   std::uint64_t kept = q >> 11;
   if (dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0)) ++kept;
-  *value = std::bit_cast<double>(sign + (static_cast<std::uint64_t>(e + 1023 - 1) << 52) + kept);
+  return std::bit_cast<double>(sign + (static_cast<std::uint64_t>(e + 1023 - 1) << 52) + kept);
+}
+
+}  // namespace
+
+bool PlainDecimalToReal(std::string_view text, Extended* value) {
+  PlainDecimal parts{};
+  if (!TakePlainDecimalApart(text, &parts)) return false;
+  // Step 3: The exact integer over the exact power: TextToReal's
+  // accumulation (exact below its 64-bit limit) and its scaling by
+  // 10^-fraction_digits, one rounded quotient; then the sign.
+  Extended result = ExactExtended(parts.digits);
+  if (parts.fraction_digits != 0) result = DivideBy(result, kExactPowersOfTen[parts.fraction_digits]).value;
+  if (parts.negative) result = Negate(result);
+  *value = result;
   return true;
+}
+
+bool PlainDecimalToDouble(std::string_view text, double* value) {
+  PlainDecimal parts{};
+  if (!TakePlainDecimalApart(text, &parts)) return false;
+  *value = PlainDecimalPartsToDouble(parts);
+  return true;
+}
+
+std::size_t PlainDecimalPrefixToDouble(std::string_view text, double* value) {
+  PlainDecimal parts{};
+  const std::size_t taken = TakePlainDecimalPrefix(text, &parts);
+  if (taken != 0) *value = PlainDecimalPartsToDouble(parts);
+  return taken;
 }
 
 std::uint16_t TextToInteger(std::string_view text, std::int32_t* value) {

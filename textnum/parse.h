@@ -72,4 +72,17 @@ bool PlainDecimalToDouble(std::string_view text, double* value);
 //   "4.00000000000000E+4901"   -> false (beyond the exponents taken)
 bool ExponentFormToReal(std::string_view text, Extended* value);
 
+// PlainDecimalToDouble of the plain decimal at the start of text, for a
+// reader that has not yet found where its line ends: the number runs to
+// the first character that cannot continue it (anything but a digit, or
+// the point once). Returns how many characters it took, with *value set,
+// or 0 with *value untouched when they are no plain decimal (no digit, or
+// more than 19). The caller checks what stops it: when that is where the
+// line ends, the line held the plain decimal alone, and *value is
+// PlainDecimalToDouble's value of it.
+//   "-13.26\r\n" -> 6, the double nearest -13.26;  "7.\n" -> 2, 7
+//   "1e5\r\n" -> 1, 1 (the 'e' stops it: no line end, the caller's test
+//   fails);  "-.\r\n" -> 0;  "" -> 0
+std::size_t PlainDecimalPrefixToDouble(std::string_view text, double* value);
+
 }  // namespace textnum

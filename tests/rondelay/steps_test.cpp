@@ -49,12 +49,12 @@ textnum::Extended Bits(long double x) { return x87::Ex(x); }
 
 TEST(Angles, PiIsTheExtendedValueNearestPi) {
   // 0xC90FDAA22168C235 x 2^-62; a double pi would end in ...C234C4C6628B80DC1CD1.
-  EXPECT_EQ(rondelay::kPi.significand(), 0xC90FDAA22168C235u);
-  EXPECT_EQ(rondelay::kPi.sign_exponent(), 0x4000u);
-  EXPECT_TRUE(textnum::SameBits(rondelay::kHalfPi, textnum::Extended::FromBits({0xC90FDAA22168C235u, 0x3FFF})));
+  EXPECT_EQ(textnum::constant::kPi.value().significand(), 0xC90FDAA22168C235u);
+  EXPECT_EQ(textnum::constant::kPi.value().sign_exponent(), 0x4000u);
+  EXPECT_TRUE(textnum::SameBits(textnum::constant::kHalfPi.value(), textnum::Extended::FromBits({0xC90FDAA22168C235u, 0x3FFF})));
 #if defined(__x86_64__)
-  EXPECT_TRUE(textnum::SameBits(rondelay::kPi, Bits(acosl(-1.0L))));
-  EXPECT_TRUE(textnum::SameBits(rondelay::kHalfPi, Bits(acosl(-1.0L) / 2)));
+  EXPECT_TRUE(textnum::SameBits(textnum::constant::kPi.value(), Bits(acosl(-1.0L))));
+  EXPECT_TRUE(textnum::SameBits(textnum::constant::kHalfPi.value(), Bits(acosl(-1.0L) / 2)));
 #endif
 }
 
@@ -67,12 +67,12 @@ TEST(Angles, ConstantsAreTheExtendedLiterals) {
     long double literal;
     const char* why;
   } cases[] = {
-      {rondelay::ext::kHundredth, 0.01L, "the circle labels' x and the full-turn tolerance"},
-      {rondelay::ext::kThreeHundredths, 0.03L, "the label shifts"},
-      {rondelay::ext::kOnePointZeroFive, 1.05L, "the spoke labels' radius"},
-      {rondelay::ext::kOnePointTwo, 1.2L, "the spokes' length"},
-      {rondelay::ext::k180, 180.0L, "degrees to radians"},
-      {rondelay::ext::k360, 360.0L, "the full turn"},
+      {textnum::constant::k0_01.value(), 0.01L, "the circle labels' x and the full-turn tolerance"},
+      {textnum::constant::k0_03.value(), 0.03L, "the label shifts"},
+      {textnum::constant::k1_05.value(), 1.05L, "the spoke labels' radius"},
+      {textnum::constant::k1_2.value(), 1.2L, "the spokes' length"},
+      {textnum::constant::k180.value(), 180.0L, "degrees to radians"},
+      {textnum::constant::k360.value(), 360.0L, "the full turn"},
   };
   for (const auto& c : cases) EXPECT_TRUE(textnum::SameBits(c.constant, Bits(c.literal))) << c.why;
 }

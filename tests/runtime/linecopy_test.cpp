@@ -4,6 +4,7 @@
 // lines, consume the same characters and hand the OS the same blocks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/runtime/helpers.h"
 #include "tests/support/guarded.h"
 #include "runtime/textfile.h"
+#include "textnum/parse.h"
 
 using namespace textnum;
 using namespace runtime;
@@ -91,10 +93,10 @@ std::vector<Input> HardInputs() {
   };
 }
 
-// Reads a file to its end the general way or the direct way, and records
-// each line and whether the end followed. max -1 reads whole lines.
-std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t size, int max, bool direct,
-                                      int* direct_count) {
+// Reads a file through a buffer of the given size to its end, a line a
+// call of take_line (which records it), and records what follows the end.
+template <typename TakeLine>
+std::vector<std::string> ReadToEnd(const std::string& path, std::uint32_t size, TakeLine take_line) {
   std::vector<char> buffer(size);
   TextFile file;
   AssignFile(file, path);
@@ -102,6 +104,19 @@ std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t siz
   OpenForReading(file);
   std::vector<std::string> lines;
   for (int guard = 0; guard < 10000; ++guard) {
+    take_line(file, lines);
+    if (AtEndOfText(file)) break;
+  }
+  lines.push_back(std::string("next: ") + ReadChar(file));
+  CloseFile(file);
+  return lines;
+}
+
+// Reads a file to its end the general way or the direct way, and records
+// each line and whether the end followed. max -1 reads whole lines.
+std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t size, int max, bool direct,
+                                      int* direct_count) {
+  return ReadToEnd(path, size, [&](TextFile& file, std::vector<std::string>& lines) {
     std::string_view view;
     if (direct && (max < 0 ? TakeBufferedWholeLine(file, view) : TakeBufferedLine(file, view, max))) {
       lines.emplace_back(view);
@@ -122,11 +137,7 @@ std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t siz
       SkipLine(file);
       lines.emplace_back(text.view());
     }
-    if (AtEndOfText(file)) break;
-  }
-  lines.push_back(std::string("next: ") + ReadChar(file));
-  CloseFile(file);
-  return lines;
+  });
 }
 
 TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
@@ -149,6 +160,59 @@ TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
         EXPECT_GT(direct_count, 0) << "the direct path was never taken";
       }
     }
+  }
+}
+
+// Reads a file to its end, each line as a number where it is a plain
+// decimal alone, else as its text: directly (TakeBufferedPlainDecimal
+// first) or the general way (ReadText, SkipLine, PlainDecimalToDouble).
+std::vector<std::string> ReadAllNumbers(const std::string& path, std::uint32_t size, bool direct, int* direct_count) {
+  const auto number = [](double d) {
+    char text[40];
+    std::snprintf(text, sizeof text, "number %a", d);
+    return std::string(text);
+  };
+  return ReadToEnd(path, size, [&](TextFile& file, std::vector<std::string>& lines) {
+    double value = 0;
+    if (direct && TakeBufferedPlainDecimal(file, &value)) {
+      lines.push_back(number(value));
+      ++*direct_count;
+    } else {
+      ShortText text;
+      ReadText(file, text);
+      SkipLine(file);
+      lines.push_back(PlainDecimalToDouble(text.view(), &value) ? number(value) : "text " + std::string(text.view()));
+    }
+  });
+}
+
+TEST(TakeBufferedPlainDecimal, GivesWhatTheLineAndItsNumberGiveThroughEveryBufferSize) {
+  files_test::ScratchDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } inputs[] = {
+      {"data lines", "-12.34\r\n0.000123457\r\n7\r\n-.5\r\n+3.\r\n-40\r\n1234567890123456789\r\n"},
+      {"other line ends", "1\n2\r3\r\r\n4\n\r5\r\n"},
+      {"not plain decimals alone", "1e5\r\n.\r\n-\r\n1.2.3\r\n 7\r\n7 \r\n12345678901234567890\r\n\r\n8\r\n"},
+      {"Ctrl-Z after a number", "12\r\n34\x1a" "56\r\n"},
+      {"no final line end", "1\r\n2\r\n3"},
+      {"a final CR alone", "1\r\n2\r\n3\r"},
+      {"a number longer than the buffer", "1\r\n" + std::string(18, '9') + "\r\n" + std::string(300, '5') + "\r\n6\r\n"},
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const std::string path = dir / "in.dat";
+    files_test::WriteWholeFile(path, input.bytes);
+    int direct_count = 0;
+    for (std::uint32_t size = 1; size <= 80; ++size) {
+      int unused = 0;
+      const auto expected = ReadAllNumbers(path, size, false, &unused);
+      const auto got = ReadAllNumbers(path, size, true, &direct_count);
+      ASSERT_EQ(got, expected) << "buffer of " << size;
+      ASSERT_EQ(pending_io_error, 0);
+    }
+    EXPECT_GT(direct_count, 0) << "the direct path was never taken";
   }
 }
 

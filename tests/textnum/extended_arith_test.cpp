@@ -220,6 +220,95 @@ TEST(ExtendedArithmetic, MultiplyByDoubleAsTheSteps) {
   }
 }
 
+// MultiplyToDouble keeps exact products of at most 64 bits on the short
+// way; every pair must give the two steps' value and flags.
+::testing::AssertionResult MultipliesToDoubleAsInSteps(double a, double b) {
+  const DoubleResult got = MultiplyToDouble(a, b);
+  const ExtendedResult product = Multiply(FromDouble(a).value, FromDouble(b).value);
+  const DoubleResult stored = ToDouble(product.value);
+  const auto want_flags = static_cast<FpFlags>(stored.flags | product.flags);
+  if (std::bit_cast<std::uint64_t>(got.value) == std::bit_cast<std::uint64_t>(stored.value) && got.flags == want_flags) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << a << " * " << b << " gives " << got.value << " flags " << int{got.flags}
+                                       << ", the steps " << stored.value << " flags " << int{want_flags};
+}
+
+TEST(ExtendedArithmetic, MultiplyToDoubleAsTheTwoSteps) {
+  const struct {
+    double a, b;
+    const char* reason;
+  } rows[] = {
+      {-1.5, 20.0, "exact: the short way, no flag"},
+      {0x1.23456789ap-3, 10.0, "a six-byte logarithm times 10: exact, 44 bits"},
+      {0.1, 10.0, "106 bits: the general steps (1 + 2^-54 rounds to 1)"},
+      {0x1.fffffffffffffp0, 0x1p1, "the leading bit at 104, exact"},
+      {0x1.0000000000001p0, 0x1.8p0, "54 bits: a tie at bit 53 goes to even"},
+      {0x1.0000000000003p0, 0x1.8p0, "54 bits: a tie at bit 53 goes up, to even"},
+      {0x1.fffffffffffffp0, 0x1.8p0, "the leading bit at 105, bits dropped"},
+      {0x1.ffffffcp0, 0x1.0000002p1, "4 - 2^-52 exact in 54 bits: the tie carries to 4"},
+      {0x1.fffffffffffffp1023, 2.0, "beyond the double range: overflow"},
+      {0x1.fffffffffffffp1022, 2.0, "the largest double, exact"},
+      {0x1.fffffffffffffp1023, 0x1.0000000000001p0, "over the top: overflow, general"},
+      {0x1p-1022, 0.5, "a subnormal result: the general steps"},
+      {0x1p-1000, 0x1p-22, "the smallest normal, exact"},
+      {0.0, 10.0, "zero: the general steps, +0"},
+      {-0.0, 10.0, "-0"},
+      {0x1p-1074, 10.0, "a subnormal operand"},
+  };
+  for (const auto& row : rows) EXPECT_TRUE(MultipliesToDoubleAsInSteps(row.a, row.b)) << row.reason;
+
+  // Random pairs: short significands (exact products, their roundings and
+  // carries), full ones (the general steps), every exponent.
+  std::mt19937_64 next(0xFAC7u);
+  for (int i = 0; i < 200000; ++i) {
+    const auto field_a = static_cast<std::uint64_t>(1 + next() % 2046);
+    const auto field_b = static_cast<std::uint64_t>(i % 2 == 0 ? 1 + next() % 2046 : 1023 + next() % 8);
+    const std::uint64_t keep_a = ~((std::uint64_t{1} << (next() % 53)) - 1);
+    const std::uint64_t keep_b = ~((std::uint64_t{1} << (next() % 53)) - 1);
+    const std::uint64_t fraction = (std::uint64_t{1} << 52) - 1;
+    const double a = std::bit_cast<double>((next() & (fraction | std::uint64_t{1} << 63) & keep_a) | field_a << 52);
+    const double b = std::bit_cast<double>((next() & (fraction | std::uint64_t{1} << 63) & keep_b) | field_b << 52);
+    ASSERT_TRUE(MultipliesToDoubleAsInSteps(a, b));
+  }
+}
+
+// The digit strings' two steps: a product of normals without the operand
+// tests, and the rounded magnitude below 2^63.
+TEST(ExtendedArithmetic, MultiplyNormalsAndNearestMagnitude) {
+  const struct {
+    Extended x;
+    std::uint64_t nearest;
+    const char* reason;
+  } rows[] = {
+      {X(0, kBias + 1, 0xA000000000000000u), 2, "2.5: the tie goes to even, down"},
+      {X(0, kBias + 1, 0xE000000000000000u), 4, "3.5: the tie goes to even, up"},
+      {X(1, kBias + 2, 0xF000000000000000u), 8, "-7.5: the magnitude, rounded to even"},
+      {X(0, kBias + 1, 0xA000000000000001u), 3, "just above 2.5"},
+      {X(0, kBias - 2, kOne), 0, "0.25: below one half"},
+      {X(0, kBias - 1, kOne), 0, "0.5: a tie at zero"},
+      {X(0, kBias - 1, kOne + 1), 1, "just above one half"},
+      {X(0, kBias + 62, kOne), std::uint64_t{1} << 62, "2^62, exact"},
+      {X(0, kBias + 62, kAllOnes - 1), ~std::uint64_t{0} >> 1, "2^63 - 1, exact: every bit an integer bit"},
+      {X(0, kBias + 60, kOne | 0x4), std::uint64_t{1} << 60, "2^60 + 1/2: the last fraction bit, a tie to the even 2^60"},
+      {X(0, kBias + 60, kOne | 0xC), (std::uint64_t{1} << 60) + 2, "2^60 + 3/2: a tie to the even 2^60 + 2"},
+      {X(0, 0, 1), 0, "a denormal"},
+      {X(0, 0, 0), 0, "zero"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(NearestMagnitude(row.x), row.nearest) << row.reason;
+
+  // MultiplyNormals against Multiply over normal operands of every
+  // exponent, with products that overflow and underflow too.
+  std::mt19937_64 next(0x5EED5u);
+  for (int i = 0; i < 100000; ++i) {
+    const auto field_a = static_cast<int>(1 + next() % 0x7FFE);
+    const auto field_b = static_cast<int>(i % 2 == 0 ? 1 + next() % 0x7FFE : kBias - 40 + next() % 80);
+    const Extended a = X(static_cast<int>(next() & 1), field_a, next() | kOne);
+    const Extended b = X(static_cast<int>(next() & 1), field_b, next() | kOne);
+    ASSERT_TRUE(SameBits(MultiplyNormals(a, b), Multiply(a, b).value)) << Show(a) << " * " << Show(b);
+  }
+}
+
 TEST(ExtendedArithmetic, EveryOperationGivesTheX87sDigest) {
   const std::uint64_t digest =
       extended_test::DigestOfRandomOperations<extended_test::SoftwareOps>(extended_test::kDigestCount);

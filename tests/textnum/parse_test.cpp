@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -308,4 +310,37 @@ TEST(PlainDecimalToRealTest, RoundsToNearestAndRaisesNoFlag) {
 }
 
 }  // namespace
+// The prefix form stops at the first character that cannot continue the
+// number and gives the whole form's value for what it took.
+TEST(PlainDecimalPrefixToDouble, TakesTheNumberUpToItsStop) {
+  const struct {
+    std::string_view text;
+    std::size_t taken;
+    const char* why;
+  } rows[] = {
+      {"-13.26\r\n", 6, "a data line: the CR stops it"},
+      {"7.\n", 2, "the point ends the number"},
+      {"-.5\x1a", 3, "Ctrl-Z stops it"},
+      {"1.2.3", 3, "a second point stops it"},
+      {"1e5", 1, "the exponent is not plain: the caller sees the 'e'"},
+      {"12 ", 2, "a blank stops it"},
+      {"1234567890123456789\r", 19, "19 digits"},
+      {"12345678901234567890\r", 0, "20 digits: none"},
+      {"-.\r\n", 0, "no digit"},
+      {"", 0, "nothing"},
+      {"+", 0, "a sign alone"},
+  };
+  for (const auto& row : rows) {
+    double got = -1.0;
+    EXPECT_EQ(PlainDecimalPrefixToDouble(row.text, &got), row.taken) << row.why;
+    if (row.taken == 0) {
+      EXPECT_EQ(got, -1.0) << row.why << ": untouched";
+      continue;
+    }
+    double whole = 0;
+    ASSERT_TRUE(PlainDecimalToDouble(row.text.substr(0, row.taken), &whole)) << row.why;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(whole)) << row.why;
+  }
+}
+
 }  // namespace textnum

@@ -295,6 +295,26 @@ TEST(ExponentFormCrossCheck, CoordinateFieldAgainstTheX87Steps) {
   }
 }
 
+// The coordinate's product and field in one call: the same 23 characters
+// as the product and then its field, for radii of every kind (zero, -0,
+// subnormal, huge: the general product) and directions of every size.
+TEST(ExponentFormCrossCheck, ProductFieldIsTheFieldOfTheProduct) {
+  std::mt19937_64 rng(5151);
+  const double radii[] = {0.0, -0.0, 27.66, 1e-310, 1e300, 0x1p-1022};
+  for (int i = 0; i < 200000; ++i) {
+    const double r = i < 6000 ? radii[i % 6] : std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 200) - 150);
+    const auto field = static_cast<std::uint16_t>(i % 5 == 0 ? rng() % 0x8000 : 16383 - 40 + rng() % 60);
+    const Extended x = Extended::FromBits({rng() | (i % 9 == 0 ? 0 : std::uint64_t{1} << 63),
+                                           static_cast<std::uint16_t>(field | (rng() & 1) << 15)});
+    char got[23];
+    char want[23];
+    FormatProductField23(r, x, got);
+    FormatRealField23(MultiplyByDouble(r, x).value, want);
+    ASSERT_EQ(std::string(got, 23), std::string(want, 23)) << r << " * " << std::hex << x.significand() << " "
+                                                            << x.sign_exponent();
+  }
+}
+
 TEST(ExponentFormCrossCheck, IntegerRoundingAgreesWithTheStringSteps) {
   // Digit strings whose last three digits sit at the rounding boundary, and
   // all-nines strings that carry into a new exponent; each also scaled far

@@ -200,11 +200,15 @@ constexpr DoubleResult ToDoubleAny(Extended x) {
 
 namespace extended_detail {
 
+// An extended step's result stored as a double, the flags of both.
+constexpr DoubleResult StoredWithFlags(ExtendedResult step) {
+  const DoubleResult stored = ToDouble(step.value);
+  return {stored.value, static_cast<FpFlags>(stored.flags | step.flags)};
+}
+
 // MultiplyToDouble's general steps, out of line.
 [[gnu::noinline]] constexpr DoubleResult MultiplyToDoubleInSteps(double a, double b) {
-  const ExtendedResult product = Multiply(FromDouble(a).value, FromDouble(b).value);
-  const DoubleResult stored = ToDouble(product.value);
-  return {stored.value, static_cast<FpFlags>(stored.flags | product.flags)};
+  return StoredWithFlags(Multiply(FromDouble(a).value, FromDouble(b).value));
 }
 
 }  // namespace extended_detail
@@ -249,9 +253,7 @@ namespace extended_detail {
 
 // SubtractToDouble's general steps (step 3 below), out of line.
 [[gnu::noinline]] constexpr DoubleResult SubtractToDoubleInSteps(double a, double b) {
-  const ExtendedResult difference = Subtract(FromDouble(a).value, FromDouble(b).value);
-  const DoubleResult stored = ToDouble(difference.value);
-  return {stored.value, static_cast<FpFlags>(stored.flags | difference.flags)};
+  return StoredWithFlags(Subtract(FromDouble(a).value, FromDouble(b).value));
 }
 
 }  // namespace extended_detail

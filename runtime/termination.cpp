@@ -15,6 +15,7 @@
 #include "platform/fpu.h"
 #include "platform/heldblocks.h"
 #include "platform/process.h"
+#include "runtime/textfile.h"
 #include "textnum/extended.h"
 
 namespace runtime {
@@ -143,14 +144,42 @@ __attribute__((noinline)) void RaiseLogOfZero() {
                     reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
-__attribute__((noinline)) void CheckBreakKey() {
-  if (!platform::BreakPending()) return;
-  platform::DiscardPendingKeys();
-  const auto where = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+namespace {
+
+// The end by the break key, the keys typed ahead already discarded.
+[[noreturn]] void EndByBreak(std::uintptr_t where) {
   WriteBlocks();
   if (g_failed_write != 0) End(g_failed_write, where, true);
   platform::ConsoleWrite("^C\n", 3);
   End(255, where, false);
+}
+
+}  // namespace
+
+__attribute__((noinline)) void CheckBreakKey() {
+  if (!platform::BreakPending()) return;
+  platform::DiscardPendingKeys();
+  EndByBreak(RUNTIME_CALLER_ADDRESS());
+}
+
+__attribute__((noinline)) void EndRun(const Outcome& outcome) {
+  const Outcome located = outcome.Located(RUNTIME_CALLER_ADDRESS());
+  const std::uintptr_t where = located.address != 0 ? located.address : RUNTIME_CALLER_ADDRESS();
+  switch (located.kind) {
+    case Outcome::Kind::kDone:
+      End(0, where, false);
+    case Outcome::Kind::kRefused:
+      if (!located.message.empty()) {
+        WriteText(ConsoleOutput(), located.message);
+        WriteLineEnd(ConsoleOutput());
+      }
+      End(located.code, where, false);
+    case Outcome::Kind::kRuntimeError:
+      End(located.code, where, true);
+    case Outcome::Kind::kBreak:
+      EndByBreak(where);
+  }
+  End(located.code, where, false);
 }
 
 void SetTerminationHook(TerminationHook hook) { g_hook = hook; }

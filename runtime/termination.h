@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
 
 namespace runtime {
@@ -23,6 +24,20 @@ namespace runtime {
 // was asked for after a full disk. A program that takes the error with
 // FetchIoError reports it itself.
 [[noreturn]] void HaltProgram(int code);
+
+// The one way a program turns an outcome into its exit: done ends with 0,
+// refused writes its message (if any) and a line end to the console and ends
+// with its code, a run-time error ends with its line and number, break with
+// "^C" and 255. An outcome that is not located is located at the caller.
+// A pending failed write is reported in place of any of them, as above.
+//   EndRun(Outcome::Refused(1, "Error: input and output are the same file.  Program halted."))
+//     -> that line, exit 1
+//   EndRun(Outcome::RuntimeError(2, a)) -> "Runtime error 002 at SSSS:OOOO.", exit 2
+[[noreturn]] void EndRun(const Outcome& outcome);
+// EndRun for an outcome that ends the run; a done one returns.
+inline void EndUnlessDone(const Outcome& outcome) {
+  if (outcome.ends()) EndRun(outcome);
+}
 
 // Writes out the complete blocks of every file written in large blocks and
 // keeps the rest buffered: the files then hold what writing each block as

@@ -122,6 +122,18 @@ __attribute__((noinline)) void ErrorHere(int number) {
   RaiseRuntimeErrorHere(number);
 }
 
+// Ends by EndRun with an outcome of each kind. An error without an address
+// is located at the caller of EndRun: inside this function.
+__attribute__((noinline)) void EndRunWith(std::string_view kind, int code) {
+  static constexpr std::string_view kTwoLines = "\nfirst line\nsecond line";
+  if (kind == "done") EndRun(Outcome::Done());
+  if (kind == "refused") EndRun(Outcome::Refused(code, kTwoLines));
+  if (kind == "refused-silent") EndRun(Outcome::Refused(code, {}));
+  if (kind == "break") EndRun(Outcome::Break());
+  ReportFunction(&EndRunWith);
+  EndRun(Outcome::RuntimeError(code));
+}
+
 // Writes n bytes of "0123456789..." to file in 10-byte pieces (the last
 // may be shorter; the next call starts again at "0").
 void WritePattern(TextFile& file, long n) {
@@ -432,6 +444,7 @@ int main(int argc, char** argv) {
     HaltProgram(0);
   }
   if (mode == "exit") HaltProgram(std::atoi(arg));
+  if (mode == "end-run") EndRunWith(arg, argc > 3 ? std::atoi(argv[3]) : 0);
   std::fprintf(stderr, "child: mode '%s' did not end the program\n", mode.c_str());
   return 99;
 }

@@ -217,6 +217,44 @@ TEST(Endings, HaltExitCodesKeepTheLow8Bits) {
   }
 }
 
+// An outcome is located once, where it was first found: a later Located
+// (a caller further up) keeps that place; a refusal has no place.
+TEST(Outcome, LocatedKeepsTheFirstAddress) {
+  using runtime::Outcome;
+  EXPECT_EQ(Outcome::RuntimeError(106).Located(0x1234).address, 0x1234u);
+  EXPECT_EQ(Outcome::RuntimeError(106, 0x10).Located(0x1234).address, 0x10u);
+  EXPECT_EQ(Outcome::Break().Located(0x1234).address, 0x1234u);
+  EXPECT_EQ(Outcome::Refused(1, "no").Located(0x1234).address, 0u);
+  EXPECT_EQ(Outcome::Done().Located(0x1234).address, 0u);
+  EXPECT_TRUE(Outcome::Done().done());
+  EXPECT_TRUE(Outcome::Refused(0, {}).ends()) << "a refusal with code 0 still ends the run";
+  EXPECT_EQ(Outcome::Break().code, 255);
+}
+
+// The one end of a program: every kind of outcome, its text and exit code.
+TEST(Endings, EndRunTurnsEachOutcomeIntoItsExit) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string out;
+    int exit_code;
+  };
+  const std::vector<Case> table = {
+      {"done: nothing written, 0", {"end-run", "done"}, "", 0},
+      {"refused: the message and a line end", {"end-run", "refused", "1"}, "\nfirst line\nsecond line\n", 1},
+      {"refused: the exit code's low 8 bits", {"end-run", "refused", "259"}, "\nfirst line\nsecond line\n", 3},
+      {"refused without a message writes nothing", {"end-run", "refused-silent", "1"}, "", 1},
+      {"break: ^C and 255", {"end-run", "break"}, "^C\n", 255},
+  };
+  for (const Case& c : table) {
+    ChildResult result = RunChild(c.args);
+    EXPECT_EQ(result.out, c.out) << c.why;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.why << " " << result.err;
+  }
+  ExpectRuntimeError(RunChild({"end-run", "error", "106"}), 106, "a run-time error located at EndRun's caller");
+  ExpectRuntimeError(RunChild({"end-run", "error", "261"}), 261, "a run-time error keeps the low 8 bits");
+}
+
 TEST(Endings, TheBreakKeyWritesCaretCAndEndsWith255) {
   for (const char* mode : {"break-write", "break-read"}) {
     bool sent = false;

@@ -43,7 +43,7 @@ std::vector<long double> DataValues() {
   std::vector<long double> values;
   for (std::size_t i = 0; i < kCount; ++i) {
     const double v = std::pow(10.0, exponent(rng));
-    values.push_back(plotfile::SixByteToExtended(plotfile::ExtendedToSixByte(v)));
+    values.push_back(plotfile::SixByteToExtended(plotfile::TryExtendedToSixByte(v).value));
   }
   return values;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plotfile/failure.h"
+#include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
 
 namespace plotfile {
@@ -22,36 +22,41 @@ long double SixByteToExtended(SixByteReal value);
 // Rounds to 40 bits: the top 40 significand bits plus the first bit dropped
 // (ties away from zero). Magnitudes below 2^-128 give six zero bytes; from
 // 2^127 - 2^86 up (and infinities, NaNs) run-time error 205.
+// TryExtendedToSixByte(x).value:
 //   1            -> 81 00 00 00 00 00     0.1 -> 7D CD CC CC CC 4C
 //   1 + 2^-40    -> 81 01 00 00 00 00     (the tie goes away from zero)
 //   -0, 2^-129   -> 00 00 00 00 00 00     2^-128 -> 01 00 00 00 00 00
 //   (2 - 2^-39) * 2^126 -> FF FF FF FF FF 7F, the largest
-SixByteReal ExtendedToSixByte(long double value);
 #endif
 
 // log10(x) as ln(x) / Ln10 with the stored Ln10 (82 AA DD 8D 5D 13), rounded
-// to six bytes; ln(x) is the extended value nearest the exact logarithm: Log10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
-// 0.30102999566452126... (0x1.34413509fap-2), of 1 exactly 0. x = 0 ends the program with
-// run-time error 207 (200 in the software arithmetic); x < 0 with 207.
-SixByteReal Log10Real(SixByteReal x);
+// to six bytes; ln(x) is the extended value nearest the exact logarithm: TryLog10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
+// 0.30102999566452126... (0x1.34413509fap-2), of 1 exactly 0. x = 0 is
+// run-time error 207 (200 in the software arithmetic); x < 0 is 207.
+// (TryLog10Real, below.)
 
 // The logarithm of a data value's magnitude in six-byte steps, in one call:
-// SixByteToExtended(Log10Real(ExtendedToSixByte(|v|))) as a double (exact:
+// the widened TryLog10Real of the narrowed |v| as a double (exact:
 // 40 significant bits), with the same run-time errors at the same steps
 // (205 from 2^127 - 2^86 up; 207, 200 in the software arithmetic, for a
 // magnitude below 2^-128, which rounds to six zero bytes).
-//   100 -> 2 + 2^-38     -100 -> 2 + 2^-38     1 -> 0     0 -> run-time error 207
-double Log10OfMagnitude(double v);
+// The outcome is located at the caller.
+//   100 -> {2 + 2^-38}   -100 -> {2 + 2^-38}   1 -> {0}   0 -> {0, run-time error 207}
+struct MagnitudeLog {
+  double value = 0.0;
+  runtime::Outcome outcome;
+};
+MagnitudeLog TryLog10OfMagnitude(double v);
 
-// The value forms: the same result, or the run-time error in failure (value
-// six zero bytes) where the forms above end the program.
-//   TryExtendedToSixByte(1)      -> 81 00 00 00 00 00, no failure
+// The conversions as values: the result, or the run-time error in outcome
+// (value six zero bytes), located at the caller.
+//   TryExtendedToSixByte(1)      -> 81 00 00 00 00 00, done
 //   TryExtendedToSixByte(2^127)  -> run-time error 205
 //   TryLog10Real(0)              -> 207 (200 in the software arithmetic)
 //   TryLog10Real(-1)             -> 207
 struct SixByteResult {
   SixByteReal value;
-  Failure failure;
+  runtime::Outcome outcome;
 };
 #if defined(__x86_64__)
 SixByteResult TryExtendedToSixByte(long double value);
@@ -59,7 +64,7 @@ SixByteResult TryExtendedToSixByte(long double value);
 SixByteResult TryLog10Real(SixByteReal x);
 
 // The two conversions on the software extended type, with the same bits
-// and failures (the long double forms above, on x86-64, are these on the
+// and outcomes (the long double forms above, on x86-64, are these on the
 // value's bits).
 // Neither touches a floating-point flag: the conversions raise none.
 //   WidenSixByte(81 00 00 00 00 00)   -> 1 (bits 3FFF:8000000000000000)

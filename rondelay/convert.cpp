@@ -103,7 +103,7 @@ void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) 
 bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progress, double* value) {
   std::string_view buffered;
   if (!runtime::AtEndOfText(in) && runtime::TakeBufferedLine(in, buffered)) {
-    // At most 19 digits: within the double range, stored as ExtractNumber
+    // At most 19 digits: within the double range, stored as TryExtractNumber
     // stores it.
     if (textnum::PlainDecimalToDouble(buffered, value)) return true;
     line.Assign(buffered);
@@ -114,7 +114,7 @@ bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progr
 }
 
 // Reads the curve's values into points[0 .. count-1]. At most two marker
-// lines are passed over before a value; a third goes to ExtractNumber.
+// lines are passed over before a value; a third goes to TryExtractNumber.
 // progress.read counts the values of the earlier curves; markers are not
 // values, so an input ending after them counts only the values before.
 void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
@@ -125,10 +125,11 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
       ReadValueLine(in, line, progress);
       if (plotfile::IsMarkerLine(line.view())) ReadValueLine(in, line, progress);
     }
-    std::int16_t error = 0;
-    double value = plotfile::ExtractNumber(line, error);
-    if (error != 0) {
-      // The line is shown as ExtractNumber left it: what followed the number.
+    const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
+    if (extracted.outcome.ends()) runtime::EndRun(extracted.outcome);
+    const double value = extracted.value;
+    if (extracted.position != 0) {
+      // The line is shown as TryExtractNumber left it: what followed the number.
       TextFile& con = runtime::ConsoleOutput();
       WriteLine(con, "Error in input data file: the line");
       WriteDataLineToConsole(con, line.view());
@@ -230,7 +231,9 @@ double ScaleValue(double v, const RunSettings& settings) {
   const textnum::Extended factor = ext::Of(settings.scale_factor);
   if (v > 0 || settings.scale_factor == 20.0) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
-    v = plotfile::Log10OfMagnitude(v);
+    const plotfile::MagnitudeLog log = plotfile::TryLog10OfMagnitude(v);
+    if (log.outcome.ends()) runtime::EndRun(log.outcome);
+    v = log.value;
   } else {
     v = runtime::StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
   }

@@ -319,10 +319,10 @@ void RunConverter() {
   }
 
   static plotfile::PlotHeader header;
-  plotfile::InitPlotHeader(header);
-  plotfile::ReadPlotHeader(in, header);
+  runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
+  runtime::EndUnlessDone(plotfile::TryReadPlotHeader(in, header));
   TakeCountsAndAdjustHeader(header, s);
-  plotfile::WritePlotHeader(out, header);
+  runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
 
   // On a terminal, a run that lasts shows its progress: the curve, the
   // share of the input read and the rate, on standard error.

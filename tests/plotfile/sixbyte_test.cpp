@@ -28,6 +28,23 @@ std::string Hex(SixByteReal r) {
   return text;
 }
 
+// The conversions of values that must not fail.
+SixByteReal ExtendedToSixByte(long double value) {
+  const SixByteResult result = TryExtendedToSixByte(value);
+  EXPECT_TRUE(result.outcome.done()) << "run-time error " << result.outcome.code;
+  return result.value;
+}
+SixByteReal Log10Real(SixByteReal x) {
+  const SixByteResult result = TryLog10Real(x);
+  EXPECT_TRUE(result.outcome.done()) << "run-time error " << result.outcome.code;
+  return result.value;
+}
+double Log10OfMagnitude(double v) {
+  const MagnitudeLog log = TryLog10OfMagnitude(v);
+  EXPECT_TRUE(log.outcome.done()) << "run-time error " << log.outcome.code;
+  return log.value;
+}
+
 const long double kTwoTo127Minus2To86 = std::ldexp(1.0L, 127) - std::ldexp(1.0L, 86);
 
 struct NarrowCase {
@@ -208,18 +225,18 @@ TEST(NarrowToSixByte, TheSoftwareTypeRoundsAndFailsAlike) {
   for (const Case& c : cases) {
     const SixByteResult result = NarrowToSixByte(c.input);
     if (c.bytes == nullptr) {
-      EXPECT_TRUE(result.failure.failed()) << c.why;
-      EXPECT_EQ(result.failure.kind, Failure::Kind::kRuntimeError) << c.why;
-      EXPECT_EQ(result.failure.number, 205) << c.why;
+      EXPECT_TRUE(result.outcome.ends()) << c.why;
+      EXPECT_EQ(result.outcome.kind, runtime::Outcome::Kind::kRuntimeError) << c.why;
+      EXPECT_EQ(result.outcome.code, 205) << c.why;
       EXPECT_EQ(Hex(result.value), "00 00 00 00 00 00") << c.why;
     } else {
-      EXPECT_FALSE(result.failure.failed()) << c.why;
+      EXPECT_FALSE(result.outcome.ends()) << c.why;
       EXPECT_EQ(Hex(result.value), c.bytes) << c.why;
     }
     // The long double form on the same bits agrees.
     const SixByteResult by_long_double = TryExtendedToSixByte(textnum::FromBits(c.input.Bits()));
     EXPECT_EQ(Hex(by_long_double.value), Hex(result.value)) << c.why;
-    EXPECT_EQ(by_long_double.failure.failed(), result.failure.failed()) << c.why;
+    EXPECT_EQ(by_long_double.outcome.ends(), result.outcome.ends()) << c.why;
   }
 }
 

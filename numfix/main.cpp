@@ -135,11 +135,11 @@ bool AtomicReplace() { return runtime::OptionGiven(runtime::Option::kAtomic); }
 // (with the extension it will get) is refused as it is taken, before either
 // file is looked at.
 void TakeNames(textnum::ShortText& input_name, textnum::ShortText& output_name) {
-  conkit::ReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension, input_name,
-                            numfix::kPromptOptions);
-  if (conkit::IsStandardStream(input_name)) conkit::TakeStandardInput(2);
-  conkit::ReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension, output_name,
-                            numfix::kPromptOptions);
+  runtime::EndUnlessDone(conkit::TryReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension,
+                                                      input_name, numfix::kPromptOptions));
+  if (conkit::IsStandardStream(input_name)) runtime::EndUnlessDone(conkit::TryTakeStandardInput(2));
+  runtime::EndUnlessDone(conkit::TryReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension,
+                                                      output_name, numfix::kPromptOptions));
   if (conkit::IsStandardStream(output_name)) conkit::TakeStandardOutput();
 }
 
@@ -168,7 +168,9 @@ void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output
   runtime::AssignFile(output_file, output_name.view());
   // Creating the output would empty the input when both name one file (by
   // the same name, another path, or a link): refuse before anything is lost.
-  if (!standard && !conkit::IsStandardStream(input_name)) conkit::RefuseSameFile(input_name, output_name);
+  if (!standard && !conkit::IsStandardStream(input_name)) {
+    runtime::EndUnlessDone(conkit::TryRefuseSameFile(input_name, output_name));
+  }
   runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
   if (!standard) runtime::SetLargeBuffer(output_file, output_blocks, kLargeBlockSize);
   atomic = !standard && AtomicReplace();
@@ -222,7 +224,7 @@ void CopyAllLines() {
   for (;;) {
     // The break key is seen here too: a pending break counts as a waiting
     // key, and the interrupt check acts on it before its menu.
-    conkit::CheckUserInterrupt();
+    runtime::EndUnlessDone(conkit::CheckUserInterrupt());
     if (CopyOneLine()) return;
     if (CopyLineRun()) return;
   }
@@ -233,7 +235,7 @@ void CopyAllLines() {
 int main(int argc, char** argv) {
   runtime::StartProgram(argc, argv, false, true, numfix::kOptions);
   conkit::InstallInterruptMenu(numfix::kInterruptMenu);
-  conkit::HandleInformationOptions("numfix", kUsageText);
+  runtime::EndUnlessDone(conkit::HandleInformationOptions("numfix", kUsageText));
 
   textnum::ShortText input_name;
   textnum::ShortText output_name;

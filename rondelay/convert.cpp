@@ -255,7 +255,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
     // the screen, and the break key must not wait for its end.
     runtime::CheckBreakKey();
-    conkit::CheckUserInterrupt();
+    runtime::EndUnlessDone(conkit::CheckUserInterrupt());
 
     plotfile::WriteDataCurveHead(out, k, header_point_count);
 

@@ -137,7 +137,7 @@ void ConfirmOverwrite(const ShortText& outfile) {
 
 void WriteHelpScreen(bool pause) {
   for (std::string_view line : kHelpBeforePause) WriteConsoleLine(line);
-  if (pause) conkit::MorePause();
+  if (pause) runtime::EndUnlessDone(conkit::TryMorePause());
   for (std::string_view line : kHelpAfterPause) WriteConsoleLine(line);
 }
 
@@ -159,13 +159,13 @@ namespace {
 void ReadParameters(RunSettings& s) {
   // "-" is standard input or output: no extension; standard input holds
   // the data, so every parameter must be on the command line.
-  conkit::ReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions);
+  runtime::EndUnlessDone(conkit::TryReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions));
   if (conkit::IsStandardStream(s.infile)) {
-    conkit::TakeStandardInput(8);
+    runtime::EndUnlessDone(conkit::TryTakeStandardInput(8));
   } else {
     conkit::AddDefaultExtension(s.infile, ".dat");
   }
-  conkit::ReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions);
+  runtime::EndUnlessDone(conkit::TryReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions));
   if (conkit::IsStandardStream(s.outfile)) {
     conkit::TakeStandardOutput();
   } else {
@@ -267,7 +267,7 @@ void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
 }
 
 void RunConverter() {
-  conkit::HandleInformationOptions("rondelay", kUsageText);
+  runtime::EndUnlessDone(conkit::HandleInformationOptions("rondelay", kUsageText));
   // No parameter (options such as --force alone are none): the help screen.
   if (runtime::ParameterCount() == 0) {
     WriteHelpScreen(true);
@@ -287,7 +287,7 @@ void RunConverter() {
   }
   // Writing the output would empty the input before it is read: refused
   // before the overwrite question, whatever path or link names the file.
-  if (!standard_in && !standard_out) conkit::RefuseSameFile(s.infile, s.outfile);
+  if (!standard_in && !standard_out) runtime::EndUnlessDone(conkit::TryRefuseSameFile(s.infile, s.outfile));
   if (!standard_out && !ForceOverwrite() && conkit::FileExists(s.outfile, kExistenceTest)) {
     // Standard input holds the data: it cannot answer the question either.
     if (standard_in) {

@@ -32,7 +32,7 @@
 
 namespace runtime {
 
-struct Outcome {
+struct [[nodiscard]] Outcome {
   enum class Kind : std::uint8_t { kDone, kRefused, kRuntimeError, kBreak };
 
   Kind kind = Kind::kDone;

@@ -156,6 +156,17 @@ namespace {
 
 }  // namespace
 
+__attribute__((noinline)) Outcome TakeBreakKey() {
+  if (!platform::BreakPending()) return Outcome::Done();
+  platform::DiscardPendingKeys();
+  return Outcome::Break(RUNTIME_CALLER_ADDRESS());
+}
+
+__attribute__((noinline)) Outcome TryWriteOutCompleteBlocks() {
+  if (WriteBlocks() == 0) return Outcome::Done();
+  return Outcome::RuntimeError(g_failed_write, RUNTIME_CALLER_ADDRESS());
+}
+
 __attribute__((noinline)) void CheckBreakKey() {
   if (!platform::BreakPending()) return;
   platform::DiscardPendingKeys();
@@ -169,10 +180,7 @@ __attribute__((noinline)) void EndRun(const Outcome& outcome) {
     case Outcome::Kind::kDone:
       End(0, where, false);
     case Outcome::Kind::kRefused:
-      if (!located.message.empty()) {
-        WriteText(ConsoleOutput(), located.message);
-        WriteLineEnd(ConsoleOutput());
-      }
+      if (!located.message.empty()) ShowOnConsole(located.message);
       End(located.code, where, false);
     case Outcome::Kind::kRuntimeError:
       End(located.code, where, true);

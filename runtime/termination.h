@@ -44,6 +44,9 @@ inline void EndUnlessDone(const Outcome& outcome) {
 // it fills gives, as before a shell is started. Every end calls it. When a
 // write fails the program ends with its run-time error, at the caller.
 void WriteOutCompleteBlocks();
+// The same as an outcome: done, or the failed write's run-time error
+// located at the caller.
+Outcome TryWriteOutCompleteBlocks();
 
 // Notes that the error of a failed write to a file, the DOS error number,
 // is pending, for the ends above to report (the first one counts); the
@@ -86,6 +89,10 @@ bool SoftwareArithmetic();
 // "^C" and a line end to the console and ends the program with 255; else
 // nothing. Console output and key reads call it; so may a long loop.
 void CheckBreakKey();
+// The break key as an outcome: when Ctrl-C has been pressed, discards the
+// waiting keys and returns break, located at the caller; else done. The
+// "^C" is written by the end (EndRun).
+Outcome TakeBreakKey();
 
 // For in-process harnesses (fuzz targets): when a hook is set, HaltProgram
 // and RaiseRuntimeError call it with the exit code (after writing their

@@ -272,12 +272,18 @@ int TakeToken(TextFile& file, char* out, int limit) {
 // dry, /dev/null): a read that needs a typed line can never be satisfied, so
 // the program says so on a line of its own and ends with exit code 1 instead
 // of looping or waiting.
-void HaltAtEndOfConsoleInput() {
-  static constexpr char kMessage[] =
-      "Error: end of input reached while a value was expected.  Program halted.\n";
-  if (g_console_line_open) ConsoleOut("\n", 1);  // after a prompt without line end
-  ConsoleOut(kMessage, sizeof kMessage - 1);
-  HaltProgram(1);
+void HaltAtEndOfConsoleInput() { EndRun(EndOfConsoleInput()); }
+
+Outcome EndOfConsoleInput() {
+  // After a prompt without its line end, the message starts a line.
+  static constexpr std::string_view kMessage =
+      "\nError: end of input reached while a value was expected.  Program halted.";
+  return Outcome::Refused(1, g_console_line_open ? kMessage : kMessage.substr(1));
+}
+
+void ShowOnConsole(std::string_view text) {
+  ConsoleOut(text.data(), text.size());
+  ConsoleOut("\n", 1);
 }
 
 TextFile& ConsoleInput() { return Consoles().input; }

@@ -26,6 +26,7 @@
 #include <span>
 #include <string_view>
 
+#include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
 #include "textnum/shorttext.h"
 
@@ -169,6 +170,13 @@ bool AtEndOfTextFill(TextFile& file);
 // "Error: end of input reached while a value was expected.  Program halted."
 // on a line of its own, then exit code 1.
 [[noreturn]] void HaltAtEndOfConsoleInput();
+// The same end as an outcome: refused with exit code 1 and that message,
+// with a line end in front while a prompt waits on its line.
+Outcome EndOfConsoleInput();
+
+// Writes text and a line end on the console whatever I/O error is pending
+// (a refusal's message is always shown); the break key is acted on first.
+void ShowOnConsole(std::string_view text);
 
 // Returns the pending I/O error and resets it to 0. The error of a failed
 // write taken so is the caller's to report: the program's ends do not

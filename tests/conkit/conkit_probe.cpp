@@ -42,7 +42,7 @@ std::vector<int> Positions() {
 void Interrupt() {
   Line("running");
   for (int i = 0; i < 20000; ++i) {
-    conkit::CheckUserInterrupt();
+    runtime::EndUnlessDone(conkit::CheckUserInterrupt());
     timespec ts{0, 1000000};
     nanosleep(&ts, nullptr);
   }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   } else if (scenario == "filename") {
     for (int position : Positions()) {
       textnum::ShortText name;
-      conkit::ReadFileNameParam(position, "Name: ", ".dat", name, prompt);
+      runtime::EndUnlessDone(conkit::TryReadFileNameParam(position, "Name: ", ".dat", name, prompt));
       Line("[" + std::string(name.view()) + "]");
     }
   } else if (scenario == "integer") {
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
   } else if (scenario == "more") {
     Line("help 1");
-    conkit::MorePause();
+    runtime::EndUnlessDone(conkit::TryMorePause());
     Line("help 2");
   } else if (scenario == "interrupt") {
     Interrupt();

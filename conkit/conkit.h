@@ -33,7 +33,9 @@ struct PromptOptions {
 void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
                      const PromptOptions& options = {});
 void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value);
-void ReadRealParam(int position, std::string_view prompt, double& value);
+// A real beyond the double range, given or typed, is run-time error 205
+// (located in ReadRealParam, where it is stored); every other entry gives done.
+runtime::Outcome ReadRealParam(int position, std::string_view prompt, double& value);
 
 // Appends the extension ("data" + ".dat" -> "data.dat") unless the name has
 // one: a dot not followed by a dot among all but the last character, or a

@@ -72,22 +72,27 @@ void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value
   }
 }
 
-void ReadRealParam(int position, std::string_view prompt, double& value) {
+// Beyond the double range: run-time error 205, located here at the store.
+runtime::Outcome ReadRealParam(int position, std::string_view prompt, double& value) {
   if (ParameterPresent(position)) {
     textnum::Extended number;
     std::uint16_t error_position = textnum::TextToReal(runtime::ParameterText(position).view(), &number);
     if (error_position != 0) number = textnum::Extended{};
-    value = runtime::StoreAsDouble(number);  // beyond the double range: run-time error 205
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(number);
+    if (stored.outcome.ends()) return stored.outcome;
+    value = stored.value;
     if (error_position != 0) WriteParameterWarning(position);
-    return;
+    return {};
   }
   runtime::TextFile& in = runtime::ConsoleInput();
   runtime::TextFile& out = runtime::ConsoleOutput();
   for (;;) {
     runtime::WriteText(out, prompt);
-    value = runtime::StoreAsDouble(runtime::ReadRealExtended(in));
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(runtime::ReadRealExtended(in));
+    if (stored.outcome.ends()) return stored.outcome;
+    value = stored.value;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return;
+    if (runtime::FetchIoError() == 0) return {};
     WriteEntryError();
   }
 }

@@ -83,7 +83,7 @@ constexpr std::string_view kUsageText =
 // Writes part of the repaired line the general way.
 void WriteRepaired(std::string_view text) {
   runtime::WriteText(output_file, text);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
 }
 
 // A line that lies whole in the input buffer, with readable bytes from its
@@ -105,7 +105,7 @@ void CopyBufferedLine(std::string_view text, int readable) {
   repair.Feed(text, WriteRepaired);
   repair.Finish(WriteRepaired);
   runtime::WriteLineEnd(output_file);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
 }
 
 // A line that does not lie whole in the input buffer (it crosses a refill,
@@ -117,14 +117,14 @@ void CopyLineInPieces() {
   textnum::ShortText piece;
   do {
     runtime::ReadText(input_file, piece);
-    runtime::CheckIoError();
+    runtime::EndUnlessDone(runtime::IoErrorOutcome());
     repair.Feed(piece.view(), WriteRepaired);
   } while (piece.size() == textnum::ShortText::kMax);
   runtime::SkipLine(input_file);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   repair.Finish(WriteRepaired);
   runtime::WriteLineEnd(output_file);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
 }
 
 // `--atomic`, anywhere on the command line: the output replaces an existing
@@ -158,7 +158,7 @@ void OpenInput(textnum::ShortText& input_name) {
   runtime::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
   if (!standard) runtime::SetLargeBuffer(input_file, input_blocks, kLargeBlockSize);
   runtime::OpenForReading(input_file);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
 }
 
 void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output_name) {
@@ -179,7 +179,7 @@ void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output
   } else {
     runtime::OpenForWriting(output_file);
   }
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
 }
 
 // One line taken on its own: from the input buffer when it lies whole
@@ -192,7 +192,7 @@ bool CopyOneLine() {
     CopyLineInPieces();
   }
   const bool at_end = runtime::AtEndOfText(input_file);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   return at_end;
 }
 
@@ -248,12 +248,12 @@ int main(int argc, char** argv) {
   runtime::EndProgress();
 
   runtime::CloseFile(input_file);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   if (atomic) {
     runtime::CloseAndReplace(output_file, replacement);
   } else {
     runtime::CloseFile(output_file);
   }
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   runtime::HaltProgram(0);
 }

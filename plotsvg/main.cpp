@@ -124,7 +124,7 @@ void PollBreak() {
   runtime::TickProgress();
   if (platform::BreakPending()) {
     RemoveTemp();
-    runtime::CheckBreakKey();
+    runtime::EndUnlessDone(runtime::TakeBreakKey());
   }
 }
 
@@ -235,7 +235,7 @@ void PutInPlace(std::string_view output_name) {
     FailWithCode(output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
   if (failure.failed()) FailWithCode(output_name, "cannot replace", std::strerror(failure.err));
-  if (in_place) runtime::CheckBreakKey();
+  if (in_place) runtime::EndUnlessDone(runtime::TakeBreakKey());
 }
 
 // OUTFILE as found: a device, FIFO or socket is written straight into (a

@@ -76,7 +76,7 @@ struct DataProgress {
 // invalid data line). A read that failed is no end: its run-time error is
 // reported instead.
 [[noreturn]] void HaltAtEndOfData(const DataProgress& progress) {
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   TextFile& con = runtime::ConsoleOutput();
   runtime::WriteText(con, "Error: the data file ends after ");
   runtime::WriteInteger(con, progress.read);
@@ -188,7 +188,7 @@ void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool fi
     const textnum::Extended last = ext::Of(n - 1);
     for (int j = 0; j < n; ++j) {
       const textnum::Extended theta = ext::Add(ext::Mul(sweep, ext::Div(ext::Of(j), last)), min_angle);
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta));
+      directions[j] = TurnedDirection(settings.alt, StoreAsDouble(theta));
       WritePointRun(out, points + j, directions + j, 1);
     }
   } else {
@@ -235,7 +235,7 @@ double ScaleValue(double v, const RunSettings& settings) {
     if (log.outcome.ends()) runtime::EndRun(log.outcome);
     v = log.value;
   } else {
-    v = runtime::StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
+    v = StoreAsDouble(ext::Div(ext::Of(settings.min), factor));
   }
   // Stored as a double: 205 beyond the double range (only a value of min's
   // path can get there).
@@ -254,7 +254,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
     // the screen, and the break key must not wait for its end.
-    runtime::CheckBreakKey();
+    runtime::EndUnlessDone(runtime::TakeBreakKey());
     runtime::EndUnlessDone(conkit::CheckUserInterrupt());
 
     plotfile::WriteDataCurveHead(out, k, header_point_count);
@@ -293,7 +293,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.
-    runtime::CheckIoError();
+    runtime::EndUnlessDone(runtime::IoErrorOutcome());
   }
 }
 

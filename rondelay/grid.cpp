@@ -49,11 +49,11 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   const textnum::Extended step = ext::Of(settings.step);
   // Every spoke is 20 % longer than the outermost circle; its label sits a
   // further 5 % out.
-  const double grid_radius = runtime::StoreAsDouble(ext::Mul(ext::kOnePointTwo, ext::Mul(circles, step)));
-  const double label_radius = runtime::StoreAsDouble(ext::Mul(ext::kOnePointZeroFive, ext::Of(grid_radius)));
+  const double grid_radius = StoreAsDouble(ext::Mul(ext::kOnePointTwo, ext::Mul(circles, step)));
+  const double label_radius = StoreAsDouble(ext::Mul(ext::kOnePointZeroFive, ext::Of(grid_radius)));
 
   for (int k = 0; k <= 35; ++k) {
-    const double theta = runtime::StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(10 * k)), ext::k180));
+    const double theta = StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(10 * k)), ext::k180));
     if (k % 3 == 0) {
       plotfile::WriteLabelFlag(out);
       WriteGridLabelPoint(out, settings, label_radius, theta);
@@ -71,7 +71,7 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   }
   // A failed write ends the run here rather than leaving a short file behind
   // a success.
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
 
   // The circle labels stand beside the point (0, i * step) of their circle,
   // with or without alt.
@@ -81,11 +81,11 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   static Direction directions[361];
   if (settings.num_circles > 0) {
     for (int j = 0; j <= 360; ++j) {
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(j)), ext::k180)));
+      directions[j] = TurnedDirection(settings.alt, StoreAsDouble(ext::Div(ext::Mul(kPi, ext::Of(j)), ext::k180)));
     }
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
-    runtime::CheckBreakKey();  // thousands of circles take a while
+    runtime::EndUnlessDone(runtime::TakeBreakKey());  // thousands of circles take a while
     plotfile::WriteLabelFlag(out);
     runtime::WriteReal(out, label_x);
     runtime::WriteLineEnd(out);
@@ -95,12 +95,12 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     int length = textnum::FormatReal(ext::Add(ext::Mul(ext::Of(i), step), ext::Of(settings.min)), 10, 1, text);
     WriteTrimmedLabel(out, text, length);
     plotfile::WriteGridCurveHead(out, plotfile::GridLine::kCircle, kCirclePoints);
-    const double radius = runtime::StoreAsDouble(ext::Mul(ext::Of(i), step));
+    const double radius = StoreAsDouble(ext::Mul(ext::Of(i), step));
     {
       platform::MaskedFpSection masked;  // the 361 points need no switch each
       for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius, directions[j]);
     }
-    runtime::CheckIoError();
+    runtime::EndUnlessDone(runtime::IoErrorOutcome());
   }
 }
 

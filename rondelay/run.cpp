@@ -147,8 +147,14 @@ bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
   return textnum::CompareOrdered(off, ext::kHundredth).relation == textnum::Relation::kLess;
 }
 
+__attribute__((noinline)) double StoreAsDouble(textnum::Extended value) {
+  const runtime::StoredDouble stored = runtime::TryStoreAsDouble(value);
+  if (stored.outcome.ends()) runtime::EndRun(runtime::Outcome::RuntimeError(205, RUNTIME_CALLER_ADDRESS()));
+  return stored.value;
+}
+
 double DegreesToRadians(double degrees) {
-  return runtime::StoreAsDouble(ext::Div(ext::Mul(ext::Of(degrees), kPi), ext::k180));
+  return StoreAsDouble(ext::Div(ext::Mul(ext::Of(degrees), kPi), ext::k180));
 }
 
 namespace {
@@ -172,11 +178,11 @@ void ReadParameters(RunSettings& s) {
     conkit::AddDefaultExtension(s.outfile, ".dat");
   }
   conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type);
-  conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min);
+  runtime::EndUnlessDone(conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min));
   conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles);
-  conkit::ReadRealParam(6, "Enter the step size: ", s.step);
-  conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle);
-  conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle);
+  runtime::EndUnlessDone(conkit::ReadRealParam(6, "Enter the step size: ", s.step));
+  runtime::EndUnlessDone(conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle));
+  runtime::EndUnlessDone(conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle));
 }
 
 // Any later parameter holding an a or A selects the alternate orientation
@@ -339,7 +345,7 @@ void RunConverter() {
   }
   // The last buffer reaches the disk only at the close: a failure there (or
   // in the replacement) is a run-time error too, not a quiet exit code 0.
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   runtime::HaltProgram(0);
 }
 

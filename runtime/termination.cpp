@@ -117,22 +117,11 @@ __attribute__((noinline)) void RaiseRuntimeErrorHere(int number) {
 // masked. Infinities and NaNs pass through unchanged, as the store does.
 // The store's own overflow flag is the test: it is raised exactly for the
 // finite values that round to infinity.
-__attribute__((noinline)) double StoreAsDouble(textnum::Extended value) {
+__attribute__((noinline)) StoredDouble TryStoreAsDouble(textnum::Extended value) {
   const textnum::DoubleResult stored = textnum::ToDouble(value);
-  if ((stored.flags & textnum::kFlagOverflow) != 0) {
-    RaiseRuntimeError(205, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
-  return stored.value;
+  if ((stored.flags & textnum::kFlagOverflow) != 0) return {0.0, Outcome::RuntimeError(205, RUNTIME_CALLER_ADDRESS())};
+  return {stored.value, {}};
 }
-
-#if defined(__x86_64__)
-__attribute__((noinline)) double StoreAsDouble(long double value) {
-  if (std::isgreaterequal(std::fabs(value), textnum::kDoubleOverflow) && !std::isinf(value)) {
-    RaiseRuntimeError(205, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
-  return static_cast<double>(value);
-}
-#endif
 
 bool SoftwareArithmetic() {
   const char* value = std::getenv("87");

@@ -67,15 +67,15 @@ void ForgetFailedWrite();
 int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out);
 
 // Stores an extended value as a double (round to nearest). A magnitude beyond
-// the double range ends the program with run-time error 205 at the caller;
+// the double range is run-time error 205, located at the caller (value 0);
 // one below the smallest double becomes subnormal or 0 silently; infinities
 // and NaNs pass through.
-//   1 + 2^-53 + 2^-60 -> 1 + 2^-52;  2^-1075 -> 0;  0x1.fffffffffffff8p+1023 -> error 205
-double StoreAsDouble(textnum::Extended value);
-#if defined(__x86_64__)
-// The same for a long double (an x87 value).
-double StoreAsDouble(long double value);
-#endif
+//   1 + 2^-53 + 2^-60 -> {1 + 2^-52};  2^-1075 -> {0};  0x1.fffffffffffff8p+1023 -> {0, error 205}
+struct StoredDouble {
+  double value = 0.0;
+  Outcome outcome;
+};
+StoredDouble TryStoreAsDouble(textnum::Extended value);
 
 // True when the variable named 87 selects the software arithmetic (it is set
 // and its value does not begin with Y or y).

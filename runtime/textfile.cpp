@@ -588,10 +588,9 @@ std::uint16_t FetchIoError() {
   return error;
 }
 
-__attribute__((noinline)) void CheckIoError() {
-  if (pending_io_error != 0) {
-    RaiseRuntimeError(pending_io_error, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
+__attribute__((noinline)) Outcome IoErrorOutcome() {
+  if (pending_io_error == 0) return Outcome::Done();
+  return Outcome::RuntimeError(pending_io_error, RUNTIME_CALLER_ADDRESS());
 }
 
 }  // namespace runtime

@@ -182,10 +182,11 @@ void ShowOnConsole(std::string_view text);
 // write taken so is the caller's to report: the program's ends do not
 // report it again (runtime/termination.h).
 std::uint16_t FetchIoError();
-// Ends the program with the pending error as a run-time error, located at
-// the call site; does nothing when no error is pending. Kept out of line:
-// its return address is the location, right behind the call.
-void CheckIoError();
+// The pending error as an outcome: done when none is pending, else its
+// run-time error located at the call site (the error stays pending). Kept
+// out of line: its return address is the location, right behind the call.
+//   nothing pending -> done     106 pending -> run-time error 106
+Outcome IoErrorOutcome();
 
 // ---------------------------------------------------------------------------
 // Value forms of the readers, for a caller that must not end the program and
@@ -193,7 +194,7 @@ void CheckIoError();
 // left pending taken back (so none stays pending) and given with the value.
 // An error already pending before the call comes back the same way (the read
 // itself did nothing). error 0: success; else the DOS or run-time error
-// number that CheckIoError would end the program with (106 an invalid
+// number that IoErrorOutcome would report (106 an invalid
 // number, 104 a file not open for reading, 2.. an OS error), value 0.
 //   "12 34"      -> {12, 0}, " 34" left     "12abc def" -> {0, 106}, " def" left
 //   "\x1a 7"     -> {0, 0}, Ctrl-Z stays     a file not open -> {0, 104}

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   } else if (scenario == "real") {
     for (int position : Positions()) {
       double value = -1;
-      conkit::ReadRealParam(position, "Real: ", value);
+      runtime::EndUnlessDone(conkit::ReadRealParam(position, "Real: ", value));
       runtime::WriteText(ConsoleOutput(), "=");
       runtime::WriteReal(ConsoleOutput(), textnum::FromDouble(value).value);
       runtime::WriteLineEnd(ConsoleOutput());

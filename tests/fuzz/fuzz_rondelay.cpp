@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rondelay::WritePolarGrid(g_file_out, s);
   runtime::CloseFile(g_file_in);
   runtime::CloseFile(g_file_out);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   platform::MaskFpExceptions();
   CheckCompleteOutput(g_header.line_count, g_header.point_count);
   return 0;

@@ -88,16 +88,16 @@ int Header(const char* in_name, const char* out_name) {
   static plotfile::PlotHeader header;
   runtime::AssignFile(in, in_name);
   runtime::OpenForReading(in);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
   runtime::EndUnlessDone(plotfile::TryReadPlotHeader(in, header));
   runtime::AssignFile(out, out_name);
   runtime::OpenForWriting(out);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
   runtime::CloseFile(out);
   runtime::CloseFile(in);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   return 0;
 }
 
@@ -111,10 +111,10 @@ int WriteIcons(int count, const char* out_name) {
   header.point_count = 2;
   runtime::AssignFile(out, out_name);
   runtime::OpenForWriting(out);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
   runtime::CloseFile(out);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   return 0;
 }
 

@@ -60,7 +60,7 @@ __attribute__((noinline)) void InvalidNumber(const char* path) {
   AssignFile(file, path);
   OpenForReading(file);
   ReadInteger(file);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
 }
 
 __attribute__((noinline)) void MissingFile(const char* path) {
@@ -69,7 +69,7 @@ __attribute__((noinline)) void MissingFile(const char* path) {
   AssignFile(file, path);
   OpenForReading(file);
   Say("not shown: the console is a no-op while the error is pending");
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
 }
 
 // The stores of long double values and the trapping operations run where
@@ -78,16 +78,10 @@ __attribute__((noinline)) void MissingFile(const char* path) {
 #if defined(__x86_64__)
 __attribute__((noinline)) void StoreOverflow(const char* text) {
   ReportFunction(&StoreOverflow);
-  volatile long double big = std::strtold(text, nullptr);
-  volatile double stored = StoreAsDouble(big);
-  (void)stored;
-}
-
-__attribute__((noinline)) void StoreOverflowBits(const char* text) {
-  ReportFunction(&StoreOverflowBits);
   const textnum::Extended big = textnum::Extended::FromBits(textnum::BitsOf(std::strtold(text, nullptr)));
-  volatile double stored = StoreAsDouble(big);
-  (void)stored;
+  const StoredDouble stored = TryStoreAsDouble(big);
+  EndUnlessDone(stored.outcome);
+  std::fprintf(stderr, "child: %g stored\n", stored.value);
 }
 
 volatile long double g_zero = 0.0L;
@@ -149,7 +143,7 @@ void WritePattern(TextFile& file, long n) {
 [[noreturn]] void StopIn(TextFile& file, std::string_view way) {
   if (way == "halt") HaltProgram(1);
   // The largest finite extended value overflows the double store.
-  if (way == "error") StoreAsDouble(textnum::Extended::FromBits({0xFFFFFFFFFFFFFFFFu, 0x7FFEu}));
+  if (way == "error") EndUnlessDone(TryStoreAsDouble(textnum::Extended::FromBits({0xFFFFFFFFFFFFFFFFu, 0x7FFEu})).outcome);
 #if defined(__x86_64__)
   if (way == "fp-trap") g_result = g_huge * g_huge;  // the traps are on for this way
 #endif
@@ -163,7 +157,7 @@ void WritePattern(TextFile& file, long n) {
     WriteOutCompleteBlocks();
     WritePattern(file, 1000);
     CloseFile(file);
-    CheckIoError();
+    EndUnlessDone(IoErrorOutcome());
     HaltProgram(0);
   }
   HaltProgram(99);  // not reached
@@ -181,7 +175,7 @@ void StopLarge(const char* path, long count, long block, std::string_view way, b
   if (!small) SetLargeBuffer(file, storage, sizeof storage);
   OpenForWriting(file);
   WritePattern(file, count);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   StopIn(file, way);
 }
 
@@ -199,7 +193,7 @@ void FailThenStop(const char* path, long before, long during, std::string_view w
   SetLargeBuffer(file, storage, sizeof storage);
   OpenForWriting(file);
   WritePattern(file, before);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   const int saved = dup(file.handle);
   const int read_only = open(path, O_RDONLY | O_CLOEXEC);
   if (saved < 0 || read_only < 0 || dup2(read_only, file.handle) < 0) HaltProgram(98);
@@ -262,7 +256,7 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
   AssignFile(out, out_path);
   SetLargeBuffer(out, out_storage, sizeof out_storage);
   OpenForWriting(out);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   bool first = true;
   while (!AtEndOfText(in)) {
     std::string_view buffered = BufferedInput(in);
@@ -287,7 +281,7 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
   }
   CloseFile(in);
   CloseFile(out);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   HaltProgram(0);
 }
 
@@ -308,7 +302,7 @@ void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_p
     SetLargeBuffer(out[i], out_storage[i], sizeof out_storage[i]);
     OpenForWriting(out[i]);
   }
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   for (bool going = true; going;) {
     going = false;
     for (int i = 0; i < 2; ++i) {
@@ -324,7 +318,7 @@ void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_p
     CloseFile(in[i]);
     CloseFile(out[i]);
   }
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   HaltProgram(0);
 }
 
@@ -338,7 +332,7 @@ void HaltWithBuffer(const char* path, long count, long buffer_size) {
     long piece = count - done < 10 ? count - done : 10;
     WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(piece)));
   }
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   HaltProgram(0);
 }
 
@@ -346,8 +340,8 @@ void HaltWithBuffer(const char* path, long count, long buffer_size) {
 //   P  the prompt "Value: " (no line end)    I  ReadInteger, shown as I=<n>
 //   T  ReadText, shown as T=[text]            C  ReadChar, shown as C=<code>
 //   S  SkipLine                               E  AtEndOfText, shown as E=0/1
-//   F  FetchIoError, shown as F=<n>           K  CheckIoError
-//   R  ReadReal stored with StoreAsDouble, shown as R=<%.17g>
+//   F  FetchIoError, shown as F=<n>           K  IoErrorOutcome, the run ended by it
+//   R  ReadReal stored with TryStoreAsDouble, shown as R=<%.17g>
 void ConsoleOps(const char* ops) {
   TextFile& in = ConsoleInput();
   TextFile& out = ConsoleOutput();
@@ -362,7 +356,9 @@ void ConsoleOps(const char* ops) {
         break;
       }
       case 'R': {
-        double value = StoreAsDouble(ReadRealExtended(in));
+        const StoredDouble stored = TryStoreAsDouble(ReadRealExtended(in));
+        EndUnlessDone(stored.outcome);
+        const double value = stored.value;
         char text[64];
         std::snprintf(text, sizeof text, "R=%.17g", value);
         Say(text);
@@ -393,7 +389,7 @@ void ConsoleOps(const char* ops) {
         WriteLineEnd(out);
         break;
       }
-      case 'K': CheckIoError(); break;
+      case 'K': EndUnlessDone(IoErrorOutcome()); break;
       default: break;
     }
   }
@@ -414,7 +410,6 @@ int main(int argc, char** argv) {
   if (mode == "missing-file") MissingFile(arg);
 #if defined(__x86_64__)
   if (mode == "store-overflow") StoreOverflow(arg);
-  if (mode == "store-overflow-bits") StoreOverflowBits(arg);
   if (mode == "zero-by-zero") ZeroByZero();
   if (mode == "one-by-zero") OneByZero();
   if (mode == "overflow") Overflow();

@@ -63,7 +63,7 @@ TEST(SoftwareArithmetic, TheVariableNamed87) {
   unsetenv("87");
 }
 
-TEST(StoreAsDouble, RoundsToNearestWithoutError) {
+TEST(TryStoreAsDouble, RoundsToNearestAndFailsBeyondTheRange) {
   const long double overflow = 0x1.fffffffffffff8p+1023L;  // first value that rounds to infinity
   struct Case {
     const char* why;
@@ -81,12 +81,17 @@ TEST(StoreAsDouble, RoundsToNearestWithoutError) {
       {"infinity passes", INFINITY, INFINITY},
   };
   for (const Case& c : table) {
-    EXPECT_EQ(runtime::StoreAsDouble(c.value), c.stored) << c.why;
-    const textnum::Extended bits = textnum::Extended::FromBits(textnum::BitsOf(c.value));
-    EXPECT_EQ(runtime::StoreAsDouble(bits), c.stored) << c.why << " (software)";
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(textnum::Extended::FromBits(textnum::BitsOf(c.value)));
+    EXPECT_EQ(stored.value, c.stored) << c.why;
+    EXPECT_TRUE(stored.outcome.done()) << c.why;
   }
-  EXPECT_TRUE(std::isnan(runtime::StoreAsDouble(NAN)));
-  EXPECT_TRUE(std::isnan(runtime::StoreAsDouble(textnum::Extended::FromBits(textnum::BitsOf(NAN)))));
+  EXPECT_TRUE(std::isnan(runtime::TryStoreAsDouble(textnum::Extended::FromBits(textnum::BitsOf(NAN))).value));
+  for (const long double beyond : {overflow, -overflow, 1e400L, -1e400L}) {
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(textnum::Extended::FromBits(textnum::BitsOf(beyond)));
+    EXPECT_EQ(stored.outcome.kind, runtime::Outcome::Kind::kRuntimeError) << static_cast<double>(beyond / 2);
+    EXPECT_EQ(stored.outcome.code, 205);
+    EXPECT_NE(stored.outcome.address, 0u) << "located at the caller";
+  }
 }
 
 std::jmp_buf g_harness;
@@ -159,14 +164,12 @@ TEST(Endings, RuntimeErrorsNameTheNumberAndTheFailingCode) {
     int number;
   };
   const std::vector<Case> table = {
-      {"an invalid number token, seen by CheckIoError", {"invalid-number", bad_number}, {}, 106},
-      {"a failed open, seen by CheckIoError (the console write between is a no-op)",
+      {"an invalid number token, seen by IoErrorOutcome", {"invalid-number", bad_number}, {}, 106},
+      {"a failed open, seen by IoErrorOutcome (the console write between is a no-op)",
        {"missing-file", dir / "missing.dat"}, {}, 2},
       {"an extended value beyond the double range stored as a double", {"store-overflow", "1e400"}, {}, 205},
       {"the same, negative", {"store-overflow", "-1e400"}, {}, 205},
       {"exactly the first value that rounds to infinity", {"store-overflow", "0x1.fffffffffffff8p+1023"}, {}, 205},
-      {"the same, stored from the software value", {"store-overflow-bits", "0x1.fffffffffffff8p+1023"}, {}, 205},
-      {"beyond the double range, software, negative", {"store-overflow-bits", "-1e400"}, {}, 205},
       {"0/0 in trapping arithmetic: invalid operation", {"zero-by-zero"}, {}, 207},
       {"1/0 in trapping arithmetic: division by zero", {"one-by-zero"}, {}, 200},
       {"1e4000 squared: beyond the extended range", {"overflow"}, {}, 205},
@@ -311,7 +314,7 @@ TEST(Console, ErrorsOfConsoleReadsEndTheProgramWhereChecked) {
     int number;
   };
   const std::vector<Case> table = {
-      {"an invalid typed number, then CheckIoError", "abc\n", "IK", 106},
+      {"an invalid typed number, then IoErrorOutcome", "abc\n", "IK", 106},
       {"a typed real beyond the double range stored as a double", "1e400\n", "R", 205},
   };
   for (const Case& c : table) {

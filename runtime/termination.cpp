@@ -3,7 +3,7 @@
 // write call), the terminal is restored, and the process ends with the low
 // 8 bits of the code. Files the program opened itself are not closed, so
 // whatever still sits in their buffers is lost; but a file written in large
-// blocks first gets its complete blocks written out (WriteOutCompleteBlocks),
+// blocks first gets its complete blocks written out (WriteBlocks),
 // which a buffer of one block would have written already. A write that
 // failed is reported by every end as its run-time error.
 #include "runtime/termination.h"
@@ -72,10 +72,6 @@ void NoteFailedWrite(int number) {
 
 void ForgetFailedWrite() { g_failed_write = 0; }
 
-__attribute__((noinline)) void WriteOutCompleteBlocks() {
-  if (WriteBlocks() != 0) End(0, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), true);
-}
-
 __attribute__((noinline)) void HaltProgram(int code) {
   End(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), false);
 }
@@ -128,9 +124,8 @@ bool SoftwareArithmetic() {
   return value != nullptr && value[0] != 'Y' && value[0] != 'y';
 }
 
-__attribute__((noinline)) void RaiseLogOfZero() {
-  RaiseRuntimeError(SoftwareArithmetic() ? 200 : 207,
-                    reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+__attribute__((noinline)) Outcome LogOfZeroOutcome() {
+  return Outcome::RuntimeError(SoftwareArithmetic() ? 200 : 207, RUNTIME_CALLER_ADDRESS());
 }
 
 namespace {

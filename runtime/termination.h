@@ -41,11 +41,8 @@ inline void EndUnlessDone(const Outcome& outcome) {
 
 // Writes out the complete blocks of every file written in large blocks and
 // keeps the rest buffered: the files then hold what writing each block as
-// it fills gives, as before a shell is started. Every end calls it. When a
-// write fails the program ends with its run-time error, at the caller.
-void WriteOutCompleteBlocks();
-// The same as an outcome: done, or the failed write's run-time error
-// located at the caller.
+// it fills gives, as before a shell is started. Every end does it. Returns
+// done, or the failed write's run-time error located at the caller.
 Outcome TryWriteOutCompleteBlocks();
 
 // Notes that the error of a failed write to a file, the DOS error number,
@@ -83,7 +80,7 @@ bool SoftwareArithmetic();
 
 // The logarithm of zero: run-time error 207 on the coprocessor arithmetic,
 // 200 in the software arithmetic, located at the caller.
-[[noreturn]] void RaiseLogOfZero();
+Outcome LogOfZeroOutcome();
 
 // The break key: when Ctrl-C has been pressed, discards waiting keys, writes
 // "^C" and a line end to the console and ends the program with 255; else

@@ -76,6 +76,12 @@ void ConsoleOut(const char* data, std::size_t size) {
 }
 
 
+// Our decision for a console whose input has ended (a pipe or file that runs
+// dry, /dev/null): a read that needs a typed line can never be satisfied, so
+// the program says so on a line of its own and ends with exit code 1 instead
+// of looping or waiting.
+[[noreturn]] void HaltAtEndOfConsoleInput() { EndRun(EndOfConsoleInput()); }
+
 // One typed line into the console's 128-byte buffer (the previous line stays
 // there until the new one overwrites it, for the recall keys).
 void FillConsole(TextFile& file) {
@@ -267,12 +273,6 @@ int TakeToken(TextFile& file, char* out, int limit) {
 }
 
 }  // namespace
-
-// Our decision for a console whose input has ended (a pipe or file that runs
-// dry, /dev/null): a read that needs a typed line can never be satisfied, so
-// the program says so on a line of its own and ends with exit code 1 instead
-// of looping or waiting.
-void HaltAtEndOfConsoleInput() { EndRun(EndOfConsoleInput()); }
 
 Outcome EndOfConsoleInput() {
   // After a prompt without its line end, the message starts a line.

@@ -166,12 +166,11 @@ inline bool AtEndOfText(TextFile& file);
 // The general AtEndOfText: the input check, then a refill of a used-up buffer.
 bool AtEndOfTextFill(TextFile& file);
 
-// The end of a console whose input has ended while an answer is needed:
-// "Error: end of input reached while a value was expected.  Program halted."
-// on a line of its own, then exit code 1.
-[[noreturn]] void HaltAtEndOfConsoleInput();
-// The same end as an outcome: refused with exit code 1 and that message,
-// with a line end in front while a prompt waits on its line.
+// The end of a console whose input has ended while an answer is needed, as
+// an outcome: refused with exit code 1 and
+// "Error: end of input reached while a value was expected.  Program halted.",
+// with a line end in front while a prompt waits on its line. A console read
+// that needs a further line ends the run so itself.
 Outcome EndOfConsoleInput();
 
 // Writes text and a line end on the console whatever I/O error is pending

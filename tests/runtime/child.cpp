@@ -108,7 +108,7 @@ __attribute__((noinline)) void Overflow() {
 
 __attribute__((noinline)) void LogOfZero() {
   ReportFunction(&LogOfZero);
-  RaiseLogOfZero();
+  EndUnlessDone(LogOfZeroOutcome());
 }
 
 __attribute__((noinline)) void ErrorHere(int number) {
@@ -154,7 +154,7 @@ void WritePattern(TextFile& file, long n) {
   if (way == "term") raise(SIGTERM);
   if (way == "hup") raise(SIGHUP);
   if (way == "shell") {
-    WriteOutCompleteBlocks();
+    EndUnlessDone(TryWriteOutCompleteBlocks());
     WritePattern(file, 1000);
     CloseFile(file);
     EndUnlessDone(IoErrorOutcome());

@@ -30,11 +30,14 @@ struct PromptOptions {
 // typed entry reads without error. A number parameter that does not convert
 // gives 0 and the line "Warning!  Error in command line parameter NN" (NN the
 // parameter's position, field of 2). Integers keep their low 16 bits.
-void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
-                     const PromptOptions& options = {});
-void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value);
-// A real beyond the double range, given or typed, is run-time error 205
-// (located in ReadRealParam, where it is stored); every other entry gives done.
+// The outcome: done, or what ends the run at the prompt: the break key
+// (break) or the console input ended (refused, 1, "Error: end of input
+// reached while a value was expected.  Program halted." on a line of its own).
+runtime::Outcome ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
+                                 const PromptOptions& options = {});
+runtime::Outcome ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value);
+// The same outcomes; besides, a real beyond the double range, given or
+// typed, is run-time error 205 (located in ReadRealParam, where it is stored).
 runtime::Outcome ReadRealParam(int position, std::string_view prompt, double& value);
 
 // Appends the extension ("data" + ".dat" -> "data.dat") unless the name has
@@ -42,7 +45,7 @@ runtime::Outcome ReadRealParam(int position, std::string_view prompt, double& va
 // dot as the last character. The result is cut at 255 characters.
 void AddDefaultExtension(textnum::ShortText& name, std::string_view extension);
 
-// A file name by ReadStringParam, refused when it does not fit in 255
+// A file name by ReadStringParam (with its outcomes at a prompt), refused when it does not fit in 255
 // characters as given, or once AddDefaultExtension(name, extension) would
 // add the extension, before the caller looks at any file:
 //   refused, 1, "Error: the file name is longer than 255 characters.  Program halted."

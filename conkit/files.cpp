@@ -48,7 +48,7 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension) {
 
 runtime::Outcome TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
                             textnum::ShortText& value, const PromptOptions& options) {
-  ReadStringParam(position, prompt, value, options);
+  if (const Outcome entry = ReadStringParam(position, prompt, value, options); entry.ends()) return entry;
   // As given: the whole parameter, or the typed line with what the line
   // input dropped beyond its 126 characters (a prompt reads a line of its
   // own: the entry before it consumed its line).

@@ -177,9 +177,9 @@ void ReadParameters(RunSettings& s) {
   } else {
     conkit::AddDefaultExtension(s.outfile, ".dat");
   }
-  conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type);
+  runtime::EndUnlessDone(conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type));
   runtime::EndUnlessDone(conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min));
-  conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles);
+  runtime::EndUnlessDone(conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles));
   runtime::EndUnlessDone(conkit::ReadRealParam(6, "Enter the step size: ", s.step));
   runtime::EndUnlessDone(conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle));
   runtime::EndUnlessDone(conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle));

@@ -82,23 +82,39 @@ void ConsoleOut(const char* data, std::size_t size) {
 // of looping or waiting.
 [[noreturn]] void HaltAtEndOfConsoleInput() { EndRun(EndOfConsoleInput()); }
 
+// The catches of console stops alive (ConsoleStopCatch), and the stop one of
+// them met and has not taken yet (done: none).
+int g_stop_catches = 0;
+Outcome g_console_stop;
+
 // One typed line into the console's 128-byte buffer (the previous line stays
-// there until the new one overwrites it, for the recall keys).
-void FillConsole(TextFile& file) {
+// there until the new one overwrites it, for the recall keys). False when a
+// caught stop gives no line.
+bool FillConsole(TextFile& file) {
+  if (g_console_stop.ends()) return false;  // the stop is not taken yet
   file.buffer = file.own_buffer;
   file.buffer_size = kDefaultBufferSize;
   file.capacity = kDefaultBufferSize;
   for (;;) {
-    CheckBreakKey();
+    if (g_stop_catches == 0) {
+      CheckBreakKey();
+    } else if (const Outcome stop = TakeBreakKey(); stop.ends()) {
+      g_console_stop = stop;
+      return false;
+    }
     int n = platform::ReadConsoleLine(file.own_buffer);
-    if (n == platform::kBreak) continue;  // CheckBreakKey ends the program
-    if (n <= 0) HaltAtEndOfConsoleInput();
+    if (n == platform::kBreak) continue;  // the break key, acted on above
+    if (n <= 0) {
+      if (g_stop_catches == 0) HaltAtEndOfConsoleInput();
+      g_console_stop = EndOfConsoleInput();
+      return false;
+    }
     if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
     // On a terminal the typed line was echoed with its line end.
     if (platform::StdinIsTerminal()) g_console_line_open = false;
     file.position = 0;
     file.end = static_cast<std::uint32_t>(n);
-    return;
+    return true;
   }
 }
 
@@ -106,10 +122,7 @@ void FillConsole(TextFile& file) {
 // data; a read error becomes pending and also looks like the end of the data.
 bool Fill(TextFile& file) {
   if (file.position < file.end) return true;
-  if (file.is_console) {
-    FillConsole(file);
-    return true;
-  }
+  if (file.is_console) return FillConsole(file);
   // Each buffer of a file is a step of a read that may never end (a line
   // or a run of blanks from /dev/zero): the break key is acted on here.
   CheckBreakKey();
@@ -279,6 +292,18 @@ Outcome EndOfConsoleInput() {
   static constexpr std::string_view kMessage =
       "\nError: end of input reached while a value was expected.  Program halted.";
   return Outcome::Refused(1, g_console_line_open ? kMessage : kMessage.substr(1));
+}
+
+ConsoleStopCatch::ConsoleStopCatch() { ++g_stop_catches; }
+
+ConsoleStopCatch::~ConsoleStopCatch() {
+  if (--g_stop_catches == 0 && g_console_stop.ends()) EndRun(Taken());
+}
+
+Outcome ConsoleStopCatch::Taken() {
+  const Outcome stop = g_console_stop;
+  g_console_stop = Outcome::Done();
+  return stop;
 }
 
 void ShowOnConsole(std::string_view text) {

@@ -173,6 +173,28 @@ bool AtEndOfTextFill(TextFile& file);
 // that needs a further line ends the run so itself.
 Outcome EndOfConsoleInput();
 
+// A console read that meets the break key, or needs a further line once the
+// console input has ended, ends the run, unless the caller catches it: while
+// a ConsoleStopCatch lives, such a read takes the stop as an outcome (break,
+// located in the read, or the end-of-input refusal above) and gives no data,
+// as at the end of a file, and so does every console read after it until
+// Taken gives the outcome back. A stop not taken when the outermost catch
+// goes ends the run as an uncaught one does.
+//   typed "7\n"                      -> ReadInteger 7, Taken() done
+//   Ctrl-C at the read               -> ReadInteger 0, Taken() break
+//   the input ended, prompt waiting  -> ReadText "", Taken() refused, 1,
+//     "\nError: end of input reached while a value was expected.  Program halted."
+class ConsoleStopCatch {
+ public:
+  ConsoleStopCatch();
+  ~ConsoleStopCatch();
+  ConsoleStopCatch(const ConsoleStopCatch&) = delete;
+  ConsoleStopCatch& operator=(const ConsoleStopCatch&) = delete;
+  // The stop met since the catch began or since the last Taken, cleared;
+  // done when none.
+  Outcome Taken();
+};
+
 // Writes text and a line end on the console whatever I/O error is pending
 // (a refusal's message is always shown); the break key is acted on first.
 void ShowOnConsole(std::string_view text);

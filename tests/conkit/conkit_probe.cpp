@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   if (scenario == "string") {
     for (int position : Positions()) {
       textnum::ShortText name;
-      conkit::ReadStringParam(position, "Name: ", name, prompt);
+      runtime::EndUnlessDone(conkit::ReadStringParam(position, "Name: ", name, prompt));
       textnum::ShortText with_extension = name;
       conkit::AddDefaultExtension(with_extension, ".dat");
       Line("[" + std::string(name.view()) + "] [" + std::string(with_extension.view()) + "]");
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   } else if (scenario == "integer") {
     for (int position : Positions()) {
       std::int16_t value = -1;
-      conkit::ReadIntegerParam(position, "Number: ", value);
+      runtime::EndUnlessDone(conkit::ReadIntegerParam(position, "Number: ", value));
       Line("=" + std::to_string(value));
     }
   } else if (scenario == "real") {

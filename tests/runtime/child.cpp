@@ -128,6 +128,24 @@ __attribute__((noinline)) void EndRunWith(std::string_view kind, int code) {
   EndRun(Outcome::RuntimeError(code));
 }
 
+// Reads numbers from the console under a stop catch until a stop comes back:
+// shows each number, then the stop's kind, code and message; the child then
+// goes on (exit 7) where an uncaught stop would have ended it.
+void CaughtStops() {
+  ConsoleStopCatch stops;
+  for (;;) {
+    const std::int32_t value = ReadInteger(ConsoleInput());
+    const Outcome stop = stops.Taken();
+    if (stop.done()) {
+      Say("n=" + std::to_string(value));
+      continue;
+    }
+    Say("kind=" + std::to_string(static_cast<int>(stop.kind)) + " code=" + std::to_string(stop.code) + " [" +
+        std::string(stop.message) + "] value=" + std::to_string(value));
+    HaltProgram(7);
+  }
+}
+
 // Writes n bytes of "0123456789..." to file in 10-byte pieces (the last
 // may be shorter; the next call starts again at "0").
 void WritePattern(TextFile& file, long n) {
@@ -439,6 +457,7 @@ int main(int argc, char** argv) {
     HaltProgram(0);
   }
   if (mode == "exit") HaltProgram(std::atoi(arg));
+  if (mode == "caught-stops") CaughtStops();
   if (mode == "end-run") EndRunWith(arg, argc > 3 ? std::atoi(argv[3]) : 0);
   std::fprintf(stderr, "child: mode '%s' did not end the program\n", mode.c_str());
   return 99;

@@ -258,6 +258,17 @@ TEST(Endings, EndRunTurnsEachOutcomeIntoItsExit) {
   ExpectRuntimeError(RunChild({"end-run", "error", "261"}), 261, "a run-time error keeps the low 8 bits");
 }
 
+// Under a stop catch the end of the console input comes back as the
+// refusal it would end the run with, and the read gives 0; without one, the
+// run ends (Console.TypedLinesAndTheEndOfInput).
+TEST(Endings, ACaughtConsoleStopComesBackAsItsOutcome) {
+  const ChildResult result = RunChild({"caught-stops"}, "12\n34\n");
+  EXPECT_EQ(result.out,
+            "n=12\nn=34\nkind=1 code=1 [Error: end of input reached while a value was expected.  Program halted.]"
+            " value=0\n");
+  EXPECT_EQ(result.exit_code, 7) << "the child went on after the stop";
+}
+
 TEST(Endings, TheBreakKeyWritesCaretCAndEndsWith255) {
   for (const char* mode : {"break-write", "break-read"}) {
     bool sent = false;

@@ -1,5 +1,7 @@
-// How a program ends: HaltProgram, the run-time error line, floating-point
-// errors and the break key.
+// How a program ends: EndRun with an outcome (runtime/outcome.h), HaltProgram,
+// the run-time error line, and the value forms of the checks that end a run
+// (the double store, the break key, the complete blocks, the log of zero).
+// Only programs call the ends; the libraries return outcomes.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +86,8 @@ Outcome LogOfZeroOutcome();
 
 // The break key: when Ctrl-C has been pressed, discards waiting keys, writes
 // "^C" and a line end to the console and ends the program with 255; else
-// nothing. Console output and key reads call it; so may a long loop.
+// nothing. The text files' console output and refills call it; programs
+// use TakeBreakKey.
 void CheckBreakKey();
 // The break key as an outcome: when Ctrl-C has been pressed, discards the
 // waiting keys and returns break, located at the caller; else done. The

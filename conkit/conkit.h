@@ -141,12 +141,15 @@ runtime::Outcome CheckUserInterruptNow();
 void WriteShellErrorMessage(int code);
 
 inline runtime::Outcome CheckUserInterrupt() {
-  runtime::Outcome outcome;
-  if (platform::KeyMayBePending()) outcome = CheckUserInterruptNow();
+  if (platform::KeyMayBePending()) {
+    // An outcome that ends the run goes back before the progress line moves.
+    const runtime::Outcome outcome = CheckUserInterruptNow();
+    if (outcome.ends()) return outcome;
+  }
   // The fixed point of each program's main loop is where its progress line
   // (if any) is looked after: one decrement here.
   runtime::TickProgress();
-  return outcome;
+  return {};
 }
 
 }  // namespace conkit

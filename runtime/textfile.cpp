@@ -567,36 +567,48 @@ void SkipLine(TextFile& file) {
   }
 }
 
-// The value forms of the readers: the reader, then its error taken back.
-ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
+namespace {
+
+// The error a read left pending, taken back as its run-time error located
+// at where (done when none was pending).
+Outcome TakeReadError(std::uintptr_t where) {
+  const std::uint16_t error = FetchIoError();
+  return error != 0 ? Outcome::RuntimeError(error, where) : Outcome::Done();
+}
+
+}  // namespace
+
+// The value forms of the readers: the reader, then its error taken back,
+// located at the caller.
+__attribute__((noinline)) ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
   ReadResult<std::int32_t> result;
   result.value = ReadInteger(file);
-  result.error = FetchIoError();
-  if (result.error != 0) result.value = 0;
+  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  if (result.outcome.ends()) result.value = 0;
   return result;
 }
 
-ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
+__attribute__((noinline)) ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
   ReadResult<textnum::Extended> result;
   result.value = ReadRealExtended(file);
-  result.error = FetchIoError();
-  if (result.error != 0) result.value = textnum::Extended{};
+  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  if (result.outcome.ends()) result.value = textnum::Extended{};
   return result;
 }
 
 #if defined(__x86_64__)
-ReadResult<long double> TryReadReal(TextFile& file) {
+__attribute__((noinline)) ReadResult<long double> TryReadReal(TextFile& file) {
   ReadResult<long double> result;
   result.value = ReadReal(file);
-  result.error = FetchIoError();
-  if (result.error != 0) result.value = 0.0L;
+  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  if (result.outcome.ends()) result.value = 0.0L;
   return result;
 }
 #endif
 
-std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max) {
+__attribute__((noinline)) Outcome TryReadText(TextFile& file, textnum::ShortText& text, int max) {
   ReadText(file, text, max);
-  return FetchIoError();
+  return TakeReadError(RUNTIME_CALLER_ADDRESS());
 }
 
 bool AtEndOfTextFill(TextFile& file) {

@@ -210,29 +210,30 @@ std::uint16_t FetchIoError();
 Outcome IoErrorOutcome();
 
 // ---------------------------------------------------------------------------
-// Value forms of the readers, for a caller that must not end the program and
-// does not keep a pending error: each is the reader above, then the error it
-// left pending taken back (so none stays pending) and given with the value.
-// An error already pending before the call comes back the same way (the read
-// itself did nothing). error 0: success; else the DOS or run-time error
-// number that IoErrorOutcome would report (106 an invalid
-// number, 104 a file not open for reading, 2.. an OS error), value 0.
-//   "12 34"      -> {12, 0}, " 34" left     "12abc def" -> {0, 106}, " def" left
-//   "\x1a 7"     -> {0, 0}, Ctrl-Z stays     a file not open -> {0, 104}
-//   "1e4999"     -> {0.0L, 106}              "ab\r\ncd" as text -> {"ab", 0}
+// Value forms of the readers, for a caller that keeps no pending error:
+// each is the reader above, then the error it left pending taken back (so
+// none stays pending) and given with the value as its run-time error,
+// located at the caller. An error already pending before the call comes
+// back the same way (the read itself did nothing). The outcome is done on
+// success; else a run-time error with the DOS or run-time error number
+// (106 an invalid number, 104 a file not open for reading, 2.. an OS
+// error), value 0.
+//   "12 34"      -> {12, done}, " 34" left     "12abc def" -> {0, 106}, " def" left
+//   "\x1a 7"     -> {0, done}, Ctrl-Z stays     a file not open -> {0, 104}
+//   "1e4999"     -> {0.0L, 106}                 "ab\r\ncd" as text -> "ab", done
 template <class T>
 struct ReadResult {
   T value{};
-  std::uint16_t error = 0;
-  bool ok() const { return error == 0; }
+  Outcome outcome;
+  bool ok() const { return outcome.done(); }
 };
 ReadResult<std::int32_t> TryReadInteger(TextFile& file);
 ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file);
 #if defined(__x86_64__)
 ReadResult<long double> TryReadReal(TextFile& file);
 #endif
-// The text goes into text (as ReadText puts it); the result is the error.
-std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
+// The text goes into text (as ReadText puts it); the result is the outcome.
+Outcome TryReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
 
 // ---------------------------------------------------------------------------
 // Copying lines without a copy: the calls below do in place, on the file's

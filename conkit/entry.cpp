@@ -31,20 +31,24 @@ void WriteParameterWarning(int position) {
 
 }  // namespace
 
-void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
-                     const PromptOptions& options) {
+// At a prompt, the break key and the end of the console input come back as
+// the outcome of the entry (runtime::ConsoleStopCatch).
+runtime::Outcome ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
+                                 const PromptOptions& options) {
   if (ParameterPresent(position)) {
     value = runtime::ParameterText(position);
-    return;
+    return {};
   }
   runtime::TextFile& in = runtime::ConsoleInput();
   runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::ConsoleStopCatch stops;
   for (;;) {
     runtime::WriteText(out, prompt);
     if (options.answer_below) runtime::WriteLineEnd(out);
     runtime::ReadText(in, value);
+    if (const runtime::Outcome stop = stops.Taken(); stop.ends()) return stop;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return;
+    if (runtime::FetchIoError() == 0) return {};
     WriteEntryError();
   }
 }
@@ -52,42 +56,52 @@ void ReadStringParam(int position, std::string_view prompt, textnum::ShortText& 
 // After a rejected number the rest of the line is not discarded (SkipLine
 // does nothing while the error is pending), so the next attempt reads on
 // from it and asks the keyboard only when it is used up: [abc 5] takes 5.
-void ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value) {
+runtime::Outcome ReadIntegerParam(int position, std::string_view prompt, std::int16_t& value) {
   if (ParameterPresent(position)) {
     std::int32_t number = 0;
     std::uint16_t error_position = textnum::TextToInteger(runtime::ParameterText(position).view(), &number);
     if (error_position != 0) number = 0;
     value = textnum::Low16(number);
     if (error_position != 0) WriteParameterWarning(position);
-    return;
+    return {};
   }
   runtime::TextFile& in = runtime::ConsoleInput();
   runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::ConsoleStopCatch stops;
   for (;;) {
     runtime::WriteText(out, prompt);
     value = textnum::Low16(runtime::ReadInteger(in));
+    if (const runtime::Outcome stop = stops.Taken(); stop.ends()) return stop;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return;
+    if (runtime::FetchIoError() == 0) return {};
     WriteEntryError();
   }
 }
 
-void ReadRealParam(int position, std::string_view prompt, double& value) {
+// Beyond the double range: run-time error 205, located here at the store.
+runtime::Outcome ReadRealParam(int position, std::string_view prompt, double& value) {
   if (ParameterPresent(position)) {
     textnum::Extended number;
     std::uint16_t error_position = textnum::TextToReal(runtime::ParameterText(position).view(), &number);
     if (error_position != 0) number = textnum::Extended{};
-    value = runtime::StoreAsDouble(number);  // beyond the double range: run-time error 205
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(number);
+    if (stored.outcome.ends()) return stored.outcome;
+    value = stored.value;
     if (error_position != 0) WriteParameterWarning(position);
-    return;
+    return {};
   }
   runtime::TextFile& in = runtime::ConsoleInput();
   runtime::TextFile& out = runtime::ConsoleOutput();
+  runtime::ConsoleStopCatch stops;
   for (;;) {
     runtime::WriteText(out, prompt);
-    value = runtime::StoreAsDouble(runtime::ReadRealExtended(in));
+    const textnum::Extended number = runtime::ReadRealExtended(in);
+    if (const runtime::Outcome stop = stops.Taken(); stop.ends()) return stop;
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(number);
+    if (stored.outcome.ends()) return stored.outcome;
+    value = stored.value;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return;
+    if (runtime::FetchIoError() == 0) return {};
     WriteEntryError();
   }
 }

@@ -14,6 +14,8 @@
 namespace conkit {
 namespace {
 
+using runtime::Outcome;
+
 // The name as a C string (a ShortText holds at most 255 characters).
 void ToCString(const textnum::ShortText& name, char (&out)[textnum::ShortText::kMax + 1]) {
   std::memcpy(out, name.chars, name.size());
@@ -32,14 +34,6 @@ bool HasExtension(const textnum::ShortText& name) {
 
 // An extension given without its dot ("dat") gets one.
 bool NeedsDot(std::string_view extension) { return extension.empty() || extension.front() != '.'; }
-
-// The halting forms' end: the message on a line of its own, then the exit.
-void EndAs(const Ending& ending) {
-  if (!ending.ends) return;
-  if (!ending.message.empty()) runtime::WriteLine(runtime::ConsoleOutput(), ending.message);
-  runtime::HaltProgram(ending.exit_code);
-}
-
 }  // namespace
 
 // The whole name counts, directories included, so a dot in a directory
@@ -52,9 +46,9 @@ void AddDefaultExtension(textnum::ShortText& name, std::string_view extension) {
   name.Append(extension);
 }
 
-Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
+runtime::Outcome TryReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
                             textnum::ShortText& value, const PromptOptions& options) {
-  ReadStringParam(position, prompt, value, options);
+  if (const Outcome entry = ReadStringParam(position, prompt, value, options); entry.ends()) return entry;
   // As given: the whole parameter, or the typed line with what the line
   // input dropped beyond its 126 characters (a prompt reads a line of its
   // own: the entry before it consumed its line).
@@ -65,12 +59,7 @@ Ending TryReadFileNameParam(int position, std::string_view prompt, std::string_v
   std::size_t used = static_cast<std::size_t>(value.size());
   if (!HasExtension(value)) used += extension.size() + (NeedsDot(extension) ? 1 : 0);
   if (given <= textnum::ShortText::kMax && used <= textnum::ShortText::kMax) return {};
-  return {true, 1, "Error: the file name is longer than 255 characters.  Program halted."};
-}
-
-void ReadFileNameParam(int position, std::string_view prompt, std::string_view extension,
-                       textnum::ShortText& value, const PromptOptions& options) {
-  EndAs(TryReadFileNameParam(position, prompt, extension, value, options));
+  return Outcome::Refused(1, "Error: the file name is longer than 255 characters.  Program halted.");
 }
 
 bool FileExists(const textnum::ShortText& name, ExistenceTest test) {
@@ -86,49 +75,42 @@ bool FileExists(const textnum::ShortText& name, ExistenceTest test) {
   return platform::FileProbeRead(path) == 0;
 }
 
-Ending TryRefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
+Outcome TryRefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
   char input_path[textnum::ShortText::kMax + 1];
   char output_path[textnum::ShortText::kMax + 1];
   ToCString(input, input_path);
   ToCString(output, output_path);
   if (!platform::SameFile(input_path, output_path)) return {};
-  return {true, 1, "Error: input and output are the same file.  Program halted."};
+  return Outcome::Refused(1, "Error: input and output are the same file.  Program halted.");
 }
 
-void RefuseSameFile(const textnum::ShortText& input, const textnum::ShortText& output) {
-  EndAs(TryRefuseSameFile(input, output));
-}
-
-Ending TryMorePause() {
+Outcome TryMorePause() {
   runtime::TextFile& out = runtime::ConsoleOutput();
   runtime::WriteText(out, "--more--");
   // Wait for a key without taking it (off a terminal this returns at once
   // and the read below takes one character).
-  runtime::CheckBreakKey();
-  while (platform::WaitForKey() == platform::kBreak) runtime::CheckBreakKey();
+  Outcome outcome = runtime::TakeBreakKey();
+  while (outcome.done() && platform::WaitForKey() == platform::kBreak) outcome = runtime::TakeBreakKey();
+  if (outcome.ends()) return outcome;
   runtime::WriteText(out, "\r        \r");
-  runtime::CheckBreakKey();
+  if (outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
   int code = platform::ReadKey();
   while (code == platform::kBreak) {
-    runtime::CheckBreakKey();
+    if (outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
     code = platform::ReadKey();
   }
   // The end of the input goes on as any other key would.
-  if (code == 27) return {true, 0, {}};
+  if (code == 27) return Outcome::Refused(0, {});
   return {};
 }
-
-void MorePause() { EndAs(TryMorePause()); }
 
 bool IsStandardStream(const textnum::ShortText& name) { return platform::IsStandardStreamName(name.view()); }
 
-Ending TryTakeStandardInput(int parameters_needed) {
-  if (runtime::ParameterCount() < parameters_needed) return {true, 1, kParametersOnCommandLine};
+Outcome TryTakeStandardInput(int parameters_needed) {
+  if (runtime::ParameterCount() < parameters_needed) return Outcome::Refused(1, kParametersOnCommandLine);
   platform::ConsoleKeysFromTerminal();
   return {};
 }
-
-void TakeStandardInput(int parameters_needed) { EndAs(TryTakeStandardInput(parameters_needed)); }
 
 void TakeStandardOutput() { platform::ConsoleOutputToError(); }
 

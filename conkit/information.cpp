@@ -10,7 +10,6 @@
 #include "platform/process.h"
 #include "runtime/params.h"
 #include "textnum/shorttext.h"
-#include "runtime/termination.h"
 
 #ifndef POLAR_VERSION
 #error "POLAR_VERSION (the project's version) is set by the build"
@@ -39,8 +38,9 @@ int WriteInformation(std::string_view program_name, std::string_view text) {
   return 0;
 }
 
-[[noreturn]] void WriteAndEnd(std::string_view program_name, std::string_view text) {
-  runtime::HaltProgram(WriteInformation(program_name, text));
+// The run ends once the text is written, with its exit code.
+runtime::Outcome WriteAndEnd(std::string_view program_name, std::string_view text) {
+  return runtime::Outcome::Refused(WriteInformation(program_name, text), {});
 }
 
 // "rondelay 1.0.0\n" and the licence line; a name is cut to fit.
@@ -53,7 +53,7 @@ std::string_view VersionText(std::string_view program_name, char (&out)[160]) {
 
 }  // namespace
 
-void HandleInformationOptions(std::string_view program_name, std::string_view help_text) {
+runtime::Outcome HandleInformationOptions(std::string_view program_name, std::string_view help_text) {
   bool help = false;
   bool version = false;
   if (runtime::OptionsRecognised()) {
@@ -67,11 +67,12 @@ void HandleInformationOptions(std::string_view program_name, std::string_view he
     help = parameter == "--help" || parameter == "-h";
     version = parameter == "--version";
   }
-  if (help) WriteAndEnd(program_name, help_text);
+  if (help) return WriteAndEnd(program_name, help_text);
   if (version) {
     char buffer[160];
-    WriteAndEnd(program_name, VersionText(program_name, buffer));
+    return WriteAndEnd(program_name, VersionText(program_name, buffer));
   }
+  return runtime::Outcome::Done();
 }
 
 int ShowHelp(std::string_view program_name, std::string_view help_text) {

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "runtime/outcome.h"
+
 namespace conkit {
 
 // When the program recognises options (runtime::SetParameters with its
@@ -15,10 +17,11 @@ namespace conkit {
 //   "rondelay 1.0.0"
 //   "Copyright (c) 2026 The rondelay and numfix authors. MIT License."
 // (program_name, a blank, the project's version; then the licence line).
-// Either ends the program; otherwise returns at once.
-// A failed write ends with 1 after, on standard error,
+// Either ends the run: the outcome is refused with exit code 0, or with 1
+// after a failed write's line on standard error,
 //   "rondelay: write error: No space left on device"
-void HandleInformationOptions(std::string_view program_name, std::string_view help_text);
+// (the text is written here; the refusal has no message). Neither given: done.
+runtime::Outcome HandleInformationOptions(std::string_view program_name, std::string_view help_text);
 
 // The same texts wherever the program's own option parser found --help or
 // --version. Each returns the exit code for the program to end with: 0, or

@@ -19,16 +19,16 @@ const InterruptMenu* g_menu = &kPlainMenu;
 
 void Line(std::string_view text) { runtime::WriteLine(runtime::ConsoleOutput(), text); }
 
-// One key code for the menu. The break key ends the program here as at any
-// key read. A menu waiting on an input that has ended could never be
-// answered: the program ends with 1 after the console input's own line.
-int MenuKey() {
+// One key code for the menu, or the outcome that ends the run: the break
+// key, as at any key read; a menu waiting on an input that has ended could
+// never be answered: refused with 1 and the console input's own line.
+runtime::Outcome MenuKey(int& code) {
   for (;;) {
-    runtime::CheckBreakKey();
-    int code = platform::ReadKey();
-    if (code == platform::kBreak) continue;  // CheckBreakKey ends the program
-    if (code == platform::kEndOfInput) runtime::HaltAtEndOfConsoleInput();
-    return code;
+    if (const runtime::Outcome outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
+    code = platform::ReadKey();
+    if (code == platform::kBreak) continue;  // the break key, taken above
+    if (code == platform::kEndOfInput) return runtime::EndOfConsoleInput();
+    return {};
   }
 }
 
@@ -58,16 +58,16 @@ void WriteShellErrorMessage(int code) {
   }
 }
 
-void CheckUserInterruptNow() {
-  if (!platform::KeyPending()) return;
+runtime::Outcome CheckUserInterruptNow() {
+  if (!platform::KeyPending()) return {};
   // A break key pressed during the run ends it here, before the menu.
-  runtime::CheckBreakKey();
+  if (const runtime::Outcome outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
   // Either the waiting key is the first answer, or it goes with all typed
   // ahead of it.
   if (!g_menu->key_is_first_answer) platform::DiscardPendingKeys();
   // While the menu waits, and in a shell run from it, the output file is
   // looked at: it holds its complete blocks, as they are written when full.
-  runtime::WriteOutCompleteBlocks();
+  if (const runtime::Outcome outcome = runtime::TryWriteOutCompleteBlocks(); outcome.ends()) return outcome;
   // The menu's time (and a shell's) is no part of the run's rate; the
   // console erases the progress line before the menu's first line.
   runtime::PauseProgress();
@@ -77,9 +77,11 @@ void CheckUserInterruptNow() {
   Line("              C = Continue");
   int answer;
   do {
-    answer = Upper(MenuKey());
+    int code = 0;
+    if (const runtime::Outcome outcome = MenuKey(code); outcome.ends()) return outcome;
+    answer = Upper(code);
   } while (answer != 'C' && answer != 'D' && answer != 'H');
-  if (answer == 'H') runtime::HaltProgram(1);
+  if (answer == 'H') return runtime::Outcome::Refused(1, {});
   if (answer == 'D') {
     Line("Executing DOS shell; use EXIT to return to program.");
     int code = platform::RunShell();
@@ -87,6 +89,7 @@ void CheckUserInterruptNow() {
   }
   Line("Continuing program execution...");
   runtime::ResumeProgress();
+  return {};
 }
 
 }  // namespace conkit

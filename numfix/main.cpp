@@ -80,16 +80,23 @@ constexpr std::string_view kUsageText =
     "\n"
     "See numfix(1).\n";
 
-// Writes part of the repaired line the general way.
-void WriteRepaired(std::string_view text) {
-  runtime::WriteText(output_file, text);
-  runtime::CheckIoError();
-}
+using runtime::Outcome;
+
+// Writes the parts of a repaired line the general way, and keeps the first
+// I/O error it meets, located at that write (the writes after it do
+// nothing while it is pending).
+struct RepairedWriter {
+  Outcome outcome;
+  void operator()(std::string_view text) {
+    runtime::WriteText(output_file, text);
+    if (outcome.done()) outcome = runtime::IoErrorOutcome();
+  }
+};
 
 // A line that lies whole in the input buffer, with readable bytes from its
 // start on: repaired straight into the output buffer where it fits there,
 // else written the general way.
-void CopyBufferedLine(std::string_view text, int readable) {
+Outcome CopyBufferedLine(std::string_view text, int readable) {
   const int length = static_cast<int>(text.size());
   // At least a short line's room: the room asked for decides only which way
   // the bytes go, never which bytes.
@@ -99,32 +106,38 @@ void CopyBufferedLine(std::string_view text, int readable) {
   if (char* room = runtime::LineRoom(output_file, static_cast<std::uint32_t>(room_needed))) {
     const int fixed_length = numfix::FixNumberLine(text.data(), length, readable, room);
     runtime::CommitLine(output_file, static_cast<std::uint32_t>(fixed_length));
-    return;
+    return {};
   }
   numfix::LineRepair repair;
-  repair.Feed(text, WriteRepaired);
-  repair.Finish(WriteRepaired);
+  RepairedWriter write;
+  repair.Feed(text, write);
+  if (write.outcome.ends()) return write.outcome;
+  repair.Finish(write);
+  if (write.outcome.ends()) return write.outcome;
   runtime::WriteLineEnd(output_file);
-  runtime::CheckIoError();
+  return runtime::IoErrorOutcome();
 }
 
 // A line that does not lie whole in the input buffer (it crosses a refill,
 // or is longer than the buffer: lines have no length limit): read in pieces
 // of up to 255 characters and repaired as it streams through, so that
 // memory stays the same for a line of any length.
-void CopyLineInPieces() {
+Outcome CopyLineInPieces() {
   numfix::LineRepair repair;
+  RepairedWriter write;
   textnum::ShortText piece;
   do {
     runtime::ReadText(input_file, piece);
-    runtime::CheckIoError();
-    repair.Feed(piece.view(), WriteRepaired);
+    if (const Outcome read = runtime::IoErrorOutcome(); read.ends()) return read;
+    repair.Feed(piece.view(), write);
+    if (write.outcome.ends()) return write.outcome;
   } while (piece.size() == textnum::ShortText::kMax);
   runtime::SkipLine(input_file);
-  runtime::CheckIoError();
-  repair.Finish(WriteRepaired);
+  if (const Outcome skipped = runtime::IoErrorOutcome(); skipped.ends()) return skipped;
+  repair.Finish(write);
+  if (write.outcome.ends()) return write.outcome;
   runtime::WriteLineEnd(output_file);
-  runtime::CheckIoError();
+  return runtime::IoErrorOutcome();
 }
 
 // `--atomic`, anywhere on the command line: the output replaces an existing
@@ -134,41 +147,52 @@ bool AtomicReplace() { return runtime::OptionGiven(runtime::Option::kAtomic); }
 // The two names, by parameter or prompt. A name too long to be used whole
 // (with the extension it will get) is refused as it is taken, before either
 // file is looked at.
-void TakeNames(textnum::ShortText& input_name, textnum::ShortText& output_name) {
-  conkit::ReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension, input_name,
-                            numfix::kPromptOptions);
-  if (conkit::IsStandardStream(input_name)) conkit::TakeStandardInput(2);
-  conkit::ReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension, output_name,
-                            numfix::kPromptOptions);
+Outcome TakeNames(textnum::ShortText& input_name, textnum::ShortText& output_name) {
+  if (const Outcome first = conkit::TryReadFileNameParam(1, "Enter the name of the file to fix: ", kDefaultExtension,
+                                                         input_name, numfix::kPromptOptions);
+      first.ends()) {
+    return first;
+  }
+  if (conkit::IsStandardStream(input_name)) {
+    if (const Outcome taken = conkit::TryTakeStandardInput(2); taken.ends()) return taken;
+  }
+  if (const Outcome second = conkit::TryReadFileNameParam(2, "Enter the name for the fixed file: ", kDefaultExtension,
+                                                          output_name, numfix::kPromptOptions);
+      second.ends()) {
+    return second;
+  }
   if (conkit::IsStandardStream(output_name)) conkit::TakeStandardOutput();
+  return {};
 }
 
 // "-" is standard input (and standard output below): no extension, no
 // test, and the block buffer alone, as for a device.
-void OpenInput(textnum::ShortText& input_name) {
+Outcome OpenInput(textnum::ShortText& input_name) {
   const bool standard = conkit::IsStandardStream(input_name);
   if (!standard) conkit::AddDefaultExtension(input_name, kDefaultExtension);
   if (!standard && !conkit::FileExists(input_name, numfix::kExistenceTest)) {
     runtime::WriteText(runtime::ConsoleOutput(), input_name.view());
     runtime::WriteLine(runtime::ConsoleOutput(), " does not exists.  Program halted.");
     // A run that copied nothing is a failure: exit code 1, not 0.
-    runtime::HaltProgram(1);
+    return Outcome::Refused(1, {});
   }
   runtime::AssignFile(input_file, input_name.view());
   runtime::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
   if (!standard) runtime::SetLargeBuffer(input_file, input_blocks, kLargeBlockSize);
   runtime::OpenForReading(input_file);
-  runtime::CheckIoError();
+  return runtime::IoErrorOutcome();
 }
 
-void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output_name) {
+Outcome OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output_name) {
   const bool standard = conkit::IsStandardStream(output_name);
   // The output name gets its extension only after the input is open.
   if (!standard) conkit::AddDefaultExtension(output_name, kDefaultExtension);
   runtime::AssignFile(output_file, output_name.view());
   // Creating the output would empty the input when both name one file (by
   // the same name, another path, or a link): refuse before anything is lost.
-  if (!standard && !conkit::IsStandardStream(input_name)) conkit::RefuseSameFile(input_name, output_name);
+  if (!standard && !conkit::IsStandardStream(input_name)) {
+    if (const Outcome same = conkit::TryRefuseSameFile(input_name, output_name); same.ends()) return same;
+  }
   runtime::SetTextBuffer(output_file, output_buffer, kFileBufferSize);
   if (!standard) runtime::SetLargeBuffer(output_file, output_blocks, kLargeBlockSize);
   atomic = !standard && AtomicReplace();
@@ -177,21 +201,20 @@ void OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output
   } else {
     runtime::OpenForWriting(output_file);
   }
-  runtime::CheckIoError();
+  return runtime::IoErrorOutcome();
 }
 
 // One line taken on its own: from the input buffer when it lies whole
-// there, else in pieces. Returns true at the end of the input.
-bool CopyOneLine() {
+// there, else in pieces. at_end tells whether the input has ended.
+Outcome CopyOneLine(bool& at_end) {
   std::string_view text;
-  if (runtime::TakeBufferedWholeLine(input_file, text)) {
-    CopyBufferedLine(text, static_cast<int>(input_file.buffer + input_file.capacity + kReadSlack - text.data()));
-  } else {
-    CopyLineInPieces();
-  }
-  const bool at_end = runtime::AtEndOfText(input_file);
-  runtime::CheckIoError();
-  return at_end;
+  const Outcome copied =
+      runtime::TakeBufferedWholeLine(input_file, text)
+          ? CopyBufferedLine(text, static_cast<int>(input_file.buffer + input_file.capacity + kReadSlack - text.data()))
+          : CopyLineInPieces();
+  if (copied.ends()) return copied;
+  at_end = runtime::AtEndOfText(input_file);
+  return runtime::IoErrorOutcome();
 }
 
 // As many lines as RepairLineRun takes straight from the input buffer into
@@ -218,14 +241,42 @@ bool CopyLineRun() {
 // give the same bytes, the same blocks handed to the OS, and the same
 // errors: the direct ones touch only the buffers and can set no error,
 // so they need no check.
-void CopyAllLines() {
+Outcome CopyAllLines() {
   for (;;) {
     // The break key is seen here too: a pending break counts as a waiting
     // key, and the interrupt check acts on it before its menu.
-    conkit::CheckUserInterrupt();
-    if (CopyOneLine()) return;
-    if (CopyLineRun()) return;
+    if (const Outcome poll = conkit::CheckUserInterrupt(); poll.ends()) return poll;
+    bool at_end = false;
+    if (const Outcome line = CopyOneLine(at_end); line.ends()) return line;
+    if (at_end || CopyLineRun()) return {};
   }
+}
+
+// Closes both files; with --atomic the output then replaces the old file.
+Outcome CloseFiles() {
+  runtime::CloseFile(input_file);
+  if (const Outcome closed = runtime::IoErrorOutcome(); closed.ends()) return closed;
+  if (atomic) {
+    runtime::CloseAndReplace(output_file, replacement);
+  } else {
+    runtime::CloseFile(output_file);
+  }
+  return runtime::IoErrorOutcome();
+}
+
+// The whole run, step by step; the first outcome that ends it is the run's.
+Outcome FixFile() {
+  if (const Outcome shown = conkit::HandleInformationOptions("numfix", kUsageText); shown.ends()) return shown;
+  textnum::ShortText input_name;
+  textnum::ShortText output_name;
+  if (const Outcome named = TakeNames(input_name, output_name); named.ends()) return named;
+  if (const Outcome opened = OpenInput(input_name); opened.ends()) return opened;
+  if (const Outcome created = OpenOutput(input_name, output_name); created.ends()) return created;
+  // On a terminal, a copy that lasts shows its progress on standard error.
+  runtime::StartProgress("numfix", input_file, output_file);
+  if (const Outcome copied = CopyAllLines(); copied.ends()) return copied;
+  runtime::EndProgress();
+  return CloseFiles();
 }
 
 }  // namespace
@@ -233,25 +284,5 @@ void CopyAllLines() {
 int main(int argc, char** argv) {
   runtime::StartProgram(argc, argv, false, true, numfix::kOptions);
   conkit::InstallInterruptMenu(numfix::kInterruptMenu);
-  conkit::HandleInformationOptions("numfix", kUsageText);
-
-  textnum::ShortText input_name;
-  textnum::ShortText output_name;
-  TakeNames(input_name, output_name);
-  OpenInput(input_name);
-  OpenOutput(input_name, output_name);
-  // On a terminal, a copy that lasts shows its progress on standard error.
-  runtime::StartProgress("numfix", input_file, output_file);
-  CopyAllLines();
-  runtime::EndProgress();
-
-  runtime::CloseFile(input_file);
-  runtime::CheckIoError();
-  if (atomic) {
-    runtime::CloseAndReplace(output_file, replacement);
-  } else {
-    runtime::CloseFile(output_file);
-  }
-  runtime::CheckIoError();
-  runtime::HaltProgram(0);
+  runtime::EndRun(FixFile());
 }

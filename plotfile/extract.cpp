@@ -92,7 +92,7 @@ constexpr int kFloatingPointOverflow = 205;
     result.value = std::bit_cast<double>(kFailureBits);
   } else if (const textnum::DoubleResult stored = textnum::ToDouble(value);
              (stored.flags & textnum::kFlagOverflow) != 0) {
-    result.failure = Failure::RuntimeError(kFloatingPointOverflow);
+    result.outcome = runtime::Outcome::RuntimeError(kFloatingPointOverflow);
   } else {
     result.value = stored.value;
   }
@@ -101,14 +101,12 @@ constexpr int kFloatingPointOverflow = 205;
 
 }  // namespace
 
-ExtractResult TryExtractNumber(textnum::ShortText& line) { return Extract(line); }
-
-// Beyond the double range: run-time error 205, raised here.
-double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
-  const ExtractResult result = Extract(line);
-  if (result.failure.failed()) EndWith(result.failure);
-  error = result.position;
-  return result.value;
+// Located at the caller: a value beyond the double range is run-time
+// error 205 where the program asked for the number.
+__attribute__((noinline)) ExtractResult TryExtractNumber(textnum::ShortText& line) {
+  ExtractResult result = Extract(line);
+  if (result.outcome.ends()) result.outcome = result.outcome.Located(RUNTIME_CALLER_ADDRESS());
+  return result;
 }
 
 }  // namespace plotfile

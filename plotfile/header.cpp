@@ -1,10 +1,10 @@
 // The plot file header: blocks -1 .. -5, then the line and point counts.
 // Every item read is followed by SkipLine and a look at the pending error,
 // every line written by that look, so an I/O error or an invalid number
-// stops the reading or writing at the item where it happened; the value
-// forms return it, the halting forms end the program with it.
+// stops the reading or writing at the item where it happened, and the call
+// returns it as its outcome, located at its caller.
 //
-// Rejections end the program with exit code 1: a header that cannot be read
+// Rejections are refusals with exit code 1: a header that cannot be read
 // or written is a failure, and a zero exit would report it as a success.
 #include "plotfile/header.h"
 
@@ -16,6 +16,8 @@
 
 namespace plotfile {
 namespace {
+
+using runtime::Outcome;
 
 using runtime::TextFile;
 
@@ -32,20 +34,20 @@ constexpr std::string_view kLineCountMessage =
 constexpr std::string_view kWrittenIconsMessage =
     "\nThe data file record specifies more than the allowed 16 icon specifiers.";
 
-// The I/O error an item left pending, taken back as a failure.
-Failure TakeIoError() {
+// The I/O error an item left pending, taken back as a run-time error.
+Outcome TakeIoError() {
   const std::uint16_t error = runtime::FetchIoError();
-  return error != 0 ? Failure::RuntimeError(error) : Failure{};
+  return error != 0 ? Outcome::RuntimeError(error) : Outcome{};
 }
 
 // The items of a text file, each followed by SkipLine: blanks and empty
 // lines in front of a number are passed over, whatever follows a number on
 // its line is dropped; a text line is taken whole (its first 255
-// characters). The first failure is kept.
+// characters). The first outcome that ends is kept.
 class FileItems final : public HeaderItems {
  public:
   FileItems(TextFile& file, PlotHeader& header) : file_(file), header_(header) {}
-  Failure failure;
+  Outcome outcome;
 
   bool Integer(std::int32_t& value) override {
     value = runtime::ReadInteger(file_);
@@ -71,9 +73,9 @@ class FileItems final : public HeaderItems {
   }
 
  private:
-  bool Keep(const Failure& f) {
-    failure = f;
-    return !f.failed();
+  bool Keep(const Outcome& f) {
+    outcome = f;
+    return !f.ends();
   }
   bool Text(textnum::ShortText& text) {
     runtime::ReadText(file_, text, textnum::ShortText::kMax);
@@ -86,29 +88,29 @@ class FileItems final : public HeaderItems {
     if (!Keep(TakeIoError())) return false;
     const SixByteResult six = NarrowToSixByte(value);
     out = six.value;
-    return Keep(six.failure);
+    return Keep(six.outcome);
   }
 
   TextFile& file_;
   PlotHeader& header_;
 };
 
-Failure WriteIntegerLine(TextFile& file, std::int32_t value) {
+Outcome WriteIntegerLine(TextFile& file, std::int32_t value) {
   runtime::WriteInteger(file, value, 0);
   runtime::WriteLineEnd(file);
   return TakeIoError();
 }
 
-Failure WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(file, FlagNumber(flag)); }
+Outcome WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(file, FlagNumber(flag)); }
 
 // The 23-character exponent form of the six-byte value widened exactly.
-Failure WriteRealLine(TextFile& file, SixByteReal value) {
+Outcome WriteRealLine(TextFile& file, SixByteReal value) {
   runtime::WriteReal(file, WidenSixByte(value), 23, -1);
   runtime::WriteLineEnd(file);
   return TakeIoError();
 }
 
-Failure WriteTextLine(TextFile& file, const textnum::ShortText& text) {
+Outcome WriteTextLine(TextFile& file, const textnum::ShortText& text) {
   runtime::WriteText(file, text.view());
   runtime::WriteLineEnd(file);
   return TakeIoError();
@@ -176,7 +178,9 @@ HeaderFault WalkPlotHeader(HeaderItems& items, HeaderShape& shape) {
   return HeaderFault::kNone;
 }
 
-Failure TryInitPlotHeader(PlotHeader& header) {
+namespace {
+
+Outcome InitPlotHeaderSteps(PlotHeader& header) {
   header.has_titles = false;
   header.has_icons = false;
   header.has_values = false;
@@ -191,7 +195,7 @@ Failure TryInitPlotHeader(PlotHeader& header) {
   // The label records live as long as the program; nothing releases them.
   for (int i = 1; i <= kMaxLabels; ++i) {
     PlotLabel* label = new (std::nothrow) PlotLabel;
-    if (label == nullptr) return Failure::RuntimeError(kOutOfMemory);
+    if (label == nullptr) return Outcome::RuntimeError(kOutOfMemory);
     label->text.Clear();
     label->x = SixByteReal{};
     label->y = SixByteReal{};
@@ -200,7 +204,7 @@ Failure TryInitPlotHeader(PlotHeader& header) {
   return {};
 }
 
-Failure TryReadPlotHeader(TextFile& file, PlotHeader& header) {
+Outcome ReadPlotHeaderSteps(TextFile& file, PlotHeader& header) {
   FileItems items(file, header);
   HeaderShape shape;
   const HeaderFault fault = WalkPlotHeader(items, shape);
@@ -215,70 +219,69 @@ Failure TryReadPlotHeader(TextFile& file, PlotHeader& header) {
   header.point_count = shape.point_count;
   switch (fault) {
     case HeaderFault::kNone: return {};
-    case HeaderFault::kItem: return items.failure;
-    case HeaderFault::kTooManyIcons: return Failure::Rejected(kReadIconsMessage);
-    case HeaderFault::kTooManyLabels: return Failure::Rejected(kLabelsMessage);
-    case HeaderFault::kLineCount: return Failure::Rejected(kLineCountMessage);
+    case HeaderFault::kItem: return items.outcome;
+    case HeaderFault::kTooManyIcons: return Outcome::Refused(1, kReadIconsMessage);
+    case HeaderFault::kTooManyLabels: return Outcome::Refused(1, kLabelsMessage);
+    case HeaderFault::kLineCount: return Outcome::Refused(1, kLineCountMessage);
   }
   return {};
 }
 
-Failure TryWritePlotHeader(TextFile& file, const PlotHeader& header) {
-  Failure f;
+Outcome WritePlotHeaderSteps(TextFile& file, const PlotHeader& header) {
+  Outcome f;
   if (header.has_titles) {
-    if ((f = WriteFlagLine(file, BlockFlag::kTitles)).failed() || (f = WriteTextLine(file, header.title1)).failed() ||
-        (f = WriteTextLine(file, header.title2)).failed()) {
+    if ((f = WriteFlagLine(file, BlockFlag::kTitles)).ends() || (f = WriteTextLine(file, header.title1)).ends() ||
+        (f = WriteTextLine(file, header.title2)).ends()) {
       return f;
     }
   }
   if (header.has_icons) {
-    if ((f = WriteFlagLine(file, BlockFlag::kIcons)).failed() ||
-        (f = WriteIntegerLine(file, header.icon_count)).failed()) {
+    if ((f = WriteFlagLine(file, BlockFlag::kIcons)).ends() ||
+        (f = WriteIntegerLine(file, header.icon_count)).ends()) {
       return f;
     }
-    if (header.icon_count > kMaxIcons) return Failure::Rejected(kWrittenIconsMessage);
+    if (header.icon_count > kMaxIcons) return Outcome::Refused(1, kWrittenIconsMessage);
     for (int i = 1; i <= header.icon_count; ++i) {
-      if ((f = WriteTextLine(file, header.icons[i])).failed()) return f;
+      if ((f = WriteTextLine(file, header.icons[i])).ends()) return f;
     }
   }
   if (header.has_values) {
-    if ((f = WriteFlagLine(file, BlockFlag::kValues)).failed()) return f;
+    if ((f = WriteFlagLine(file, BlockFlag::kValues)).ends()) return f;
     for (int i = 1; i <= 4; ++i) {
-      if ((f = WriteRealLine(file, header.values[i])).failed()) return f;
+      if ((f = WriteRealLine(file, header.values[i])).ends()) return f;
     }
   }
   if (header.label_count > 0) {
-    if ((f = WriteFlagLine(file, BlockFlag::kLabels)).failed() ||
-        (f = WriteIntegerLine(file, header.label_count)).failed()) {
+    if ((f = WriteFlagLine(file, BlockFlag::kLabels)).ends() ||
+        (f = WriteIntegerLine(file, header.label_count)).ends()) {
       return f;
     }
     for (int i = 1; i <= header.label_count; ++i) {
       const PlotLabel& label = *header.labels[i];
-      if ((f = WriteRealLine(file, label.x)).failed() || (f = WriteRealLine(file, label.y)).failed() ||
-          (f = WriteTextLine(file, label.text)).failed()) {
+      if ((f = WriteRealLine(file, label.x)).ends() || (f = WriteRealLine(file, label.y)).ends() ||
+          (f = WriteTextLine(file, label.text)).ends()) {
         return f;
       }
     }
   }
   // A -5 block is never written.
-  if ((f = WriteIntegerLine(file, header.line_count)).failed()) return f;
+  if ((f = WriteIntegerLine(file, header.line_count)).ends()) return f;
   return WriteIntegerLine(file, header.point_count);
 }
 
-// The halting forms: each ends the program at its own place.
-void InitPlotHeader(PlotHeader& header) {
-  const Failure failure = TryInitPlotHeader(header);
-  if (failure.failed()) EndWith(failure);
+}  // namespace
+
+// The value forms are located at their callers.
+__attribute__((noinline)) Outcome TryInitPlotHeader(PlotHeader& header) {
+  return InitPlotHeaderSteps(header).Located(RUNTIME_CALLER_ADDRESS());
 }
 
-void ReadPlotHeader(TextFile& file, PlotHeader& header) {
-  const Failure failure = TryReadPlotHeader(file, header);
-  if (failure.failed()) EndWith(failure);
+__attribute__((noinline)) Outcome TryReadPlotHeader(TextFile& file, PlotHeader& header) {
+  return ReadPlotHeaderSteps(file, header).Located(RUNTIME_CALLER_ADDRESS());
 }
 
-void WritePlotHeader(TextFile& file, const PlotHeader& header) {
-  const Failure failure = TryWritePlotHeader(file, header);
-  if (failure.failed()) EndWith(failure);
+__attribute__((noinline)) Outcome TryWritePlotHeader(TextFile& file, const PlotHeader& header) {
+  return WritePlotHeaderSteps(file, header).Located(RUNTIME_CALLER_ADDRESS());
 }
 
 }  // namespace plotfile

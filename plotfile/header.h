@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "plotfile/failure.h"
 #include "plotfile/sixbyte.h"
-#include "textnum/shorttext.h"
+#include "runtime/outcome.h"
 #include "runtime/textfile.h"
+#include "textnum/shorttext.h"
 
 namespace plotfile {
 
@@ -30,19 +30,23 @@ struct PlotHeader {
   SixByteReal values[4 + 1];                    // 1..4
   std::int32_t line_count = 0;
   std::int32_t point_count = 0;
-  PlotLabel* labels[kMaxLabels + 1] = {};       // 1..25, created by InitPlotHeader
+  PlotLabel* labels[kMaxLabels + 1] = {};       // 1..25, created by TryInitPlotHeader
   std::int16_t label_count = 0;
   bool has_skipped_block = false;
 };
 
+// Each call below returns how it ended (runtime/outcome.h): done, or the
+// outcome that ends the run, located at the caller; no I/O error is left
+// pending in the text files, and the header may be partly filled.
+
 // Resets the record and creates its 25 label records (run-time error 203
 // when memory runs out). Called once per header.
-void InitPlotHeader(PlotHeader& header);
+runtime::Outcome TryInitPlotHeader(PlotHeader& header);
 
 // Reads the optional blocks -1 .. -5 in order, then the line and point
-// counts; leaves the file at the first data line. A rejected header writes
-// its message to the console and ends the program with exit code 1; an
-// invalid number or an I/O error ends it with a run-time error.
+// counts; leaves the file at the first data line. A rejected header is
+// refused with exit code 1 and its message; an invalid number or an I/O
+// error is a run-time error.
 //   icon count above 16: an empty line, then
 //     "The data file specifies more than the allowed 16 icon specifiers."
 //   label count above 25 (never more than 25 labels are stored): an empty line, then
@@ -52,30 +56,22 @@ void InitPlotHeader(PlotHeader& header);
 //     "The data file contains erroneous information; the number of lines is less"
 //     "than 1, and is not a valid plot file \"flag\"."
 // A real from 2^127 - 2^86 up is run-time error 205, an invalid number 106.
-void ReadPlotHeader(runtime::TextFile& file, PlotHeader& header);
+//   "abc\r\n1\r\n"          -> run-time error 106
+//   "-2\r\n17\r\n..."        -> refused, 1, "\nThe data file specifies more than the allowed 16 icon specifiers."
+//   "0\r\n5\r\n"            -> refused, 1, the line count message
+//   "2\r\n7\r\n"            -> done; line_count 2, point_count 7
+runtime::Outcome TryReadPlotHeader(runtime::TextFile& file, PlotHeader& header);
 
 // Writes the header (never a -5 block): integers plain, reals as
 // 23-character exponent texts of their six-byte values, lines ending in CR LF.
 //   0.1 read into the header -> " 1.00000000000023E-0001"
 //   -20                      -> "-2.00000000000000E+0001"
-// An icon count above 16 ends the program, after the -2 and count lines,
-// with an empty line, "The data file record specifies more than the allowed
-// 16 icon specifiers." and exit code 1. label_count must not exceed 25
-// (ReadPlotHeader never stores more); labels are written when it is above 0.
-void WritePlotHeader(runtime::TextFile& file, const PlotHeader& header);
-
-// ---------------------------------------------------------------------------
-// Value forms: the same work; where the forms above end the program they
-// return the Failure (the messages above as Failure::message, the run-time
-// errors by number) and leave the header partly filled. No error is left
-// pending in the text files.
-//   "abc\r\n1\r\n"          -> run-time error 106
-//   "-2\r\n17\r\n..."        -> rejected, "\nThe data file specifies more than the allowed 16 icon specifiers."
-//   "0\r\n5\r\n"            -> rejected, the line count message
-//   "2\r\n7\r\n"            -> no failure; line_count 2, point_count 7
-Failure TryInitPlotHeader(PlotHeader& header);
-Failure TryReadPlotHeader(runtime::TextFile& file, PlotHeader& header);
-Failure TryWritePlotHeader(runtime::TextFile& file, const PlotHeader& header);
+// An icon count above 16 is refused, after the -2 and count lines, with an
+// empty line, "The data file record specifies more than the allowed 16 icon
+// specifiers." and exit code 1; an I/O error is its run-time error.
+// label_count must not exceed 25 (TryReadPlotHeader never stores more);
+// labels are written when it is above 0.
+runtime::Outcome TryWritePlotHeader(runtime::TextFile& file, const PlotHeader& header);
 
 // ---------------------------------------------------------------------------
 // The order of the header's blocks, for a reader of its own (plotsvg reads

@@ -24,10 +24,11 @@ constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
 constexpr std::uint64_t kCarry40 = std::uint64_t{1} << 40;
 constexpr std::uint64_t kIntegerBit40 = std::uint64_t{1} << 39;
 
+using runtime::Outcome;
 using textnum::ExtendedBits;
 
 // Ln10 cut (not rounded) to 40 bits: 316464885461 / 2^37, 2.397e-12 below
-// ln 10. Every Log10Real quotient carries its relative error of 1.041e-12.
+// ln 10. Every TryLog10Real quotient carries its relative error of 1.041e-12.
 constexpr SixByteReal kLn10{{0x82, 0xAA, 0xDD, 0x8D, 0x5D, 0x13}};
 
 }  // namespace
@@ -61,13 +62,13 @@ namespace {
 // the bytes between them.
 struct NarrowedValue {
   textnum::Extended value;  // +0 for the six zero bytes
-  Failure failure;
+  Outcome outcome;
 };
 
 // The rounding to six bytes, inlined into every form (the logarithm of each
 // value of a logarithmic plot runs it twice).
 [[gnu::always_inline]] inline NarrowedValue Narrowed(ExtendedBits bits) {
-  const NarrowedValue overflow{textnum::Extended{}, Failure::RuntimeError(kFloatingPointOverflow)};
+  const NarrowedValue overflow{textnum::Extended{}, Outcome::RuntimeError(kFloatingPointOverflow)};
   int e = (bits.sign_exponent & 0x7FFF) - kBiasShift;
   // Below 2^-128 (zero, denormals included): six zero bytes, sign dropped;
   // a value just below 2^-128 is not rounded up to it.
@@ -84,13 +85,13 @@ struct NarrowedValue {
   }
   // 1.f: the integer bit, the 39 fraction bits, 24 zero bits; the sign kept.
   const auto sign_exponent = static_cast<std::uint16_t>((bits.sign_exponent & 0x8000) | (e + kBiasShift));
-  return {textnum::Extended::FromBits({kept << 24, sign_exponent}), Failure{}};
+  return {textnum::Extended::FromBits({kept << 24, sign_exponent}), Outcome{}};
 }
 
 // The bytes of a narrowed value (exponent byte 0 for +0).
 [[gnu::always_inline]] inline SixByteResult ToSixByte(ExtendedBits bits) {
   const NarrowedValue narrowed = Narrowed(bits);
-  if (narrowed.failure.failed()) return {SixByteReal{}, narrowed.failure};
+  if (narrowed.outcome.ends()) return {SixByteReal{}, narrowed.outcome};
   SixByteResult result;
   if (narrowed.value.significand() == 0) return result;
   const std::uint64_t fraction = (narrowed.value.significand() >> 24) & kFractionMask;
@@ -104,19 +105,23 @@ struct NarrowedValue {
 
 }  // namespace
 
-SixByteResult NarrowToSixByte(textnum::Extended value) { return ToSixByte(value.Bits()); }
+__attribute__((noinline)) SixByteResult NarrowToSixByte(textnum::Extended value) {
+  SixByteResult result = ToSixByte(value.Bits());
+  if (result.outcome.ends()) result.outcome = result.outcome.Located(RUNTIME_CALLER_ADDRESS());
+  return result;
+}
 
 namespace {
 
-// Log10Real on the widened argument (the exact value of a six-byte real,
+// TryLog10Real on the widened argument (the exact value of a six-byte real,
 // +0 for exponent byte 0), the quotient narrowed: inlined into its callers.
 [[gnu::always_inline]] inline NarrowedValue Log10OfWidened(textnum::Extended x) {
   // Tested before the logarithm is taken: the same error numbers as the
   // trapped invalid operation or zero division.
   if (x.significand() == 0) {
-    return {textnum::Extended{}, Failure::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
+    return {textnum::Extended{}, Outcome::RuntimeError(runtime::SoftwareArithmetic() ? kSoftwareLogOfZero : kInvalidOperation)};
   }
-  if (x.sign()) return {textnum::Extended{}, Failure::RuntimeError(kInvalidOperation)};
+  if (x.sign()) return {textnum::Extended{}, Outcome::RuntimeError(kInvalidOperation)};
   // The natural logarithm nearest the exact one, taken on the bits, over
   // the widened Ln10: x is positive, so ln is finite and the quotient can
   // raise only the precision flag, which is dropped.
@@ -127,29 +132,27 @@ namespace {
 // The work of TryLog10Real: the narrowed quotient is exact in six bytes.
 [[gnu::always_inline]] inline SixByteResult Log10Steps(SixByteReal x) {
   const NarrowedValue log = Log10OfWidened(WidenSixByte(x));
-  if (log.failure.failed()) return {SixByteReal{}, log.failure};
+  if (log.outcome.ends()) return {SixByteReal{}, log.outcome};
   return ToSixByte(log.value.Bits());
 }
 
 }  // namespace
 
-SixByteResult TryLog10Real(SixByteReal x) { return Log10Steps(x); }
-
-// The halting forms raise where the failure comes back to them.
-SixByteReal Log10Real(SixByteReal x) {
-  const SixByteResult result = Log10Steps(x);
-  if (result.failure.failed()) EndWith(result.failure);
-  return result.value;
+// The value forms are located at their callers.
+__attribute__((noinline)) SixByteResult TryLog10Real(SixByteReal x) {
+  SixByteResult result = Log10Steps(x);
+  if (result.outcome.ends()) result.outcome = result.outcome.Located(RUNTIME_CALLER_ADDRESS());
+  return result;
 }
 
-double Log10OfMagnitude(double v) {
+__attribute__((noinline)) MagnitudeLog TryLog10OfMagnitude(double v) {
   // The double's value, exact (a data value is never a signalling NaN),
   // narrowed; its logarithm narrowed; both as their extended values.
   const NarrowedValue magnitude = Narrowed(textnum::FromDouble(std::fabs(v)).value.Bits());
-  if (magnitude.failure.failed()) EndWith(magnitude.failure);
+  if (magnitude.outcome.ends()) return {0.0, magnitude.outcome.Located(RUNTIME_CALLER_ADDRESS())};
   const NarrowedValue log = Log10OfWidened(magnitude.value);
-  if (log.failure.failed()) EndWith(log.failure);
-  return textnum::ToDouble(log.value).value;  // exact: 40 bits
+  if (log.outcome.ends()) return {0.0, log.outcome.Located(RUNTIME_CALLER_ADDRESS())};
+  return {textnum::ToDouble(log.value).value, {}};  // exact: 40 bits
 }
 
 }  // namespace plotfile

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plotfile/failure.h"
+#include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
 
 namespace plotfile {
@@ -21,23 +21,28 @@ struct SixByteReal {
 textnum::Extended WidenSixByte(SixByteReal value);
 
 // log10(x) as ln(x) / Ln10 with the stored Ln10 (82 AA DD 8D 5D 13), rounded
-// to six bytes; ln(x) is the extended value nearest the exact logarithm: Log10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
-// 0.30102999566452126... (0x1.34413509fap-2), of 1 exactly 0. x = 0 ends the program with
-// run-time error 207 (200 in the software arithmetic); x < 0 with 207.
-SixByteReal Log10Real(SixByteReal x);
+// to six bytes; ln(x) is the extended value nearest the exact logarithm: TryLog10Real(10) is 1 + 2^-39, of 100 2 + 2^-38, of 2
+// 0.30102999566452126... (0x1.34413509fap-2), of 1 exactly 0. x = 0 is
+// run-time error 207 (200 in the software arithmetic); x < 0 is 207.
+// (TryLog10Real, below.)
 
 // The logarithm of a data value's magnitude in six-byte steps, in one call:
-// WidenSixByte(Log10Real(NarrowToSixByte(|v|))) as a double (exact:
+// the widened TryLog10Real of the narrowed |v| as a double (exact:
 // 40 significant bits), with the same run-time errors at the same steps
 // (205 from 2^127 - 2^86 up; 207, 200 in the software arithmetic, for a
 // magnitude below 2^-128, which rounds to six zero bytes).
-//   100 -> 2 + 2^-38     -100 -> 2 + 2^-38     1 -> 0     0 -> run-time error 207
-double Log10OfMagnitude(double v);
+// The outcome is located at the caller.
+//   100 -> {2 + 2^-38}   -100 -> {2 + 2^-38}   1 -> {0}   0 -> {0, run-time error 207}
+struct MagnitudeLog {
+  double value = 0.0;
+  runtime::Outcome outcome;
+};
+MagnitudeLog TryLog10OfMagnitude(double v);
 
 // Rounds to 40 bits: the top 40 significand bits plus the first bit dropped
 // (ties away from zero). Magnitudes below 2^-128 give six zero bytes; from
-// 2^127 - 2^86 up (and infinities, NaNs) run-time error 205 in failure
-// (value six zero bytes). Reads the bits only: no floating-point flag.
+// 2^127 - 2^86 up (and infinities, NaNs) run-time error 205 in outcome
+// (value six zero bytes, the error located at the caller). Reads the bits only: no floating-point flag.
 //   1            -> 81 00 00 00 00 00     0.1 -> 7D CD CC CC CC 4C
 //   1 + 2^-40    -> 81 01 00 00 00 00     (the tie goes away from zero)
 //   -0, 2^-129   -> 00 00 00 00 00 00     2^-128 -> 01 00 00 00 00 00
@@ -45,12 +50,12 @@ double Log10OfMagnitude(double v);
 //   2^127, a NaN -> run-time error 205
 struct SixByteResult {
   SixByteReal value;
-  Failure failure;
+  runtime::Outcome outcome;
 };
 SixByteResult NarrowToSixByte(textnum::Extended value);
 
-// Log10Real's value form: the same result, or the run-time error in
-// failure (value six zero bytes) where Log10Real ends the program.
+// The logarithm as a value: the result, or the run-time error in outcome
+// (value six zero bytes), located at the caller.
 //   TryLog10Real(0)  -> 207 (200 in the software arithmetic)
 //   TryLog10Real(-1) -> 207
 SixByteResult TryLog10Real(SixByteReal x);

@@ -123,7 +123,7 @@ struct Run {
 // too.
 void PollBreak() {
   runtime::TickProgress();
-  if (platform::BreakPending()) runtime::CheckBreakKey();
+  if (platform::BreakPending()) runtime::EndUnlessDone(runtime::TakeBreakKey());
 }
 
 void WriteConsole(std::string_view text) {
@@ -281,7 +281,7 @@ void PutInPlace(Run& run) {
     FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
   if (failure.failed()) FailWithCode(run.output_name, "cannot replace", std::strerror(failure.err));
-  if (in_place) runtime::CheckBreakKey();
+  if (in_place) runtime::EndUnlessDone(runtime::TakeBreakKey());
 }
 
 // OUTFILE as found: standard output, a device, FIFO or socket is written

@@ -490,7 +490,7 @@ BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll p
       }
       ShortText line(r.view);
       const plotfile::ExtractResult number = plotfile::TryExtractNumber(line);
-      if (number.failure.failed()) {
+      if (number.outcome.ends()) {
         Fail(error, r.line_number, "number out of range");
         return BodyResult::kFailed;
       }

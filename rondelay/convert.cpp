@@ -76,7 +76,7 @@ struct DataProgress {
 // invalid data line). A read that failed is no end: its run-time error is
 // reported instead.
 [[noreturn]] void HaltAtEndOfData(const DataProgress& progress) {
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   TextFile& con = runtime::ConsoleOutput();
   runtime::WriteText(con, "Error: the data file ends after ");
   runtime::WriteInteger(con, progress.read);
@@ -116,7 +116,7 @@ bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progr
 }
 
 // Reads the curve's values into points[0 .. count-1]. At most two marker
-// lines are passed over before a value; a third goes to ExtractNumber.
+// lines are passed over before a value; a third goes to TryExtractNumber.
 // progress.read counts the values of the earlier curves; markers are not
 // values, so an input ending after them counts only the values before.
 void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
@@ -127,10 +127,11 @@ void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
       ReadValueLine(in, line, progress);
       if (plotfile::IsMarkerLine(line.view())) ReadValueLine(in, line, progress);
     }
-    std::int16_t error = 0;
-    double value = plotfile::ExtractNumber(line, error);
-    if (error != 0) {
-      // The line is shown as ExtractNumber left it: what followed the number.
+    const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
+    if (extracted.outcome.ends()) runtime::EndRun(extracted.outcome);
+    const double value = extracted.value;
+    if (extracted.position != 0) {
+      // The line is shown as TryExtractNumber left it: what followed the number.
       TextFile& con = runtime::ConsoleOutput();
       WriteLine(con, "Error in input data file: the line");
       WriteDataLineToConsole(con, line.view());
@@ -189,7 +190,7 @@ void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool fi
     const Real last = n - 1;
     for (int j = 0; j < n; ++j) {
       const Real theta = sweep * (Real(j) / last) + min_angle;
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble(theta.value()));
+      directions[j] = TurnedDirection(settings.alt, StoreAsDouble(theta.value()));
       WritePointRun(out, points + j, directions + j, 1);
     }
   } else {
@@ -231,9 +232,11 @@ void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
 double ScaleValue(double v, const RunSettings& settings) {
   if (v > 0 || settings.scale_factor == 20.0) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
-    v = plotfile::Log10OfMagnitude(v);
+    const plotfile::MagnitudeLog log = plotfile::TryLog10OfMagnitude(v);
+    if (log.outcome.ends()) runtime::EndRun(log.outcome);
+    v = log.value;
   } else {
-    v = runtime::StoreAsDouble((Real(settings.min) / settings.scale_factor).value());
+    v = StoreAsDouble((Real(settings.min) / settings.scale_factor).value());
   }
   // The product in extended precision, stored as a double: 205 beyond the
   // double range (only a value of min's path can get there). A logarithm's
@@ -253,8 +256,8 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
     // the screen, and the break key must not wait for its end.
-    runtime::CheckBreakKey();
-    conkit::CheckUserInterrupt();
+    runtime::EndUnlessDone(runtime::TakeBreakKey());
+    runtime::EndUnlessDone(conkit::CheckUserInterrupt());
 
     plotfile::WriteDataCurveHead(out, k, header_point_count);
 
@@ -292,7 +295,7 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.
-    runtime::CheckIoError();
+    runtime::EndUnlessDone(runtime::IoErrorOutcome());
   }
 }
 

@@ -48,11 +48,11 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   const Real step = settings.step;
   // Every spoke is 20 % longer than the outermost circle; its label sits a
   // further 5 % out.
-  const double grid_radius = runtime::StoreAsDouble((constant::k1_2 * (circles * step)).value());
-  const double label_radius = runtime::StoreAsDouble((constant::k1_05 * grid_radius).value());
+  const double grid_radius = StoreAsDouble((constant::k1_2 * (circles * step)).value());
+  const double label_radius = StoreAsDouble((constant::k1_05 * grid_radius).value());
 
   for (int k = 0; k <= 35; ++k) {
-    const double theta = runtime::StoreAsDouble((constant::kPi * Real(10 * k) / constant::k180).value());
+    const double theta = StoreAsDouble((constant::kPi * Real(10 * k) / constant::k180).value());
     if (k % 3 == 0) {
       plotfile::WriteLabelFlag(out);
       WriteGridLabelPoint(out, settings, label_radius, theta);
@@ -70,7 +70,7 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   }
   // A failed write ends the run here rather than leaving a short file behind
   // a success.
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
 
   // The circle labels stand beside the point (0, i * step) of their circle,
   // with or without alt.
@@ -80,11 +80,11 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   static Direction directions[361];
   if (settings.num_circles > 0) {
     for (int j = 0; j <= 360; ++j) {
-      directions[j] = TurnedDirection(settings.alt, runtime::StoreAsDouble((constant::kPi * Real(j) / constant::k180).value()));
+      directions[j] = TurnedDirection(settings.alt, StoreAsDouble((constant::kPi * Real(j) / constant::k180).value()));
     }
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
-    runtime::CheckBreakKey();  // thousands of circles take a while
+    runtime::EndUnlessDone(runtime::TakeBreakKey());  // thousands of circles take a while
     plotfile::WriteLabelFlag(out);
     runtime::WriteReal(out, label_x.value());
     runtime::WriteLineEnd(out);
@@ -94,12 +94,12 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     int length = textnum::FormatReal((Real(i) * step + settings.min).value(), 10, 1, text);
     WriteTrimmedLabel(out, text, length);
     plotfile::WriteGridCurveHead(out, plotfile::GridLine::kCircle, kCirclePoints);
-    const double radius = runtime::StoreAsDouble((Real(i) * step).value());
+    const double radius = StoreAsDouble((Real(i) * step).value());
     {
       platform::MaskedFpSection masked;  // the 361 points need no switch each
       for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius, directions[j]);
     }
-    runtime::CheckIoError();
+    runtime::EndUnlessDone(runtime::IoErrorOutcome());
   }
 }
 

@@ -30,6 +30,10 @@ namespace rondelay {
 using textnum::Real;
 namespace constant = textnum::constant;
 
+// The value stored as a double (round to nearest); beyond the double range
+// the run ends with run-time error 205, located at the caller.
+double StoreAsDouble(textnum::Extended value);
+
 // The point buffer holds one curve: at most this many values.
 inline constexpr int kMaxPoints = 4096;
 // Curve counts are 16-bit signed in the run.

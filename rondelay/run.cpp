@@ -137,7 +137,7 @@ void ConfirmOverwrite(const ShortText& outfile) {
 
 void WriteHelpScreen(bool pause) {
   for (std::string_view line : kHelpBeforePause) WriteConsoleLine(line);
-  if (pause) conkit::MorePause();
+  if (pause) runtime::EndUnlessDone(conkit::TryMorePause());
   for (std::string_view line : kHelpAfterPause) WriteConsoleLine(line);
 }
 
@@ -147,8 +147,14 @@ bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
   return off < constant::k0_01;
 }
 
+__attribute__((noinline)) double StoreAsDouble(textnum::Extended value) {
+  const runtime::StoredDouble stored = runtime::TryStoreAsDouble(value);
+  if (stored.outcome.ends()) runtime::EndRun(runtime::Outcome::RuntimeError(205, RUNTIME_CALLER_ADDRESS()));
+  return stored.value;
+}
+
 double DegreesToRadians(double degrees) {
-  return runtime::StoreAsDouble((Real(degrees) * constant::kPi / constant::k180).value());
+  return StoreAsDouble((Real(degrees) * constant::kPi / constant::k180).value());
 }
 
 namespace {
@@ -159,24 +165,24 @@ namespace {
 void ReadParameters(RunSettings& s) {
   // "-" is standard input or output: no extension; standard input holds
   // the data, so every parameter must be on the command line.
-  conkit::ReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions);
+  runtime::EndUnlessDone(conkit::TryReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions));
   if (conkit::IsStandardStream(s.infile)) {
-    conkit::TakeStandardInput(8);
+    runtime::EndUnlessDone(conkit::TryTakeStandardInput(8));
   } else {
     conkit::AddDefaultExtension(s.infile, ".dat");
   }
-  conkit::ReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions);
+  runtime::EndUnlessDone(conkit::TryReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions));
   if (conkit::IsStandardStream(s.outfile)) {
     conkit::TakeStandardOutput();
   } else {
     conkit::AddDefaultExtension(s.outfile, ".dat");
   }
-  conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type);
-  conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min);
-  conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles);
-  conkit::ReadRealParam(6, "Enter the step size: ", s.step);
-  conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle);
-  conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle);
+  runtime::EndUnlessDone(conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type));
+  runtime::EndUnlessDone(conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min));
+  runtime::EndUnlessDone(conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles));
+  runtime::EndUnlessDone(conkit::ReadRealParam(6, "Enter the step size: ", s.step));
+  runtime::EndUnlessDone(conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle));
+  runtime::EndUnlessDone(conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle));
 }
 
 // Any later parameter holding an a or A selects the alternate orientation
@@ -267,7 +273,7 @@ void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
 }
 
 void RunConverter() {
-  conkit::HandleInformationOptions("rondelay", kUsageText);
+  runtime::EndUnlessDone(conkit::HandleInformationOptions("rondelay", kUsageText));
   // No parameter (options such as --force alone are none): the help screen.
   if (runtime::ParameterCount() == 0) {
     WriteHelpScreen(true);
@@ -287,7 +293,7 @@ void RunConverter() {
   }
   // Writing the output would empty the input before it is read: refused
   // before the overwrite question, whatever path or link names the file.
-  if (!standard_in && !standard_out) conkit::RefuseSameFile(s.infile, s.outfile);
+  if (!standard_in && !standard_out) runtime::EndUnlessDone(conkit::TryRefuseSameFile(s.infile, s.outfile));
   if (!standard_out && !ForceOverwrite() && conkit::FileExists(s.outfile, kExistenceTest)) {
     // Standard input holds the data: it cannot answer the question either.
     if (standard_in) {
@@ -319,10 +325,10 @@ void RunConverter() {
   }
 
   static plotfile::PlotHeader header;
-  plotfile::InitPlotHeader(header);
-  plotfile::ReadPlotHeader(in, header);
+  runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
+  runtime::EndUnlessDone(plotfile::TryReadPlotHeader(in, header));
   TakeCountsAndAdjustHeader(header, s);
-  plotfile::WritePlotHeader(out, header);
+  runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
 
   // On a terminal, a run that lasts shows its progress: the curve, the
   // share of the input read and the rate, on standard error.
@@ -339,7 +345,7 @@ void RunConverter() {
   }
   // The last buffer reaches the disk only at the close: a failure there (or
   // in the replacement) is a run-time error too, not a quiet exit code 0.
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   runtime::HaltProgram(0);
 }
 

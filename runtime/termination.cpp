@@ -3,7 +3,7 @@
 // write call), the terminal is restored, and the process ends with the low
 // 8 bits of the code. Files the program opened itself are not closed, so
 // whatever still sits in their buffers is lost; but a file written in large
-// blocks first gets its complete blocks written out (WriteOutCompleteBlocks),
+// blocks first gets its complete blocks written out (WriteBlocks),
 // which a buffer of one block would have written already. A write that
 // failed is reported by every end as its run-time error.
 #include "runtime/termination.h"
@@ -15,6 +15,7 @@
 #include "platform/fpu.h"
 #include "platform/heldblocks.h"
 #include "platform/process.h"
+#include "runtime/textfile.h"
 #include "textnum/extended.h"
 
 namespace runtime {
@@ -71,10 +72,6 @@ void NoteFailedWrite(int number) {
 
 void ForgetFailedWrite() { g_failed_write = 0; }
 
-__attribute__((noinline)) void WriteOutCompleteBlocks() {
-  if (WriteBlocks() != 0) End(0, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), true);
-}
-
 __attribute__((noinline)) void HaltProgram(int code) {
   End(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), false);
 }
@@ -116,12 +113,10 @@ __attribute__((noinline)) void RaiseRuntimeErrorHere(int number) {
 // masked. Infinities and NaNs pass through unchanged, as the store does.
 // The store's own overflow flag is the test: it is raised exactly for the
 // finite values that round to infinity.
-__attribute__((noinline)) double StoreAsDouble(textnum::Extended value) {
+__attribute__((noinline)) StoredDouble TryStoreAsDouble(textnum::Extended value) {
   const textnum::DoubleResult stored = textnum::ToDouble(value);
-  if ((stored.flags & textnum::kFlagOverflow) != 0) {
-    RaiseRuntimeError(205, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
-  return stored.value;
+  if ((stored.flags & textnum::kFlagOverflow) != 0) return {0.0, Outcome::RuntimeError(205, RUNTIME_CALLER_ADDRESS())};
+  return {stored.value, {}};
 }
 
 bool SoftwareArithmetic() {
@@ -129,19 +124,54 @@ bool SoftwareArithmetic() {
   return value != nullptr && value[0] != 'Y' && value[0] != 'y';
 }
 
-__attribute__((noinline)) void RaiseLogOfZero() {
-  RaiseRuntimeError(SoftwareArithmetic() ? 200 : 207,
-                    reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+__attribute__((noinline)) Outcome LogOfZeroOutcome() {
+  return Outcome::RuntimeError(SoftwareArithmetic() ? 200 : 207, RUNTIME_CALLER_ADDRESS());
+}
+
+namespace {
+
+// The end by the break key, the keys typed ahead already discarded.
+[[noreturn]] void EndByBreak(std::uintptr_t where) {
+  WriteBlocks();
+  if (g_failed_write != 0) End(g_failed_write, where, true);
+  platform::ConsoleWrite("^C\n", 3);
+  End(255, where, false);
+}
+
+}  // namespace
+
+__attribute__((noinline)) Outcome TakeBreakKey() {
+  if (!platform::BreakPending()) return Outcome::Done();
+  platform::DiscardPendingKeys();
+  return Outcome::Break(RUNTIME_CALLER_ADDRESS());
+}
+
+__attribute__((noinline)) Outcome TryWriteOutCompleteBlocks() {
+  if (WriteBlocks() == 0) return Outcome::Done();
+  return Outcome::RuntimeError(g_failed_write, RUNTIME_CALLER_ADDRESS());
 }
 
 __attribute__((noinline)) void CheckBreakKey() {
   if (!platform::BreakPending()) return;
   platform::DiscardPendingKeys();
-  const auto where = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-  WriteBlocks();
-  if (g_failed_write != 0) End(g_failed_write, where, true);
-  platform::ConsoleWrite("^C\n", 3);
-  End(255, where, false);
+  EndByBreak(RUNTIME_CALLER_ADDRESS());
+}
+
+__attribute__((noinline)) void EndRun(const Outcome& outcome) {
+  const Outcome located = outcome.Located(RUNTIME_CALLER_ADDRESS());
+  const std::uintptr_t where = located.address != 0 ? located.address : RUNTIME_CALLER_ADDRESS();
+  switch (located.kind) {
+    case Outcome::Kind::kDone:
+      End(0, where, false);
+    case Outcome::Kind::kRefused:
+      if (!located.message.empty()) ShowOnConsole(located.message);
+      End(located.code, where, false);
+    case Outcome::Kind::kRuntimeError:
+      End(located.code, where, true);
+    case Outcome::Kind::kBreak:
+      EndByBreak(where);
+  }
+  End(located.code, where, false);
 }
 
 void SetTerminationHook(TerminationHook hook) { g_hook = hook; }

@@ -1,9 +1,12 @@
-// How a program ends: HaltProgram, the run-time error line, floating-point
-// errors and the break key.
+// How a program ends: EndRun with an outcome (runtime/outcome.h), HaltProgram,
+// the run-time error line, and the value forms of the checks that end a run
+// (the double store, the break key, the complete blocks, the log of zero).
+// Only programs call the ends; the libraries return outcomes.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
 
 namespace runtime {
@@ -24,11 +27,25 @@ namespace runtime {
 // FetchIoError reports it itself.
 [[noreturn]] void HaltProgram(int code);
 
+// The one way a program turns an outcome into its exit: done ends with 0,
+// refused writes its message (if any) and a line end to the console and ends
+// with its code, a run-time error ends with its line and number, break with
+// "^C" and 255. An outcome that is not located is located at the caller.
+// A pending failed write is reported in place of any of them, as above.
+//   EndRun(Outcome::Refused(1, "Error: input and output are the same file.  Program halted."))
+//     -> that line, exit 1
+//   EndRun(Outcome::RuntimeError(2, a)) -> "Runtime error 002 at SSSS:OOOO.", exit 2
+[[noreturn]] void EndRun(const Outcome& outcome);
+// EndRun for an outcome that ends the run; a done one returns.
+inline void EndUnlessDone(const Outcome& outcome) {
+  if (outcome.ends()) EndRun(outcome);
+}
+
 // Writes out the complete blocks of every file written in large blocks and
 // keeps the rest buffered: the files then hold what writing each block as
-// it fills gives, as before a shell is started. Every end calls it. When a
-// write fails the program ends with its run-time error, at the caller.
-void WriteOutCompleteBlocks();
+// it fills gives, as before a shell is started. Every end does it. Returns
+// done, or the failed write's run-time error located at the caller.
+Outcome TryWriteOutCompleteBlocks();
 
 // Notes that the error of a failed write to a file, the DOS error number,
 // is pending, for the ends above to report (the first one counts); the
@@ -49,11 +66,15 @@ void ForgetFailedWrite();
 int FormatRuntimeErrorLine(int number, std::uint32_t offset, char* out);
 
 // Stores an extended value as a double (round to nearest). A magnitude beyond
-// the double range ends the program with run-time error 205 at the caller;
+// the double range is run-time error 205, located at the caller (value 0);
 // one below the smallest double becomes subnormal or 0 silently; infinities
 // and NaNs pass through.
-//   1 + 2^-53 + 2^-60 -> 1 + 2^-52;  2^-1075 -> 0;  0x1.fffffffffffff8p+1023 -> error 205
-double StoreAsDouble(textnum::Extended value);
+//   1 + 2^-53 + 2^-60 -> {1 + 2^-52};  2^-1075 -> {0};  0x1.fffffffffffff8p+1023 -> {0, error 205}
+struct StoredDouble {
+  double value = 0.0;
+  Outcome outcome;
+};
+StoredDouble TryStoreAsDouble(textnum::Extended value);
 
 // True when the variable named 87 selects the software arithmetic (it is set
 // and its value does not begin with Y or y).
@@ -61,12 +82,17 @@ bool SoftwareArithmetic();
 
 // The logarithm of zero: run-time error 207 on the coprocessor arithmetic,
 // 200 in the software arithmetic, located at the caller.
-[[noreturn]] void RaiseLogOfZero();
+Outcome LogOfZeroOutcome();
 
 // The break key: when Ctrl-C has been pressed, discards waiting keys, writes
 // "^C" and a line end to the console and ends the program with 255; else
-// nothing. Console output and key reads call it; so may a long loop.
+// nothing. The text files' console output and refills call it; programs
+// use TakeBreakKey.
 void CheckBreakKey();
+// The break key as an outcome: when Ctrl-C has been pressed, discards the
+// waiting keys and returns break, located at the caller; else done. The
+// "^C" is written by the end (EndRun).
+Outcome TakeBreakKey();
 
 // For in-process harnesses (fuzz targets): when a hook is set, HaltProgram
 // and RaiseRuntimeError call it with the exit code (after writing their

@@ -76,23 +76,45 @@ void ConsoleOut(const char* data, std::size_t size) {
 }
 
 
+// Our decision for a console whose input has ended (a pipe or file that runs
+// dry, /dev/null): a read that needs a typed line can never be satisfied, so
+// the program says so on a line of its own and ends with exit code 1 instead
+// of looping or waiting.
+[[noreturn]] void HaltAtEndOfConsoleInput() { EndRun(EndOfConsoleInput()); }
+
+// The catches of console stops alive (ConsoleStopCatch), and the stop one of
+// them met and has not taken yet (done: none).
+int g_stop_catches = 0;
+Outcome g_console_stop;
+
 // One typed line into the console's 128-byte buffer (the previous line stays
-// there until the new one overwrites it, for the recall keys).
-void FillConsole(TextFile& file) {
+// there until the new one overwrites it, for the recall keys). False when a
+// caught stop gives no line.
+bool FillConsole(TextFile& file) {
+  if (g_console_stop.ends()) return false;  // the stop is not taken yet
   file.buffer = file.own_buffer;
   file.buffer_size = kDefaultBufferSize;
   file.capacity = kDefaultBufferSize;
   for (;;) {
-    CheckBreakKey();
+    if (g_stop_catches == 0) {
+      CheckBreakKey();
+    } else if (const Outcome stop = TakeBreakKey(); stop.ends()) {
+      g_console_stop = stop;
+      return false;
+    }
     int n = platform::ReadConsoleLine(file.own_buffer);
-    if (n == platform::kBreak) continue;  // CheckBreakKey ends the program
-    if (n <= 0) HaltAtEndOfConsoleInput();
+    if (n == platform::kBreak) continue;  // the break key, acted on above
+    if (n <= 0) {
+      if (g_stop_catches == 0) HaltAtEndOfConsoleInput();
+      g_console_stop = EndOfConsoleInput();
+      return false;
+    }
     if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
     // On a terminal the typed line was echoed with its line end.
     if (platform::StdinIsTerminal()) g_console_line_open = false;
     file.position = 0;
     file.end = static_cast<std::uint32_t>(n);
-    return;
+    return true;
   }
 }
 
@@ -100,10 +122,7 @@ void FillConsole(TextFile& file) {
 // data; a read error becomes pending and also looks like the end of the data.
 bool Fill(TextFile& file) {
   if (file.position < file.end) return true;
-  if (file.is_console) {
-    FillConsole(file);
-    return true;
-  }
+  if (file.is_console) return FillConsole(file);
   // Each buffer of a file is a step of a read that may never end (a line
   // or a run of blanks from /dev/zero): the break key is acted on here.
   CheckBreakKey();
@@ -268,16 +287,28 @@ int TakeToken(TextFile& file, char* out, int limit) {
 
 }  // namespace
 
-// Our decision for a console whose input has ended (a pipe or file that runs
-// dry, /dev/null): a read that needs a typed line can never be satisfied, so
-// the program says so on a line of its own and ends with exit code 1 instead
-// of looping or waiting.
-void HaltAtEndOfConsoleInput() {
-  static constexpr char kMessage[] =
-      "Error: end of input reached while a value was expected.  Program halted.\n";
-  if (g_console_line_open) ConsoleOut("\n", 1);  // after a prompt without line end
-  ConsoleOut(kMessage, sizeof kMessage - 1);
-  HaltProgram(1);
+Outcome EndOfConsoleInput() {
+  // After a prompt without its line end, the message starts a line.
+  static constexpr std::string_view kMessage =
+      "\nError: end of input reached while a value was expected.  Program halted.";
+  return Outcome::Refused(1, g_console_line_open ? kMessage : kMessage.substr(1));
+}
+
+ConsoleStopCatch::ConsoleStopCatch() { ++g_stop_catches; }
+
+ConsoleStopCatch::~ConsoleStopCatch() {
+  if (--g_stop_catches == 0 && g_console_stop.ends()) EndRun(Taken());
+}
+
+Outcome ConsoleStopCatch::Taken() {
+  const Outcome stop = g_console_stop;
+  g_console_stop = Outcome::Done();
+  return stop;
+}
+
+void ShowOnConsole(std::string_view text) {
+  ConsoleOut(text.data(), text.size());
+  ConsoleOut("\n", 1);
 }
 
 TextFile& ConsoleInput() { return Consoles().input; }
@@ -512,26 +543,38 @@ void SkipLine(TextFile& file) {
   }
 }
 
-// The value forms of the readers: the reader, then its error taken back.
-ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
+namespace {
+
+// The error a read left pending, taken back as its run-time error located
+// at where (done when none was pending).
+Outcome TakeReadError(std::uintptr_t where) {
+  const std::uint16_t error = FetchIoError();
+  return error != 0 ? Outcome::RuntimeError(error, where) : Outcome::Done();
+}
+
+}  // namespace
+
+// The value forms of the readers: the reader, then its error taken back,
+// located at the caller.
+__attribute__((noinline)) ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
   ReadResult<std::int32_t> result;
   result.value = ReadInteger(file);
-  result.error = FetchIoError();
-  if (result.error != 0) result.value = 0;
+  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  if (result.outcome.ends()) result.value = 0;
   return result;
 }
 
-ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
+__attribute__((noinline)) ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
   ReadResult<textnum::Extended> result;
   result.value = ReadRealExtended(file);
-  result.error = FetchIoError();
-  if (result.error != 0) result.value = textnum::Extended{};
+  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  if (result.outcome.ends()) result.value = textnum::Extended{};
   return result;
 }
 
-std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max) {
+__attribute__((noinline)) Outcome TryReadText(TextFile& file, textnum::ShortText& text, int max) {
   ReadText(file, text, max);
-  return FetchIoError();
+  return TakeReadError(RUNTIME_CALLER_ADDRESS());
 }
 
 bool AtEndOfTextFill(TextFile& file) {
@@ -548,10 +591,9 @@ std::uint16_t FetchIoError() {
   return error;
 }
 
-__attribute__((noinline)) void CheckIoError() {
-  if (pending_io_error != 0) {
-    RaiseRuntimeError(pending_io_error, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
+__attribute__((noinline)) Outcome IoErrorOutcome() {
+  if (pending_io_error == 0) return Outcome::Done();
+  return Outcome::RuntimeError(pending_io_error, RUNTIME_CALLER_ADDRESS());
 }
 
 }  // namespace runtime

@@ -26,6 +26,7 @@
 #include <span>
 #include <string_view>
 
+#include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
 #include "textnum/parse.h"
 #include "textnum/shorttext.h"
@@ -158,41 +159,71 @@ inline bool AtEndOfText(TextFile& file);
 // The general AtEndOfText: the input check, then a refill of a used-up buffer.
 bool AtEndOfTextFill(TextFile& file);
 
-// The end of a console whose input has ended while an answer is needed:
-// "Error: end of input reached while a value was expected.  Program halted."
-// on a line of its own, then exit code 1.
-[[noreturn]] void HaltAtEndOfConsoleInput();
+// The end of a console whose input has ended while an answer is needed, as
+// an outcome: refused with exit code 1 and
+// "Error: end of input reached while a value was expected.  Program halted.",
+// with a line end in front while a prompt waits on its line. A console read
+// that needs a further line ends the run so itself.
+Outcome EndOfConsoleInput();
+
+// A console read that meets the break key, or needs a further line once the
+// console input has ended, ends the run, unless the caller catches it: while
+// a ConsoleStopCatch lives, such a read takes the stop as an outcome (break,
+// located in the read, or the end-of-input refusal above) and gives no data,
+// as at the end of a file, and so does every console read after it until
+// Taken gives the outcome back. A stop not taken when the outermost catch
+// goes ends the run as an uncaught one does.
+//   typed "7\n"                      -> ReadInteger 7, Taken() done
+//   Ctrl-C at the read               -> ReadInteger 0, Taken() break
+//   the input ended, prompt waiting  -> ReadText "", Taken() refused, 1,
+//     "\nError: end of input reached while a value was expected.  Program halted."
+class ConsoleStopCatch {
+ public:
+  ConsoleStopCatch();
+  ~ConsoleStopCatch();
+  ConsoleStopCatch(const ConsoleStopCatch&) = delete;
+  ConsoleStopCatch& operator=(const ConsoleStopCatch&) = delete;
+  // The stop met since the catch began or since the last Taken, cleared;
+  // done when none.
+  Outcome Taken();
+};
+
+// Writes text and a line end on the console whatever I/O error is pending
+// (a refusal's message is always shown); the break key is acted on first.
+void ShowOnConsole(std::string_view text);
 
 // Returns the pending I/O error and resets it to 0. The error of a failed
 // write taken so is the caller's to report: the program's ends do not
 // report it again (runtime/termination.h).
 std::uint16_t FetchIoError();
-// Ends the program with the pending error as a run-time error, located at
-// the call site; does nothing when no error is pending. Kept out of line:
-// its return address is the location, right behind the call.
-void CheckIoError();
+// The pending error as an outcome: done when none is pending, else its
+// run-time error located at the call site (the error stays pending). Kept
+// out of line: its return address is the location, right behind the call.
+//   nothing pending -> done     106 pending -> run-time error 106
+Outcome IoErrorOutcome();
 
 // ---------------------------------------------------------------------------
-// Value forms of the readers, for a caller that must not end the program and
-// does not keep a pending error: each is the reader above, then the error it
-// left pending taken back (so none stays pending) and given with the value.
-// An error already pending before the call comes back the same way (the read
-// itself did nothing). error 0: success; else the DOS or run-time error
-// number that CheckIoError would end the program with (106 an invalid
-// number, 104 a file not open for reading, 2.. an OS error), value 0.
-//   "12 34"      -> {12, 0}, " 34" left     "12abc def" -> {0, 106}, " def" left
-//   "\x1a 7"     -> {0, 0}, Ctrl-Z stays     a file not open -> {0, 104}
-//   "1e4999"     -> {0.0L, 106}              "ab\r\ncd" as text -> {"ab", 0}
+// Value forms of the readers, for a caller that keeps no pending error:
+// each is the reader above, then the error it left pending taken back (so
+// none stays pending) and given with the value as its run-time error,
+// located at the caller. An error already pending before the call comes
+// back the same way (the read itself did nothing). The outcome is done on
+// success; else a run-time error with the DOS or run-time error number
+// (106 an invalid number, 104 a file not open for reading, 2.. an OS
+// error), value 0.
+//   "12 34"      -> {12, done}, " 34" left     "12abc def" -> {0, 106}, " def" left
+//   "\x1a 7"     -> {0, done}, Ctrl-Z stays     a file not open -> {0, 104}
+//   "1e4999"     -> {0.0L, 106}                 "ab\r\ncd" as text -> "ab", done
 template <class T>
 struct ReadResult {
   T value{};
-  std::uint16_t error = 0;
-  bool ok() const { return error == 0; }
+  Outcome outcome;
+  bool ok() const { return outcome.done(); }
 };
 ReadResult<std::int32_t> TryReadInteger(TextFile& file);
 ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file);
-// The text goes into text (as ReadText puts it); the result is the error.
-std::uint16_t TryReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
+// The text goes into text (as ReadText puts it); the result is the outcome.
+Outcome TryReadText(TextFile& file, textnum::ShortText& text, int max = textnum::ShortText::kMax);
 
 // ---------------------------------------------------------------------------
 // Copying lines without a copy: the calls below do in place, on the file's

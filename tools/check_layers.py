@@ -15,7 +15,11 @@ there is any, else prints nothing and exits with 0. A fault is
   - a vector intrinsics header outside platform/ and the vector kernels,
     or a use of the x86 intrinsics there (a header of the kernels may have
     brought them in),
-  - a file in a folder the table does not know.
+  - a file in a folder the table does not know,
+  - a call that ends the process in a library outside the files of
+    ENDING_HOMES (the libraries return outcomes; the programs end), or a
+    call of platform::ExitProcess outside platform/ and the one end of
+    runtime/termination.cpp.
 
 The layers, bottom up (an arrow: "may include the headers of"):
     platform                      the Linux stand-ins, machine code
@@ -108,6 +112,28 @@ VECTOR_KERNELS = {
     "runtime/linestop.cpp",
 }
 
+# The calls that end the process. A library returns how a call ended as an
+# outcome (runtime/outcome.h) and leaves the end to the program; only the
+# library files below make such a call:
+ENDING_CALL = re.compile(
+    r"\b(HaltProgram|RaiseRuntimeError|RaiseRuntimeErrorHere|CheckBreakKey|HaltAtEndOfConsoleInput"
+    r"|EndRun|EndUnlessDone|ExitProcess)\s*\(")
+LIBRARIES = {"textnum", "runtime", "conkit", "plotfile"}
+ENDING_HOMES = {
+    # The ends themselves, which the programs call.
+    "runtime/termination.h",
+    "runtime/termination.cpp",
+    # The text files' own stops, not yet outcomes: the break key seen by a
+    # console write or a refill, and a console input that has ended.
+    "runtime/textfile.cpp",
+    # The handlers of a floating-point trap and of memory running out.
+    "runtime/startup.cpp",
+}
+# The process exits in one place besides platform/ (where the fatal-signal
+# handler and a child that could not start a shell end themselves).
+EXIT_HOMES = {"runtime/termination.cpp"}
+EXIT_CALL = re.compile(r"\bExitProcess\s*\(")
+
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
@@ -156,8 +182,16 @@ def check_file(root, rel):
         return [f"{rel}:1: the folder is not in the table of layers (tools/check_layers.py)"]
     # The first use of an intrinsic is reported, once per file.
     use_allowed = folder == "platform" or rel in VECTOR_KERNELS
+    ends_allowed = folder not in LIBRARIES or rel in ENDING_HOMES
+    exit_allowed = folder in ("platform", "tests") or rel in EXIT_HOMES
     with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
+            code = line.split("//", 1)[0]
+            ending = None if ends_allowed else ENDING_CALL.search(code)
+            if ending:
+                faults.append(f"{rel}:{number}: {ending.group(1)}: a library ends the process; return an outcome")
+            elif not exit_allowed and EXIT_CALL.search(code):
+                faults.append(f"{rel}:{number}: ExitProcess outside platform/ and runtime/termination.cpp")
             m = INCLUDE.match(line)
             if not m:
                 used = None if use_allowed else INTRINSIC_USE.search(line)

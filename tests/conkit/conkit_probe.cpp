@@ -42,7 +42,7 @@ std::vector<int> Positions() {
 void Interrupt() {
   Line("running");
   for (int i = 0; i < 20000; ++i) {
-    conkit::CheckUserInterrupt();
+    runtime::EndUnlessDone(conkit::CheckUserInterrupt());
     timespec ts{0, 1000000};
     nanosleep(&ts, nullptr);
   }
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   if (scenario == "string") {
     for (int position : Positions()) {
       textnum::ShortText name;
-      conkit::ReadStringParam(position, "Name: ", name, prompt);
+      runtime::EndUnlessDone(conkit::ReadStringParam(position, "Name: ", name, prompt));
       textnum::ShortText with_extension = name;
       conkit::AddDefaultExtension(with_extension, ".dat");
       Line("[" + std::string(name.view()) + "] [" + std::string(with_extension.view()) + "]");
@@ -71,26 +71,26 @@ int main(int argc, char** argv) {
   } else if (scenario == "filename") {
     for (int position : Positions()) {
       textnum::ShortText name;
-      conkit::ReadFileNameParam(position, "Name: ", ".dat", name, prompt);
+      runtime::EndUnlessDone(conkit::TryReadFileNameParam(position, "Name: ", ".dat", name, prompt));
       Line("[" + std::string(name.view()) + "]");
     }
   } else if (scenario == "integer") {
     for (int position : Positions()) {
       std::int16_t value = -1;
-      conkit::ReadIntegerParam(position, "Number: ", value);
+      runtime::EndUnlessDone(conkit::ReadIntegerParam(position, "Number: ", value));
       Line("=" + std::to_string(value));
     }
   } else if (scenario == "real") {
     for (int position : Positions()) {
       double value = -1;
-      conkit::ReadRealParam(position, "Real: ", value);
+      runtime::EndUnlessDone(conkit::ReadRealParam(position, "Real: ", value));
       runtime::WriteText(ConsoleOutput(), "=");
       runtime::WriteReal(ConsoleOutput(), textnum::FromDouble(value).value);
       runtime::WriteLineEnd(ConsoleOutput());
     }
   } else if (scenario == "more") {
     Line("help 1");
-    conkit::MorePause();
+    runtime::EndUnlessDone(conkit::TryMorePause());
     Line("help 2");
   } else if (scenario == "interrupt") {
     Interrupt();

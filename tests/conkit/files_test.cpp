@@ -97,10 +97,11 @@ TEST(TryReadFileNameParam, TheEndingComesBackAsAValue) {
     char* argv[] = {program.data(), parameter.data(), nullptr};
     runtime::SetParameters(2, argv);
     ShortText name;
-    const conkit::Ending ending = conkit::TryReadFileNameParam(1, "Name: ", ".dat", name);
-    EXPECT_EQ(ending.ends, c.ends) << c.why;
+    const runtime::Outcome ending = conkit::TryReadFileNameParam(1, "Name: ", ".dat", name);
+    EXPECT_EQ(ending.ends(), c.ends) << c.why;
     if (c.ends) {
-      EXPECT_EQ(ending.exit_code, 1) << c.why;
+      EXPECT_EQ(ending.kind, runtime::Outcome::Kind::kRefused) << c.why;
+      EXPECT_EQ(ending.code, 1) << c.why;
       EXPECT_EQ(ending.message, "Error: the file name is longer than 255 characters.  Program halted.") << c.why;
     } else {
       EXPECT_EQ(name.view(), c.parameter) << c.why;
@@ -130,10 +131,11 @@ TEST(TryRefuseSameFile, TheEndingComesBackAsAValue) {
       {dir.path() + "/none.dat", false, "an output that does not exist yet"},
   };
   for (const Case& c : cases) {
-    const conkit::Ending ending = conkit::TryRefuseSameFile(ShortText(a), ShortText(c.output));
-    EXPECT_EQ(ending.ends, c.ends) << c.why;
+    const runtime::Outcome ending = conkit::TryRefuseSameFile(ShortText(a), ShortText(c.output));
+    EXPECT_EQ(ending.ends(), c.ends) << c.why;
     if (c.ends) {
-      EXPECT_EQ(ending.exit_code, 1) << c.why;
+      EXPECT_EQ(ending.kind, runtime::Outcome::Kind::kRefused) << c.why;
+      EXPECT_EQ(ending.code, 1) << c.why;
       EXPECT_EQ(ending.message, "Error: input and output are the same file.  Program halted.") << c.why;
     }
   }

@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const plotfile::ExtractResult result = plotfile::TryExtractNumber(line);
   const bool beyond_doubles = expected.error == 0 && std::fabs(expected.value) > 0x1.fffffffffffffp1023L;
-  if (result.failure.failed()) {
+  if (result.outcome.ends()) {
     // Only a value beyond the double range fails.
-    if (result.failure.number != 205 || !beyond_doubles) std::abort();
+    if (result.outcome.code != 205 || !beyond_doubles) std::abort();
     if (line.view() != expected.rest.view()) std::abort();
     return 0;
   }

@@ -33,13 +33,13 @@ using fuzzsupport::ReadWhole;
 using fuzzsupport::WriteWhole;
 
 // The first failure of the run, or none. Opening the fuzz files cannot fail.
-plotfile::Failure ReadAndWrite(const std::string& in, plotfile::PlotHeader& header, const std::string& out) {
+runtime::Outcome ReadAndWrite(const std::string& in, plotfile::PlotHeader& header, const std::string& out) {
   runtime::AssignFile(g_file_in, in);
   runtime::OpenForReading(g_file_in);
   if (runtime::FetchIoError() != 0) std::abort();
-  plotfile::Failure failure = plotfile::TryInitPlotHeader(header);
-  if (!failure.failed()) failure = plotfile::TryReadPlotHeader(g_file_in, header);
-  if (!failure.failed()) {
+  runtime::Outcome failure = plotfile::TryInitPlotHeader(header);
+  if (!failure.ends()) failure = plotfile::TryReadPlotHeader(g_file_in, header);
+  if (!failure.ends()) {
     runtime::AssignFile(g_file_out, out);
     runtime::OpenForWriting(g_file_out);
     if (runtime::FetchIoError() != 0) std::abort();
@@ -119,25 +119,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!WriteWhole(g_in, data, size)) std::abort();
 
   // The first reading may reject the bytes; the written header never is.
-  const plotfile::Failure first_failure = ReadAndWrite(g_in, g_first, g_out1);
-  if (first_failure.failed()) {
+  const runtime::Outcome first_failure = ReadAndWrite(g_in, g_first, g_out1);
+  if (first_failure.ends()) {
     ReleaseLabels(g_first);
-    const bool expected_ending = first_failure.number == 1 || first_failure.number == 106 ||
-                                 first_failure.number == 205;
+    const bool expected_ending = first_failure.code == 1 || first_failure.code == 106 ||
+                                 first_failure.code == 205;
     if (!expected_ending) std::abort();
     return 0;
   }
   if (g_first.label_count > plotfile::kMaxLabels || g_first.icon_count > plotfile::kMaxIcons) std::abort();
 
-  const plotfile::Failure second_failure = ReadAndWrite(g_out1, g_second, g_out2);
+  const runtime::Outcome second_failure = ReadAndWrite(g_out1, g_second, g_out2);
   if (!CountsReadBack(g_first)) {
     // The legacy reading refuses its own writing of this count.
-    if (second_failure.kind != plotfile::Failure::Kind::kRuntimeError || second_failure.number != 106) std::abort();
+    if (second_failure.kind != runtime::Outcome::Kind::kRuntimeError || second_failure.code != 106) std::abort();
     ReleaseLabels(g_first);
     ReleaseLabels(g_second);
     return 0;
   }
-  if (second_failure.failed()) std::abort();
+  if (second_failure.ends()) std::abort();
   std::string first = ReadWhole(g_out1);
   if (first.size() < 4 || first.compare(first.size() - 2, 2, "\r\n") != 0) std::abort();
   if (first != ReadWhole(g_out2)) std::abort();

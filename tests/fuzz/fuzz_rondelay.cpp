@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   runtime::SetTerminationHook(OnTermination);
   g_in = fuzzsupport::ScratchPath("rondelay", ".in");
   g_out = fuzzsupport::ScratchPath("rondelay", ".out");
-  plotfile::InitPlotHeader(g_header);
+  runtime::EndUnlessDone(plotfile::TryInitPlotHeader(g_header));
   platform::EnableFpTraps(OnFpTrap);
   g_trapping = platform::MaskFpExceptions();  // unmasked only while converting
   // Messages and run-time error lines go to standard output: not to the log.
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runtime::OpenForReading(g_file_in);
   runtime::AssignFile(g_file_out, g_out);
   runtime::OpenForWriting(g_file_out);
-  plotfile::ReadPlotHeader(g_file_in, g_header);
+  runtime::EndUnlessDone(plotfile::TryReadPlotHeader(g_file_in, g_header));
   rondelay::TakeCountsAndAdjustHeader(g_header, s);
   // Counts a tiny file can announce would make one input run for minutes.
   if (static_cast<long>(s.curve_count) * s.points_per_curve > 20000) {
@@ -130,12 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runtime::CloseFile(g_file_in);
     return 0;
   }
-  plotfile::WritePlotHeader(g_file_out, g_header);
+  runtime::EndUnlessDone(plotfile::TryWritePlotHeader(g_file_out, g_header));
   rondelay::ConvertCurves(g_file_in, g_file_out, s, g_header.point_count);
   rondelay::WritePolarGrid(g_file_out, s);
   runtime::CloseFile(g_file_in);
   runtime::CloseFile(g_file_out);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   platform::MaskFpExceptions();
   CheckCompleteOutput(g_header.line_count, g_header.point_count);
   return 0;

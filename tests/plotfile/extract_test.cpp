@@ -1,4 +1,4 @@
-// ExtractNumber: one table of lines with the value (or the failure pattern),
+// TryExtractNumber: one table of lines with the value (or the failure pattern),
 // the error code and the line left behind. 1e400 (run-time error 205) is in
 // endings_test.cpp.
 #include "plotfile/extract.h"
@@ -25,6 +25,14 @@ struct Case {
   std::string rest;
   const char* why;
 };
+
+// The number of a line that stays within the double range: no outcome ends.
+double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
+  const ExtractResult result = TryExtractNumber(line);
+  EXPECT_TRUE(result.outcome.done()) << "run-time error " << result.outcome.code;
+  error = result.position;
+  return result.value;
+}
 
 void Check(const Case& c) {
   textnum::ShortText line(c.line);

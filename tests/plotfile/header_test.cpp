@@ -35,7 +35,7 @@ struct LabelReleaser {
 struct OwnedHeader {
   PlotHeader header;
   LabelReleaser releaser{header};
-  OwnedHeader() { InitPlotHeader(header); }
+  OwnedHeader() { EXPECT_TRUE(TryInitPlotHeader(header).done()); }
 };
 
 struct RoundTrip {
@@ -52,7 +52,7 @@ RoundTrip ReadAndWrite(const std::string& in_path, PlotHeader& header) {
   runtime::AssignFile(in, in_path);
   runtime::OpenForReading(in);
   EXPECT_EQ(runtime::pending_io_error, 0);
-  ReadPlotHeader(in, header);
+  EXPECT_TRUE(TryReadPlotHeader(in, header).done());
   RoundTrip result;
   textnum::ShortText line;
   runtime::ReadText(in, line);
@@ -60,7 +60,7 @@ RoundTrip ReadAndWrite(const std::string& in_path, PlotHeader& header) {
   runtime::CloseFile(in);
   runtime::AssignFile(out, out_path);
   runtime::OpenForWriting(out);
-  WritePlotHeader(out, header);
+  EXPECT_TRUE(TryWritePlotHeader(out, header).done());
   runtime::CloseFile(out);
   EXPECT_EQ(runtime::FetchIoError(), 0);
   result.written = ReadFile(out_path);
@@ -173,7 +173,7 @@ TEST(PlotHeader, WriterNeverWritesASkippedBlock) {
   runtime::TextFile out;
   runtime::AssignFile(out, path);
   runtime::OpenForWriting(out);
-  WritePlotHeader(out, h.header);
+  EXPECT_TRUE(TryWritePlotHeader(out, h.header).done());
   runtime::CloseFile(out);
   ASSERT_EQ(runtime::FetchIoError(), 0);
   EXPECT_EQ(ReadFile(path), "2\r\n3\r\n");
@@ -209,7 +209,7 @@ TEST(InitPlotHeader, ResetsTheRecordAndCreates25Labels) {
   header.point_count = 7;
   header.values[1].bytes[0] = 0x81;
   LabelReleaser releaser{header};
-  InitPlotHeader(header);
+  EXPECT_TRUE(TryInitPlotHeader(header).done());
 
   EXPECT_FALSE(header.has_titles || header.has_icons || header.has_values || header.has_skipped_block);
   EXPECT_TRUE(header.title1.empty() && header.title2.empty());

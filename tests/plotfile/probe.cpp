@@ -3,10 +3,10 @@
 //
 //   plotfile_probe header IN OUT    read the header of IN, write it to OUT
 //   plotfile_probe write-icons N OUT  write a header with icon count N
-//   plotfile_probe init-nomem       InitPlotHeader with no memory left
-//   plotfile_probe extract LINE     ExtractNumber; prints value, code, rest
+//   plotfile_probe init-nomem       TryInitPlotHeader with no memory left
+//   plotfile_probe extract LINE     TryExtractNumber; prints value, code, rest
 //   plotfile_probe sixbyte HEXFLOAT NarrowToSixByte; prints the six bytes
-//   plotfile_probe log10 BYTES      Log10Real of 12 hex digits (byte 0 first)
+//   plotfile_probe log10 BYTES      TryLog10Real of 12 hex digits (byte 0 first)
 //
 // It starts like the converter: floating-point traps on.
 #include <bit>
@@ -78,40 +78,42 @@ int Header(const char* in_name, const char* out_name) {
   static plotfile::PlotHeader header;
   runtime::AssignFile(in, in_name);
   runtime::OpenForReading(in);
-  runtime::CheckIoError();
-  plotfile::InitPlotHeader(header);
-  plotfile::ReadPlotHeader(in, header);
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
+  runtime::EndUnlessDone(plotfile::TryReadPlotHeader(in, header));
   runtime::AssignFile(out, out_name);
   runtime::OpenForWriting(out);
-  runtime::CheckIoError();
-  plotfile::WritePlotHeader(out, header);
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
   runtime::CloseFile(out);
   runtime::CloseFile(in);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   return 0;
 }
 
 int WriteIcons(int count, const char* out_name) {
   static runtime::TextFile out;
   static plotfile::PlotHeader header;
-  plotfile::InitPlotHeader(header);
+  runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
   header.has_icons = true;
   header.icon_count = static_cast<std::int16_t>(count);
   header.line_count = 1;
   header.point_count = 2;
   runtime::AssignFile(out, out_name);
   runtime::OpenForWriting(out);
-  runtime::CheckIoError();
-  plotfile::WritePlotHeader(out, header);
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
   runtime::CloseFile(out);
-  runtime::CheckIoError();
+  runtime::EndUnlessDone(runtime::IoErrorOutcome());
   return 0;
 }
 
 int Extract(const char* line_text) {
   textnum::ShortText line(line_text);
-  std::int16_t error = 0;
-  double value = plotfile::ExtractNumber(line, error);
+  const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
+  runtime::EndUnlessDone(extracted.outcome);
+  const double value = extracted.value;
+  const std::int16_t error = extracted.position;
   runtime::WriteReal(runtime::ConsoleOutput(), textnum::FromDouble(value).value);
   Say(" ");
   runtime::WriteInteger(runtime::ConsoleOutput(), error);
@@ -127,13 +129,15 @@ int Log10(const char* hex) {
     char pair[3] = {hex[2 * i], hex[2 * i + 1], 0};
     x.bytes[i] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
   }
-  SayBytes(plotfile::Log10Real(x));
+  const plotfile::SixByteResult log = plotfile::TryLog10Real(x);
+  runtime::EndUnlessDone(log.outcome);
+  SayBytes(log.value);
   return 0;
 }
 
 }  // namespace
 
-// InitPlotHeader's allocations: refused in the init-nomem run.
+// TryInitPlotHeader's allocations: refused in the init-nomem run.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (g_refuse_nothrow_new) return nullptr;
   try {
@@ -154,13 +158,13 @@ int main(int argc, char** argv) {
   } else if (command == "init-nomem") {
     static plotfile::PlotHeader header;
     g_refuse_nothrow_new = true;
-    plotfile::InitPlotHeader(header);
+    runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
     code = 0;
   } else if (command == "extract" && argc == 3) {
     code = Extract(argv[2]);
   } else if (command == "sixbyte" && argc == 3) {
     const plotfile::SixByteResult result = plotfile::NarrowToSixByte(ParseHexExtended(argv[2]));
-    if (result.failure.failed()) plotfile::EndWith(result.failure);
+    runtime::EndUnlessDone(result.outcome);
     SayBytes(result.value);
     code = 0;
   } else if (command == "log10" && argc == 3) {

@@ -20,7 +20,7 @@ namespace {
 long double SixByteToExtended(SixByteReal value) { return x87::Ld(WidenSixByte(value)); }
 SixByteReal ExtendedToSixByte(long double value) {
   const SixByteResult result = NarrowToSixByte(x87::Ex(value));
-  EXPECT_FALSE(result.failure.failed()) << static_cast<double>(value);
+  EXPECT_TRUE(result.outcome.done()) << static_cast<double>(value) << ": run-time error " << result.outcome.code;
   return result.value;
 }
 
@@ -37,6 +37,18 @@ std::string Hex(SixByteReal r) {
   char text[3 * 6];
   for (int i = 0; i < 6; ++i) std::snprintf(text + 3 * i, 4, i == 5 ? "%02X" : "%02X ", r.bytes[i]);
   return text;
+}
+
+// The conversions of values that must not fail.
+SixByteReal Log10Real(SixByteReal x) {
+  const SixByteResult result = TryLog10Real(x);
+  EXPECT_TRUE(result.outcome.done()) << "run-time error " << result.outcome.code;
+  return result.value;
+}
+double Log10OfMagnitude(double v) {
+  const MagnitudeLog log = TryLog10OfMagnitude(v);
+  EXPECT_TRUE(log.outcome.done()) << "run-time error " << log.outcome.code;
+  return log.value;
 }
 
 const long double kTwoTo127Minus2To86 = std::ldexp(1.0L, 127) - std::ldexp(1.0L, 86);
@@ -219,12 +231,12 @@ TEST(NarrowToSixByte, TheSoftwareTypeRoundsAndFailsAlike) {
   for (const Case& c : cases) {
     const SixByteResult result = NarrowToSixByte(c.input);
     if (c.bytes == nullptr) {
-      EXPECT_TRUE(result.failure.failed()) << c.why;
-      EXPECT_EQ(result.failure.kind, Failure::Kind::kRuntimeError) << c.why;
-      EXPECT_EQ(result.failure.number, 205) << c.why;
+      EXPECT_TRUE(result.outcome.ends()) << c.why;
+      EXPECT_EQ(result.outcome.kind, runtime::Outcome::Kind::kRuntimeError) << c.why;
+      EXPECT_EQ(result.outcome.code, 205) << c.why;
       EXPECT_EQ(Hex(result.value), "00 00 00 00 00 00") << c.why;
     } else {
-      EXPECT_FALSE(result.failure.failed()) << c.why;
+      EXPECT_FALSE(result.outcome.ends()) << c.why;
       EXPECT_EQ(Hex(result.value), c.bytes) << c.why;
     }
   }

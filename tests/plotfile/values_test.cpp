@@ -1,5 +1,5 @@
 // The value forms: each way a halting form ends the program comes back as a
-// Failure (its kind, number and message) in the same process, and success
+// Outcome (its kind, code and message) in the same process, and success
 // gives the value. The endings themselves are in endings_test.cpp.
 #include <gtest/gtest.h>
 
@@ -61,10 +61,10 @@ TEST(TryExtractNumber, TheNumberTextAndItsResult) {
     const ExtractResult got = TryExtractNumber(line);
     EXPECT_EQ(got.position, static_cast<std::int16_t>(position)) << "[" << c.line << "]";
     if (position == 0 && std::fabs(expected) > 1.8e308L) {
-      EXPECT_EQ(got.failure.kind, Failure::Kind::kRuntimeError) << "[" << c.line << "]";
-      EXPECT_EQ(got.failure.number, 205) << "[" << c.line << "]";
+      EXPECT_EQ(got.outcome.kind, runtime::Outcome::Kind::kRuntimeError) << "[" << c.line << "]";
+      EXPECT_EQ(got.outcome.code, 205) << "[" << c.line << "]";
     } else {
-      EXPECT_FALSE(got.failure.failed()) << "[" << c.line << "]";
+      EXPECT_FALSE(got.outcome.ends()) << "[" << c.line << "]";
       if (position == 0) {
         EXPECT_EQ(got.value, static_cast<double>(expected)) << "[" << c.line << "]";
       }
@@ -91,7 +91,7 @@ TEST(TryExtractNumber, TheDoubleRangeEdge) {
   for (const auto& c : cases) {
     textnum::ShortText line(c.line);
     const ExtractResult got = TryExtractNumber(line);
-    EXPECT_EQ(got.failure.number, c.failure) << c.why;
+    EXPECT_EQ(got.outcome.code, c.failure) << c.why;
     EXPECT_EQ(got.position, 0) << c.why;
     EXPECT_EQ(line.view(), c.rest) << c.why;
   }
@@ -115,8 +115,8 @@ TEST(TrySixByte, ValuesAndErrors) {
   };
   for (const auto& c : cases) {
     const SixByteResult got = NarrowToSixByte(x87::Ex(c.value));
-    EXPECT_EQ(got.failure.number, c.failure) << c.why;
-    EXPECT_EQ(got.failure.failed(), c.failure != 0) << c.why;
+    EXPECT_EQ(got.outcome.code, c.failure) << c.why;
+    EXPECT_EQ(got.outcome.ends(), c.failure != 0) << c.why;
     EXPECT_EQ(got.value.bytes[0], c.byte0) << c.why;
   }
 }
@@ -128,20 +128,20 @@ TEST(TrySixByte, LogarithmErrors) {
   const SixByteReal minus_one{{0x81, 0, 0, 0, 0, 0x80}};
   const SixByteReal sixteen{{0x85, 0, 0, 0, 0, 0}};
   unsetenv("87");
-  EXPECT_EQ(TryLog10Real(zero).failure.number, 207);
-  EXPECT_EQ(TryLog10Real(minus_one).failure.number, 207);
+  EXPECT_EQ(TryLog10Real(zero).outcome.code, 207);
+  EXPECT_EQ(TryLog10Real(minus_one).outcome.code, 207);
   setenv("87", "N", 1);
-  EXPECT_EQ(TryLog10Real(zero).failure.number, 200) << "the software arithmetic";
-  EXPECT_EQ(TryLog10Real(minus_one).failure.number, 207) << "negative: 207 in both";
+  EXPECT_EQ(TryLog10Real(zero).outcome.code, 200) << "the software arithmetic";
+  EXPECT_EQ(TryLog10Real(minus_one).outcome.code, 207) << "negative: 207 in both";
   unsetenv("87");
   const SixByteResult log16 = TryLog10Real(sixteen);
-  EXPECT_FALSE(log16.failure.failed());
-  EXPECT_EQ(std::memcmp(log16.value.bytes, Log10Real(sixteen).bytes, 6), 0);
+  EXPECT_FALSE(log16.outcome.ends());
+  EXPECT_EQ(std::memcmp(log16.value.bytes, TryLog10Real(sixteen).value.bytes, 6), 0);
 }
 
 struct OwnedHeader {
   PlotHeader header;
-  OwnedHeader() { EXPECT_FALSE(TryInitPlotHeader(header).failed()); }
+  OwnedHeader() { EXPECT_FALSE(TryInitPlotHeader(header).ends()); }
   ~OwnedHeader() {
     for (PlotLabel*& label : header.labels) {
       delete label;
@@ -150,30 +150,30 @@ struct OwnedHeader {
   }
 };
 
-// Each ending of ReadPlotHeader as a value: rejections with their message,
+// Each ending of TryReadPlotHeader as a value: rejections with their message,
 // run-time errors with their number; nothing stays pending.
 TEST(TryReadPlotHeader, EveryEndingAsAValue) {
   struct Case {
     const char* why;
     std::string input;
-    Failure::Kind kind;
+    runtime::Outcome::Kind kind;
     int number;
     const char* message;
   };
   const Case cases[] = {
-      {"17 icons", Repeat("-2\r\n17\r\n", 17, "i\r\n") + "1\r\n1\r\n", Failure::Kind::kRejected, 1, kReadIcons},
-      {"65553 icons: the low 16 bits are 17", "-2\r\n65553\r\n", Failure::Kind::kRejected, 1, kReadIcons},
-      {"26 labels", Repeat("-4\r\n26\r\n", 26, "1\r\n2\r\nL\r\n") + "1\r\n1\r\n", Failure::Kind::kRejected, 1,
+      {"17 icons", Repeat("-2\r\n17\r\n", 17, "i\r\n") + "1\r\n1\r\n", runtime::Outcome::Kind::kRefused, 1, kReadIcons},
+      {"65553 icons: the low 16 bits are 17", "-2\r\n65553\r\n", runtime::Outcome::Kind::kRefused, 1, kReadIcons},
+      {"26 labels", Repeat("-4\r\n26\r\n", 26, "1\r\n2\r\nL\r\n") + "1\r\n1\r\n", runtime::Outcome::Kind::kRefused, 1,
        kLabels},
-      {"an empty file", "", Failure::Kind::kRejected, 1, kLineCount},
-      {"a -5 block that runs to the end", "-5\r\nno end\r\n", Failure::Kind::kRejected, 1, kLineCount},
+      {"an empty file", "", runtime::Outcome::Kind::kRefused, 1, kLineCount},
+      {"a -5 block that runs to the end", "-5\r\nno end\r\n", runtime::Outcome::Kind::kRefused, 1, kLineCount},
       {"blocks out of order: -2 after -3 is the line count", "-3\r\n1\r\n2\r\n3\r\n4\r\n-2\r\n0\r\n",
-       Failure::Kind::kRejected, 1, kLineCount},
-      {"a number line [abc]", "abc\r\n1\r\n", Failure::Kind::kRuntimeError, 106, ""},
-      {"an icon count that is no number", "-2\r\nmany\r\n", Failure::Kind::kRuntimeError, 106, ""},
+       runtime::Outcome::Kind::kRefused, 1, kLineCount},
+      {"a number line [abc]", "abc\r\n1\r\n", runtime::Outcome::Kind::kRuntimeError, 106, ""},
+      {"an icon count that is no number", "-2\r\nmany\r\n", runtime::Outcome::Kind::kRuntimeError, 106, ""},
       {"a -3 value beyond the six-byte range", "-3\r\n1\r\n1e39\r\n3\r\n4\r\n1\r\n1\r\n",
-       Failure::Kind::kRuntimeError, 205, ""},
-      {"a label y that is no number", "-4\r\n1\r\n0\r\nwest\r\nL\r\n1\r\n1\r\n", Failure::Kind::kRuntimeError,
+       runtime::Outcome::Kind::kRuntimeError, 205, ""},
+      {"a label y that is no number", "-4\r\n1\r\n0\r\nwest\r\nL\r\n1\r\n1\r\n", runtime::Outcome::Kind::kRuntimeError,
        106, ""},
   };
   for (const auto& c : cases) {
@@ -183,12 +183,15 @@ TEST(TryReadPlotHeader, EveryEndingAsAValue) {
     runtime::TextFile in;
     runtime::AssignFile(in, dir.File("in.dat"));
     runtime::OpenForReading(in);
-    const Failure got = TryReadPlotHeader(in, owned.header);
+    const runtime::Outcome got = TryReadPlotHeader(in, owned.header);
     EXPECT_EQ(runtime::pending_io_error, 0) << c.why;
     runtime::CloseFile(in);
     EXPECT_EQ(got.kind, c.kind) << c.why;
-    EXPECT_EQ(got.number, c.number) << c.why;
+    EXPECT_EQ(got.code, c.number) << c.why;
     EXPECT_EQ(got.message, c.message) << c.why;
+    if (c.kind == runtime::Outcome::Kind::kRuntimeError) {
+      EXPECT_NE(got.address, 0u) << c.why << ": located";
+    }
     EXPECT_LE(owned.header.icon_count, kMaxIcons) << c.why << ": a count beyond the slots is not kept";
     EXPECT_LE(owned.header.label_count, kMaxLabels) << c.why;
   }
@@ -201,9 +204,9 @@ TEST(TryReadPlotHeader, SuccessFillsTheHeader) {
   runtime::TextFile in;
   runtime::AssignFile(in, dir.File("in.dat"));
   runtime::OpenForReading(in);
-  const Failure got = TryReadPlotHeader(in, owned.header);
+  const runtime::Outcome got = TryReadPlotHeader(in, owned.header);
   runtime::CloseFile(in);
-  EXPECT_FALSE(got.failed());
+  EXPECT_TRUE(got.done());
   const PlotHeader& h = owned.header;
   EXPECT_TRUE(h.has_titles);
   EXPECT_EQ(h.title2.view(), "T2");
@@ -224,16 +227,16 @@ TEST(TryWritePlotHeader, RejectionAndIoError) {
   runtime::TextFile out;
   runtime::AssignFile(out, dir.File("out.dat"));
   runtime::OpenForWriting(out);
-  Failure got = TryWritePlotHeader(out, owned.header);
+  runtime::Outcome got = TryWritePlotHeader(out, owned.header);
   runtime::CloseFile(out);
-  EXPECT_EQ(got.kind, Failure::Kind::kRejected);
+  EXPECT_EQ(got.kind, runtime::Outcome::Kind::kRefused);
   EXPECT_EQ(got.message, kWrittenIcons);
   EXPECT_EQ(ReadFile(dir.File("out.dat")), "-2\r\n17\r\n");
 
   runtime::TextFile closed;
   got = TryWritePlotHeader(closed, owned.header);
-  EXPECT_EQ(got.kind, Failure::Kind::kRuntimeError);
-  EXPECT_EQ(got.number, 105);
+  EXPECT_EQ(got.kind, runtime::Outcome::Kind::kRuntimeError);
+  EXPECT_EQ(got.code, 105);
   EXPECT_EQ(runtime::pending_io_error, 0);
 }
 

@@ -63,7 +63,7 @@ __attribute__((noinline)) void InvalidNumber(const char* path) {
   AssignFile(file, path);
   OpenForReading(file);
   ReadInteger(file);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
 }
 
 __attribute__((noinline)) void MissingFile(const char* path) {
@@ -72,7 +72,7 @@ __attribute__((noinline)) void MissingFile(const char* path) {
   AssignFile(file, path);
   OpenForReading(file);
   Say("not shown: the console is a no-op while the error is pending");
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
 }
 
 // The stores of values read as the x87 reads them and the trapping
@@ -82,8 +82,9 @@ __attribute__((noinline)) void MissingFile(const char* path) {
 __attribute__((noinline)) void StoreOverflow(const char* text) {
   ReportFunction(&StoreOverflow);
   const textnum::Extended big = x87::Ex(std::strtold(text, nullptr));
-  volatile double stored = StoreAsDouble(big);
-  (void)stored;
+  const StoredDouble stored = TryStoreAsDouble(big);
+  EndUnlessDone(stored.outcome);
+  std::fprintf(stderr, "child: %g stored\n", stored.value);
 }
 
 volatile long double g_zero = 0.0L;
@@ -110,12 +111,42 @@ __attribute__((noinline)) void Overflow() {
 
 __attribute__((noinline)) void LogOfZero() {
   ReportFunction(&LogOfZero);
-  RaiseLogOfZero();
+  EndUnlessDone(LogOfZeroOutcome());
 }
 
 __attribute__((noinline)) void ErrorHere(int number) {
   ReportFunction(&ErrorHere);
   RaiseRuntimeErrorHere(number);
+}
+
+// Ends by EndRun with an outcome of each kind. An error without an address
+// is located at the caller of EndRun: inside this function.
+__attribute__((noinline)) void EndRunWith(std::string_view kind, int code) {
+  static constexpr std::string_view kTwoLines = "\nfirst line\nsecond line";
+  if (kind == "done") EndRun(Outcome::Done());
+  if (kind == "refused") EndRun(Outcome::Refused(code, kTwoLines));
+  if (kind == "refused-silent") EndRun(Outcome::Refused(code, {}));
+  if (kind == "break") EndRun(Outcome::Break());
+  ReportFunction(&EndRunWith);
+  EndRun(Outcome::RuntimeError(code));
+}
+
+// Reads numbers from the console under a stop catch until a stop comes back:
+// shows each number, then the stop's kind, code and message; the child then
+// goes on (exit 7) where an uncaught stop would have ended it.
+void CaughtStops() {
+  ConsoleStopCatch stops;
+  for (;;) {
+    const std::int32_t value = ReadInteger(ConsoleInput());
+    const Outcome stop = stops.Taken();
+    if (stop.done()) {
+      Say("n=" + std::to_string(value));
+      continue;
+    }
+    Say("kind=" + std::to_string(static_cast<int>(stop.kind)) + " code=" + std::to_string(stop.code) + " [" +
+        std::string(stop.message) + "] value=" + std::to_string(value));
+    HaltProgram(7);
+  }
 }
 
 // Writes n bytes of "0123456789..." to file in 10-byte pieces (the last
@@ -133,7 +164,7 @@ void WritePattern(TextFile& file, long n) {
 [[noreturn]] void StopIn(TextFile& file, std::string_view way) {
   if (way == "halt") HaltProgram(1);
   // The largest finite extended value overflows the double store.
-  if (way == "error") StoreAsDouble(textnum::Extended::FromBits({0xFFFFFFFFFFFFFFFFu, 0x7FFEu}));
+  if (way == "error") EndUnlessDone(TryStoreAsDouble(textnum::Extended::FromBits({0xFFFFFFFFFFFFFFFFu, 0x7FFEu})).outcome);
 #if defined(__x86_64__)
   if (way == "fp-trap") g_result = g_huge * g_huge;  // the traps are on for this way
 #endif
@@ -144,10 +175,10 @@ void WritePattern(TextFile& file, long n) {
   if (way == "term") raise(SIGTERM);
   if (way == "hup") raise(SIGHUP);
   if (way == "shell") {
-    WriteOutCompleteBlocks();
+    EndUnlessDone(TryWriteOutCompleteBlocks());
     WritePattern(file, 1000);
     CloseFile(file);
-    CheckIoError();
+    EndUnlessDone(IoErrorOutcome());
     HaltProgram(0);
   }
   HaltProgram(99);  // not reached
@@ -165,7 +196,7 @@ void StopLarge(const char* path, long count, long block, std::string_view way, b
   if (!small) SetLargeBuffer(file, storage, sizeof storage);
   OpenForWriting(file);
   WritePattern(file, count);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   StopIn(file, way);
 }
 
@@ -183,7 +214,7 @@ void FailThenStop(const char* path, long before, long during, std::string_view w
   SetLargeBuffer(file, storage, sizeof storage);
   OpenForWriting(file);
   WritePattern(file, before);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   const int saved = dup(file.handle);
   const int read_only = open(path, O_RDONLY | O_CLOEXEC);
   if (saved < 0 || read_only < 0 || dup2(read_only, file.handle) < 0) HaltProgram(98);
@@ -246,7 +277,7 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
   AssignFile(out, out_path);
   SetLargeBuffer(out, out_storage, sizeof out_storage);
   OpenForWriting(out);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   bool first = true;
   while (!AtEndOfText(in)) {
     std::string_view buffered = BufferedInput(in);
@@ -271,7 +302,7 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
   }
   CloseFile(in);
   CloseFile(out);
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   HaltProgram(0);
 }
 
@@ -292,7 +323,7 @@ void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_p
     SetLargeBuffer(out[i], out_storage[i], sizeof out_storage[i]);
     OpenForWriting(out[i]);
   }
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   for (bool going = true; going;) {
     going = false;
     for (int i = 0; i < 2; ++i) {
@@ -308,7 +339,7 @@ void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_p
     CloseFile(in[i]);
     CloseFile(out[i]);
   }
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   HaltProgram(0);
 }
 
@@ -322,7 +353,7 @@ void HaltWithBuffer(const char* path, long count, long buffer_size) {
     long piece = count - done < 10 ? count - done : 10;
     WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(piece)));
   }
-  CheckIoError();
+  EndUnlessDone(IoErrorOutcome());
   HaltProgram(0);
 }
 
@@ -330,8 +361,8 @@ void HaltWithBuffer(const char* path, long count, long buffer_size) {
 //   P  the prompt "Value: " (no line end)    I  ReadInteger, shown as I=<n>
 //   T  ReadText, shown as T=[text]            C  ReadChar, shown as C=<code>
 //   S  SkipLine                               E  AtEndOfText, shown as E=0/1
-//   F  FetchIoError, shown as F=<n>           K  CheckIoError
-//   R  ReadReal stored with StoreAsDouble, shown as R=<%.17g>
+//   F  FetchIoError, shown as F=<n>           K  IoErrorOutcome, the run ended by it
+//   R  ReadReal stored with TryStoreAsDouble, shown as R=<%.17g>
 void ConsoleOps(const char* ops) {
   TextFile& in = ConsoleInput();
   TextFile& out = ConsoleOutput();
@@ -346,7 +377,9 @@ void ConsoleOps(const char* ops) {
         break;
       }
       case 'R': {
-        double value = StoreAsDouble(ReadRealExtended(in));
+        const StoredDouble stored = TryStoreAsDouble(ReadRealExtended(in));
+        EndUnlessDone(stored.outcome);
+        const double value = stored.value;
         char text[64];
         std::snprintf(text, sizeof text, "R=%.17g", value);
         Say(text);
@@ -377,7 +410,7 @@ void ConsoleOps(const char* ops) {
         WriteLineEnd(out);
         break;
       }
-      case 'K': CheckIoError(); break;
+      case 'K': EndUnlessDone(IoErrorOutcome()); break;
       default: break;
     }
   }
@@ -427,6 +460,8 @@ int main(int argc, char** argv) {
     HaltProgram(0);
   }
   if (mode == "exit") HaltProgram(std::atoi(arg));
+  if (mode == "caught-stops") CaughtStops();
+  if (mode == "end-run") EndRunWith(arg, argc > 3 ? std::atoi(argv[3]) : 0);
   std::fprintf(stderr, "child: mode '%s' did not end the program\n", mode.c_str());
   return 99;
 }

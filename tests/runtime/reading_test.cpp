@@ -70,18 +70,18 @@ std::string RunOps(TextFile& file, std::string_view ops) {
       case 'F': add("F" + std::to_string(FetchIoError())); break;
       case 'i': {
         const ReadResult<std::int32_t> r = TryReadInteger(file);
-        add("i" + std::to_string(r.value) + "{" + std::to_string(r.error) + "}");
+        add("i" + std::to_string(r.value) + "{" + std::to_string(r.outcome.code) + "}");
         break;
       }
       case 'r': {
         const ReadResult<textnum::Extended> r = TryReadRealExtended(file);
-        std::snprintf(number, sizeof number, "r%.17Lg{%u}", x87::Ld(r.value), static_cast<unsigned>(r.error));
+        std::snprintf(number, sizeof number, "r%.17Lg{%u}", x87::Ld(r.value), static_cast<unsigned>(r.outcome.code));
         add(number);
         break;
       }
       case 'x': {
-        const std::uint16_t error = TryReadText(file, text);
-        add("x[" + Visible(text.view()) + "]{" + std::to_string(error) + "}");
+        const Outcome read = TryReadText(file, text);
+        add("x[" + Visible(text.view()) + "]{" + std::to_string(read.code) + "}");
         break;
       }
       default: ADD_FAILURE() << "unknown operation " << op;
@@ -229,11 +229,14 @@ TEST_P(ReadingTest, ValueFormsGiveTheErrorBack) {
 TEST(ReadingValueForms, AFileNotOpenGives104) {
   pending_io_error = 0;
   TextFile closed;
-  EXPECT_EQ(TryReadInteger(closed).error, 104);
+  const ReadResult<std::int32_t> integer = TryReadInteger(closed);
+  EXPECT_EQ(integer.outcome.kind, Outcome::Kind::kRuntimeError);
+  EXPECT_EQ(integer.outcome.code, 104);
+  EXPECT_NE(integer.outcome.address, 0u) << "located at the caller";
   EXPECT_EQ(pending_io_error, 0);
-  EXPECT_EQ(TryReadRealExtended(closed).error, 104);
+  EXPECT_EQ(TryReadRealExtended(closed).outcome.code, 104);
   ShortText text;
-  EXPECT_EQ(TryReadText(closed, text), 104);
+  EXPECT_EQ(TryReadText(closed, text).code, 104);
   EXPECT_EQ(pending_io_error, 0);
 }
 

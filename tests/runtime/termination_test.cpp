@@ -64,7 +64,7 @@ TEST(SoftwareArithmetic, TheVariableNamed87) {
   unsetenv("87");
 }
 
-TEST(StoreAsDouble, RoundsToNearestWithoutError) {
+TEST(TryStoreAsDouble, RoundsToNearestAndFailsBeyondTheRange) {
   const long double overflow = 0x1.fffffffffffff8p+1023L;  // first value that rounds to infinity
   struct Case {
     const char* why;
@@ -82,10 +82,18 @@ TEST(StoreAsDouble, RoundsToNearestWithoutError) {
       {"infinity passes", INFINITY, INFINITY},
   };
   for (const Case& c : table) {
-    EXPECT_EQ(runtime::StoreAsDouble(x87::Ex(c.value)), c.stored) << c.why;
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(x87::Ex(c.value));
+    EXPECT_EQ(stored.value, c.stored) << c.why;
+    EXPECT_TRUE(stored.outcome.done()) << c.why;
     EXPECT_EQ(static_cast<double>(c.value), c.stored) << c.why << " (the x87's store)";
   }
-  EXPECT_TRUE(std::isnan(runtime::StoreAsDouble(x87::Ex(NAN))));
+  EXPECT_TRUE(std::isnan(runtime::TryStoreAsDouble(x87::Ex(NAN)).value));
+  for (const long double beyond : {overflow, -overflow, 1e400L, -1e400L}) {
+    const runtime::StoredDouble stored = runtime::TryStoreAsDouble(x87::Ex(beyond));
+    EXPECT_EQ(stored.outcome.kind, runtime::Outcome::Kind::kRuntimeError) << static_cast<double>(beyond / 2);
+    EXPECT_EQ(stored.outcome.code, 205);
+    EXPECT_NE(stored.outcome.address, 0u) << "located at the caller";
+  }
 }
 
 std::jmp_buf g_harness;
@@ -158,8 +166,8 @@ TEST(Endings, RuntimeErrorsNameTheNumberAndTheFailingCode) {
     int number;
   };
   const std::vector<Case> table = {
-      {"an invalid number token, seen by CheckIoError", {"invalid-number", bad_number}, {}, 106},
-      {"a failed open, seen by CheckIoError (the console write between is a no-op)",
+      {"an invalid number token, seen by IoErrorOutcome", {"invalid-number", bad_number}, {}, 106},
+      {"a failed open, seen by IoErrorOutcome (the console write between is a no-op)",
        {"missing-file", dir / "missing.dat"}, {}, 2},
       {"an extended value beyond the double range stored as a double", {"store-overflow", "1e400"}, {}, 205},
       {"the same, negative", {"store-overflow", "-1e400"}, {}, 205},
@@ -212,6 +220,55 @@ TEST(Endings, HaltExitCodesKeepTheLow8Bits) {
     EXPECT_EQ(result.exit_code, code & 0xFF);
     EXPECT_EQ(result.out, "");
   }
+}
+
+// An outcome is located once, where it was first found: a later Located
+// (a caller further up) keeps that place; a refusal has no place.
+TEST(Outcome, LocatedKeepsTheFirstAddress) {
+  using runtime::Outcome;
+  EXPECT_EQ(Outcome::RuntimeError(106).Located(0x1234).address, 0x1234u);
+  EXPECT_EQ(Outcome::RuntimeError(106, 0x10).Located(0x1234).address, 0x10u);
+  EXPECT_EQ(Outcome::Break().Located(0x1234).address, 0x1234u);
+  EXPECT_EQ(Outcome::Refused(1, "no").Located(0x1234).address, 0u);
+  EXPECT_EQ(Outcome::Done().Located(0x1234).address, 0u);
+  EXPECT_TRUE(Outcome::Done().done());
+  EXPECT_TRUE(Outcome::Refused(0, {}).ends()) << "a refusal with code 0 still ends the run";
+  EXPECT_EQ(Outcome::Break().code, 255);
+}
+
+// The one end of a program: every kind of outcome, its text and exit code.
+TEST(Endings, EndRunTurnsEachOutcomeIntoItsExit) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    std::string out;
+    int exit_code;
+  };
+  const std::vector<Case> table = {
+      {"done: nothing written, 0", {"end-run", "done"}, "", 0},
+      {"refused: the message and a line end", {"end-run", "refused", "1"}, "\nfirst line\nsecond line\n", 1},
+      {"refused: the exit code's low 8 bits", {"end-run", "refused", "259"}, "\nfirst line\nsecond line\n", 3},
+      {"refused without a message writes nothing", {"end-run", "refused-silent", "1"}, "", 1},
+      {"break: ^C and 255", {"end-run", "break"}, "^C\n", 255},
+  };
+  for (const Case& c : table) {
+    ChildResult result = RunChild(c.args);
+    EXPECT_EQ(result.out, c.out) << c.why;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.why << " " << result.err;
+  }
+  ExpectRuntimeError(RunChild({"end-run", "error", "106"}), 106, "a run-time error located at EndRun's caller");
+  ExpectRuntimeError(RunChild({"end-run", "error", "261"}), 261, "a run-time error keeps the low 8 bits");
+}
+
+// Under a stop catch the end of the console input comes back as the
+// refusal it would end the run with, and the read gives 0; without one, the
+// run ends (Console.TypedLinesAndTheEndOfInput).
+TEST(Endings, ACaughtConsoleStopComesBackAsItsOutcome) {
+  const ChildResult result = RunChild({"caught-stops"}, "12\n34\n");
+  EXPECT_EQ(result.out,
+            "n=12\nn=34\nkind=1 code=1 [Error: end of input reached while a value was expected.  Program halted.]"
+            " value=0\n");
+  EXPECT_EQ(result.exit_code, 7) << "the child went on after the stop";
 }
 
 TEST(Endings, TheBreakKeyWritesCaretCAndEndsWith255) {
@@ -270,7 +327,7 @@ TEST(Console, ErrorsOfConsoleReadsEndTheProgramWhereChecked) {
     int number;
   };
   const std::vector<Case> table = {
-      {"an invalid typed number, then CheckIoError", "abc\n", "IK", 106},
+      {"an invalid typed number, then IoErrorOutcome", "abc\n", "IK", 106},
       {"a typed real beyond the double range stored as a double", "1e400\n", "R", 205},
   };
   for (const Case& c : table) {

@@ -94,10 +94,10 @@ void CheckBreakKey();
 // "^C" is written by the end (EndRun).
 Outcome TakeBreakKey();
 
-// For in-process harnesses (fuzz targets): when a hook is set, HaltProgram
-// and RaiseRuntimeError call it with the exit code (after writing their
-// text) instead of ending the process. The hook must not return: it
-// long-jumps back into the harness. Never set in the programs.
+// For in-process harnesses (fuzz targets): when a hook is set, every end
+// (EndRun, HaltProgram, RaiseRuntimeError) calls it with the exit code,
+// after writing its text, instead of ending the process. The hook must not
+// return: it long-jumps back into the harness. Never set in the programs.
 using TerminationHook = void (*)(int exit_code);
 void SetTerminationHook(TerminationHook hook);
 

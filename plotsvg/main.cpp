@@ -93,6 +93,7 @@ constexpr std::string_view kHelpText =
 
 using plotsvg::Format;
 using plotsvg::kMaxName;
+using runtime::Outcome;
 
 constexpr std::uint32_t kWriteBufferSize = 1u << 18;
 
@@ -134,7 +135,9 @@ void WriteConsole(std::string_view text) {
 // shows the share of it read and the rate.
 void StartReadProgress(int handle) { runtime::StartProgressOfHandles("plotsvg", handle, -1); }
 
-[[noreturn]] void Fail(std::string_view name, std::int64_t line, std::string_view message) {
+// Writes "plotsvg: NAME: line N: MESSAGE" (without the parts that are
+// empty or 0) to standard error; the run ends with exit code 1.
+Outcome Fail(std::string_view name, std::int64_t line, std::string_view message) {
   runtime::EndProgress();  // the message never lands behind the line
   if (name.empty()) {
     std::fprintf(stderr, "plotsvg: %.*s\n", static_cast<int>(message.size()), message.data());
@@ -145,7 +148,7 @@ void StartReadProgress(int handle) { runtime::StartProgressOfHandles("plotsvg", 
     std::fprintf(stderr, "plotsvg: %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
                  static_cast<int>(message.size()), message.data());
   }
-  runtime::HaltProgram(1);  // removes the temporary file
+  return Outcome::Refused(1, {});  // the end removes the temporary file
 }
 
 // The message part for an errno of the output's inspection or replacement.
@@ -155,20 +158,20 @@ const char* ErrnoText(int err) {
   return plotsvg::DosErrorText(static_cast<std::uint16_t>(platform::DosErrorFromErrno(err, false)));
 }
 
-[[noreturn]] void FailWithCode(std::string_view name, const char* what, const char* text) {
+Outcome FailWithCode(std::string_view name, const char* what, const char* text) {
   char message[224];
   std::snprintf(message, sizeof message, "%s: %s", what, text);
-  Fail(name, 0, message);
+  return Fail(name, 0, message);
 }
 
 // The command line: --help and --version answered, a refused line ended,
 // the progress option noted, the picture's options taken.
-void TakeCommandLine(int argc, char** argv, Run& run) {
+Outcome TakeCommandLine(int argc, char** argv, Run& run) {
   const plotsvg::CommandLine& line = run.line;
   plotsvg::ReadCommandLine(argc, argv, run.line);
-  if (line.ask == plotsvg::CommandLine::Ask::kHelp) runtime::HaltProgram(conkit::ShowHelp("plotsvg", kHelpText));
-  if (line.ask == plotsvg::CommandLine::Ask::kVersion) runtime::HaltProgram(conkit::ShowVersion("plotsvg"));
-  if (line.error[0] != '\0') Fail(line.error_name, 0, line.error);
+  if (line.ask == plotsvg::CommandLine::Ask::kHelp) return Outcome::Refused(conkit::ShowHelp("plotsvg", kHelpText), {});
+  if (line.ask == plotsvg::CommandLine::Ask::kVersion) return Outcome::Refused(conkit::ShowVersion("plotsvg"), {});
+  if (line.error[0] != '\0') return Fail(line.error_name, 0, line.error);
   if (line.progress == plotsvg::CommandLine::Progress::kOn) runtime::NoteOption(runtime::Option::kProgress, 1);
   if (line.progress == plotsvg::CommandLine::Progress::kOff) runtime::NoteOption(runtime::Option::kNoProgress, 1);
   run.format = line.format;
@@ -176,57 +179,61 @@ void TakeCommandLine(int argc, char** argv, Run& run) {
   if (run.format == Format::kPng) run.options.default_width = plotsvg::kPngWidth;
   run.input_name = line.input;
   run.output_name = line.output;
+  return Outcome::Done();
 }
 
 // "-" is standard input or output: standard input is first copied whole
 // into an unnamed temporary file (the reader may read it twice), standard
 // output is written straight into, and the console's lines go to standard
 // error. The output may not be the input.
-void OpenStreams(Run& run) {
-  if (std::strlen(run.input_name) > kMaxName) Fail(run.input_name, 0, "name too long");
-  if (std::strlen(run.output_name) > kMaxName) Fail(run.output_name, 0, "name too long");
+Outcome OpenStreams(Run& run) {
+  if (std::strlen(run.input_name) > kMaxName) return Fail(run.input_name, 0, "name too long");
+  if (std::strlen(run.output_name) > kMaxName) return Fail(run.output_name, 0, "name too long");
   const bool standard_in = platform::IsStandardStreamName(run.input_name);
   run.standard_out = platform::IsStandardStreamName(run.output_name);
   if (run.standard_out) platform::ConsoleOutputToError();
   if (!standard_in && !run.standard_out && platform::SameFile(run.input_name, run.output_name)) {
-    Fail(run.output_name, 0, "is the input file; give another output name");
+    return Fail(run.output_name, 0, "is the input file; give another output name");
   }
   run.read_name = run.input_name;
-  if (!standard_in) return;
+  if (!standard_in) return Outcome::Done();
   int spool = -1;
   if (int code = platform::SpoolStandardInput(&spool); code != 0) {
-    FailWithCode(run.input_name, "cannot read", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+    return FailWithCode(run.input_name, "cannot read", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
   }
   PollBreak();
   std::snprintf(run.spool_name, sizeof run.spool_name, "/proc/self/fd/%d", spool);
   run.read_name = run.spool_name;
+  return Outcome::Done();
 }
 
 // The input is read whole before any output file exists: a break key that
 // ends the program inside a read (an endless input) leaves no file behind.
-void ReadInput(Run& run) {
+Outcome ReadInput(Run& run) {
   plotsvg::ReadError error;
   const bool read = plotsvg::ReadPlotFile(run.read_name, run.plot, error, PollBreak, StartReadProgress);
   // The line measures the read: the input's handle is closed now (and its
   // number may come back for the output file), so it ends here.
   runtime::EndProgress();
-  if (!read) Fail(run.input_name, error.line, error.message);
+  if (!read) return Fail(run.input_name, error.line, error.message);
+  return Outcome::Done();
 }
 
 // Lays the picture out and, for a PNG file, paints it; for the page, draws
 // its SVG picture into memory.
-void MakePicture(Run& run) {
-  if (!plotsvg::LayOut(run.plot, run.options, run.layout)) Fail(run.output_name, 0, "cannot draw: out of memory");
+Outcome MakePicture(Run& run) {
+  if (!plotsvg::LayOut(run.plot, run.options, run.layout)) return Fail(run.output_name, 0, "cannot draw: out of memory");
   if (run.format == Format::kHtml) {
     const bool drawn = plotsvg::WriteSvgToMemory(run.plot, run.layout, run.input_name, run.bytes, PollBreak);
     PollBreak();
-    if (!drawn) Fail(run.output_name, 0, "cannot draw: out of memory");
-    return;
+    if (!drawn) return Fail(run.output_name, 0, "cannot draw: out of memory");
+    return Outcome::Done();
   }
-  if (run.format != Format::kPng) return;
+  if (run.format != Format::kPng) return Outcome::Done();
   const char* problem = plotsvg::WritePng(run.plot, run.layout, run.bytes, PollBreak);
   PollBreak();
-  if (problem != nullptr) FailWithCode(run.output_name, "cannot draw", problem);
+  if (problem != nullptr) return FailWithCode(run.output_name, "cannot draw", problem);
+  return Outcome::Done();
 }
 
 // The picture's bytes into the open output file.
@@ -244,18 +251,18 @@ void PutPicture(Run& run) {
 // Writes the picture into the file name (the temporary file, or a device,
 // FIFO or socket). Errors are reported under the output's name. A FIFO is
 // opened only once it has a reader: the wait for one polls the break key.
-void WritePicture(Run& run, const char* name) {
+Outcome WritePicture(Run& run, const char* name) {
   runtime::FetchIoError();
   runtime::AssignFile(run.output, name);
   runtime::SetTextBuffer(run.output, run.write_buffer, kWriteBufferSize);
   int fifo_hold = -1;
   if (int code = platform::WaitForFifoReader(name, &fifo_hold, PollBreak); code != 0) {
-    FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
+    return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
   }
   runtime::OpenForWriting(run.output);
   platform::ReleaseFifoHold(fifo_hold);
   if (std::uint16_t code = runtime::FetchIoError(); code != 0) {
-    FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(code));
+    return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(code));
   }
   PutPicture(run);
   // Every write error stays pending until here; the close writes out the
@@ -264,61 +271,65 @@ void WritePicture(Run& run, const char* name) {
   runtime::CloseFile(run.output);
   std::uint16_t close_code = runtime::FetchIoError();
   if (code == 0) code = close_code;
-  if (code != 0) FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(code));
+  if (code != 0) return FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(code));
+  return Outcome::Done();
 }
 
 // The complete picture in the temporary file takes the place of the old
 // contents: a file with other names (hard links) is written in place, so
 // that they all show it; any other entry is replaced by a rename, a regular
 // file's owner and permissions first given to the new one.
-void PutInPlace(Run& run) {
+Outcome PutInPlace(Run& run) {
   PollBreak();
   // The write in place is never cut short (every name would show a part):
   // a break key pressed during it ends the program once it is complete.
   const bool in_place = run.replacement.target.kind == platform::OutputKind::kShared;
   const runtime::ReplaceFailure failure = runtime::FinishReplacement(run.replacement);
   if (failure.step == runtime::ReplaceStep::kWriteInPlace) {
-    FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+    return FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
-  if (failure.failed()) FailWithCode(run.output_name, "cannot replace", std::strerror(failure.err));
-  if (in_place) runtime::EndUnlessDone(runtime::TakeBreakKey());
+  if (failure.failed()) return FailWithCode(run.output_name, "cannot replace", std::strerror(failure.err));
+  if (in_place) return runtime::TakeBreakKey();
+  return Outcome::Done();
 }
 
 // OUTFILE as found: standard output, a device, FIFO or socket is written
 // straight into (a link to one included); for anything else the picture
 // goes first into a temporary file beside the entry that receives it (a
 // link's target).
-void WriteOutput(Run& run) {
-  if (run.standard_out) {
-    WritePicture(run, run.output_name);
-    return;
-  }
+Outcome WriteOutput(Run& run) {
+  if (run.standard_out) return WritePicture(run, run.output_name);
   const runtime::ReplaceFailure failure = runtime::PrepareReplacement(run.replacement, run.output_name, "plotsvg");
   if (failure.step == runtime::ReplaceStep::kInspect) {
-    FailWithCode(run.output_name, "cannot create", ErrnoText(failure.err));
+    return FailWithCode(run.output_name, "cannot create", ErrnoText(failure.err));
   }
-  if (failure.err == ENAMETOOLONG) Fail(run.output_name, 0, "cannot create: name too long");
+  if (failure.err == ENAMETOOLONG) return Fail(run.output_name, 0, "cannot create: name too long");
   if (failure.failed()) {
-    FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+    return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
   }
-  WritePicture(run, runtime::WriteName(run.replacement));
-  if (run.replacement.in_temp) PutInPlace(run);  // a device, FIFO or socket has it already
+  if (const Outcome written = WritePicture(run, runtime::WriteName(run.replacement)); written.ends()) return written;
+  if (run.replacement.in_temp) return PutInPlace(run);  // a device, FIFO or socket has it already
+  return Outcome::Done();
+}
+
+// The whole run after start-up: how it ended, for main to end it with.
+Outcome DrawPicture(int argc, char** argv) {
+  if (argc == 1) {
+    WriteConsole(kHelpText);
+    return Outcome::Refused(1, {});  // as rondelay does
+  }
+  auto* run = new (std::nothrow) Run;  // lives until the program ends
+  if (run == nullptr) return Fail("", 0, "out of memory");
+  if (const Outcome taken = TakeCommandLine(argc, argv, *run); taken.ends()) return taken;
+  if (const Outcome opened = OpenStreams(*run); opened.ends()) return opened;
+  if (const Outcome read = ReadInput(*run); read.ends()) return read;
+  if (const Outcome made = MakePicture(*run); made.ends()) return made;
+  return WriteOutput(*run);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   runtime::StartProgram(argc, argv, false, false);  // reads no key: the terminal is left alone
-  if (argc == 1) {
-    WriteConsole(kHelpText);
-    runtime::HaltProgram(1);  // as rondelay does
-  }
-  auto* run = new (std::nothrow) Run;  // lives until the program ends
-  if (run == nullptr) Fail("", 0, "out of memory");
-  TakeCommandLine(argc, argv, *run);
-  OpenStreams(*run);
-  ReadInput(*run);
-  MakePicture(*run);
-  WriteOutput(*run);
-  runtime::HaltProgram(0);
+  runtime::EndRun(DrawPicture(argc, argv));
 }

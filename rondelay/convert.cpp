@@ -72,74 +72,83 @@ struct DataProgress {
 
 // The input ended where a line was still needed: the line
 //   "Error: the data file ends after N of M values."
-// and exit code 1, with the output left as the halt leaves it (as after an
-// invalid data line). A read that failed is no end: its run-time error is
-// reported instead.
-[[noreturn]] void HaltAtEndOfData(const DataProgress& progress) {
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+// and exit code 1, with the output left as the end leaves it (as after an
+// invalid data line). A read that failed is no end: its run-time error
+// comes back instead.
+[[gnu::cold, gnu::noinline]] Outcome EndOfData(DataProgress progress) {
+  if (const Outcome read = runtime::IoErrorOutcome(); read.ends()) return read;
   TextFile& con = runtime::ConsoleOutput();
   runtime::WriteText(con, "Error: the data file ends after ");
   runtime::WriteInteger(con, progress.read);
   runtime::WriteText(con, " of ");
   runtime::WriteInteger(con, progress.announced);
   WriteLine(con, " values.");
-  runtime::HaltProgram(1);
+  return Outcome::Refused(1, {});
 }
 
-// A line that may hold the next value (or be a marker before it). The end
-// of the input is its physical end or a Ctrl-Z; a line that stands in the
-// file, even an empty one or a last one without its line end, is read.
-// After the last line's end (or after a last line without one) the input
-// is at its end: no further empty line is made up there.
-void ReadValueLine(TextFile& in, ShortText& line, const DataProgress& progress) {
-  if (runtime::AtEndOfText(in)) HaltAtEndOfData(progress);
+// A data line that holds no number: it is shown as TryExtractNumber left it
+// (what followed the number), and the run ends with exit code 1.
+[[gnu::cold, gnu::noinline]] Outcome RefuseDataLine(const ShortText& line) {
+  TextFile& con = runtime::ConsoleOutput();
+  WriteLine(con, "Error in input data file: the line");
+  WriteDataLineToConsole(con, line.view());
+  WriteLine(con, "is not a valid number.");
+  return Outcome::Refused(1, {});
+}
+
+// A line that may hold the next value (or be a marker before it), or false
+// at the end of the input. The end is its physical end or a Ctrl-Z; a line
+// that stands in the file, even an empty one or a last one without its line
+// end, is read. After the last line's end (or after a last line without
+// one) the input is at its end: no further empty line is made up there.
+bool ReadValueLine(TextFile& in, ShortText& line) {
+  if (runtime::AtEndOfText(in)) return false;
   ReadDataLine(in, line);
+  return true;
 }
 
-// The first line of a value. The usual one, a plain decimal lying whole in
-// the input buffer (a marker line never is one), is converted where it lies
-// and true comes back with *value; any other line is copied into line, as
-// ReadValueLine reads it, for the general steps.
-bool ReadFirstValueLine(TextFile& in, ShortText& line, const DataProgress& progress, double* value) {
-  if (runtime::AtEndOfText(in)) HaltAtEndOfData(progress);
-  if (runtime::TakeBufferedPlainDecimal(in, value)) return true;
+// A value that is not a plain decimal lying whole in the input buffer (the
+// curve loop takes those itself), the input not at its end: a line in the
+// buffer is converted where it lies when it is a plain decimal after all,
+// else it is copied into line, as ReadValueLine reads it. At most two
+// marker lines are passed over before the value; a third goes to
+// TryExtractNumber.
+Outcome ReadGeneralValue(TextFile& in, ShortText& line, DataProgress progress, double* value) {
   std::string_view buffered;
   if (runtime::TakeBufferedLine(in, buffered)) {
-    // (A plain decimal alone was taken above; this test only keeps the
+    // (A plain decimal alone was taken before; this test only keeps the
     // two readings the same should they ever part.)
-    if (textnum::PlainDecimalToDouble(buffered, value)) return true;
+    if (textnum::PlainDecimalToDouble(buffered, value)) return Outcome::Done();
     line.Assign(buffered);
-    return false;
+  } else if (!ReadValueLine(in, line)) {
+    return EndOfData(progress);
   }
-  ReadValueLine(in, line, progress);
-  return false;
+  if (plotfile::IsMarkerLine(line.view())) {
+    if (!ReadValueLine(in, line)) return EndOfData(progress);
+    if (plotfile::IsMarkerLine(line.view()) && !ReadValueLine(in, line)) return EndOfData(progress);
+  }
+  const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
+  if (extracted.outcome.ends()) return extracted.outcome;
+  if (extracted.position != 0) return RefuseDataLine(line);
+  *value = extracted.value;
+  return Outcome::Done();
 }
 
-// Reads the curve's values into points[0 .. count-1]. At most two marker
-// lines are passed over before a value; a third goes to TryExtractNumber.
-// progress.read counts the values of the earlier curves; markers are not
-// values, so an input ending after them counts only the values before.
-void ReadCurveValues(TextFile& in, int count, DataProgress progress) {
+// Reads the curve's values into points[0 .. count-1]. The usual value, a
+// plain decimal lying whole in the input buffer (a marker line never is
+// one), is converted where it lies; any other takes the general steps.
+// earlier.read counts the values of the earlier curves, and j those of
+// this one read so far; markers are not values, so an input ending after
+// them counts only the values before.
+Outcome ReadCurveValues(TextFile& in, int count, DataProgress earlier) {
   ShortText line;
-  for (int j = 0; j < count; ++j, ++progress.read) {
-    if (ReadFirstValueLine(in, line, progress, &points[j])) continue;
-    if (plotfile::IsMarkerLine(line.view())) {
-      ReadValueLine(in, line, progress);
-      if (plotfile::IsMarkerLine(line.view())) ReadValueLine(in, line, progress);
-    }
-    const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
-    if (extracted.outcome.ends()) runtime::EndRun(extracted.outcome);
-    const double value = extracted.value;
-    if (extracted.position != 0) {
-      // The line is shown as TryExtractNumber left it: what followed the number.
-      TextFile& con = runtime::ConsoleOutput();
-      WriteLine(con, "Error in input data file: the line");
-      WriteDataLineToConsole(con, line.view());
-      WriteLine(con, "is not a valid number.");
-      runtime::HaltProgram(1);
-    }
-    points[j] = value;
+  for (int j = 0; j < count; ++j) {
+    if (runtime::AtEndOfText(in)) return EndOfData({earlier.read + j, earlier.announced});
+    if (runtime::TakeBufferedPlainDecimal(in, &points[j])) continue;
+    const Outcome general = ReadGeneralValue(in, line, {earlier.read + j, earlier.announced}, &points[j]);
+    if (general.ends()) return general;
   }
+  return Outcome::Done();
 }
 
 // A point's two lines, x = r * sine and y = r * cosine, each an extended
@@ -182,15 +191,17 @@ void WritePointRun(TextFile& out, const double* radii, const Direction* angles, 
 // before its point is written; later ones reuse them in one run. No
 // operation here can trap (finite doubles and their angles, sines and
 // cosines, products within the extended range); the one store that can
-// fail, StoreAsDouble of the angle, tests its range itself.
-void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
+// fail, that of the angle, tests its range itself and stops the points there.
+Outcome WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool first_curve) {
   if (first_curve) {
     const Real min_angle = settings.min_angle;
     const Real sweep = Real(settings.max_angle) - min_angle;
     const Real last = n - 1;
     for (int j = 0; j < n; ++j) {
       const Real theta = sweep * (Real(j) / last) + min_angle;
-      directions[j] = TurnedDirection(settings.alt, StoreAsDouble(theta.value()));
+      const runtime::StoredDouble angle = runtime::TryStoreAsDouble(theta.value());
+      if (angle.outcome.ends()) return angle.outcome;
+      directions[j] = TurnedDirection(settings.alt, angle.value);
       WritePointRun(out, points + j, directions + j, 1);
     }
   } else {
@@ -200,6 +211,7 @@ void WriteCurvePoints(TextFile& out, const RunSettings& settings, int n, bool fi
     if (first_curve) directions[n] = TurnedDirection(settings.alt, settings.min_angle);
     WritePointRun(out, points, directions + n, 1);
   }
+  return Outcome::Done();
 }
 
 }  // namespace
@@ -229,35 +241,45 @@ void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
   WriteCoordinates(out, r, TurnedDirection(alt, theta));
 }
 
-double ScaleValue(double v, const RunSettings& settings) {
+namespace {
+
+// ScaleValue's body, inlined into the curve loop, so that its result
+// lives in registers there: the outcome test is one predictable branch.
+[[gnu::always_inline]] inline runtime::StoredDouble Scale(double v, const RunSettings& settings) {
   if (v > 0 || settings.scale_factor == 20.0) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
     const plotfile::MagnitudeLog log = plotfile::TryLog10OfMagnitude(v);
-    if (log.outcome.ends()) runtime::EndRun(log.outcome);
+    if (log.outcome.ends()) return {0.0, log.outcome};
     v = log.value;
   } else {
-    v = StoreAsDouble((Real(settings.min) / settings.scale_factor).value());
+    const runtime::StoredDouble quotient = runtime::TryStoreAsDouble((Real(settings.min) / settings.scale_factor).value());
+    if (quotient.outcome.ends()) return quotient;
+    v = quotient.value;
   }
   // The product in extended precision, stored as a double: 205 beyond the
   // double range (only a value of min's path can get there). A logarithm's
   // 40 bits times 10, 20 or 1 are exact: one rounding on the product's bits.
   const textnum::DoubleResult scaled = textnum::MultiplyToDouble(v, settings.scale_factor);
-  if ((scaled.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
-  return scaled.value;
+  if ((scaled.flags & textnum::kFlagOverflow) != 0) return {0.0, runtime::RuntimeErrorHere(205)};
+  return {scaled.value, Outcome::Done()};
 }
 
-void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
-                   std::int32_t header_point_count) {
+}  // namespace
+
+runtime::StoredDouble ScaleValue(double v, const RunSettings& settings) { return Scale(v, settings); }
+
+Outcome ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
+                      std::int32_t header_point_count) {
   const int n = settings.points_per_curve;
   // The run refuses other counts before the header is written; the buffer
   // is never indexed beyond its 4096 values, whoever calls.
-  CheckPointCount(n);
+  if (const Outcome counted = CheckPointCount(n); counted.ends()) return counted;
 
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
     // the screen, and the break key must not wait for its end.
-    runtime::EndUnlessDone(runtime::TakeBreakKey());
-    runtime::EndUnlessDone(conkit::CheckUserInterrupt());
+    if (const Outcome key = runtime::TakeBreakKey(); key.ends()) return key;
+    if (const Outcome menu = conkit::CheckUserInterrupt(); menu.ends()) return menu;
 
     plotfile::WriteDataCurveHead(out, k, header_point_count);
 
@@ -267,36 +289,43 @@ void ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
       // operation traps: TextToReal masks in any case; the logarithm meets
       // only positive finite values; the products, quotients and
       // differences of finite doubles stay within the extended range. Every
-      // run-time error here comes from an explicit test (StoreAsDouble's
+      // run-time error here comes from an explicit test (a double store's
       // 205, the six-byte range's 205, the log of 0's 207 or 200, the
       // one-value curve's 207) and is the same at the same place as with
       // the traps armed. The key checks and the menu stay outside.
       platform::MaskedFpSection masked;
-      ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n});
+      if (const Outcome read = ReadCurveValues(in, n, {(k - 1) * n, settings.curve_count * n}); read.ends()) {
+        return read;
+      }
 
       if (settings.scaled) {
-        for (int j = 0; j < n; ++j) points[j] = ScaleValue(points[j], settings);
+        for (int j = 0; j < n; ++j) {
+          const runtime::StoredDouble scaled = Scale(points[j], settings);
+          if (scaled.outcome.ends()) return scaled.outcome;
+          points[j] = scaled.value;
+        }
       }
       // The shift (v - min in extended precision, stored as a double: 205
       // beyond the double range), then the clamp at the centre, which
       // cannot fail: one pass.
       for (int j = 0; j < n; ++j) {
         const textnum::DoubleResult shifted = textnum::SubtractToDouble(points[j], settings.min);
-        if ((shifted.flags & textnum::kFlagOverflow) != 0) runtime::RaiseRuntimeErrorHere(205);
+        if ((shifted.flags & textnum::kFlagOverflow) != 0) return runtime::RuntimeErrorHere(205);
         points[j] = shifted.value < 0 ? 0 : shifted.value;
       }
 
       // A one-value curve spreads its angle over (j - 1) / 0: the invalid
-      // operation 0/0, run-time error 207, raised here where the division
+      // operation 0/0, run-time error 207, found here where the division
       // would fail.
-      if (n == 1) runtime::RaiseRuntimeErrorHere(207);
-      WriteCurvePoints(out, settings, n, k == 1);
+      if (n == 1) return runtime::RuntimeErrorHere(207);
+      if (const Outcome written = WriteCurvePoints(out, settings, n, k == 1); written.ends()) return written;
     }
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.
-    runtime::EndUnlessDone(runtime::IoErrorOutcome());
+    if (const Outcome io = runtime::IoErrorOutcome(); io.ends()) return io;
   }
+  return Outcome::Done();
 }
 
 }  // namespace rondelay

@@ -43,16 +43,22 @@ void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, d
   runtime::WriteLineEnd(out);
 }
 
-void WritePolarGrid(TextFile& out, const RunSettings& settings) {
+Outcome WritePolarGrid(TextFile& out, const RunSettings& settings) {
   const Real circles = settings.num_circles;
   const Real step = settings.step;
   // Every spoke is 20 % longer than the outermost circle; its label sits a
   // further 5 % out.
-  const double grid_radius = StoreAsDouble((constant::k1_2 * (circles * step)).value());
-  const double label_radius = StoreAsDouble((constant::k1_05 * grid_radius).value());
+  const runtime::StoredDouble grid = runtime::TryStoreAsDouble((constant::k1_2 * (circles * step)).value());
+  if (grid.outcome.ends()) return grid.outcome;
+  const double grid_radius = grid.value;
+  const runtime::StoredDouble label = runtime::TryStoreAsDouble((constant::k1_05 * grid_radius).value());
+  if (label.outcome.ends()) return label.outcome;
+  const double label_radius = label.value;
 
   for (int k = 0; k <= 35; ++k) {
-    const double theta = StoreAsDouble((constant::kPi * Real(10 * k) / constant::k180).value());
+    const runtime::StoredDouble angle = runtime::TryStoreAsDouble((constant::kPi * Real(10 * k) / constant::k180).value());
+    if (angle.outcome.ends()) return angle.outcome;
+    const double theta = angle.value;
     if (k % 3 == 0) {
       plotfile::WriteLabelFlag(out);
       WriteGridLabelPoint(out, settings, label_radius, theta);
@@ -70,7 +76,7 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   }
   // A failed write ends the run here rather than leaving a short file behind
   // a success.
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  if (const Outcome spokes = runtime::IoErrorOutcome(); spokes.ends()) return spokes;
 
   // The circle labels stand beside the point (0, i * step) of their circle,
   // with or without alt.
@@ -80,11 +86,14 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
   static Direction directions[361];
   if (settings.num_circles > 0) {
     for (int j = 0; j <= 360; ++j) {
-      directions[j] = TurnedDirection(settings.alt, StoreAsDouble((constant::kPi * Real(j) / constant::k180).value()));
+      const runtime::StoredDouble angle = runtime::TryStoreAsDouble((constant::kPi * Real(j) / constant::k180).value());
+      if (angle.outcome.ends()) return angle.outcome;
+      directions[j] = TurnedDirection(settings.alt, angle.value);
     }
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
-    runtime::EndUnlessDone(runtime::TakeBreakKey());  // thousands of circles take a while
+    // Thousands of circles take a while: the break key is read between them.
+    if (const Outcome key = runtime::TakeBreakKey(); key.ends()) return key;
     plotfile::WriteLabelFlag(out);
     runtime::WriteReal(out, label_x.value());
     runtime::WriteLineEnd(out);
@@ -94,13 +103,15 @@ void WritePolarGrid(TextFile& out, const RunSettings& settings) {
     int length = textnum::FormatReal((Real(i) * step + settings.min).value(), 10, 1, text);
     WriteTrimmedLabel(out, text, length);
     plotfile::WriteGridCurveHead(out, plotfile::GridLine::kCircle, kCirclePoints);
-    const double radius = StoreAsDouble((Real(i) * step).value());
+    const runtime::StoredDouble radius = runtime::TryStoreAsDouble((Real(i) * step).value());
+    if (radius.outcome.ends()) return radius.outcome;
     {
       platform::MaskedFpSection masked;  // the 361 points need no switch each
-      for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius, directions[j]);
+      for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius.value, directions[j]);
     }
-    runtime::EndUnlessDone(runtime::IoErrorOutcome());
+    if (const Outcome circle = runtime::IoErrorOutcome(); circle.ends()) return circle;
   }
+  return Outcome::Done();
 }
 
 }  // namespace rondelay

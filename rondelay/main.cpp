@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   // they end the run with run-time errors 207, 200 and 205.
   runtime::StartProgram(argc, argv, true, true, rondelay::kOptions);
   conkit::InstallInterruptMenu(rondelay::kInterruptMenu);
-  rondelay::RunConverter();
+  runtime::EndRun(rondelay::RunConverter());
 }

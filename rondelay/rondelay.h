@@ -15,6 +15,8 @@
 #include "textnum/extended_arith.h"
 #include "textnum/real.h"
 #include "textnum/shorttext.h"
+#include "runtime/outcome.h"
+#include "runtime/termination.h"
 #include "runtime/textfile.h"
 
 namespace rondelay {
@@ -25,14 +27,17 @@ namespace rondelay {
 // small integers and the decimal constants of textnum::constant, whose
 // products, quotients, sums and differences stay far inside the extended
 // range, and no divisor is 0. Its run-time errors come from explicit tests
-// (StoreAsDouble's 205, the six-byte range's 205, the logarithm of 0's 207
+// (a double store's 205, the six-byte range's 205, the logarithm of 0's 207
 // or 200, the one-value curve's 207).
+//
+// How the run ends: every step returns a runtime::Outcome (or carries one
+// in its result, as runtime::StoredDouble does); a step that ends the run
+// has written its message already, and hands its outcome up unchanged to
+// main, which ends the run with it (runtime::EndRun). A run-time error is
+// located where the step found it.
 using textnum::Real;
 namespace constant = textnum::constant;
-
-// The value stored as a double (round to nearest); beyond the double range
-// the run ends with run-time error 205, located at the caller.
-double StoreAsDouble(textnum::Extended value);
+using runtime::Outcome;
 
 // The point buffer holds one curve: at most this many values.
 inline constexpr int kMaxPoints = 4096;
@@ -64,35 +69,40 @@ struct RunSettings {
 
 // --- The run's steps (run.cpp) ---------------------------------------------
 
-// The help screen: lines 1-24, the "--more--" pause (Esc ends with 0), lines
-// 25-28. With pause false all 28 lines are written at once.
-void WriteHelpScreen(bool pause);
+// The help screen: lines 1-24, the "--more--" pause (Esc ends the run with
+// 0: its outcome comes back), lines 25-28. With pause false all 28 lines are
+// written at once.
+Outcome WriteHelpScreen(bool pause);
 
 // Gathers parameters 1-8 (command line or prompts), refusing a file name
 // that does not fit in 255 characters as it is taken, scans the ninth and
 // later ones for "a"/"A" (alt), validates the output type and the circle count,
-// makes the full-turn test and turns the angles into radians.
-void GatherSettings(RunSettings& settings);
+// makes the full-turn test and turns the angles into radians. A refusal
+// has written its message and comes back with exit code 1.
+Outcome GatherSettings(RunSettings& settings);
 
 // |(max - min) - 360| < 0.01, in extended precision, angles in degrees.
 bool IsFullTurn(double min_angle_degrees, double max_angle_degrees);
-// angle * pi / 180, pi multiplied first, stored as a double.
-double DegreesToRadians(double degrees);
+// angle * pi / 180, pi multiplied first, stored as a double (the outcome
+// of the store comes along).
+runtime::StoredDouble DegreesToRadians(double degrees);
 
 // Sets curve_count and points_per_curve from the header as read, refusing
 // counts the run cannot hold, then raises the header's counts for the grid
-// curves and the closing point.
-void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& settings);
+// curves and the closing point. A refusal has written its message and
+// comes back with exit code 1; the header is then unchanged.
+Outcome TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& settings);
 
 // A point count outside 1 to 4096 cannot be converted: the point buffer holds
 // 4096 values, and a curve of no values has no first point to close with.
 // Writes
 // "Error: the data file has N points per line; at most 4096 are allowed."
-// (or "...; at least 1 is needed.") and ends with exit code 1.
-void CheckPointCount(std::int32_t point_count);
+// (or "...; at least 1 is needed.") and comes back refused with exit code 1.
+Outcome CheckPointCount(std::int32_t point_count);
 
-// The whole program after start-up; never returns.
-[[noreturn]] void RunConverter();
+// The whole program after start-up: how its run ended, for main to end it
+// with (done: exit code 0).
+Outcome RunConverter();
 
 // --- The curve pass (convert.cpp) ------------------------------------------
 
@@ -119,17 +129,22 @@ void WritePolarPoint(runtime::TextFile& out, bool alt, double r, double theta);
 
 // Scales one value for output types 1-3 (step 6 of a curve): the six-byte
 // log10 of |v| times the factor; for v <= 0 with types 1 and 3, min itself
-// (as min / factor * factor). Each intermediate is stored as a double.
-double ScaleValue(double v, const RunSettings& settings);
+// (as min / factor * factor). Each intermediate is stored as a double; a
+// failed store (205) or the logarithm of 0 (207 or 200) comes back as the
+// outcome.
+runtime::StoredDouble ScaleValue(double v, const RunSettings& settings);
 
 // All data curves: head lines, values, scaling, shift, clamp, points, and the
 // closing point of a full turn. header_point_count is the adjusted header's
-// point count, written as the count line of curves 2 and up. Ends the run
-// with exit code 1 at a data line without a number, and at the end of the
-// input (or a Ctrl-Z) before all values are read:
+// point count, written as the count line of curves 2 and up. Comes back
+// refused with exit code 1, its message written, at a data line without a
+// number, and at the end of the input (or a Ctrl-Z) before all values are
+// read:
 //   2 curves of 361 values, 700 given -> "Error: the data file ends after 700 of 722 values."
-void ConvertCurves(runtime::TextFile& in, runtime::TextFile& out, const RunSettings& settings,
-                   std::int32_t header_point_count);
+// and with the run-time error, the break key or the menu's end that stopped
+// it otherwise.
+Outcome ConvertCurves(runtime::TextFile& in, runtime::TextFile& out, const RunSettings& settings,
+                      std::int32_t header_point_count);
 
 // --- The grid pass (grid.cpp) ----------------------------------------------
 
@@ -138,7 +153,8 @@ void ConvertCurves(runtime::TextFile& in, runtime::TextFile& out, const RunSetti
 void WriteGridLabelPoint(runtime::TextFile& out, const RunSettings& settings, double r,
                          double theta);
 
-// The 36 spoke blocks, then num_circles circle blocks.
-void WritePolarGrid(runtime::TextFile& out, const RunSettings& settings);
+// The 36 spoke blocks, then num_circles circle blocks; a failed store or
+// write, or the break key, stops it with its outcome.
+Outcome WritePolarGrid(runtime::TextFile& out, const RunSettings& settings);
 
 }  // namespace rondelay

@@ -107,27 +107,27 @@ TextFile& Console() { return runtime::ConsoleOutput(); }
 void WriteConsoleLine(std::string_view text) { runtime::WriteLine(Console(), text); }
 
 // "Error: the data file has N <what>; <limit>" and exit code 1.
-[[noreturn]] void RefuseCount(std::int32_t count, std::string_view what, std::string_view limit) {
+Outcome RefuseCount(std::int32_t count, std::string_view what, std::string_view limit) {
   runtime::WriteText(Console(), "Error: the data file has ");
   runtime::WriteInteger(Console(), count);
   runtime::WriteText(Console(), what);
   WriteConsoleLine(limit);
-  runtime::HaltProgram(1);
+  return Outcome::Refused(1, {});
 }
 
 
 // Asks until the answer starts with y or n (either case); n ends the run.
-void ConfirmOverwrite(const ShortText& outfile) {
+Outcome ConfirmOverwrite(const ShortText& outfile) {
   runtime::WriteText(Console(), outfile.view());
   runtime::WriteText(Console(), " already exists.  Overwrite? (y or n): ");
   for (;;) {
     char answer = runtime::ReadChar(runtime::ConsoleInput());
     runtime::SkipLine(runtime::ConsoleInput());
     if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - 'a' + 'A');
-    if (answer == 'Y') return;
+    if (answer == 'Y') return Outcome::Done();
     if (answer == 'N') {
       WriteConsoleLine("Program halted.");
-      runtime::HaltProgram(1);
+      return Outcome::Refused(1, {});
     }
     runtime::WriteText(Console(), "Please enter y or n: ");
   }
@@ -135,10 +135,13 @@ void ConfirmOverwrite(const ShortText& outfile) {
 
 }  // namespace
 
-void WriteHelpScreen(bool pause) {
+Outcome WriteHelpScreen(bool pause) {
   for (std::string_view line : kHelpBeforePause) WriteConsoleLine(line);
-  if (pause) runtime::EndUnlessDone(conkit::TryMorePause());
+  if (pause) {
+    if (const Outcome paused = conkit::TryMorePause(); paused.ends()) return paused;
+  }
   for (std::string_view line : kHelpAfterPause) WriteConsoleLine(line);
+  return Outcome::Done();
 }
 
 bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
@@ -147,14 +150,8 @@ bool IsFullTurn(double min_angle_degrees, double max_angle_degrees) {
   return off < constant::k0_01;
 }
 
-__attribute__((noinline)) double StoreAsDouble(textnum::Extended value) {
-  const runtime::StoredDouble stored = runtime::TryStoreAsDouble(value);
-  if (stored.outcome.ends()) runtime::EndRun(runtime::Outcome::RuntimeError(205, RUNTIME_CALLER_ADDRESS()));
-  return stored.value;
-}
-
-double DegreesToRadians(double degrees) {
-  return StoreAsDouble((Real(degrees) * constant::kPi / constant::k180).value());
+runtime::StoredDouble DegreesToRadians(double degrees) {
+  return runtime::TryStoreAsDouble((Real(degrees) * constant::kPi / constant::k180).value());
 }
 
 namespace {
@@ -162,27 +159,37 @@ namespace {
 // Parameters 1-8, by command line or prompt. A name too long to be used
 // whole is refused as it is taken: both names come before any file is
 // looked at.
-void ReadParameters(RunSettings& s) {
+Outcome ReadParameters(RunSettings& s) {
   // "-" is standard input or output: no extension; standard input holds
   // the data, so every parameter must be on the command line.
-  runtime::EndUnlessDone(conkit::TryReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions));
+  if (const Outcome named = conkit::TryReadFileNameParam(1, "Enter the input file name: ", ".dat", s.infile, kPromptOptions);
+      named.ends()) {
+    return named;
+  }
   if (conkit::IsStandardStream(s.infile)) {
-    runtime::EndUnlessDone(conkit::TryTakeStandardInput(8));
+    if (const Outcome taken = conkit::TryTakeStandardInput(8); taken.ends()) return taken;
   } else {
     conkit::AddDefaultExtension(s.infile, ".dat");
   }
-  runtime::EndUnlessDone(conkit::TryReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions));
+  if (const Outcome named = conkit::TryReadFileNameParam(2, "Enter the output file name: ", ".dat", s.outfile, kPromptOptions);
+      named.ends()) {
+    return named;
+  }
   if (conkit::IsStandardStream(s.outfile)) {
     conkit::TakeStandardOutput();
   } else {
     conkit::AddDefaultExtension(s.outfile, ".dat");
   }
-  runtime::EndUnlessDone(conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type));
-  runtime::EndUnlessDone(conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min));
-  runtime::EndUnlessDone(conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles));
-  runtime::EndUnlessDone(conkit::ReadRealParam(6, "Enter the step size: ", s.step));
-  runtime::EndUnlessDone(conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle));
-  runtime::EndUnlessDone(conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle));
+  if (const Outcome type = conkit::ReadIntegerParam(3, "Enter the output type: ", s.output_type); type.ends()) return type;
+  if (const Outcome min = conkit::ReadRealParam(4, "Enter the inner circle value: ", s.min); min.ends()) return min;
+  if (const Outcome circles = conkit::ReadIntegerParam(5, "Enter the number of circles: ", s.num_circles); circles.ends()) {
+    return circles;
+  }
+  if (const Outcome step = conkit::ReadRealParam(6, "Enter the step size: ", s.step); step.ends()) return step;
+  if (const Outcome first = conkit::ReadRealParam(7, "Enter the starting angle (degrees): ", s.min_angle); first.ends()) {
+    return first;
+  }
+  return conkit::ReadRealParam(8, "Enter the ending angle (degrees): ", s.max_angle);
 }
 
 // Any later parameter holding an a or A selects the alternate orientation
@@ -209,59 +216,66 @@ bool ForceOverwrite() { return runtime::OptionGiven(runtime::Option::kForce); }
 bool AtomicReplace() { return runtime::OptionGiven(runtime::Option::kAtomic); }
 
 // "Error: <what>N is not valid." and exit code 1.
-[[noreturn]] void RefuseSetting(std::string_view what, std::int16_t value) {
+Outcome RefuseSetting(std::string_view what, std::int16_t value) {
   runtime::WriteText(Console(), what);
   runtime::WriteInteger(Console(), value);
   WriteConsoleLine(" is not valid.");
-  runtime::HaltProgram(1);
+  return Outcome::Refused(1, {});
 }
 
 // The scaling of the output type, or its refusal.
-void ChooseScaling(RunSettings& s) {
+Outcome ChooseScaling(RunSettings& s) {
   switch (s.output_type) {
     case kLinear: s.scaled = false; break;
     case kDecibel10: s.scaled = true; s.scale_factor = 10.0; break;
     case kDecibel20: s.scaled = true; s.scale_factor = 20.0; break;
     case kLogarithmic: s.scaled = true; s.scale_factor = 1.0; break;
-    default: RefuseSetting("Error: output type ", s.output_type);
+    default: return RefuseSetting("Error: output type ", s.output_type);
   }
+  return Outcome::Done();
 }
 
 }  // namespace
 
-void GatherSettings(RunSettings& s) {
-  ReadParameters(s);
+Outcome GatherSettings(RunSettings& s) {
+  if (const Outcome read = ReadParameters(s); read.ends()) return read;
   s.alt = AlternateOrientation();
   // Checked only now, so that a user being prompted answers every prompt.
-  ChooseScaling(s);
+  if (const Outcome scaling = ChooseScaling(s); scaling.ends()) return scaling;
   // A negative number of circles would lower the header's line count below
   // the curves actually written and turn the spokes around: refused, right
   // after the output type.
-  if (s.num_circles < 0) RefuseSetting("Error: number of circles ", s.num_circles);
+  if (s.num_circles < 0) return RefuseSetting("Error: number of circles ", s.num_circles);
   // A negative step is accepted as given: the circles keep their radius
   // |i * step| while their labels count down from min, and spokes and spoke
   // labels point the opposite way. Nothing is lost or out of range.
 
   s.closed = IsFullTurn(s.min_angle, s.max_angle);
-  s.min_angle = DegreesToRadians(s.min_angle);
-  s.max_angle = DegreesToRadians(s.max_angle);
+  const runtime::StoredDouble min_angle = DegreesToRadians(s.min_angle);
+  if (min_angle.outcome.ends()) return min_angle.outcome;
+  s.min_angle = min_angle.value;
+  const runtime::StoredDouble max_angle = DegreesToRadians(s.max_angle);
+  if (max_angle.outcome.ends()) return max_angle.outcome;
+  s.max_angle = max_angle.value;
+  return Outcome::Done();
 }
 
-void CheckPointCount(std::int32_t point_count) {
+Outcome CheckPointCount(std::int32_t point_count) {
   if (point_count > kMaxPoints) {
-    RefuseCount(point_count, " points per line; ", "at most 4096 are allowed.");
+    return RefuseCount(point_count, " points per line; ", "at most 4096 are allowed.");
   }
   if (point_count < 1) {
-    RefuseCount(point_count, " points per line; ", "at least 1 is needed.");
+    return RefuseCount(point_count, " points per line; ", "at least 1 is needed.");
   }
+  return Outcome::Done();
 }
 
-void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
+Outcome TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
   // The counts are held in 16 bits in the run; rather than let a larger
   // count wrap around (and index past the point buffer), it is refused.
-  CheckPointCount(header.point_count);
+  if (const Outcome counted = CheckPointCount(header.point_count); counted.ends()) return counted;
   if (header.line_count > kMaxCurves) {
-    RefuseCount(header.line_count, " lines; ", "at most 32767 are allowed.");
+    return RefuseCount(header.line_count, " lines; ", "at most 32767 are allowed.");
   }
   s.curve_count = static_cast<std::int16_t>(header.line_count);
   s.points_per_curve = static_cast<std::int16_t>(header.point_count);
@@ -270,83 +284,122 @@ void TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& s) {
   // a full turn adds the closing point to every curve.
   header.line_count = header.line_count + 36 + s.num_circles;
   if (s.closed) header.point_count = header.point_count + 1;
+  return Outcome::Done();
 }
 
-void RunConverter() {
-  runtime::EndUnlessDone(conkit::HandleInformationOptions("rondelay", kUsageText));
-  // No parameter (options such as --force alone are none): the help screen.
-  if (runtime::ParameterCount() == 0) {
-    WriteHelpScreen(true);
-    runtime::HaltProgram(1);
-  }
+namespace {
 
-  RunSettings s;
-  GatherSettings(s);
+// --help or --version, or without any parameter (options such as --force
+// alone are none) the help screen: each ends the run.
+Outcome ShowInformation() {
+  if (const Outcome shown = conkit::HandleInformationOptions("rondelay", kUsageText); shown.ends()) return shown;
+  if (runtime::ParameterCount() != 0) return Outcome::Done();
+  if (const Outcome paused = WriteHelpScreen(true); paused.ends()) return paused;
+  return Outcome::Refused(1, {});
+}
 
+// The input must exist, must not be the output, and an existing output is
+// replaced only with the user's yes (or --force).
+Outcome CheckFiles(const RunSettings& s) {
   const bool standard_in = conkit::IsStandardStream(s.infile);
   const bool standard_out = conkit::IsStandardStream(s.outfile);
   if (!standard_in && !conkit::FileExists(s.infile, kExistenceTest)) {
     runtime::WriteText(Console(), "Error: ");
     runtime::WriteText(Console(), s.infile.view());
     WriteConsoleLine(" does not exist.  Program Halted.");
-    runtime::HaltProgram(1);
+    return Outcome::Refused(1, {});
   }
   // Writing the output would empty the input before it is read: refused
   // before the overwrite question, whatever path or link names the file.
-  if (!standard_in && !standard_out) runtime::EndUnlessDone(conkit::TryRefuseSameFile(s.infile, s.outfile));
+  if (!standard_in && !standard_out) {
+    if (const Outcome same = conkit::TryRefuseSameFile(s.infile, s.outfile); same.ends()) return same;
+  }
   if (!standard_out && !ForceOverwrite() && conkit::FileExists(s.outfile, kExistenceTest)) {
     // Standard input holds the data: it cannot answer the question either.
     if (standard_in) {
       WriteConsoleLine(conkit::kParametersOnCommandLine);
-      runtime::HaltProgram(1);
+      return Outcome::Refused(1, {});
     }
-    ConfirmOverwrite(s.outfile);
+    return ConfirmOverwrite(s.outfile);
   }
+  return Outcome::Done();
+}
 
-  // Both files keep their 128-byte blocks as what is seen of them, and
-  // read and write the OS 256 KiB at a time; standard input and output
-  // ("-") use their blocks alone, as a device does.
-  static TextFile in;
-  static TextFile out;
+// The run's two files. Both keep their 128-byte blocks as what is seen of
+// them, and read and write the OS 256 KiB at a time; standard input and
+// output ("-") use their blocks alone, as a device does. With --atomic an
+// existing output is replaced only by a complete one.
+struct RunFiles {
+  TextFile in;
+  TextFile out;
+  runtime::ReplacedOutput replacement;
+  bool atomic = false;
+};
+
+// Opens both files; a failure is pending for the header's steps to report.
+void OpenFiles(const RunSettings& s, RunFiles& files) {
   static char in_blocks[256 * 1024];
   static char out_blocks[256 * 1024];
-  runtime::AssignFile(in, s.infile.view());
-  if (!standard_in) runtime::SetLargeBuffer(in, in_blocks, sizeof in_blocks);
-  runtime::OpenForReading(in);
-  runtime::AssignFile(out, s.outfile.view());
-  if (!standard_out) runtime::SetLargeBuffer(out, out_blocks, sizeof out_blocks);
-  // With --atomic an existing output is replaced only by a complete one.
-  static runtime::ReplacedOutput replacement;
-  const bool atomic = !standard_out && AtomicReplace();
-  if (atomic) {
-    runtime::OpenForReplacing(out, replacement, "rondelay");
+  const bool standard_in = conkit::IsStandardStream(s.infile);
+  const bool standard_out = conkit::IsStandardStream(s.outfile);
+  runtime::AssignFile(files.in, s.infile.view());
+  if (!standard_in) runtime::SetLargeBuffer(files.in, in_blocks, sizeof in_blocks);
+  runtime::OpenForReading(files.in);
+  runtime::AssignFile(files.out, s.outfile.view());
+  if (!standard_out) runtime::SetLargeBuffer(files.out, out_blocks, sizeof out_blocks);
+  files.atomic = !standard_out && AtomicReplace();
+  if (files.atomic) {
+    runtime::OpenForReplacing(files.out, files.replacement, "rondelay");
   } else {
-    runtime::OpenForWriting(out);
+    runtime::OpenForWriting(files.out);
   }
+}
 
-  static plotfile::PlotHeader header;
-  runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
-  runtime::EndUnlessDone(plotfile::TryReadPlotHeader(in, header));
-  TakeCountsAndAdjustHeader(header, s);
-  runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
+// Reads the input's header and writes it, its counts raised for the grid
+// and the closing point.
+Outcome CopyHeader(RunFiles& files, plotfile::PlotHeader& header, RunSettings& s) {
+  if (const Outcome initial = plotfile::TryInitPlotHeader(header); initial.ends()) return initial;
+  if (const Outcome read = plotfile::TryReadPlotHeader(files.in, header); read.ends()) return read;
+  if (const Outcome counted = TakeCountsAndAdjustHeader(header, s); counted.ends()) return counted;
+  return plotfile::TryWritePlotHeader(files.out, header);
+}
 
-  // On a terminal, a run that lasts shows its progress: the curve, the
-  // share of the input read and the rate, on standard error.
-  runtime::StartProgress("rondelay", in, out, "curve", s.curve_count);
-  ConvertCurves(in, out, s, header.point_count);
-  WritePolarGrid(out, s);
+// The data curves, then the grid. On a terminal, a run that lasts shows
+// its progress: the curve, the share of the input read and the rate, on
+// standard error; a run that stops leaves the line as it stands.
+Outcome WriteCurvesAndGrid(RunFiles& files, const RunSettings& s, std::int32_t header_point_count) {
+  runtime::StartProgress("rondelay", files.in, files.out, "curve", s.curve_count);
+  if (const Outcome curves = ConvertCurves(files.in, files.out, s, header_point_count); curves.ends()) return curves;
+  if (const Outcome grid = WritePolarGrid(files.out, s); grid.ends()) return grid;
   runtime::EndProgress();
+  return Outcome::Done();
+}
 
-  runtime::CloseFile(in);
-  if (atomic) {
-    runtime::CloseAndReplace(out, replacement);
+// The last buffer reaches the disk only at the close: a failure there (or
+// in the replacement) is a run-time error too, not a quiet exit code 0.
+Outcome CloseFiles(RunFiles& files) {
+  runtime::CloseFile(files.in);
+  if (files.atomic) {
+    runtime::CloseAndReplace(files.out, files.replacement);
   } else {
-    runtime::CloseFile(out);
+    runtime::CloseFile(files.out);
   }
-  // The last buffer reaches the disk only at the close: a failure there (or
-  // in the replacement) is a run-time error too, not a quiet exit code 0.
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
-  runtime::HaltProgram(0);
+  return runtime::IoErrorOutcome();
+}
+
+}  // namespace
+
+Outcome RunConverter() {
+  if (const Outcome shown = ShowInformation(); shown.ends()) return shown;
+  RunSettings s;
+  if (const Outcome gathered = GatherSettings(s); gathered.ends()) return gathered;
+  if (const Outcome checked = CheckFiles(s); checked.ends()) return checked;
+  static RunFiles files;
+  OpenFiles(s, files);
+  static plotfile::PlotHeader header;
+  if (const Outcome copied = CopyHeader(files, header, s); copied.ends()) return copied;
+  if (const Outcome converted = WriteCurvesAndGrid(files, s, header.point_count); converted.ends()) return converted;
+  return CloseFiles(files);
 }
 
 }  // namespace rondelay

@@ -105,6 +105,10 @@ __attribute__((noinline)) void RaiseRuntimeErrorHere(int number) {
   RaiseRuntimeError(number, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
+__attribute__((noinline, cold)) Outcome RuntimeErrorHere(int number) {
+  return Outcome::RuntimeError(number, RUNTIME_CALLER_ADDRESS());
+}
+
 // The overflow test is made on the extended value before the store rather
 // than by trapping the store: it gives the same 205 for the same values
 // (those that round to infinity), needs no change of the floating-point

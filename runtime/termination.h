@@ -60,6 +60,10 @@ void ForgetFailedWrite();
 [[noreturn]] void RaiseRuntimeError(int number, std::uintptr_t code_address);
 // The same, located at the caller of this function.
 [[noreturn]] void RaiseRuntimeErrorHere(int number);
+// Its value form: run-time error number, located at the caller of this
+// function, for a program's step to return.
+//   RuntimeErrorHere(205) -> {runtime error 205, the address behind the call}
+Outcome RuntimeErrorHere(int number);
 
 // "Runtime error 002 at 0001:2A3C.\n" for (2, 0x00012A3C): writes the line
 // with its line end into out (at least 40 bytes) and returns its length.

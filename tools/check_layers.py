@@ -17,9 +17,10 @@ there is any, else prints nothing and exits with 0. A fault is
     brought them in),
   - a file in a folder the table does not know,
   - a call that ends the process in a library outside the files of
-    ENDING_HOMES (the libraries return outcomes; the programs end), or a
-    call of platform::ExitProcess outside platform/ and the one end of
-    runtime/termination.cpp.
+    ENDING_HOMES (the libraries return outcomes; the programs end), or in
+    a program outside its main.cpp (its steps return outcomes; main ends
+    the run in one place), or a call of platform::ExitProcess outside
+    platform/ and the one end of runtime/termination.cpp.
 
 The layers, bottom up (an arrow: "may include the headers of"):
     platform                      the Linux stand-ins, machine code
@@ -119,6 +120,9 @@ ENDING_CALL = re.compile(
     r"\b(HaltProgram|RaiseRuntimeError|RaiseRuntimeErrorHere|CheckBreakKey|HaltAtEndOfConsoleInput"
     r"|EndRun|EndUnlessDone|ExitProcess)\s*\(")
 LIBRARIES = {"textnum", "runtime", "conkit", "plotfile"}
+# A program ends in one place: its main.cpp, which gives the outcome its
+# steps return to the end.
+PROGRAMS = {"rondelay", "numfix", "plotsvg"}
 ENDING_HOMES = {
     # The ends themselves, which the programs call.
     "runtime/termination.h",
@@ -182,13 +186,21 @@ def check_file(root, rel):
         return [f"{rel}:1: the folder is not in the table of layers (tools/check_layers.py)"]
     # The first use of an intrinsic is reported, once per file.
     use_allowed = folder == "platform" or rel in VECTOR_KERNELS
-    ends_allowed = folder not in LIBRARIES or rel in ENDING_HOMES
+    if folder in LIBRARIES:
+        ends_allowed = rel in ENDING_HOMES
+    elif folder in PROGRAMS:
+        ends_allowed = rel == f"{folder}/main.cpp"
+    else:
+        ends_allowed = True
     exit_allowed = folder in ("platform", "tests") or rel in EXIT_HOMES
     with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
             code = line.split("//", 1)[0]
             ending = None if ends_allowed else ENDING_CALL.search(code)
-            if ending:
+            if ending and folder in PROGRAMS and ending.group(1) != "ExitProcess":
+                faults.append(f"{rel}:{number}: {ending.group(1)}: a program's step ends the process; "
+                              "return an outcome to main")
+            elif ending and folder in LIBRARIES:
                 faults.append(f"{rel}:{number}: {ending.group(1)}: a library ends the process; return an outcome")
             elif not exit_allowed and EXIT_CALL.search(code):
                 faults.append(f"{rel}:{number}: ExitProcess outside platform/ and runtime/termination.cpp")

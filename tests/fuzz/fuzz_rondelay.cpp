@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.scaled = s.output_type != 0;
   s.scale_factor = s.output_type == 1 ? 10.0 : s.output_type == 2 ? 20.0 : 1.0;
   s.closed = rondelay::IsFullTurn(0, (data[0] & 8) != 0 ? 360 : 180);
-  s.min_angle = rondelay::DegreesToRadians(0);
-  s.max_angle = rondelay::DegreesToRadians((data[0] & 8) != 0 ? 360 : 180);
+  s.min_angle = rondelay::DegreesToRadians(0).value;
+  s.max_angle = rondelay::DegreesToRadians((data[0] & 8) != 0 ? 360 : 180).value;
   if (!WriteWhole(g_in, data + 2, size - 2)) std::abort();
 
   if (sigsetjmp(g_ended, 1) != 0) {
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runtime::AssignFile(g_file_out, g_out);
   runtime::OpenForWriting(g_file_out);
   runtime::EndUnlessDone(plotfile::TryReadPlotHeader(g_file_in, g_header));
-  rondelay::TakeCountsAndAdjustHeader(g_header, s);
+  runtime::EndUnlessDone(rondelay::TakeCountsAndAdjustHeader(g_header, s));
   // Counts a tiny file can announce would make one input run for minutes.
   if (static_cast<long>(s.curve_count) * s.points_per_curve > 20000) {
     platform::MaskFpExceptions();
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   runtime::EndUnlessDone(plotfile::TryWritePlotHeader(g_file_out, g_header));
-  rondelay::ConvertCurves(g_file_in, g_file_out, s, g_header.point_count);
-  rondelay::WritePolarGrid(g_file_out, s);
+  runtime::EndUnlessDone(rondelay::ConvertCurves(g_file_in, g_file_out, s, g_header.point_count));
+  runtime::EndUnlessDone(rondelay::WritePolarGrid(g_file_out, s));
   runtime::CloseFile(g_file_in);
   runtime::CloseFile(g_file_out);
   runtime::EndUnlessDone(runtime::IoErrorOutcome());

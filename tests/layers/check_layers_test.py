@@ -98,6 +98,12 @@ CASES = [
     ("rondelay/run.cpp", "  platform::ExitProcess(1);\n",
      "rondelay/run.cpp:1: ExitProcess outside platform/", "a program exits past the one end"),
     ("numfix/main.cpp", "  runtime::EndRun(outcome);\n", None, "a program ends with its outcome"),
+    ("rondelay/convert.cpp", "  if (n == 1) runtime::RaiseRuntimeErrorHere(207);\n",
+     "rondelay/convert.cpp:1: RaiseRuntimeErrorHere: a program's step ends the process",
+     "a step ends deep inside the run instead of returning its outcome"),
+    ("plotsvg/reader.cpp", "  runtime::EndUnlessDone(outcome);\n",
+     "plotsvg/reader.cpp:1: EndUnlessDone: a program's step ends", "the end called outside main.cpp"),
+    ("rondelay/main.cpp", "  runtime::EndRun(rondelay::RunConverter());\n", None, "the program's one end"),
     ("numfix/linerun_avx512.cpp", '#include "numfix/linerun_vectors32.inc"\n__m512i w = _mm512_loadu_si512(p);\n',
      None, "the AVX-512 kernel, its intrinsics through another kernel's file"),
     ("numfix/main.cpp", '#include "numfix/linerun_vectors32.inc"\n// a comment\n__m256i w = _mm256_loadu_si256(p);\n'

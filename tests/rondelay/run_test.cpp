@@ -489,23 +489,25 @@ TEST(ArithmeticErrors, EndTheRunWithTheirNumbers) {
   struct Case {
     std::vector<std::string> plot;
     std::string output_type;
+    std::string min;
     std::vector<std::pair<std::string, std::string>> environment;
     int error;
     const char* why;
   };
   const Case cases[] = {
-      {{"1", "1", "5"}, "0", {}, 207, "one value per curve: (j - 1) / 0 is 0 / 0"},
-      {{"1", "2", "0", "1"}, "2", {}, 207, "log of zero on the decibel x20 scale"},
-      {{"1", "2", "0", "1"}, "2", {{"87", "N"}}, 200, "the same in the software arithmetic"},
-      {{"1", "2", "0", "1"}, "2", {{"87", "Y"}}, 207, "87=Y selects the coprocessor"},
-      {{"1", "2", "1e-39", "1"}, "2", {}, 207, "below 2^-128 the six-byte value is 0"},
-      {{"1", "2", "1e400", "1"}, "0", {}, 205, "beyond the double range"},
-      {{"1", "2", "1e39", "1"}, "1", {}, 205, "beyond the six-byte range"},
-      {{"2", "2", "1", "2", "1e400", "1"}, "0", {}, 205,
+      {{"1", "1", "5"}, "0", "0", {}, 207, "one value per curve: (j - 1) / 0 is 0 / 0"},
+      {{"1", "2", "0", "1"}, "2", "0", {}, 207, "log of zero on the decibel x20 scale"},
+      {{"1", "2", "0", "1"}, "2", "0", {{"87", "N"}}, 200, "the same in the software arithmetic"},
+      {{"1", "2", "0", "1"}, "2", "0", {{"87", "Y"}}, 207, "87=Y selects the coprocessor"},
+      {{"1", "2", "1e-39", "1"}, "2", "0", {}, 207, "below 2^-128 the six-byte value is 0"},
+      {{"1", "2", "1e400", "1"}, "0", "0", {}, 205, "beyond the double range"},
+      {{"1", "2", "1e39", "1"}, "1", "0", {}, 205, "beyond the six-byte range"},
+      {{"2", "2", "1", "2", "1e400", "1"}, "0", "0", {}, 205,
        "in the second curve, after the first curve's points were written masked"},
-      {{"2", "2", "1", "2", "0", "1"}, "2", {}, 207, "log of zero after the first curve's points"},
-      {{"2", "2", "1", "2", "0", "1"}, "2", {{"87", "N"}}, 200,
+      {{"2", "2", "1", "2", "0", "1"}, "2", "0", {}, 207, "log of zero after the first curve's points"},
+      {{"2", "2", "1", "2", "0", "1"}, "2", "0", {{"87", "N"}}, 200,
        "the same in the software arithmetic"},
+      {{"1", "2", "1.7e308", "1"}, "0", "-1.7e308", {}, 205, "the shift: v - min beyond the double range"},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -514,7 +516,7 @@ TEST(ArithmeticErrors, EndTheRunWithTheirNumbers) {
     options.environment = c.environment;
     options.unset_environment = {"87"};
     if (!c.environment.empty()) options.unset_environment.clear();
-    RunResult r = RunRondelay(folder, {"in", "out", c.output_type, "0", "1", "1", "0", "360"}, options);
+    RunResult r = RunRondelay(folder, {"in", "out", c.output_type, c.min, "1", "1", "0", "360"}, options);
     EXPECT_EQ(r.exit_code, c.error) << c.why;
     std::string head = "Runtime error " + std::to_string(c.error) + " at ";
     EXPECT_EQ(r.output.rfind(head, 0), 0u) << c.why << ": " << r.output;

@@ -14,6 +14,7 @@
 
 #include "plotfile/header.h"
 #include "rondelay/rondelay.h"
+#include "runtime/termination.h"
 #include "runtime/textfile.h"
 #include "textnum/extended.h"
 #include "textnum/extended_arith.h"
@@ -118,7 +119,9 @@ TEST(Angles, RadiansUseTheExtendedPiAndRoundOnce) {
       {0, 0.0, "zero stays zero"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(rondelay::DegreesToRadians(c.degrees), c.radians) << c.degrees << ": " << c.why;
+    const runtime::StoredDouble radians = rondelay::DegreesToRadians(c.degrees);
+    EXPECT_TRUE(radians.outcome.done()) << c.degrees;
+    EXPECT_EQ(radians.value, c.radians) << c.degrees << ": " << c.why;
   }
 }
 
@@ -150,8 +153,9 @@ TEST(Scaling, EachOutputTypeRoundsEveryStepToADouble) {
     s.scaled = true;
     s.scale_factor = c.output_type == 1 ? 10.0 : c.output_type == 2 ? 20.0 : 1.0;
     s.min = c.min;
-    EXPECT_EQ(rondelay::ScaleValue(c.value, s), c.scaled)
-        << "type " << c.output_type << ", value " << c.value << ": " << c.why;
+    const runtime::StoredDouble scaled = rondelay::ScaleValue(c.value, s);
+    EXPECT_TRUE(scaled.outcome.done()) << "type " << c.output_type << ", value " << c.value;
+    EXPECT_EQ(scaled.value, c.scaled) << "type " << c.output_type << ", value " << c.value << ": " << c.why;
   }
 }
 
@@ -175,7 +179,7 @@ TEST(HeaderCounts, GrowByTheGridAndTheClosingPoint) {
     RunSettings s;
     s.num_circles = static_cast<std::int16_t>(c.circles);
     s.closed = c.closed;
-    rondelay::TakeCountsAndAdjustHeader(header, s);
+    EXPECT_TRUE(rondelay::TakeCountsAndAdjustHeader(header, s).done());
     EXPECT_EQ(header.line_count, c.new_lines);
     EXPECT_EQ(header.point_count, c.new_points);
     EXPECT_EQ(s.curve_count, c.lines);
@@ -203,7 +207,7 @@ TEST(HeaderCounts, CountsTheRunCannotHoldAreRefused) {
       header.line_count = c.lines;
       header.point_count = c.points;
       RunSettings s;
-      rondelay::TakeCountsAndAdjustHeader(header, s);
+      runtime::EndRun(rondelay::TakeCountsAndAdjustHeader(header, s));
     });
     EXPECT_EQ(r.exit_code, 1) << c.message;
     EXPECT_EQ(r.output, c.message);
@@ -234,7 +238,7 @@ TEST_F(FullDisk, CurvePassEndsWithRuntimeError101) {
     runtime::OpenForReading(in);
     runtime::AssignFile(out, "/dev/full");
     runtime::OpenForWriting(out);
-    rondelay::ConvertCurves(in, out, settings_, 3);
+    runtime::EndRun(rondelay::ConvertCurves(in, out, settings_, 3));
   });
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.output.rfind("Runtime error 101 at ", 0), 0u) << r.output;
@@ -245,7 +249,7 @@ TEST_F(FullDisk, GridPassEndsWithRuntimeError101) {
     static runtime::TextFile out;
     runtime::AssignFile(out, "/dev/full");
     runtime::OpenForWriting(out);
-    rondelay::WritePolarGrid(out, settings_);
+    runtime::EndRun(rondelay::WritePolarGrid(out, settings_));
   });
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(r.output.rfind("Runtime error 101 at ", 0), 0u) << r.output;
@@ -267,7 +271,7 @@ TEST(DataEndingEarly, AFailedReadIsReportedAsItsRuntimeErrorNotAsAnEnd) {
       RunSettings s;
       s.curve_count = 2;
       s.points_per_curve = 3;
-      rondelay::ConvertCurves(in, out, s, 3);
+      runtime::EndRun(rondelay::ConvertCurves(in, out, s, 3));
     });
     if (fail) {
       EXPECT_EQ(r.exit_code, 162);
@@ -292,7 +296,7 @@ TEST(OneValueCurve, EndsWithRuntimeError207AfterItsHeadLines) {
     RunSettings s;
     s.curve_count = 1;
     s.points_per_curve = 1;
-    rondelay::ConvertCurves(in, out, s, 1);
+    runtime::EndRun(rondelay::ConvertCurves(in, out, s, 1));
   });
   EXPECT_EQ(r.exit_code, 207);
   EXPECT_EQ(r.output.rfind("Runtime error 207 at ", 0), 0u) << r.output;

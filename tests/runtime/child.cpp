@@ -119,6 +119,13 @@ __attribute__((noinline)) void ErrorHere(int number) {
   RaiseRuntimeErrorHere(number);
 }
 
+// The value form: the error is handed back to the caller, which ends the
+// run with it; it stays located inside this function.
+__attribute__((noinline)) Outcome ErrorHereAsValue(int number) {
+  ReportFunction(&ErrorHereAsValue);
+  return RuntimeErrorHere(number);
+}
+
 // Ends by EndRun with an outcome of each kind. An error without an address
 // is located at the caller of EndRun: inside this function.
 __attribute__((noinline)) void EndRunWith(std::string_view kind, int code) {
@@ -437,6 +444,7 @@ int main(int argc, char** argv) {
 #endif
   if (mode == "log-of-zero") LogOfZero();
   if (mode == "error-here") ErrorHere(std::atoi(arg));
+  if (mode == "error-here-value") EndRun(ErrorHereAsValue(std::atoi(arg)));
   if (mode == "halt-buffer") HaltWithBuffer(arg, std::atol(argv[3]), std::atol(argv[4]));
   if (mode == "stop-large") {
     StopLarge(arg, std::atol(argv[3]), std::atol(argv[4]), argv[5], argc > 6 && std::string_view(argv[6]) == "small");

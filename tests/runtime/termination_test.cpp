@@ -181,6 +181,7 @@ TEST(Endings, RuntimeErrorsNameTheNumberAndTheFailingCode) {
       {"the logarithm of zero in software (87 empty)", {"log-of-zero"}, {"87="}, 200},
       {"error 2 is written with leading zeros", {"error-here", "2"}, {}, 2},
       {"only the low 8 bits of the number", {"error-here", "261"}, {}, 5},
+      {"an error returned as a value, ended by the caller", {"error-here-value", "205"}, {}, 205},
   };
   for (const Case& c : table) {
     ChildResult result = RunChild(c.args, "", c.environment);

@@ -43,18 +43,10 @@ void WriteGridLabelPoint(TextFile& out, const RunSettings& settings, double r, d
   runtime::WriteLineEnd(out);
 }
 
-Outcome WritePolarGrid(TextFile& out, const RunSettings& settings) {
-  const Real circles = settings.num_circles;
-  const Real step = settings.step;
-  // Every spoke is 20 % longer than the outermost circle; its label sits a
-  // further 5 % out.
-  const runtime::StoredDouble grid = runtime::TryStoreAsDouble((constant::k1_2 * (circles * step)).value());
-  if (grid.outcome.ends()) return grid.outcome;
-  const double grid_radius = grid.value;
-  const runtime::StoredDouble label = runtime::TryStoreAsDouble((constant::k1_05 * grid_radius).value());
-  if (label.outcome.ends()) return label.outcome;
-  const double label_radius = label.value;
+namespace {
 
+// The 36 spokes from the centre, every third with its angle as a label.
+Outcome WriteSpokes(TextFile& out, const RunSettings& settings, double grid_radius, double label_radius) {
   for (int k = 0; k <= 35; ++k) {
     const runtime::StoredDouble angle = runtime::TryStoreAsDouble((constant::kPi * Real(10 * k) / constant::k180).value());
     if (angle.outcome.ends()) return angle.outcome;
@@ -76,10 +68,14 @@ Outcome WritePolarGrid(TextFile& out, const RunSettings& settings) {
   }
   // A failed write ends the run here rather than leaving a short file behind
   // a success.
-  if (const Outcome spokes = runtime::IoErrorOutcome(); spokes.ends()) return spokes;
+  return runtime::IoErrorOutcome();
+}
 
-  // The circle labels stand beside the point (0, i * step) of their circle,
-  // with or without alt.
+// The circles, each labelled beside its point (0, i * step), with or
+// without alt.
+Outcome WriteCircles(TextFile& out, const RunSettings& settings) {
+  const Real circles = settings.num_circles;
+  const Real step = settings.step;
   const Real label_x = circles * (constant::k0_01 * step);
   const Real label_y_shift = circles * (constant::k0_03 * step);
   // Every circle has its points at the same 361 angles, 0 to 360 degrees.
@@ -112,6 +108,21 @@ Outcome WritePolarGrid(TextFile& out, const RunSettings& settings) {
     if (const Outcome circle = runtime::IoErrorOutcome(); circle.ends()) return circle;
   }
   return Outcome::Done();
+}
+
+}  // namespace
+
+Outcome WritePolarGrid(TextFile& out, const RunSettings& settings) {
+  const Real circles = settings.num_circles;
+  const Real step = settings.step;
+  // Every spoke is 20 % longer than the outermost circle; its label sits a
+  // further 5 % out.
+  const runtime::StoredDouble grid = runtime::TryStoreAsDouble((constant::k1_2 * (circles * step)).value());
+  if (grid.outcome.ends()) return grid.outcome;
+  const runtime::StoredDouble label = runtime::TryStoreAsDouble((constant::k1_05 * grid.value).value());
+  if (label.outcome.ends()) return label.outcome;
+  if (const Outcome spokes = WriteSpokes(out, settings, grid.value, label.value); spokes.ends()) return spokes;
+  return WriteCircles(out, settings);
 }
 
 }  // namespace rondelay

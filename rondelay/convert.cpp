@@ -17,7 +17,6 @@
 #include "runtime/textfile.h"
 #include "textnum/elementary.h"
 #include "textnum/format.h"
-#include "textnum/parse.h"
 
 namespace rondelay {
 namespace {
@@ -108,17 +107,12 @@ bool ReadValueLine(TextFile& in, ShortText& line) {
 }
 
 // A value that is not a plain decimal lying whole in the input buffer (the
-// curve loop takes those itself), the input not at its end: a line in the
-// buffer is converted where it lies when it is a plain decimal after all,
-// else it is copied into line, as ReadValueLine reads it. At most two
-// marker lines are passed over before the value; a third goes to
-// TryExtractNumber.
+// curve loop takes those itself), the input not at its end: its line is
+// copied into line, as ReadValueLine reads it. At most two marker lines are
+// passed over before the value; a third goes to TryExtractNumber.
 Outcome ReadGeneralValue(TextFile& in, ShortText& line, DataProgress progress, double* value) {
   std::string_view buffered;
   if (runtime::TakeBufferedLine(in, buffered)) {
-    // (A plain decimal alone was taken before; this test only keeps the
-    // two readings the same should they ever part.)
-    if (textnum::PlainDecimalToDouble(buffered, value)) return Outcome::Done();
     line.Assign(buffered);
   } else if (!ReadValueLine(in, line)) {
     return EndOfData(progress);

@@ -149,10 +149,9 @@ Outcome ReadCurveValues(TextFile& in, int count, DataProgress earlier) {
 // product in the 23-character form and a CR LF: kPointBytes characters.
 constexpr std::size_t kPointBytes = 2 * (23 + 2);
 void FormatPointLines(double r, const Direction& direction, char* out) {
-  textnum::FormatProductField23(r, direction.sine, out);
+  textnum::FormatProductPairField23(r, direction.sine, direction.cosine, out, out + 25);
   out[23] = '\r';
   out[24] = '\n';
-  textnum::FormatProductField23(r, direction.cosine, out + 25);
   out[48] = '\r';
   out[49] = '\n';
 }

@@ -165,6 +165,39 @@ constexpr DoubleResult ToDoubleAny(Extended x) {
   return ToDoubleAny(x);
 }
 
+namespace extended_detail {
+
+// The product of two significands with their integer bits set, rounded to
+// 64 bits as Multiply's step 2 rounds it (to nearest, ties to even): the
+// significand, and what the product adds to the sum of the operands'
+// exponents: 1 when its leading bit stands at 127, 0 at 126 (shifted up by
+// one), and one more when the rounding carries out of 64 bits (the
+// significand is then 2^63). The side of the half is as likely one way as
+// the other: the rounding is an addition, without a branch; half - 1 plus
+// the last kept bit carries into it exactly when the bits below are above
+// the half, or at it with an odd last bit.
+//   (2^63, 2^63) -> 2^63, 0 (1 * 1);  (3 * 2^62, 3 * 2^62) -> 9 * 2^60, 1 (1.5 * 1.5)
+struct RoundedSignificands {
+  std::uint64_t significand;
+  int exponent_increment;
+  bool inexact;
+};
+[[gnu::always_inline]] constexpr RoundedSignificands RoundedSignificandProduct(std::uint64_t a, std::uint64_t b) {
+  const U128 product = U128{a} * b;
+  auto hi = static_cast<std::uint64_t>(product >> 64);
+  auto lo = static_cast<std::uint64_t>(product);
+  const auto top = static_cast<unsigned>(hi >> 63);
+  const unsigned shift = top ^ 1u;
+  hi = hi << shift | ((lo >> 63) & shift);
+  lo <<= shift;
+  std::uint64_t below = 0;
+  hi += __builtin_add_overflow(lo, kHalf - 1 + (hi & 1), &below) ? 1 : 0;
+  if (hi == 0) [[unlikely]] return {kIntegerBit, static_cast<int>(top) + 1, lo != 0};
+  return {hi, static_cast<int>(top), lo != 0};
+}
+
+}  // namespace extended_detail
+
 // A normal double (exponent field 1 to 2046) is a normal extended value
 // with its 53 bits at the top of the significand; with a normal x whose
 // product's exponent stays within +-16000, the product of the significands
@@ -178,22 +211,9 @@ constexpr DoubleResult ToDoubleAny(Extended x) {
   const int e = field - 1023 + x.exponent_field() - kBias;
   if (static_cast<unsigned>(field - 1) < 2046u && IsNormal(x) && static_cast<unsigned>(e + 16000) <= 32000u) {
     const std::uint64_t m = kIntegerBit | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
-    const U128 product = U128{m} * x.significand();
-    auto hi = static_cast<std::uint64_t>(product >> 64);
-    auto lo = static_cast<std::uint64_t>(product);
-    const bool top = (hi >> 63) != 0;  // the leading bit at 127, else at 126
-    if (!top) {
-      hi = hi << 1 | lo >> 63;
-      lo <<= 1;
-    }
-    const bool inexact = lo != 0;
-    hi += ((lo > kHalf) | ((lo == kHalf) & ((hi & 1) != 0))) ? 1 : 0;
-    int result_field = e + (top ? 1 : 0) + kBias;
-    if (hi == 0) {  // the rounding carried out of 64 bits
-      hi = kIntegerBit;
-      ++result_field;
-    }
-    return {Make(((bits >> 63) != 0) != x.sign(), result_field, hi), inexact ? kFlagPrecision : FpFlags{0}};
+    const RoundedSignificands product = RoundedSignificandProduct(m, x.significand());
+    return {Make(((bits >> 63) != 0) != x.sign(), e + product.exponent_increment + kBias, product.significand),
+            product.inexact ? kFlagPrecision : FpFlags{0}};
   }
   return Multiply(FromDouble(d).value, x);
 }

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <limits>
 
+#include "textnum/digitwords.h"
 #include "textnum/extended.h"
+#if defined(__x86_64__)
+#include "textnum/digitwords_sse2.h"
+#endif
 
 namespace textnum {
 namespace {
@@ -20,25 +24,11 @@ constexpr char kDigitPairs[201] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The eight digits of v < 10^8, with leading zeros, as the bytes of one
-// word (the first digit in the lowest byte). Each step halves the pieces
-// in all lanes at once: two 4-digit halves in 32-bit lanes, then 2-digit
-// quarters in 16-bit lanes, then single digits in bytes; a quotient by 100
-// or 10 is a product and a shift, exact below 10^4 and 10^2.
-//   12345678 -> "12345678"     7 -> "00000007"
-std::uint64_t EightDigits(std::uint32_t v) {
-  std::uint64_t x = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
-  std::uint64_t y = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
-  x = y | ((x - y * 100) << 16);
-  y = ((x * 103) >> 10) & 0x000F000F000F000Fu;
-  x = y | ((x - y * 10) << 8);
-  return x | 0x3030303030303030u;
-}
+using digitwords::EightDigits;
 
 // Writes u < 10^18 as exactly 18 digits, with leading zeros: the first two
 // from the pair table, then two words of eight (stored as they lie in
 // memory: the first digit in the lowest byte).
-static_assert(std::endian::native == std::endian::little);
 void WriteEighteenDigits(std::uint64_t u, char digits[18]) {
   const std::uint64_t first_ten = u / 100000000u;
   const auto low = static_cast<std::uint32_t>(u - first_ten * 100000000u);
@@ -136,6 +126,20 @@ constexpr auto kFlaggedPowers = [] {
   return field != 0 && (b.significand >> 63) != 0 && n - 1 < kFlaggedPowers.size() - 1;
 }
 
+// The last step of the digit string below (DigitsOfScaled says why it
+// holds): the rounded y, or its rounded tenth and E + 1 when it reached
+// 10^18.
+[[gnu::always_inline]] inline std::uint64_t DigitsOfRounded(std::uint64_t rounded, int e, int* exponent) {
+  *exponent = e;
+  if (rounded >= 1000000000000000000u) {
+    const std::uint64_t q = rounded / 10;
+    const std::uint64_t r = rounded - q * 10;
+    *exponent = e + 1;
+    return q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
+  }
+  return rounded;
+}
+
 // The digit string as an integer from y = |x| * 10^(17 - E), the first
 // estimate E: y lies between 10^16 and 2.4 * 10^18, a normal value whose
 // integer part has 54 to 61 bits.
@@ -158,16 +162,33 @@ constexpr auto kFlaggedPowers = [] {
   // (4/10 and 6/10 stay below and above it) and 9/10 stays below 1, so the
   // quotient rounded to an integer is q, plus one above the half or at it
   // with q odd: the same integer as the rounded quotient's.
-  const int s = 16383 + 63 - y.exponent_field();
-  const std::uint64_t rounded = NearestMagnitude(y);
-  *exponent = e;
-  if (s >= 1 && s <= 4 && y.significand() >= std::uint64_t{1999999999999999999u} << (s - 1)) {
-    const std::uint64_t q = rounded / 10;
-    const std::uint64_t r = rounded - q * 10;
-    *exponent = e + 1;
-    return q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
-  }
-  return rounded;
+  return DigitsOfRounded(NearestMagnitude(y), e, exponent);
+}
+
+// DigitsOfScaled for the y of a table power, given by its significand and
+// s: y = significand / 2^s, s from 3 to 10 (y between 10^16 and 2.4 *
+// 10^18); the rounding to an integer (nearest, ties to even) is an
+// addition: half - 1 plus the integer's last bit carries out of the bits
+// below the point (placed at the top of a word) exactly when they are
+// above the half, or at it with an odd integer.
+[[gnu::always_inline]] inline std::uint64_t DigitsOfScaledBits(std::uint64_t significand, int s, int e,
+                                                               int* exponent) {
+  const std::uint64_t integer = significand >> s;
+  std::uint64_t below = 0;
+  const bool up = __builtin_add_overflow(significand << (64 - s), (std::uint64_t{1} << 63) - 1 + (integer & 1), &below);
+  return DigitsOfRounded(integer + (up ? 1 : 0), e, exponent);
+}
+
+// The digit string of an ordinary value m * 2^(e2 - 63) (m with its
+// integer bit set) as an integer, its first estimate E and n = 17 - E from
+// 1 to 63: y, its product by the table power, rounded as MultiplyNormals
+// rounds it, goes to the digits on its bits.
+[[gnu::always_inline]] inline std::uint64_t TableDigitInteger(std::uint64_t m, int e2, int e, unsigned n,
+                                                              int* exponent) {
+  const Extended power = kFlaggedPowers[n].power.divisor;
+  const extended_detail::RoundedSignificands y = extended_detail::RoundedSignificandProduct(m, power.significand());
+  const int s = 63 - (e2 + power.exponent_field() - 16383 + y.exponent_increment);
+  return DigitsOfScaledBits(y.significand, s, e, exponent);
 }
 
 // |x| as an extended value.
@@ -182,9 +203,8 @@ constexpr auto kFlaggedPowers = [] {
   // y := |x| * 10^(17 - E), ScaleByPowerOfTen's steps: for the ordinary
   // values its one product by a table power, inline; else all its steps.
   const unsigned n = static_cast<unsigned>(17 - e);
-  const Extended y = TakesTablePower(b, n) ? MultiplyNormals(MagnitudeOf(b), kFlaggedPowers[n].power.divisor)
-                                           : ScaleByPowerOfTen(MagnitudeOf(b), 17 - e).value;
-  return DigitsOfScaled(y, e, exponent);
+  if (TakesTablePower(b, n)) return TableDigitInteger(b.significand, BinaryExponent(b), e, n, exponent);
+  return DigitsOfScaled(ScaleByPowerOfTen(MagnitudeOf(b), 17 - e).value, e, exponent);
 }
 
 // The digit string of a finite non-zero value.
@@ -313,40 +333,48 @@ constexpr auto kExponentTexts = [] {
   return texts;
 }();
 
-// The exponent form with 15 significant digits (the 23-character field),
-// worked on the digit string as an integer: its first 15 digits rounded
-// half away from zero (the three cut off at 500 or more round up; a carry
-// to 10^15 gives 10^14 and E + 1), then written in two words of eight
-// digits, the point moved in after the first. The same text as the string
-// steps give for these digits.
-//   0.5 -> " 5.00000000000000E-0001"     -1234.5 -> "-1.23450000000000E+0003"
-[[gnu::always_inline]] inline int WriteFifteenDigitForm(bool negative, std::uint64_t digits,
-                                                        int e, char* out) {
+// The first 15 digits of the digit string (an integer below 10^18),
+// rounded half away from zero (the three cut off at 500 or more round up;
+// a carry to 10^15 gives 10^14 and E + 1), as the two halves the
+// significand texts take (textnum/digitwords.h): the first 7 digits and
+// the last 8. The same digits as the string steps give.
+[[gnu::always_inline]] inline std::uint64_t FifteenDigitHalves(std::uint64_t digits, int* e) {
   std::uint64_t kept = (digits + 500) / 1000;
   if (kept == 1000000000000000u) {
     kept = 100000000000000u;
-    ++e;
+    ++*e;
   }
-  // kept < 10^15: the high word holds "0" and the first 7 digits, the low
-  // word the last 8.
   const auto high = static_cast<std::uint32_t>(kept / 100000000u);
   const auto low = static_cast<std::uint32_t>(kept - std::uint64_t{high} * 100000000u);
-  const std::uint64_t high_digits = EightDigits(high);
-  const std::uint64_t low_digits = EightDigits(low);
-  out[0] = negative ? '-' : ' ';
-  std::memcpy(out + 1, &high_digits, 8);  // out[1] is the leading "0"
-  out[1] = out[2];
-  out[2] = '.';
-  std::memcpy(out + 9, &low_digits, 8);
+  return digitwords::HalvesOf(high, low);
+}
+
+// The exponent part of the 23-character field, "E+0012": 6 characters.
+[[gnu::always_inline]] inline void WriteFieldExponent(int e, char* out) {
   const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
   if (magnitude < 100) {
-    std::memcpy(out + 17, kExponentTexts[e + 99].data(), 6);
-    return 23;
+    std::memcpy(out, kExponentTexts[static_cast<std::size_t>(e + 99)].data(), 6);
+    return;
   }
-  out[17] = 'E';
-  out[18] = e >= 0 ? '+' : '-';
-  std::memcpy(out + 19, kDigitPairs + 2 * (magnitude / 100), 2);
-  std::memcpy(out + 21, kDigitPairs + 2 * (magnitude % 100), 2);
+  out[0] = 'E';
+  out[1] = e >= 0 ? '+' : '-';
+  std::memcpy(out + 2, kDigitPairs + 2 * (magnitude / 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * (magnitude % 100), 2);
+}
+
+// The exponent form with 15 significant digits (the 23-character field),
+// worked on the digit string as an integer: the sign position, the
+// significand text of its first 15 digits, the exponent part.
+//   0.5 -> " 5.00000000000000E-0001"     -1234.5 -> "-1.23450000000000E+0003"
+[[gnu::always_inline]] inline int WriteFifteenDigitForm(bool negative, std::uint64_t digits,
+                                                        int e, char* out) {
+  const std::uint64_t halves = FifteenDigitHalves(digits, &e);
+  const std::uint64_t high_digits = digitwords::WithPoint(EightDigits(static_cast<std::uint32_t>(halves)));
+  const std::uint64_t low_digits = EightDigits(static_cast<std::uint32_t>(halves >> 32));
+  out[0] = negative ? '-' : ' ';
+  std::memcpy(out + 1, &high_digits, 8);
+  std::memcpy(out + 9, &low_digits, 8);
+  WriteFieldExponent(e, out + 17);
   return 23;
 }
 
@@ -466,8 +494,7 @@ namespace {
   const unsigned n = static_cast<unsigned>(17 - e);
   if (TakesTablePower(b, n)) {
     int exponent = 0;
-    const std::uint64_t digits =
-        DigitsOfScaled(MultiplyNormals(MagnitudeOf(b), kFlaggedPowers[n].power.divisor), e, &exponent);
+    const std::uint64_t digits = TableDigitInteger(b.significand, e2, e, n, &exponent);
     WriteFifteenDigitForm((b.sign_exponent & 0x8000) != 0, digits, exponent, out);
     return;
   }
@@ -479,6 +506,84 @@ namespace {
 void FormatRealField23(Extended value, char* out) { FormatField23(value, out); }
 
 void FormatProductField23(double d, Extended x, char* out) { FormatField23(MultiplyByDouble(d, x).value, out); }
+
+namespace {
+
+// A coordinate's field digits: the two halves of its 15 kept digits, and E.
+struct FieldDigits {
+  std::uint64_t halves;
+  int e;
+  bool ordinary;  // false: the product is not of ordinary size, nothing else is set
+};
+
+// The field digits of radius * x, a normal double's significand (its
+// integer bit at 63) and binary exponent times a normal x: the product
+// rounded as MultiplyByDouble rounds it, its first estimate E
+// (FormatField23's), and for an ordinary value its digits, kept to 15.
+[[gnu::always_inline]] inline FieldDigits ProductFieldDigits(std::uint64_t radius, int radius_exponent, Extended x) {
+  const extended_detail::RoundedSignificands p = extended_detail::RoundedSignificandProduct(radius, x.significand());
+  const int e2 = radius_exponent + x.exponent_field() - 16383 + p.exponent_increment;
+  int e = (e2 * 19728) >> 16;
+  const auto n = static_cast<unsigned>(17 - e);
+  if (n - 1 >= kFlaggedPowers.size() - 1) return {0, 0, false};
+  const std::uint64_t digits = TableDigitInteger(p.significand, e2, e, n, &e);
+  const std::uint64_t halves = FifteenDigitHalves(digits, &e);
+  return {halves, e, true};
+}
+
+}  // namespace
+
+void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, char* out_b) {
+  // 1. The radius's decode, once: a normal double's significand at the top
+  //    of 64 bits and its binary exponent.
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t radius = std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
+  const int radius_exponent = field - 1023;
+  if (static_cast<unsigned>(field - 1) < 2046u && extended_detail::IsNormal(a) && extended_detail::IsNormal(b)) {
+    // 2. Each product, its digits and E (a product that is not of
+    //    ordinary size, zero with a zero radius among them, goes the
+    //    single way); then the signs, the two significand texts from one
+    //    kernel, and the exponents.
+    const FieldDigits da = ProductFieldDigits(radius, radius_exponent, a);
+    const FieldDigits db = ProductFieldDigits(radius, radius_exponent, b);
+    if (da.ordinary && db.ordinary) {
+      const bool radius_negative = (bits >> 63) != 0;
+      out_a[0] = radius_negative != a.sign() ? '-' : ' ';
+      out_b[0] = radius_negative != b.sign() ? '-' : ' ';
+#if defined(__x86_64__)
+      if (digitwords::g_vectors) {
+        digitwords::WriteSignificandTextsSse2(da.halves, db.halves, out_a + 1, out_b + 1);
+      } else {
+        digitwords::WriteSignificandTextsPortable(da.halves, db.halves, out_a + 1, out_b + 1);
+      }
+#else
+      digitwords::WriteSignificandTextsPortable(da.halves, db.halves, out_a + 1, out_b + 1);
+#endif
+      WriteFieldExponent(da.e, out_a + 17);
+      WriteFieldExponent(db.e, out_b + 17);
+      return;
+    }
+  }
+  FormatProductField23(d, a, out_a);
+  FormatProductField23(d, b, out_b);
+}
+
+namespace digitwords {
+#if defined(__x86_64__)
+bool g_vectors = true;
+#else
+bool g_vectors = false;
+#endif
+}  // namespace digitwords
+
+bool UseDigitWidth(DigitWidth width) {
+#if !defined(__x86_64__)
+  if (width != DigitWidth::kPortable) return false;
+#endif
+  digitwords::g_vectors = width == DigitWidth::k16Bytes;
+  return true;
+}
 
 int FormatInteger(std::int32_t value, int width, char* out) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);

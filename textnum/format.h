@@ -79,6 +79,15 @@ void FormatRealField23(Extended value, char* out);
 //   (2.0, 1/3 as an extended value) -> " 6.66666666666667E-0001"
 void FormatProductField23(double d, Extended x, char* out);
 
+// FormatProductField23 of d * a into out_a and of d * b into out_b (a
+// point's two coordinates: one radius times the sine and the cosine of
+// its direction), 23 characters each: the radius decoded once, the two
+// products side by side, and the digits of both fields from one kernel
+// (textnum/digitwords.h). Values outside the ordinary size take
+// FormatProductField23 itself.
+//   (2.0, 1/3, -1/4 as extended values) -> " 6.66666666666667E-0001", "-5.00000000000000E-0001"
+void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, char* out_b);
+
 // FormatInteger(value, width): plain decimal, right-aligned in the field.
 //   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";
 //   (-2147483648, 0) -> "-2147483648" (11 characters, the longest own text).

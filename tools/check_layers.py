@@ -96,7 +96,8 @@ POSIX_HEADERS = {
 POSIX_PREFIXES = ("sys/", "linux/", "asm/", "bits/", "netinet/", "arpa/", "net/")
 
 # Vector intrinsics: platform/ and the vector kernels only (numfix's line
-# repair and run of lines, the runtime's search for a line end). A kernel
+# repair and run of lines, the runtime's search for a line end, the digits
+# of a point's two coordinate fields). A kernel
 # may get the intrinsics through another kernel's file (the AVX-512 run of
 # lines through the 32-byte vectors' one), so their use is checked too: the
 # x86 vector types, the _mm and mask intrinsics, pdep and pext.
@@ -111,6 +112,7 @@ VECTOR_KERNELS = {
     "numfix/linerun_avx512.cpp",
     "numfix/linerun_windows64.inc",
     "runtime/linestop.cpp",
+    "textnum/digitwords_sse2.h",
 }
 
 # The calls that end the process. A library returns how a call ended as an

@@ -27,6 +27,10 @@ bool UseDigitWidth(DigitWidth width);
 
 namespace digitwords {
 
+// The significand texts of two fields (above) by the width in use, as
+// the formatting writes them: for tests, benchmarks and fuzz targets.
+void WriteSignificandTexts(std::uint64_t halves_a, std::uint64_t halves_b, char* a, char* b);
+
 static_assert(std::endian::native == std::endian::little);
 
 // True while the 16-byte kernel is the one in use (on x86-64 from the

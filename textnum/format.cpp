@@ -509,6 +509,17 @@ void FormatProductField23(double d, Extended x, char* out) { FormatField23(Multi
 
 namespace {
 
+// The significand texts of two fields by the width in use.
+[[gnu::always_inline]] inline void SignificandTexts(std::uint64_t halves_a, std::uint64_t halves_b, char* a, char* b) {
+#if defined(__x86_64__)
+  if (digitwords::g_vectors) {
+    digitwords::WriteSignificandTextsSse2(halves_a, halves_b, a, b);
+    return;
+  }
+#endif
+  digitwords::WriteSignificandTextsPortable(halves_a, halves_b, a, b);
+}
+
 // A coordinate's field digits: the two halves of its 15 kept digits, and E.
 struct FieldDigits {
   std::uint64_t halves;
@@ -551,15 +562,7 @@ void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, cha
       const bool radius_negative = (bits >> 63) != 0;
       out_a[0] = radius_negative != a.sign() ? '-' : ' ';
       out_b[0] = radius_negative != b.sign() ? '-' : ' ';
-#if defined(__x86_64__)
-      if (digitwords::g_vectors) {
-        digitwords::WriteSignificandTextsSse2(da.halves, db.halves, out_a + 1, out_b + 1);
-      } else {
-        digitwords::WriteSignificandTextsPortable(da.halves, db.halves, out_a + 1, out_b + 1);
-      }
-#else
-      digitwords::WriteSignificandTextsPortable(da.halves, db.halves, out_a + 1, out_b + 1);
-#endif
+      SignificandTexts(da.halves, db.halves, out_a + 1, out_b + 1);
       WriteFieldExponent(da.e, out_a + 17);
       WriteFieldExponent(db.e, out_b + 17);
       return;
@@ -575,6 +578,11 @@ bool g_vectors = true;
 #else
 bool g_vectors = false;
 #endif
+
+void WriteSignificandTexts(std::uint64_t halves_a, std::uint64_t halves_b, char* a, char* b) {
+  SignificandTexts(halves_a, halves_b, a, b);
+}
+
 }  // namespace digitwords
 
 bool UseDigitWidth(DigitWidth width) {

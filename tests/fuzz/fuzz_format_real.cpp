@@ -11,6 +11,10 @@
 //   - (x, width, decimals) is max(width, its own text) long, at most
 //     max(width, 56), right-aligned with blanks, and written within a
 //     buffer of exactly kRealTextCapacity bytes.
+//   - with 30 bytes or more, bytes 13 to 20 as a double r and 21 to 30 as
+//     a second extended value y: FormatProductPairField23(r, x, y) writes
+//     FormatProductField23's texts of r * x and r * y, with each width of
+//     the significand texts the machine has.
 // Formatting runs with the converter's traps unmasked: a flag it leaves
 // raised, or an exception it lets through, dies here with SIGFPE.
 #include <cmath>
@@ -23,6 +27,7 @@
 #include <string_view>
 
 #include "platform/fpu.h"
+#include "textnum/digitwords.h"
 #include "textnum/format.h"
 #include "tests/support/x87.h"
 #include "textnum/parse.h"
@@ -114,6 +119,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The number itself follows the blanks whole: it reads back (near the
     // top of the range two digits can round up past it: 1.2E+4932).
     if (magnitude < 1e4930L) ReadBack(text, length);
+  }
+
+  if (size >= 30) {
+    double r = 0;
+    std::memcpy(&r, data + 12, 8);
+    textnum::Extended y;
+    std::memcpy(&y, data + 20, 10);
+    const textnum::Extended ex = x87::Ex(x);
+    char single[2][23];
+    textnum::FormatProductField23(r, ex, single[0]);
+    textnum::FormatProductField23(r, y, single[1]);
+    for (textnum::DigitWidth w : {textnum::DigitWidth::kPortable, textnum::DigitWidth::k16Bytes}) {
+      if (!textnum::UseDigitWidth(w)) continue;
+      char pair[2][23];
+      platform::RestoreFpExceptions(g_trapping);
+      textnum::FormatProductPairField23(r, ex, y, pair[0], pair[1]);
+      platform::MaskFpExceptions();
+      if (std::memcmp(pair[0], single[0], 23) != 0) Fail("pair field of r * x", pair[0], 23);
+      if (std::memcmp(pair[1], single[1], 23) != 0) Fail("pair field of r * y", pair[1], 23);
+    }
+    textnum::UseDigitWidth(textnum::DigitWidth::k16Bytes);
   }
   return 0;
 }

@@ -1,9 +1,11 @@
 // Number texts: FormatReal(x, 23, -1) beside snprintf("%23.14LE") over a
 // spread of magnitudes (also with the converter's traps armed, switching per
-// number or in one masked section), the label shape (x, 10, 1), FormatInteger, and
+// number or in one masked section), a point's two coordinate fields, the
+// label shape (x, 10, 1), FormatInteger, and
 // TextToReal / TextToInteger on typical data values.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -12,6 +14,7 @@
 
 #include "platform/fpu.h"
 #include "tests/support/x87.h"
+#include "textnum/digitwords.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -79,6 +82,58 @@ void BM_FormatReal23TrapsArmed(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatReal23TrapsArmed<false>)->Name("BM_FormatReal23TrapsArmed");
 BENCHMARK(BM_FormatReal23TrapsArmed<true>)->Name("BM_FormatReal23MaskedInOneSection");
+
+// A point's two coordinate fields, radius times sine and cosine as the
+// converter writes them: two FormatProductField23 calls, or one
+// FormatProductPairField23 call with each digit width (0: the portable
+// words, 1: 16-byte vectors).
+struct Point {
+  double r;
+  textnum::Extended sine, cosine;
+};
+std::vector<Point> Points() {
+  std::mt19937_64 rng(2);
+  std::uniform_real_distribution<double> radius(0.0, 40.0);
+  std::vector<Point> points;
+  for (int i = 0; i < 4096; ++i) {
+    const long double t = 6.283185307179586L * i / 4095;
+    points.push_back({radius(rng), x87::Ex(std::sin(t)), x87::Ex(std::cos(t))});
+  }
+  return points;
+}
+
+void BM_PointFieldsSingle(benchmark::State& state) {
+  const std::vector<Point> points = Points();
+  char out[50];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    textnum::FormatProductField23(points[i].r, points[i].sine, out);
+    textnum::FormatProductField23(points[i].r, points[i].cosine, out + 25);
+    benchmark::ClobberMemory();
+    i = (i + 1) & 4095;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PointFieldsSingle);
+
+void BM_PointFieldsPair(benchmark::State& state) {
+  const auto width = state.range(0) == 0 ? textnum::DigitWidth::kPortable : textnum::DigitWidth::k16Bytes;
+  if (!textnum::UseDigitWidth(width)) {
+    state.SkipWithError("the machine lacks this width");
+    return;
+  }
+  const std::vector<Point> points = Points();
+  char out[50];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    textnum::FormatProductPairField23(points[i].r, points[i].sine, points[i].cosine, out, out + 25);
+    benchmark::ClobberMemory();
+    i = (i + 1) & 4095;
+  }
+  textnum::UseDigitWidth(textnum::DigitWidth::k16Bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PointFieldsPair)->Arg(0)->Arg(1);
 
 void BM_Snprintf23_14LE(benchmark::State& state) {
   const std::vector<long double> values = SpreadOfMagnitudes();

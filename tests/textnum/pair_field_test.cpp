@@ -130,6 +130,14 @@ PairTexts FormatBoth(double r, Extended a, Extended b) {
           out[0] == '#' && out[24] == '#' && out[48] == '#'};
 }
 
+// The pair's texts are the wanted ones, and the guards are kept.
+void ExpectPair(DigitWidth w, const PairTexts& t, const std::string& want_a, const std::string& want_b,
+                const char* why) {
+  EXPECT_EQ(want_a, t.a) << NameOf(w) << ": " << why;
+  EXPECT_EQ(want_b, t.b) << NameOf(w) << ": " << why;
+  EXPECT_TRUE(t.guards_kept) << NameOf(w) << ": " << why;
+}
+
 constexpr int kBias = 16383;
 Extended Ext(std::uint64_t significand, int exponent, bool negative = false) {
   return Extended::FromBits({significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + kBias))});
@@ -162,12 +170,7 @@ TEST(PairField, ExampleTexts) {
   };
   for (DigitWidth w : Widths()) {
     UseDigitWidth(w);
-    for (const auto& c : cases) {
-      const PairTexts t = FormatBoth(c.r, c.a, c.b);
-      EXPECT_EQ(c.want_a, t.a) << NameOf(w) << ": " << c.why;
-      EXPECT_EQ(c.want_b, t.b) << NameOf(w) << ": " << c.why;
-      EXPECT_TRUE(t.guards_kept) << NameOf(w) << ": " << c.why;
-    }
+    for (const auto& c : cases) ExpectPair(w, FormatBoth(c.r, c.a, c.b), c.want_a, c.want_b, c.why);
   }
   UseWidest();
 }
@@ -199,9 +202,7 @@ TEST(PairField, SameTextsAsTheSingleField) {
     UseDigitWidth(w);
     for (const auto& c : cases) {
       const PairTexts t = FormatBoth(c.r, c.a, c.b);
-      EXPECT_EQ(t.single_a, t.a) << NameOf(w) << ": " << c.why;
-      EXPECT_EQ(t.single_b, t.b) << NameOf(w) << ": " << c.why;
-      EXPECT_TRUE(t.guards_kept) << NameOf(w) << ": " << c.why;
+      ExpectPair(w, t, t.single_a, t.single_b, c.why);
     }
     // Coordinates as the converter makes them (radii of data values, sines
     // and cosines), and products of every size around the table's range.

@@ -295,9 +295,10 @@ TEST(ExponentFormCrossCheck, CoordinateFieldAgainstTheX87Steps) {
   }
 }
 
-// The coordinate's product and field in one call: the same 23 characters
-// as the product and then its field, for radii of every kind (zero, -0,
-// subnormal, huge: the general product) and directions of every size.
+// The coordinate's product and field in one call, and a point's two in
+// one call: the same 23 characters as the product and then its field, for
+// radii of every kind (zero, -0, subnormal, huge: the general product) and
+// directions of every size.
 TEST(ExponentFormCrossCheck, ProductFieldIsTheFieldOfTheProduct) {
   std::mt19937_64 rng(5151);
   const double radii[] = {0.0, -0.0, 27.66, 1e-310, 1e300, 0x1p-1022};
@@ -312,6 +313,15 @@ TEST(ExponentFormCrossCheck, ProductFieldIsTheFieldOfTheProduct) {
     FormatRealField23(MultiplyByDouble(r, x).value, want);
     ASSERT_EQ(std::string(got, 23), std::string(want, 23)) << r << " * " << std::hex << x.significand() << " "
                                                             << x.sign_exponent();
+    // The pair, x beside its own negation (a direction's sine and cosine
+    // differ in sign as often as not).
+    char pair[2][23];
+    FormatProductPairField23(r, x, Negate(x), pair[0], pair[1]);
+    FormatRealField23(MultiplyByDouble(r, Negate(x)).value, got);
+    ASSERT_EQ(std::string(pair[0], 23), std::string(want, 23)) << "pair: " << r << " * " << std::hex
+                                                                << x.significand() << " " << x.sign_exponent();
+    ASSERT_EQ(std::string(pair[1], 23), std::string(got, 23)) << "pair: " << r << " * -" << std::hex
+                                                               << x.significand() << " " << x.sign_exponent();
   }
 }
 

@@ -145,13 +145,9 @@ constexpr auto kFlaggedPowers = [] {
 // integer part has 54 to 61 bits.
 [[gnu::always_inline]] inline std::uint64_t DigitsOfScaled(Extended y, int e, int* exponent) {
   // y is rounded to an integer (nearest, ties to even); if that reaches
-  // 10^18, it is divided by 10 (E + 1) and rounded again. The rounded y
-  // reaches 10^18 exactly when y >= 10^18 - 1/2 (the tie goes to the even
-  // 10^18), that is 2y >= 2 * 10^18 - 1, or sig >= (2 * 10^18 - 1) * 2^(s-1)
-  // with y = sig / 2^s: never for s > 4, where the bound passes 2^64 (for
-  // s <= 4 it stays below 2^64, 8 * (2 * 10^18 - 1) < 1.6 * 10^19). This
-  // happens when the first estimate is one too low, for about a fifth of
-  // all values.
+  // 10^18 (y >= 10^18 - 1/2: the tie goes to the even 10^18), it is
+  // divided by 10 (E + 1) and rounded again. This happens when the first
+  // estimate is one too low, for about a fifth of all values.
   //
   // The division in integers: the rounded y is below 2^61 (the estimate
   // is at most one too low: y stays under 2.4 * 10^18 even at the ends of

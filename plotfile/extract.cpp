@@ -19,12 +19,15 @@ bool IsNumberChar(char c) { return IsStartChar(c) || c == 'E' || c == 'e'; }
 bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 
 // All 64 bits set: a quiet NaN with the sign bit set. Callers look at the
-// error code, never at this value.
+// outcome, never at this value.
 constexpr std::uint64_t kFailureBits = ~std::uint64_t{0};
 
-// A value whose store as a double overflows has no double: the halting
-// form raises 205 for it.
+// A value whose store as a double overflows has no double: run-time
+// error 205.
 constexpr int kFloatingPointOverflow = 205;
+
+// A line without a number: the caller says so in its own words.
+constexpr runtime::Outcome kNoNumber = runtime::Outcome::Refused(1, {});
 
 // The work of both forms, inlined into each: the halting form runs once per
 // data value and keeps the speed it had as a single function.
@@ -86,10 +89,10 @@ constexpr int kFloatingPointOverflow = 205;
   number.length = static_cast<std::uint8_t>(kept);
 
   textnum::Extended value;
-  std::uint16_t position = textnum::TextToReal(number.view(), &value);
-  result.position = static_cast<std::int16_t>(position);
-  if (position != 0) {
+  if (const std::uint16_t position = textnum::TextToReal(number.view(), &value); position != 0) {
     result.value = std::bit_cast<double>(kFailureBits);
+    result.outcome = kNoNumber;
+    result.refused_at = static_cast<std::int16_t>(position);
   } else if (const textnum::DoubleResult stored = textnum::ToDouble(value);
              (stored.flags & textnum::kFlagOverflow) != 0) {
     result.outcome = runtime::Outcome::RuntimeError(kFloatingPointOverflow);
@@ -102,7 +105,7 @@ constexpr int kFloatingPointOverflow = 205;
 }  // namespace
 
 // Located at the caller: a value beyond the double range is run-time
-// error 205 where the program asked for the number.
+// error 205 where the program asked for the number (a refusal has no place).
 __attribute__((noinline)) ExtractResult TryExtractNumber(textnum::ShortText& line) {
   ExtractResult result = Extract(line);
   if (result.outcome.ends()) result.outcome = result.outcome.Located(RUNTIME_CALLER_ADDRESS());

@@ -491,11 +491,7 @@ BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll p
       ShortText line(r.view);
       const plotfile::ExtractResult number = plotfile::TryExtractNumber(line);
       if (number.outcome.ends()) {
-        Fail(error, r.line_number, "number out of range");
-        return BodyResult::kFailed;
-      }
-      if (number.position != 0) {
-        Fail(error, r.line_number, "expected a number");
+        Fail(error, r.line_number, plotfile::HoldsNoNumber(number) ? "expected a number" : "number out of range");
         return BodyResult::kFailed;
       }
       const double value = number.value;

@@ -11,11 +11,13 @@
 #include "textnum/extended.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
+#include "runtime/outcome.h"
 #include "runtime/textfile.h"
 
 namespace plotsvg {
 namespace {
 
+using runtime::Outcome;
 using textnum::ShortText;
 
 // The input is read through one large buffer (on the heap: a scatter file
@@ -241,52 +243,58 @@ bool ReadLabel(LineReader& r, ReadError& error, Plot& plot, bool grid) {
 // The header's items as plotsvg reads them: lines with their numbers, the
 // reals as doubles, the labels into the picture; the end of the text
 // anywhere in the header is an error. The order of the blocks and their
-// counts are plotfile's.
+// counts are plotfile's. An item that fails fills error and ends the walk
+// with a silent refusal; so does a broken count rule, reported at the line
+// just read (the count or the line count). A header holds at most 25
+// labels; a file that gives more is rejected rather than drawn in part.
 class HeaderLines final : public plotfile::HeaderItems {
  public:
   HeaderLines(LineReader& r, ReadError& error, Plot& plot) : r_(r), error_(error), plot_(plot) {}
 
-  bool Integer(std::int32_t& value) override { return ReadIntegerLine(r_, error_, &value); }
-  bool Title(int which) override { return ReadTextLine(r_, error_, which == 1 ? plot_.title1 : plot_.title2); }
-  bool Icon(int) override {
+  Outcome Integer(std::int32_t& value) override { return Item(ReadIntegerLine(r_, error_, &value)); }
+  Outcome Title(int which) override {
+    return Item(ReadTextLine(r_, error_, which == 1 ? plot_.title1 : plot_.title2));
+  }
+  Outcome Icon(int) override {
     ShortText icon;
-    return ReadTextLine(r_, error_, icon);
+    return Item(ReadTextLine(r_, error_, icon));
   }
   // Four reals whose meaning the picture does not use; they must be numbers.
-  bool Value(int) override {
+  Outcome Value(int) override {
     double value = 0;
-    return ReadRealLine(r_, error_, &value);
+    return Item(ReadRealLine(r_, error_, &value));
   }
-  bool Label(int) override { return ReadLabel(r_, error_, plot_, false); }
+  Outcome Label(int) override { return Item(ReadLabel(r_, error_, plot_, false)); }
   // Passed over up to a line beginning with E or e; the end of the text
   // before it is an error.
-  bool SkippedLine(bool& begins_with_e, bool& at_end) override {
+  Outcome SkippedLine(bool& begins_with_e, bool& at_end) override {
     at_end = false;
-    if (!NextLine(r_)) return FailAtEnd(r_, error_);
+    if (!NextLine(r_)) return Item(FailAtEnd(r_, error_));
     begins_with_e = !r_.view.empty() && (r_.view[0] == 'E' || r_.view[0] == 'e');
-    return true;
+    return Outcome::Done();
+  }
+  Outcome Reject(plotfile::HeaderRule rule) override {
+    switch (rule) {
+      case plotfile::HeaderRule::kAtMost16Icons: return Item(Fail(error_, r_.line_number, "more than 16 icon lines"));
+      case plotfile::HeaderRule::kAtMost25Labels: return Item(Fail(error_, r_.line_number, "more than 25 labels"));
+      case plotfile::HeaderRule::kLineCountAtLeast1: break;
+    }
+    return Item(Fail(error_, r_.line_number, "the number of lines is less than 1"));
   }
 
  private:
+  // error holds what went wrong.
+  static Outcome Item(bool read) { return read ? Outcome::Done() : Outcome::Refused(1, {}); }
+
   LineReader& r_;
   ReadError& error_;
   Plot& plot_;
 };
 
-// The header's faults, each reported at the line just read (the count or
-// the line count). A header holds at most 25 labels; a file that gives
-// more is rejected rather than drawn in part.
 bool ReadHeader(LineReader& r, Plot& plot, ReadError& error) {
   HeaderLines items(r, error, plot);
   plotfile::HeaderShape shape;
-  switch (plotfile::WalkPlotHeader(items, shape)) {
-    case plotfile::HeaderFault::kNone: break;
-    case plotfile::HeaderFault::kItem: return false;
-    case plotfile::HeaderFault::kTooManyIcons: return Fail(error, r.line_number, "more than 16 icon lines");
-    case plotfile::HeaderFault::kTooManyLabels: return Fail(error, r.line_number, "more than 25 labels");
-    case plotfile::HeaderFault::kLineCount:
-      return Fail(error, r.line_number, "the number of lines is less than 1");
-  }
+  if (plotfile::WalkPlotHeader(items, shape).ends()) return false;
   plot.has_titles = shape.has_titles;
   if (shape.point_count < 0) return Fail(error, r.line_number, "the number of points is negative");
   plot.line_count = shape.line_count;

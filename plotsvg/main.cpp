@@ -158,6 +158,9 @@ const char* ErrnoText(int err) {
   return plotsvg::DosErrorText(static_cast<std::uint16_t>(platform::DosErrorFromErrno(err, false)));
 }
 
+// The message part for the DOS error number of a run-time error outcome.
+const char* DosText(const Outcome& failed) { return plotsvg::DosErrorText(static_cast<std::uint16_t>(failed.code)); }
+
 Outcome FailWithCode(std::string_view name, const char* what, const char* text) {
   char message[224];
   std::snprintf(message, sizeof message, "%s: %s", what, text);
@@ -284,11 +287,13 @@ Outcome PutInPlace(Run& run) {
   // The write in place is never cut short (every name would show a part):
   // a break key pressed during it ends the program once it is complete.
   const bool in_place = run.replacement.target.kind == platform::OutputKind::kShared;
-  const runtime::ReplaceFailure failure = runtime::FinishReplacement(run.replacement);
-  if (failure.step == runtime::ReplaceStep::kWriteInPlace) {
-    return FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+  const runtime::ReplaceResult finished = runtime::FinishReplacement(run.replacement);
+  if (finished.outcome.ends()) {
+    if (finished.step == runtime::ReplaceStep::kWriteInPlace) {
+      return FailWithCode(run.output_name, "cannot write", DosText(finished.outcome));
+    }
+    return FailWithCode(run.output_name, "cannot replace", std::strerror(finished.err));
   }
-  if (failure.failed()) return FailWithCode(run.output_name, "cannot replace", std::strerror(failure.err));
   if (in_place) return runtime::TakeBreakKey();
   return Outcome::Done();
 }
@@ -299,13 +304,13 @@ Outcome PutInPlace(Run& run) {
 // link's target).
 Outcome WriteOutput(Run& run) {
   if (run.standard_out) return WritePicture(run, run.output_name);
-  const runtime::ReplaceFailure failure = runtime::PrepareReplacement(run.replacement, run.output_name, "plotsvg");
-  if (failure.step == runtime::ReplaceStep::kInspect) {
-    return FailWithCode(run.output_name, "cannot create", ErrnoText(failure.err));
-  }
-  if (failure.err == ENAMETOOLONG) return Fail(run.output_name, 0, "cannot create: name too long");
-  if (failure.failed()) {
-    return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+  const runtime::ReplaceResult prepared = runtime::PrepareReplacement(run.replacement, run.output_name, "plotsvg");
+  if (prepared.outcome.ends()) {
+    if (prepared.step == runtime::ReplaceStep::kInspect) {
+      return FailWithCode(run.output_name, "cannot create", ErrnoText(prepared.err));
+    }
+    if (prepared.err == ENAMETOOLONG) return Fail(run.output_name, 0, "cannot create: name too long");
+    return FailWithCode(run.output_name, "cannot create", DosText(prepared.outcome));
   }
   if (const Outcome written = WritePicture(run, runtime::WriteName(run.replacement)); written.ends()) return written;
   if (run.replacement.in_temp) return PutInPlace(run);  // a device, FIFO or socket has it already

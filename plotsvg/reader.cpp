@@ -297,7 +297,7 @@ class HeaderLines final : public plotfile::HeaderItems {
 
  private:
   // error holds what went wrong.
-  static Outcome Item(bool read) { return read ? Outcome::Done() : Outcome::Refused(1, {}); }
+  static Outcome Item(bool read) { return read ? Outcome::Done() : kNotRead; }
 
   LineReader& r_;
   ReadError& error_;

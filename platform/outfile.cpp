@@ -146,7 +146,7 @@ int WriteInPlace(const char* from, const char* to) {
   return error != 0 ? error : close_error;
 }
 
-int WaitForFifoReader(const char* name, int* held, void (*poll)()) {
+int WaitForFifoReader(const char* name, int* held, bool (*stop)()) {
   *held = -1;
   struct stat st;
   if (stat(name, &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
@@ -159,9 +159,9 @@ int WaitForFifoReader(const char* name, int* held, void (*poll)()) {
       *held = fd;
       return 0;
     }
-    // ENXIO: no reader yet. EINTR: a signal came; the poll looks at it.
+    // ENXIO: no reader yet. EINTR: a signal came; stop looks at it.
     if (errno != ENXIO && errno != EINTR) return DosErrorFromErrno(errno, true);
-    if (poll != nullptr) poll();
+    if (stop != nullptr && stop()) return kCutByStop;
     struct timespec pause {0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
@@ -171,7 +171,7 @@ void ReleaseFifoHold(int held) {
   if (held >= 0) close(held);
 }
 
-int WaitForFifoWriter(const char* name, FifoHolds* held, void (*poll)()) {
+int WaitForFifoWriter(const char* name, FifoHolds* held, bool (*stop)()) {
   *held = FifoHolds{};
   struct stat st;
   if (stat(name, &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
@@ -186,7 +186,11 @@ int WaitForFifoWriter(const char* name, FifoHolds* held, void (*poll)()) {
     int ready = ::poll(&watch, 1, 10);
     if (ready > 0 && (watch.revents & (POLLIN | POLLHUP | POLLERR)) != 0) break;
     if (ready < 0 && errno != EINTR) break;  // the open for reading tells the rest
-    if (poll != nullptr) poll();
+    if (stop != nullptr && stop()) {
+      ReleaseFifoHolds(*held);
+      *held = FifoHolds{};
+      return kCutByStop;
+    }
   }
   held->write = open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   return 0;

@@ -64,32 +64,34 @@ int WriteInPlace(const char* from, const char* to);
 
 // For a FIFO with no reader, whose open for writing would wait without end:
 // waits until a reader opens it, trying an open that does not wait
-// (O_NONBLOCK) every 10 ms and calling poll between the tries (poll may end
-// the program: the break key). Once a reader is there, *held is a write end
-// of the FIFO kept open, so that a further open of the name (the output
-// file's own) finds a reader at once and the reader sees no end of data in
-// between; the caller closes it with ReleaseFifoHold after that open. For
-// any other kind of entry *held is -1 and nothing waits. Returns 0, or the
-// DOS error number of the open.
-//   a FIFO a reader opens 50 ms later -> 0, *held >= 0, after about 5 polls
-//   /dev/null, a regular file         -> 0, *held == -1, no poll
-int WaitForFifoReader(const char* name, int* held, void (*poll)());
+// (O_NONBLOCK) every 10 ms and asking stop between the tries (true: the
+// run is to stop, the break key; the wait then ends with kCutByStop of
+// fileio.h). Once a reader is there, *held is a write end of the FIFO kept
+// open, so that a further open of the name (the output file's own) finds a
+// reader at once and the reader sees no end of data in between; the caller
+// closes it with ReleaseFifoHold after that open. For any other kind of
+// entry *held is -1 and nothing waits. Returns 0, kCutByStop, or the DOS
+// error number of the open.
+//   a FIFO a reader opens 50 ms later -> 0, *held >= 0, after about 5 asks
+//   a FIFO no reader opens, stop true -> kCutByStop, *held == -1
+//   /dev/null, a regular file         -> 0, *held == -1, stop never asked
+int WaitForFifoReader(const char* name, int* held, bool (*stop)());
 void ReleaseFifoHold(int held);
 
 // The same for a FIFO given as an input, whose open for reading would wait
 // without end for a writer: waits until a writer has put data into it or
-// has come and gone (it is then empty), looking every 10 ms and calling poll
-// in between. Meanwhile the FIFO is held open for reading (so the data stay
+// has come and gone (it is then empty), looking every 10 ms and asking stop
+// in between (true: the wait ends with kCutByStop, nothing held). Meanwhile the FIFO is held open for reading (so the data stay
 // in it); once there, a write end is held open as well, so that a further
 // open of the name for reading (the input file's own) finds a writer at once
 // even when the real one has already gone. ReleaseFifoHolds closes both
 // after that open. For any other kind of entry nothing waits and nothing is
-// held. Returns 0, or the DOS error number of the open.
+// held. Returns 0, kCutByStop, or the DOS error number of the open.
 struct FifoHolds {
   int read = -1;
   int write = -1;
 };
-int WaitForFifoWriter(const char* name, FifoHolds* held, void (*poll)());
+int WaitForFifoWriter(const char* name, FifoHolds* held, bool (*stop)());
 void ReleaseFifoHolds(const FifoHolds& held);
 
 }  // namespace platform

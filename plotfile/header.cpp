@@ -43,52 +43,65 @@ Outcome TakeIoError() {
 // The items of a text file, each followed by SkipLine: blanks and empty
 // lines in front of a number are passed over, whatever follows a number on
 // its line is dropped; a text line is taken whole (its first 255
-// characters). The first outcome that ends is kept.
+// characters). A broken count rule is refused with the legacy message and
+// noted, so that the count the header has no room for is not kept.
 class FileItems final : public HeaderItems {
  public:
   FileItems(TextFile& file, PlotHeader& header) : file_(file), header_(header) {}
-  Outcome outcome;
+  bool too_many_icons = false;
+  bool too_many_labels = false;
 
-  bool Integer(std::int32_t& value) override {
+  Outcome Integer(std::int32_t& value) override {
     value = runtime::ReadInteger(file_);
     runtime::SkipLine(file_);
-    return Keep(TakeIoError());
+    return TakeIoError();
   }
-  bool Title(int which) override { return Text(which == 1 ? header_.title1 : header_.title2); }
-  bool Icon(int i) override { return Text(header_.icons[i]); }
-  bool Value(int i) override { return Real(header_.values[i]); }
-  bool Label(int i) override {
+  Outcome Title(int which) override { return Text(which == 1 ? header_.title1 : header_.title2); }
+  Outcome Icon(int i) override { return Text(header_.icons[i]); }
+  Outcome Value(int i) override { return Real(header_.values[i]); }
+  Outcome Label(int i) override {
     PlotLabel& label = *header_.labels[i];
-    return Real(label.x) && Real(label.y) && Text(label.text);
+    Outcome f;
+    if ((f = Real(label.x)).ends() || (f = Real(label.y)).ends()) return f;
+    return Text(label.text);
   }
   // A -5 block that runs to the end of the text stops there; the line count
   // then reads as 0 and is rejected.
-  bool SkippedLine(bool& begins_with_e, bool& at_end) override {
+  Outcome SkippedLine(bool& begins_with_e, bool& at_end) override {
     at_end = runtime::AtEndOfText(file_);
-    if (at_end) return true;
+    if (at_end) return Outcome::Done();
     textnum::ShortText line;
-    if (!Text(line)) return false;
+    if (const Outcome read = Text(line); read.ends()) return read;
     begins_with_e = !line.empty() && (line[0] == 'E' || line[0] == 'e');
-    return true;
+    return Outcome::Done();
+  }
+  Outcome Reject(HeaderRule rule) override {
+    switch (rule) {
+      case HeaderRule::kAtMost16Icons:
+        too_many_icons = true;
+        return Outcome::Refused(1, kReadIconsMessage);
+      case HeaderRule::kAtMost25Labels:
+        too_many_labels = true;
+        return Outcome::Refused(1, kLabelsMessage);
+      case HeaderRule::kLineCountAtLeast1:
+        break;
+    }
+    return Outcome::Refused(1, kLineCountMessage);
   }
 
  private:
-  bool Keep(const Outcome& f) {
-    outcome = f;
-    return !f.ends();
-  }
-  bool Text(textnum::ShortText& text) {
+  Outcome Text(textnum::ShortText& text) {
     runtime::ReadText(file_, text, textnum::ShortText::kMax);
     runtime::SkipLine(file_);
-    return Keep(TakeIoError());
+    return TakeIoError();
   }
-  bool Real(SixByteReal& out) {
+  Outcome Real(SixByteReal& out) {
     const textnum::Extended value = runtime::ReadRealExtended(file_);
     runtime::SkipLine(file_);
-    if (!Keep(TakeIoError())) return false;
+    if (const Outcome read = TakeIoError(); read.ends()) return read;
     const SixByteResult six = NarrowToSixByte(value);
     out = six.value;
-    return Keep(six.outcome);
+    return six.outcome;
   }
 
   TextFile& file_;
@@ -116,66 +129,65 @@ Outcome WriteTextLine(TextFile& file, const textnum::ShortText& text) {
   return TakeIoError();
 }
 
-// The blocks before the line count; returns the number read after them.
-HeaderFault WalkBlocks(HeaderItems& items, HeaderShape& shape, std::int32_t& flag) {
-  // Each block is recognised by the number just read, so a flag out of
-  // order (or repeated) is taken as the line count and rejected after.
-  if (!items.Integer(flag)) return HeaderFault::kItem;
+// The blocks before the line count; flag is the number read after them.
+// Each block is recognised by the number just read, so a flag out of order
+// (or repeated) is taken as the line count and rejected after.
+Outcome WalkBlocks(HeaderItems& items, HeaderShape& shape, std::int32_t& flag) {
+  Outcome f;
+  if ((f = items.Integer(flag)).ends()) return f;
   if (flag == FlagNumber(BlockFlag::kTitles)) {
     shape.has_titles = true;
-    if (!items.Title(1) || !items.Title(2) || !items.Integer(flag)) return HeaderFault::kItem;
+    if ((f = items.Title(1)).ends() || (f = items.Title(2)).ends() || (f = items.Integer(flag)).ends()) return f;
   }
   std::int32_t count = 0;
   if (flag == FlagNumber(BlockFlag::kIcons)) {
     shape.has_icons = true;
-    if (!items.Integer(count)) return HeaderFault::kItem;
+    if ((f = items.Integer(count)).ends()) return f;
     shape.icon_count = textnum::Low16(count);
-    if (shape.icon_count > kMaxIcons) return HeaderFault::kTooManyIcons;
+    if (shape.icon_count > kMaxIcons) return items.Reject(HeaderRule::kAtMost16Icons);
     for (int i = 1; i <= shape.icon_count; ++i) {
-      if (!items.Icon(i)) return HeaderFault::kItem;
+      if ((f = items.Icon(i)).ends()) return f;
     }
-    if (!items.Integer(flag)) return HeaderFault::kItem;
+    if ((f = items.Integer(flag)).ends()) return f;
   }
   if (flag == FlagNumber(BlockFlag::kValues)) {
     shape.has_values = true;
     for (int i = 1; i <= 4; ++i) {
-      if (!items.Value(i)) return HeaderFault::kItem;
+      if ((f = items.Value(i)).ends()) return f;
     }
-    if (!items.Integer(flag)) return HeaderFault::kItem;
+    if ((f = items.Integer(flag)).ends()) return f;
   }
   if (flag == FlagNumber(BlockFlag::kLabels)) {
     shape.has_labels = true;
-    if (!items.Integer(count)) return HeaderFault::kItem;
+    if ((f = items.Integer(count)).ends()) return f;
     shape.label_count = textnum::Low16(count);  // 0 or negative: no labels
-    if (shape.label_count > kMaxLabels) return HeaderFault::kTooManyLabels;
+    if (shape.label_count > kMaxLabels) return items.Reject(HeaderRule::kAtMost25Labels);
     for (int i = 1; i <= shape.label_count; ++i) {
-      if (!items.Label(i)) return HeaderFault::kItem;
+      if ((f = items.Label(i)).ends()) return f;
     }
-    if (!items.Integer(flag)) return HeaderFault::kItem;
+    if ((f = items.Integer(flag)).ends()) return f;
   }
   if (flag == FlagNumber(BlockFlag::kSkipped)) {
     shape.has_skipped_block = true;
     bool begins_with_e = false, at_end = false;
     while (!begins_with_e) {
-      if (!items.SkippedLine(begins_with_e, at_end)) return HeaderFault::kItem;
+      if ((f = items.SkippedLine(begins_with_e, at_end)).ends()) return f;
       if (at_end) break;
     }
-    if (!items.Integer(flag)) return HeaderFault::kItem;
+    if ((f = items.Integer(flag)).ends()) return f;
   }
-  return HeaderFault::kNone;
+  return Outcome::Done();
 }
 
 }  // namespace
 
-HeaderFault WalkPlotHeader(HeaderItems& items, HeaderShape& shape) {
+Outcome WalkPlotHeader(HeaderItems& items, HeaderShape& shape) {
   shape = HeaderShape{};
   std::int32_t flag = 0;
-  const HeaderFault fault = WalkBlocks(items, shape, flag);
-  if (fault != HeaderFault::kNone) return fault;
+  if (const Outcome blocks = WalkBlocks(items, shape, flag); blocks.ends()) return blocks;
   shape.line_count = flag;
-  if (shape.line_count < 1) return HeaderFault::kLineCount;
-  if (!items.Integer(shape.point_count)) return HeaderFault::kItem;  // not tested
-  return HeaderFault::kNone;
+  if (shape.line_count < 1) return items.Reject(HeaderRule::kLineCountAtLeast1);
+  return items.Integer(shape.point_count);  // not tested
 }
 
 namespace {
@@ -207,24 +219,17 @@ Outcome InitPlotHeaderSteps(PlotHeader& header) {
 Outcome ReadPlotHeaderSteps(TextFile& file, PlotHeader& header) {
   FileItems items(file, header);
   HeaderShape shape;
-  const HeaderFault fault = WalkPlotHeader(items, shape);
+  const Outcome walked = WalkPlotHeader(items, shape);
   header.has_titles = shape.has_titles;
   header.has_icons = shape.has_icons;
   header.has_values = shape.has_values;
   header.has_skipped_block = shape.has_skipped_block;
   // A count the header has no room for is not kept.
-  if (shape.has_icons) header.icon_count = fault == HeaderFault::kTooManyIcons ? 0 : shape.icon_count;
-  header.label_count = fault == HeaderFault::kTooManyLabels ? 0 : shape.label_count;
+  if (shape.has_icons) header.icon_count = items.too_many_icons ? 0 : shape.icon_count;
+  header.label_count = items.too_many_labels ? 0 : shape.label_count;
   header.line_count = shape.line_count;
   header.point_count = shape.point_count;
-  switch (fault) {
-    case HeaderFault::kNone: return {};
-    case HeaderFault::kItem: return items.outcome;
-    case HeaderFault::kTooManyIcons: return Outcome::Refused(1, kReadIconsMessage);
-    case HeaderFault::kTooManyLabels: return Outcome::Refused(1, kLabelsMessage);
-    case HeaderFault::kLineCount: return Outcome::Refused(1, kLineCountMessage);
-  }
-  return {};
+  return walked;
 }
 
 Outcome WritePlotHeaderSteps(TextFile& file, const PlotHeader& header) {

@@ -76,33 +76,39 @@ runtime::Outcome TryWritePlotHeader(runtime::TextFile& file, const PlotHeader& h
 // ---------------------------------------------------------------------------
 // The order of the header's blocks, for a reader of its own (plotsvg reads
 // lines with their numbers into a picture). The walk asks `items` for each
-// item in turn and stops at the first that fails (the items keep their own
-// error); it applies every rule of the format: the blocks -1 .. -5 each at
-// most once and in this order (any other number is the line count), the
-// 16-bit counts of -2 and -4 (the low 16 bits of the number, as signed; at
-// most 16 icons and 25 labels, 0 or below: none), the -5 block up to a line
-// beginning with E or e, a line count of at least 1.
+// item in turn and returns the first outcome that ends the run; it applies
+// every rule of the format: the blocks -1 .. -5 each at most once and in
+// this order (any other number is the line count), the 16-bit counts of -2
+// and -4 (the low 16 bits of the number, as signed; at most 16 icons and 25
+// labels, 0 or below: none), the -5 block up to a line beginning with E or
+// e, a line count of at least 1. A header that breaks a count rule is
+// handed to the items' Reject, which words the refusal in the reader's
+// own terms.
+enum class HeaderRule : std::uint8_t { kAtMost16Icons, kAtMost25Labels, kLineCountAtLeast1 };
+
 class HeaderItems {
  public:
   virtual ~HeaderItems() = default;
   // A number line into value.
-  virtual bool Integer(std::int32_t& value) = 0;
+  virtual runtime::Outcome Integer(std::int32_t& value) = 0;
   // Title line 1 or 2; icon line i (1..count); the four reals of the -3
   // block (i = 1..4); label i (1..count): its x, y and text lines.
-  virtual bool Title(int which) = 0;
-  virtual bool Icon(int i) = 0;
-  virtual bool Value(int i) = 0;
-  virtual bool Label(int i) = 0;
+  virtual runtime::Outcome Title(int which) = 0;
+  virtual runtime::Outcome Icon(int i) = 0;
+  virtual runtime::Outcome Value(int i) = 0;
+  virtual runtime::Outcome Label(int i) = 0;
   // A line of the -5 block: begins_with_e tells whether it ends the block.
   // A reader that allows the block to run to the end of the text sets
   // at_end (and the walk reads the line count next).
-  virtual bool SkippedLine(bool& begins_with_e, bool& at_end) = 0;
+  virtual runtime::Outcome SkippedLine(bool& begins_with_e, bool& at_end) = 0;
+  // The header broke rule: the refusal (or other ending outcome) that the
+  // walk returns.
+  virtual runtime::Outcome Reject(HeaderRule rule) = 0;
 };
 
-enum class HeaderFault : std::uint8_t { kNone, kItem, kTooManyIcons, kTooManyLabels, kLineCount };
-
-// What the walk found besides the items. After kItem only the fields met
-// so far hold; after a count fault the count is the offending one.
+// What the walk found besides the items. After an item that ended the
+// walk only the fields met so far hold; after a broken count rule the
+// count is the offending one.
 struct HeaderShape {
   bool has_titles = false;
   bool has_icons = false;
@@ -114,6 +120,6 @@ struct HeaderShape {
   std::int32_t line_count = 0;
   std::int32_t point_count = 0;
 };
-HeaderFault WalkPlotHeader(HeaderItems& items, HeaderShape& shape);
+runtime::Outcome WalkPlotHeader(HeaderItems& items, HeaderShape& shape);
 
 }  // namespace plotfile

@@ -119,12 +119,13 @@ struct Run {
   char write_buffer[kWriteBufferSize];
 };
 
-// The break key ends the program with 255 (the temporary file goes with
-// every end). Called all along the read, so the progress line ticks here
-// too.
-void PollBreak() {
+// The break key: asked all along the read and the writes (so the progress
+// line ticks here too). Once it is pressed the call that asked stops,
+// writing nothing more, and its break comes back to main, which ends the
+// run with 255 (the temporary file goes with every end).
+bool BreakKeyPressed() {
   runtime::TickProgress();
-  if (platform::BreakPending()) runtime::EndUnlessDone(runtime::TakeBreakKey());
+  return runtime::TakeBreakKey().ends();
 }
 
 void WriteConsole(std::string_view text) {
@@ -158,10 +159,20 @@ const char* ErrnoText(int err) {
   return plotsvg::DosErrorText(static_cast<std::uint16_t>(platform::DosErrorFromErrno(err, false)));
 }
 
-Outcome FailWithCode(std::string_view name, const char* what, const char* text) {
+// The message part for the DOS error number of a run-time error outcome.
+const char* DosText(const Outcome& failed) { return plotsvg::DosErrorText(static_cast<std::uint16_t>(failed.code)); }
+
+Outcome FailWithCode(std::string_view name, const char* what, std::string_view text) {
   char message[224];
-  std::snprintf(message, sizeof message, "%s: %s", what, text);
+  std::snprintf(message, sizeof message, "%s: %.*s", what, static_cast<int>(text.size()), text.data());
   return Fail(name, 0, message);
+}
+
+// A picture that could not be drawn: the refusal's message says why; a
+// stop ends as it came.
+Outcome FailToDraw(std::string_view name, const Outcome& drawn) {
+  if (drawn.kind != Outcome::Kind::kRefused) return drawn;
+  return FailWithCode(name, "cannot draw", drawn.message);
 }
 
 // The command line: --help and --version answered, a refused line ended,
@@ -201,7 +212,7 @@ Outcome OpenStreams(Run& run) {
   if (int code = platform::SpoolStandardInput(&spool); code != 0) {
     return FailWithCode(run.input_name, "cannot read", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
   }
-  PollBreak();
+  if (BreakKeyPressed()) return Outcome::Break();
   std::snprintf(run.spool_name, sizeof run.spool_name, "/proc/self/fd/%d", spool);
   run.read_name = run.spool_name;
   return Outcome::Done();
@@ -211,41 +222,43 @@ Outcome OpenStreams(Run& run) {
 // ends the program inside a read (an endless input) leaves no file behind.
 Outcome ReadInput(Run& run) {
   plotsvg::ReadError error;
-  const bool read = plotsvg::ReadPlotFile(run.read_name, run.plot, error, PollBreak, StartReadProgress);
+  const Outcome read = plotsvg::ReadPlotFile(run.read_name, run.plot, error, BreakKeyPressed, StartReadProgress);
   // The line measures the read: the input's handle is closed now (and its
   // number may come back for the output file), so it ends here.
   runtime::EndProgress();
-  if (!read) return Fail(run.input_name, error.line, error.message);
-  return Outcome::Done();
+  if (read.kind == Outcome::Kind::kRefused) return Fail(run.input_name, error.line, error.message);
+  return read;
 }
 
 // Lays the picture out and, for a PNG file, paints it; for the page, draws
 // its SVG picture into memory.
 Outcome MakePicture(Run& run) {
   if (!plotsvg::LayOut(run.plot, run.options, run.layout)) return Fail(run.output_name, 0, "cannot draw: out of memory");
+  Outcome drawn = Outcome::Done();
   if (run.format == Format::kHtml) {
-    const bool drawn = plotsvg::WriteSvgToMemory(run.plot, run.layout, run.input_name, run.bytes, PollBreak);
-    PollBreak();
-    if (!drawn) return Fail(run.output_name, 0, "cannot draw: out of memory");
+    drawn = plotsvg::WriteSvgToMemory(run.plot, run.layout, run.input_name, run.bytes, BreakKeyPressed);
+  } else if (run.format == Format::kPng) {
+    drawn = plotsvg::WritePng(run.plot, run.layout, run.bytes, BreakKeyPressed);
+  } else {
     return Outcome::Done();
   }
-  if (run.format != Format::kPng) return Outcome::Done();
-  const char* problem = plotsvg::WritePng(run.plot, run.layout, run.bytes, PollBreak);
-  PollBreak();
-  if (problem != nullptr) return FailWithCode(run.output_name, "cannot draw", problem);
-  return Outcome::Done();
+  // A break key pressed after the last curve still ends the run here.
+  if (drawn.kind != Outcome::Kind::kBreak && BreakKeyPressed()) return Outcome::Break();
+  return FailToDraw(run.output_name, drawn);
 }
 
-// The picture's bytes into the open output file.
-void PutPicture(Run& run) {
+// The picture's bytes into the open output file: done, or the break that
+// stopped the SVG writer.
+Outcome PutPicture(Run& run) {
   const std::string_view bytes(run.bytes.data, run.bytes.size);
   if (run.format == Format::kPng) {
     runtime::WriteText(run.output, bytes);
   } else if (run.format == Format::kHtml) {
     plotsvg::WriteHtml(run.plot, run.layout, run.input_name, bytes, run.output);
   } else {
-    plotsvg::WriteSvg(run.plot, run.layout, run.input_name, run.output, PollBreak);
+    return plotsvg::WriteSvg(run.plot, run.layout, run.input_name, run.output, BreakKeyPressed);
   }
+  return Outcome::Done();
 }
 
 // Writes the picture into the file name (the temporary file, or a device,
@@ -256,7 +269,9 @@ Outcome WritePicture(Run& run, const char* name) {
   runtime::AssignFile(run.output, name);
   runtime::SetTextBuffer(run.output, run.write_buffer, kWriteBufferSize);
   int fifo_hold = -1;
-  if (int code = platform::WaitForFifoReader(name, &fifo_hold, PollBreak); code != 0) {
+  const int waited = platform::WaitForFifoReader(name, &fifo_hold, BreakKeyPressed);
+  if (waited == platform::kCutByStop) return Outcome::Break();
+  if (int code = waited; code != 0) {
     return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(code)));
   }
   runtime::OpenForWriting(run.output);
@@ -264,7 +279,10 @@ Outcome WritePicture(Run& run, const char* name) {
   if (std::uint16_t code = runtime::FetchIoError(); code != 0) {
     return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(code));
   }
-  PutPicture(run);
+  if (const Outcome put = PutPicture(run); put.ends()) return put;
+  // A break key pressed after the last curve ends the run here, before the
+  // last block goes out.
+  if (BreakKeyPressed()) return Outcome::Break();
   // Every write error stays pending until here; the close writes out the
   // last block.
   std::uint16_t code = runtime::FetchIoError();
@@ -280,15 +298,17 @@ Outcome WritePicture(Run& run, const char* name) {
 // that they all show it; any other entry is replaced by a rename, a regular
 // file's owner and permissions first given to the new one.
 Outcome PutInPlace(Run& run) {
-  PollBreak();
+  if (BreakKeyPressed()) return Outcome::Break();
   // The write in place is never cut short (every name would show a part):
   // a break key pressed during it ends the program once it is complete.
   const bool in_place = run.replacement.target.kind == platform::OutputKind::kShared;
-  const runtime::ReplaceFailure failure = runtime::FinishReplacement(run.replacement);
-  if (failure.step == runtime::ReplaceStep::kWriteInPlace) {
-    return FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+  const runtime::ReplaceResult finished = runtime::FinishReplacement(run.replacement);
+  if (finished.outcome.ends()) {
+    if (finished.step == runtime::ReplaceStep::kWriteInPlace) {
+      return FailWithCode(run.output_name, "cannot write", DosText(finished.outcome));
+    }
+    return FailWithCode(run.output_name, "cannot replace", std::strerror(finished.err));
   }
-  if (failure.failed()) return FailWithCode(run.output_name, "cannot replace", std::strerror(failure.err));
   if (in_place) return runtime::TakeBreakKey();
   return Outcome::Done();
 }
@@ -299,13 +319,13 @@ Outcome PutInPlace(Run& run) {
 // link's target).
 Outcome WriteOutput(Run& run) {
   if (run.standard_out) return WritePicture(run, run.output_name);
-  const runtime::ReplaceFailure failure = runtime::PrepareReplacement(run.replacement, run.output_name, "plotsvg");
-  if (failure.step == runtime::ReplaceStep::kInspect) {
-    return FailWithCode(run.output_name, "cannot create", ErrnoText(failure.err));
-  }
-  if (failure.err == ENAMETOOLONG) return Fail(run.output_name, 0, "cannot create: name too long");
-  if (failure.failed()) {
-    return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(static_cast<std::uint16_t>(failure.dos)));
+  const runtime::ReplaceResult prepared = runtime::PrepareReplacement(run.replacement, run.output_name, "plotsvg");
+  if (prepared.outcome.ends()) {
+    if (prepared.step == runtime::ReplaceStep::kInspect) {
+      return FailWithCode(run.output_name, "cannot create", ErrnoText(prepared.err));
+    }
+    if (prepared.err == ENAMETOOLONG) return Fail(run.output_name, 0, "cannot create: name too long");
+    return FailWithCode(run.output_name, "cannot create", DosText(prepared.outcome));
   }
   if (const Outcome written = WritePicture(run, runtime::WriteName(run.replacement)); written.ends()) return written;
   if (run.replacement.in_temp) return PutInPlace(run);  // a device, FIFO or socket has it already

@@ -12,9 +12,16 @@
 
 #include "plotsvg/strokes.h"
 #include "plotsvg/xmltext.h"
+#include "runtime/outcome.h"
 
 namespace plotsvg {
 namespace {
+
+using runtime::Outcome;
+
+// What went wrong (nullptr: nothing) as the painting's outcome: a refusal
+// with exit code 1 whose message the caller puts in its line.
+Outcome AsOutcome(const char* problem) { return problem == nullptr ? Outcome::Done() : Outcome::Refused(1, problem); }
 
 namespace rc = textnum::constant;
 
@@ -97,13 +104,13 @@ struct Painter {
   }
 
   // The grid's curves with points: their traced points, stroked by cairo
-  // in their style.
-  void GridCurves(ReadPoll poll) {
+  // in their style. False when poll stopped the painting.
+  bool GridCurves(StopPoll poll) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     for (std::size_t i = 0; i < plot.curves.size; ++i) {
       const Curve& curve = plot.curves[i];
       if (curve.kind == CurveKind::kData || layout.SpanOf(plot, curve).count == 0) continue;
-      if (poll != nullptr) poll();
+      if (poll != nullptr && poll()) return false;
       TraceCurve(plot, layout, curve, trace);
       bool first = true;
       VisitSpots(plot, layout, curve, trace, [&](const Spot& s) {
@@ -123,13 +130,15 @@ struct Painter {
     }
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    return true;
   }
 
   // The data curves: their traced points, in px of the picture drawn,
   // stroked straight into the surface's pixels (strokes.h: 1.6 px of the
   // natural picture wide, round joins, square ends, as cairo would draw
   // them, without its general stroker's cost on millions of points).
-  bool DataCurves(cairo_surface_t* surface, ReadPoll poll) {
+  // Done; break when poll stopped the painting; or out of memory.
+  Outcome DataCurves(cairo_surface_t* surface, StopPoll poll) {
     cairo_surface_flush(surface);
     const PixelRows rows{reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
                          cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
@@ -143,7 +152,7 @@ struct Painter {
     for (std::size_t i = 0; i < plot.curves.size && ok; ++i) {
       const Curve& curve = plot.curves[i];
       if (curve.kind != CurveKind::kData || layout.SpanOf(plot, curve).count == 0) continue;
-      if (poll != nullptr) poll();
+      if (poll != nullptr && poll()) return Outcome::Break();
       TraceCurve(plot, layout, curve, trace);
       line.Clear();
       VisitSpots(plot, layout, curve, trace, [&](const Spot& s) {
@@ -164,7 +173,7 @@ struct Painter {
       ok = ok && stroker.Stroke(rows, line.data, line.size, style);
     }
     cairo_surface_mark_dirty(surface);
-    return ok;
+    return ok ? Outcome::Done() : AsOutcome("out of memory");
   }
 
   void PlainGrid() {
@@ -400,18 +409,22 @@ const char* EncodePng(cairo_surface_t* surface, PodArray<char>& png) {
 // the legend, the titles; 3. the surface encoded as PNG (not by cairo's
 // encoder: on a failed allocation it jumps through a jump buffer not yet
 // set).
-const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png, ReadPoll poll) {
+Outcome WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png, StopPoll poll) {
   png.Clear();
   const PictureSize size = layout.size;
-  if (size.width < 1 || size.height < 1 || size.width > 32767 || size.height > 32767) return "picture too large";
+  if (size.width < 1 || size.height < 1 || size.width > 32767 || size.height > 32767) {
+    return AsOutcome("picture too large");
+  }
   Canvas canvas;
   canvas.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width),
                                               static_cast<int>(size.height));
-  if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return Problem(cairo_surface_status(canvas.surface));
+  if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) {
+    return AsOutcome(Problem(cairo_surface_status(canvas.surface)));
+  }
   canvas.cr = cairo_create(canvas.surface);
-  if (cairo_status(canvas.cr) != CAIRO_STATUS_SUCCESS) return Problem(cairo_status(canvas.cr));
+  if (cairo_status(canvas.cr) != CAIRO_STATUS_SUCCESS) return AsOutcome(Problem(cairo_status(canvas.cr)));
   cairo_t* cr = canvas.cr;
-  if (!HaveRoom(kPaintingRoom)) return "out of memory";
+  if (!HaveRoom(kPaintingRoom)) return AsOutcome("out of memory");
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_scale(cr, static_cast<double>(size.width) / static_cast<double>(layout.natural.width),
@@ -419,17 +432,17 @@ const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png
   Trace trace;
   Painter p{plot, layout, cr, trace};
   if (plot.scatter) {
-    p.GridCurves(poll);
+    if (!p.GridCurves(poll)) return Outcome::Break();
   } else {
     p.PlainGrid();
   }
-  if (!p.DataCurves(canvas.surface, poll)) return "out of memory";
+  if (const Outcome data = p.DataCurves(canvas.surface, poll); data.ends()) return data;
   p.Labels();
   p.LegendBox();
   p.Titles();
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return Problem(cairo_status(cr));
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return AsOutcome(Problem(cairo_status(cr)));
   cairo_surface_flush(canvas.surface);
-  return EncodePng(canvas.surface, png);
+  return AsOutcome(EncodePng(canvas.surface, png));
 }
 
 }  // namespace plotsvg

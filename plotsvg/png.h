@@ -19,10 +19,11 @@
 namespace plotsvg {
 
 // Paints the picture of plot and puts the PNG file into png (cleared
-// first). poll is called once per curve. Returns nullptr, or what went
-// wrong, for a message "cannot draw: ...": "out of memory", "picture too
+// first). poll is asked once per curve. Returns done; break when poll
+// stopped the painting; or a refusal with exit code 1 whose message is what
+// went wrong, for a line "cannot draw: ...": "out of memory", "picture too
 // large" (a side above 32767 px, cairo's limit), or cairo's own words.
-const char* WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png, ReadPoll poll);
+runtime::Outcome WritePng(const Plot& plot, const Layout& layout, PodArray<char>& png, StopPoll poll);
 
 // The width of a PNG picture without DrawOptions::width: 1600 px, some
 // twice the natural width of a polar plot, 13.5 cm on a page printed at

@@ -7,16 +7,22 @@
 #include "plotfile/extract.h"
 #include "plotfile/header.h"
 #include "plotfile/scatter.h"
+#include "platform/fileio.h"
 #include "platform/outfile.h"
 #include "textnum/extended.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
+#include "runtime/outcome.h"
 #include "runtime/textfile.h"
 
 namespace plotsvg {
 namespace {
 
+using runtime::Outcome;
 using textnum::ShortText;
+
+// A file that could not be read: error says why, in the caller's line.
+constexpr Outcome kNotRead = Outcome::Refused(1, {});
 
 // The input is read through one large buffer (on the heap: a scatter file
 // of 1000 curves is some 200 MB).
@@ -80,7 +86,8 @@ struct LineReader {
   std::int64_t line_number = 0;  // its number, from 1
   bool pushed_back = false;      // the next NextLine gives the same line again
   std::uint16_t io_error = 0;    // the read failed with this DOS error
-  ReadPoll poll = nullptr;
+  StopPoll poll = nullptr;
+  bool stopped = false;          // poll stopped the read: no line is given any more
   // While the kind of the file is not known, every line handed out is also
   // kept in record, each ended by '\n' (which no line holds); a second
   // reading from the start takes them from there (replay_at up to
@@ -93,10 +100,16 @@ struct LineReader {
   std::size_t replay_end = 0;
 };
 
+// Asks poll whether to stop; once it said so, every later ask says so too.
+bool Stopped(LineReader& r) {
+  if (!r.stopped && r.poll != nullptr && r.poll()) r.stopped = true;
+  return r.stopped;
+}
+
+// A line is given, unless poll stops the read here.
 bool EndLine(LineReader& r) {
   ++r.line_number;
-  if ((r.line_number & 0xFFFF) == 0 && r.poll != nullptr) r.poll();
-  return true;
+  return (r.line_number & 0xFFFF) != 0 || !Stopped(r);
 }
 
 // A line of the file itself: kept while recording.
@@ -139,9 +152,10 @@ bool TakeIoError(LineReader& r) {
   return true;
 }
 
-// The next line into r.view; false at the end of the text or on a read error
-// (r.io_error). An unterminated last line is a line.
+// The next line into r.view; false at the end of the text, on a read error
+// (r.io_error) or at a stop (r.stopped). An unterminated last line is a line.
 bool NextLine(LineReader& r) {
+  if (r.stopped) return false;
   if (r.pushed_back) {
     r.pushed_back = false;
     return true;
@@ -176,6 +190,7 @@ bool Fail(ReadError& error, std::int64_t line, const char* message) {
 // The text has ended (or could not be read) where more was expected; the
 // line reported is the one after the last line read.
 bool FailAtEnd(const LineReader& r, ReadError& error) {
+  if (r.stopped) return false;  // no message: the read ends as break
   if (r.io_error != 0) {
     error.line = r.line_number + 1;
     std::snprintf(error.message, sizeof error.message, "read error: %s", DosErrorText(r.io_error));
@@ -241,52 +256,58 @@ bool ReadLabel(LineReader& r, ReadError& error, Plot& plot, bool grid) {
 // The header's items as plotsvg reads them: lines with their numbers, the
 // reals as doubles, the labels into the picture; the end of the text
 // anywhere in the header is an error. The order of the blocks and their
-// counts are plotfile's.
+// counts are plotfile's. An item that fails fills error and ends the walk
+// with a silent refusal; so does a broken count rule, reported at the line
+// just read (the count or the line count). A header holds at most 25
+// labels; a file that gives more is rejected rather than drawn in part.
 class HeaderLines final : public plotfile::HeaderItems {
  public:
   HeaderLines(LineReader& r, ReadError& error, Plot& plot) : r_(r), error_(error), plot_(plot) {}
 
-  bool Integer(std::int32_t& value) override { return ReadIntegerLine(r_, error_, &value); }
-  bool Title(int which) override { return ReadTextLine(r_, error_, which == 1 ? plot_.title1 : plot_.title2); }
-  bool Icon(int) override {
+  Outcome Integer(std::int32_t& value) override { return Item(ReadIntegerLine(r_, error_, &value)); }
+  Outcome Title(int which) override {
+    return Item(ReadTextLine(r_, error_, which == 1 ? plot_.title1 : plot_.title2));
+  }
+  Outcome Icon(int) override {
     ShortText icon;
-    return ReadTextLine(r_, error_, icon);
+    return Item(ReadTextLine(r_, error_, icon));
   }
   // Four reals whose meaning the picture does not use; they must be numbers.
-  bool Value(int) override {
+  Outcome Value(int) override {
     double value = 0;
-    return ReadRealLine(r_, error_, &value);
+    return Item(ReadRealLine(r_, error_, &value));
   }
-  bool Label(int) override { return ReadLabel(r_, error_, plot_, false); }
+  Outcome Label(int) override { return Item(ReadLabel(r_, error_, plot_, false)); }
   // Passed over up to a line beginning with E or e; the end of the text
   // before it is an error.
-  bool SkippedLine(bool& begins_with_e, bool& at_end) override {
+  Outcome SkippedLine(bool& begins_with_e, bool& at_end) override {
     at_end = false;
-    if (!NextLine(r_)) return FailAtEnd(r_, error_);
+    if (!NextLine(r_)) return Item(FailAtEnd(r_, error_));
     begins_with_e = !r_.view.empty() && (r_.view[0] == 'E' || r_.view[0] == 'e');
-    return true;
+    return Outcome::Done();
+  }
+  Outcome Reject(plotfile::HeaderRule rule) override {
+    switch (rule) {
+      case plotfile::HeaderRule::kAtMost16Icons: return Item(Fail(error_, r_.line_number, "more than 16 icon lines"));
+      case plotfile::HeaderRule::kAtMost25Labels: return Item(Fail(error_, r_.line_number, "more than 25 labels"));
+      case plotfile::HeaderRule::kLineCountAtLeast1: break;
+    }
+    return Item(Fail(error_, r_.line_number, "the number of lines is less than 1"));
   }
 
  private:
+  // error holds what went wrong.
+  static Outcome Item(bool read) { return read ? Outcome::Done() : kNotRead; }
+
   LineReader& r_;
   ReadError& error_;
   Plot& plot_;
 };
 
-// The header's faults, each reported at the line just read (the count or
-// the line count). A header holds at most 25 labels; a file that gives
-// more is rejected rather than drawn in part.
 bool ReadHeader(LineReader& r, Plot& plot, ReadError& error) {
   HeaderLines items(r, error, plot);
   plotfile::HeaderShape shape;
-  switch (plotfile::WalkPlotHeader(items, shape)) {
-    case plotfile::HeaderFault::kNone: break;
-    case plotfile::HeaderFault::kItem: return false;
-    case plotfile::HeaderFault::kTooManyIcons: return Fail(error, r.line_number, "more than 16 icon lines");
-    case plotfile::HeaderFault::kTooManyLabels: return Fail(error, r.line_number, "more than 25 labels");
-    case plotfile::HeaderFault::kLineCount:
-      return Fail(error, r.line_number, "the number of lines is less than 1");
-  }
+  if (plotfile::WalkPlotHeader(items, shape).ends()) return false;
   plot.has_titles = shape.has_titles;
   if (shape.point_count < 0) return Fail(error, r.line_number, "the number of points is negative");
   plot.line_count = shape.line_count;
@@ -312,9 +333,10 @@ struct CurveHead {
 };
 
 // While the first curve's head is read, a line that does not fit means the
-// file is not a scatter file; a read error is still a read error.
+// file is not a scatter file; a read error is still a read error, and a
+// stop a stop.
 BodyResult HeadFailed(const LineReader& r, const CurveHead& head) {
-  return head.first && r.io_error == 0 ? BodyResult::kNotScatter : BodyResult::kFailed;
+  return head.first && r.io_error == 0 && !r.stopped ? BodyResult::kNotScatter : BodyResult::kFailed;
 }
 
 // Step 1a: a label block or a style line, its flag line just read.
@@ -389,7 +411,7 @@ BodyResult ReadSecondFlag(LineReader& r, ReadError& error) {
 // points. The end of the text here is no error of its own.
 BodyResult ReadDashPattern(LineReader& r, ReadError& error, CurveHead& head) {
   if (!NextNonBlankLine(r)) {
-    if (r.io_error == 0) return BodyResult::kOk;
+    if (r.io_error == 0 && !r.stopped) return BodyResult::kOk;
     FailAtEnd(r, error);
     return BodyResult::kFailed;
   }
@@ -431,10 +453,10 @@ struct CurveSorter {
   }
 };
 
-BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll poll) {
+BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error) {
   CurveSorter sorter;
   for (std::int64_t k = 1; k <= plot.line_count; ++k) {
-    if (poll != nullptr) poll();
+    if (Stopped(r)) return BodyResult::kFailed;
     CurveHead head;
     head.first = k == 1;
     head.has_count = head.first;
@@ -462,11 +484,11 @@ BodyResult ReadScatterBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll
   return BodyResult::kOk;
 }
 
-BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll poll) {
+BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error) {
   // Curves of no values: nothing to read and nothing to draw.
   if (plot.point_count <= 0) return BodyResult::kOk;
   for (std::int32_t c = 0; c < plot.line_count; ++c) {
-    if (poll != nullptr) poll();
+    if (Stopped(r)) return BodyResult::kFailed;
     Curve curve;
     curve.first = plot.points.size;
     curve.count = static_cast<std::size_t>(plot.point_count);
@@ -491,11 +513,7 @@ BodyResult ReadPlainBody(LineReader& r, Plot& plot, ReadError& error, ReadPoll p
       ShortText line(r.view);
       const plotfile::ExtractResult number = plotfile::TryExtractNumber(line);
       if (number.outcome.ends()) {
-        Fail(error, r.line_number, "number out of range");
-        return BodyResult::kFailed;
-      }
-      if (number.position != 0) {
-        Fail(error, r.line_number, "expected a number");
+        Fail(error, r.line_number, plotfile::HoldsNoNumber(number) ? "expected a number" : "number out of range");
         return BodyResult::kFailed;
       }
       const double value = number.value;
@@ -522,9 +540,14 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
   runtime::AssignFile(r.file, name);
   runtime::SetTextBuffer(r.file, r.buffer.data, kReadBufferSize);
   // A FIFO is opened once a writer has given it data (or come and gone):
-  // the wait polls, so the break key can end it.
+  // the wait asks poll, so the break key can end it.
   platform::FifoHolds held;
-  if (int code = platform::WaitForFifoWriter(r.file.name, &held, r.poll); code != 0) {
+  const int waited = platform::WaitForFifoWriter(r.file.name, &held, r.poll);
+  if (waited == platform::kCutByStop) {
+    r.stopped = true;
+    return false;
+  }
+  if (int code = waited; code != 0) {
     error.line = 0;
     std::snprintf(error.message, sizeof error.message, "cannot open: %s",
                   DosErrorText(static_cast<std::uint16_t>(code)));
@@ -546,18 +569,18 @@ void CloseInput(LineReader& r) {
   runtime::FetchIoError();
 }
 
-bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll, ReadOpened opened) {
+Outcome ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, StopPoll poll, ReadOpened opened) {
   plot.Clear();
   LineReader r;
   r.poll = poll;
-  if (!OpenInput(r, name, error)) return false;
+  if (!OpenInput(r, name, error)) return r.stopped ? Outcome::Break() : kNotRead;
   if (opened != nullptr) opened(r.file.handle);
   // First as a scatter file; when the first curve's head says otherwise,
   // again from the start as a plain plot file, the lines read so far taken
   // from the record.
   r.recording = true;
   BodyResult result = BodyResult::kFailed;
-  if (ReadHeader(r, plot, error)) result = ReadScatterBody(r, plot, error, poll);
+  if (ReadHeader(r, plot, error)) result = ReadScatterBody(r, plot, error);
   plot.scatter = true;
   if (result == BodyResult::kNotScatter) {
     plot.Clear();
@@ -567,11 +590,12 @@ bool ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll
       Fail(error, r.line_number, "out of memory");
     } else {
       Rewind(r);
-      if (ReadHeader(r, plot, error)) result = ReadPlainBody(r, plot, error, poll);
+      if (ReadHeader(r, plot, error)) result = ReadPlainBody(r, plot, error);
     }
   }
   CloseInput(r);
-  return result == BodyResult::kOk;
+  if (r.stopped) return Outcome::Break();
+  return result == BodyResult::kOk ? Outcome::Done() : kNotRead;
 }
 
 }  // namespace
@@ -591,7 +615,7 @@ const char* DosErrorText(std::uint16_t code) {
   }
 }
 
-bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll, ReadOpened opened) {
+Outcome ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, StopPoll poll, ReadOpened opened) {
   error = ReadError{};
   return ReadWholeFile(name, plot, error, poll, opened);
 }

@@ -51,6 +51,7 @@
 #include <string_view>
 
 #include "plotsvg/model.h"
+#include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
 
 namespace plotsvg {
@@ -60,19 +61,24 @@ struct ReadError {
   char message[96] = {};
 };
 
-// Called about every 65536 lines read and once per curve; it may end the
-// program (the break key).
-using ReadPoll = void (*)();
+// Asked about every 65536 lines read and once per curve, by the reader and
+// the writers, and between the looks of a wait for a FIFO's partner: true
+// when the run is to stop (the break key). The call that asked then stops
+// at once, reading or writing nothing more, and returns break
+// (runtime::Outcome::Break(), located by the program's end); nothing here
+// ends the program.
+using StopPoll = bool (*)();
 
 // Called once the file is open, with its OS handle (open until the read
 // ends), before its first line is read.
 using ReadOpened = void (*)(int handle);
 
-// Reads the file into plot (which it clears first). False on any failure,
-// with error filled: "cannot open: no such file", "expected a number",
-// "unexpected end of file", ... . Never ends the program itself.
-bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll,
-                  ReadOpened opened = nullptr);
+// Reads the file into plot (which it clears first). Returns done; break
+// when poll stopped it; or, on any failure, a silent refusal with exit
+// code 1 and error filled for the caller's message: "cannot open: no such
+// file", "expected a number", "unexpected end of file", ... .
+runtime::Outcome ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, StopPoll poll,
+                              ReadOpened opened = nullptr);
 
 // What a DOS error number of the text files means, for the messages:
 // 2 -> "no such file", 5 -> "access denied", 101 -> "disk full", ...

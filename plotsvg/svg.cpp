@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "plotsvg/real.h"
+#include "runtime/outcome.h"
 
 namespace plotsvg {
 namespace {
+
+using runtime::Outcome;
 
 namespace rc = textnum::constant;
 
@@ -184,13 +187,14 @@ struct Writer {
   }
 
   // Each curve with points: a group of its title and its polyline, one line
-  // of the file (the points may run over several).
-  void PutCurves(bool data, ReadPoll poll) {
+  // of the file (the points may run over several). False when poll stopped
+  // the picture before a curve.
+  bool PutCurves(bool data, StopPoll poll) {
     for (std::size_t i = 0; i < plot.curves.size; ++i) {
       const Curve& curve = plot.curves[i];
       // A curve of no points draws nothing and gets no element.
       if ((curve.kind == CurveKind::kData) != data || layout.SpanOf(plot, curve).count == 0) continue;
-      if (poll != nullptr) poll();
+      if (poll != nullptr && poll()) return false;
       sink.Put("<g>");
       PutCurveTitle(i);
       sink.Put("<polyline");
@@ -209,6 +213,7 @@ struct Writer {
       sink.Put("\"/>");
       sink.Put("</g>\n");
     }
+    return true;
   }
 
   void PutLine(std::string_view attributes, Real x1, Real y1, Real x2, Real y2) {
@@ -336,20 +341,23 @@ struct Writer {
   }
 
   // The grid group: a scatter plot's grid curves, or a plain plot's frame.
-  void PutGridGroup(ReadPoll poll) {
+  // The grid and data groups are false when poll stopped the picture.
+  bool PutGridGroup(StopPoll poll) {
     sink.Put("<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n");
     if (plot.scatter) {
-      PutCurves(false, poll);
+      if (!PutCurves(false, poll)) return false;
     } else {
       PutPlainGrid();
     }
     sink.Put("</g>\n");
+    return true;
   }
 
-  void PutDataGroup(ReadPoll poll) {
+  bool PutDataGroup(StopPoll poll) {
     sink.Put("<g class=\"data\" fill=\"none\" stroke-width=\"1.6\" stroke-linejoin=\"round\">\n");
-    PutCurves(true, poll);
+    if (!PutCurves(true, poll)) return false;
     sink.Put("</g>\n");
+    return true;
   }
 
   // The labels group: a scatter plot's labels, or a plain plot's tick values.
@@ -420,44 +428,48 @@ struct Writer {
 };
 
 // The steps: the head, the grid, the data curves, the labels, the legend,
-// the titles (on top of everything), the end.
-void WriteInto(Sink& sink, const Plot& plot, const Layout& layout, std::string_view source_name, ReadPoll poll) {
+// the titles (on top of everything), the end. A stop leaves what the sink
+// still holds unwritten: nothing more reaches the file.
+Outcome WriteInto(Sink& sink, const Plot& plot, const Layout& layout, std::string_view source_name,
+                  StopPoll poll) {
   Trace trace;
   Writer w{plot, layout, sink, trace};
   w.PutHead(source_name);
-  w.PutGridGroup(poll);
-  w.PutDataGroup(poll);
+  if (!w.PutGridGroup(poll) || !w.PutDataGroup(poll)) return Outcome::Break();
   w.PutLabelGroup();
   w.PutLegend();
   w.PutTitles();
   sink.Put("</svg>\n");
   sink.Flush();
+  return Outcome::Done();
 }
+
+constexpr Outcome kOutOfMemory = Outcome::Refused(1, "out of memory");
 
 }  // namespace
 
-void WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_name, runtime::TextFile& out,
-              ReadPoll poll) {
+Outcome WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_name, runtime::TextFile& out,
+                 StopPoll poll) {
   Sink sink;
   sink.file = &out;
-  WriteInto(sink, plot, layout, source_name, poll);
+  return WriteInto(sink, plot, layout, source_name, poll);
 }
 
-bool WriteSvgToMemory(const Plot& plot, const Layout& layout, std::string_view source_name, PodArray<char>& out,
-                      ReadPoll poll) {
+Outcome WriteSvgToMemory(const Plot& plot, const Layout& layout, std::string_view source_name, PodArray<char>& out,
+                         StopPoll poll) {
   out.Clear();
   Sink sink;
   sink.memory = &out;
-  WriteInto(sink, plot, layout, source_name, poll);
-  return !sink.out_of_memory;
+  const Outcome written = WriteInto(sink, plot, layout, source_name, poll);
+  if (written.done() && sink.out_of_memory) return kOutOfMemory;
+  return written;
 }
 
-bool WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,
-              const DrawOptions& options) {
+Outcome WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, StopPoll poll,
+                 const DrawOptions& options) {
   Layout layout;
-  if (!LayOut(plot, options, layout)) return false;
-  WriteSvg(plot, layout, source_name, out, poll);
-  return true;
+  if (!LayOut(plot, options, layout)) return kOutOfMemory;
+  return WriteSvg(plot, layout, source_name, out, poll);
 }
 
 }  // namespace plotsvg

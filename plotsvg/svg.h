@@ -38,18 +38,20 @@ namespace plotsvg {
 
 // Writes the picture of plot, laid out by layout, to out (an open output
 // text file). Write errors stay pending on the text file for the caller to
-// check at its close. poll is called once per curve.
-void WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_name, runtime::TextFile& out,
-              ReadPoll poll);
+// check at its close. poll is asked once per curve: done, or break when it
+// stopped the picture there (the rest is not written).
+runtime::Outcome WriteSvg(const Plot& plot, const Layout& layout, std::string_view source_name,
+                          runtime::TextFile& out, StopPoll poll);
 
 // The same bytes into out (cleared first), for the page that holds the
-// picture; false when memory ran out (out then holds a part).
-bool WriteSvgToMemory(const Plot& plot, const Layout& layout, std::string_view source_name, PodArray<char>& out,
-                      ReadPoll poll);
+// picture: done, break, or a refusal with exit code 1 whose message is what
+// went wrong, "out of memory" (out then holds a part).
+runtime::Outcome WriteSvgToMemory(const Plot& plot, const Layout& layout, std::string_view source_name,
+                                  PodArray<char>& out, StopPoll poll);
 
-// Lays plot out with options and writes it; false (nothing written) when
-// memory ran out for the layout.
-bool WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, ReadPoll poll,
-              const DrawOptions& options = {});
+// Lays plot out with options and writes it: as WriteSvg, or the refusal
+// "out of memory" (nothing written) when memory ran out for the layout.
+runtime::Outcome WriteSvg(const Plot& plot, std::string_view source_name, runtime::TextFile& out, StopPoll poll,
+                          const DrawOptions& options = {});
 
 }  // namespace plotsvg

@@ -122,8 +122,7 @@ Outcome ReadGeneralValue(TextFile& in, ShortText& line, DataProgress progress, d
     if (plotfile::IsMarkerLine(line.view()) && !ReadValueLine(in, line)) return EndOfData(progress);
   }
   const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
-  if (extracted.outcome.ends()) return extracted.outcome;
-  if (extracted.position != 0) return RefuseDataLine(line);
+  if (extracted.outcome.ends()) return plotfile::HoldsNoNumber(extracted) ? RefuseDataLine(line) : extracted.outcome;
   *value = extracted.value;
   return Outcome::Done();
 }

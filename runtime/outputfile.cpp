@@ -42,7 +42,7 @@ int CreateTemp(std::string_view path, std::string_view stem, char* temp_name) {
   return 80;
 }
 
-ReplaceFailure Failed(ReplaceStep step, int dos, int err) { return {step, dos, err}; }
+ReplaceResult Failed(ReplaceStep step, int dos, int err) { return {Outcome::RuntimeError(dos), step, err}; }
 
 // From here on the temporary file is not one that a stop removes.
 void Release(ReplacedOutput& output) {
@@ -52,7 +52,7 @@ void Release(ReplacedOutput& output) {
 
 }  // namespace
 
-ReplaceFailure PrepareReplacement(ReplacedOutput& output, const char* name, std::string_view fallback_stem) {
+ReplaceResult PrepareReplacement(ReplacedOutput& output, const char* name, std::string_view fallback_stem) {
   std::snprintf(output.name, sizeof output.name, "%s", name);
   output.temp_name[0] = '\0';
   output.in_temp = false;
@@ -74,7 +74,7 @@ const char* WriteName(const ReplacedOutput& output) {
   return output.temp_name[0] != '\0' ? output.temp_name : output.name;
 }
 
-ReplaceFailure FinishReplacement(ReplacedOutput& output) {
+ReplaceResult FinishReplacement(ReplacedOutput& output) {
   if (!output.in_temp) return {};
   if (output.target.kind == platform::OutputKind::kShared) {
     // The write in place is never cut short by a fatal signal (every name
@@ -104,9 +104,9 @@ void AbandonReplacement(ReplacedOutput& output) {
 }
 
 void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view fallback_stem) {
-  const ReplaceFailure failure = PrepareReplacement(output, file.name, fallback_stem);
-  if (failure.failed()) {
-    pending_io_error = static_cast<std::uint16_t>(failure.dos);
+  const ReplaceResult prepared = PrepareReplacement(output, file.name, fallback_stem);
+  if (prepared.outcome.ends()) {
+    pending_io_error = static_cast<std::uint16_t>(prepared.outcome.code);
     return;
   }
   if (output.in_temp) AssignFile(file, output.temp_name);
@@ -116,8 +116,8 @@ void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view f
 void CloseAndReplace(TextFile& file, ReplacedOutput& output) {
   CloseFile(file);
   if (pending_io_error != 0) return;
-  const ReplaceFailure failure = FinishReplacement(output);
-  if (failure.failed()) pending_io_error = static_cast<std::uint16_t>(failure.dos);
+  const ReplaceResult finished = FinishReplacement(output);
+  if (finished.outcome.ends()) pending_io_error = static_cast<std::uint16_t>(finished.outcome.code);
 }
 
 }  // namespace runtime

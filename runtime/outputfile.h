@@ -29,25 +29,31 @@
 #include <string_view>
 
 #include "platform/outfile.h"
+#include "runtime/outcome.h"
 #include "runtime/textfile.h"
 
 namespace runtime {
 
-// The step that failed, and how: every failure has its DOS error number;
-// err is the errno where the step had one (0 otherwise).
+// The steps of a replacement that can fail.
 enum class ReplaceStep : std::uint8_t {
   kNone,
   kInspect,       // finding what the name leads to (err: ELOOP, ENAMETOOLONG, ...)
-  kCreate,        // creating the temporary file (dos; err ENAMETOOLONG when no name fits)
-  kWriteInPlace,  // writing a hard-linked file in place (dos)
-  kReplace,       // giving the owner and mode, or the rename (err)
+  kCreate,        // creating the temporary file (err ENAMETOOLONG when no name fits)
+  kWriteInPlace,  // writing a hard-linked file in place (no errno)
+  kReplace,       // giving the owner and mode, or the rename
 };
 
-struct ReplaceFailure {
+// How a replacement call ended: its outcome is done, or the run-time error
+// of the failure's DOS error number (not located: a program that takes it
+// as the pending I/O error has it located at its next check). A caller
+// that words the failure itself finds the step that failed and, where the
+// step had one, its errno beside it (0 otherwise).
+//   a folder in the name's place, at the rename  -> RuntimeError(5), kReplace, EISDIR
+//   a name in a missing folder, at the creation  -> RuntimeError(3), kCreate, 0
+struct ReplaceResult {
+  Outcome outcome;
   ReplaceStep step = ReplaceStep::kNone;
-  int dos = 0;
   int err = 0;
-  bool failed() const { return step != ReplaceStep::kNone; }
 };
 
 inline constexpr std::size_t kMaxTempName = 255;
@@ -62,7 +68,7 @@ struct ReplacedOutput {
 // Finds what name leads to and, unless it is a device, FIFO or socket,
 // creates the temporary file (fallback_stem names it when ".NAME" would be
 // too long: "plotsvg", "numfix"). A longer name than 255 characters is cut.
-ReplaceFailure PrepareReplacement(ReplacedOutput& output, const char* name, std::string_view fallback_stem);
+ReplaceResult PrepareReplacement(ReplacedOutput& output, const char* name, std::string_view fallback_stem);
 
 // The name to open for writing: the temporary file, or the name itself.
 const char* WriteName(const ReplacedOutput& output);
@@ -72,7 +78,7 @@ const char* WriteName(const ReplacedOutput& output);
 // On success nothing of the temporary file is left and no stop removes
 // anything any more; on failure the temporary file stays until
 // AbandonReplacement or the end of the program removes it.
-ReplaceFailure FinishReplacement(ReplacedOutput& output);
+ReplaceResult FinishReplacement(ReplacedOutput& output);
 
 // Removes the temporary file (when there is one); the old file stays.
 void AbandonReplacement(ReplacedOutput& output);

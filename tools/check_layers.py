@@ -19,8 +19,10 @@ there is any, else prints nothing and exits with 0. A fault is
   - a call that ends the process in a library outside the files of
     ENDING_HOMES (the libraries return outcomes; the programs end), or in
     a program outside its main.cpp (its steps return outcomes; main ends
-    the run in one place), or a call of platform::ExitProcess outside
-    platform/ and the one end of runtime/termination.cpp.
+    the run in one place), or a second one in a program's main.cpp (a
+    poll or a step there that ends from inside the calls it is given to),
+    or a call of platform::ExitProcess outside platform/ and the one end
+    of runtime/termination.cpp.
 
 The layers, bottom up (an arrow: "may include the headers of"):
     platform                      the Linux stand-ins, machine code
@@ -195,10 +197,18 @@ def check_file(root, rel):
     else:
         ends_allowed = True
     exit_allowed = folder in ("platform", "tests") or rel in EXIT_HOMES
+    ends_in_main = 0
     with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
             code = line.split("//", 1)[0]
             ending = None if ends_allowed else ENDING_CALL.search(code)
+            if folder in PROGRAMS and ends_allowed:
+                main_end = ENDING_CALL.search(code)
+                if main_end and main_end.group(1) != "ExitProcess":
+                    ends_in_main += 1
+                    if ends_in_main > 1:
+                        faults.append(f"{rel}:{number}: {main_end.group(1)}: a program ends in one place; "
+                                      "a second end in main.cpp")
             if ending and folder in PROGRAMS and ending.group(1) != "ExitProcess":
                 faults.append(f"{rel}:{number}: {ending.group(1)}: a program's step ends the process; "
                               "return an outcome to main")

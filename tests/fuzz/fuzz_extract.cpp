@@ -32,13 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const plotfile::ExtractResult result = plotfile::TryExtractNumber(line);
   const bool beyond_doubles = expected.error == 0 && std::fabs(expected.value) > 0x1.fffffffffffffp1023L;
-  if (result.outcome.ends()) {
-    // Only a value beyond the double range fails.
+  if (result.outcome.kind == runtime::Outcome::Kind::kRuntimeError) {
+    // Only a value beyond the double range is a run-time error.
     if (result.outcome.code != 205 || !beyond_doubles) std::abort();
     if (line.view() != expected.rest.view()) std::abort();
     return 0;
   }
-  const std::int16_t error = result.position;
+  // Done or refused, and refused exactly when there is a position.
+  if (result.outcome.ends() != plotfile::HoldsNoNumber(result)) std::abort();
+  const std::int16_t error = result.refused_at;
+  if ((error != 0) != result.outcome.ends()) std::abort();
   const double value = result.value;
 
   std::string_view before = original.view();

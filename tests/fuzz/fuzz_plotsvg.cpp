@@ -37,7 +37,7 @@ char g_write_buffer[1 << 16];
 
 void OnTermination(int) { Fail("the reading or drawing ended the program"); }
 
-void NoPoll() {}
+bool NoPoll() { return false; }
 
 std::size_t Count(std::string_view text, std::string_view what) {
   std::size_t n = 0;
@@ -92,7 +92,7 @@ std::string Draw() {
   runtime::SetTextBuffer(g_file_out, g_write_buffer, sizeof g_write_buffer);
   runtime::OpenForWriting(g_file_out);
   if (runtime::pending_io_error != 0) Fail("cannot create the output");
-  plotsvg::WriteSvg(g_plot, g_in, g_file_out, NoPoll);
+  if (!plotsvg::WriteSvg(g_plot, g_in, g_file_out, NoPoll).done()) Fail("no layout");
   runtime::CloseFile(g_file_out);
   if (runtime::pending_io_error != 0) Fail("I/O error writing the picture");
   return fuzzsupport::ReadWhole(g_out);
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!fuzzsupport::WriteWhole(g_in, data, size)) Fail("cannot write the input");
   plotsvg::ReadError error;
-  if (!plotsvg::ReadPlotFile(g_in, g_plot, error, NoPoll)) {
+  if (!plotsvg::ReadPlotFile(g_in, g_plot, error, NoPoll).done()) {
     if (error.message[0] == '\0' || error.line < 0) Fail("a refusal without its reason");
     return 0;
   }
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckPointLists(svg);
 
   plotsvg::ReadError again_error;
-  if (!plotsvg::ReadPlotFile(g_in, g_plot, again_error, NoPoll)) Fail("read once, refused the second time");
+  if (!plotsvg::ReadPlotFile(g_in, g_plot, again_error, NoPoll).done()) Fail("read once, refused the second time");
   if (Draw() != svg) Fail("the same file drew another picture");
   return 0;
 }

@@ -104,6 +104,9 @@ CASES = [
     ("plotsvg/reader.cpp", "  runtime::EndUnlessDone(outcome);\n",
      "plotsvg/reader.cpp:1: EndUnlessDone: a program's step ends", "the end called outside main.cpp"),
     ("rondelay/main.cpp", "  runtime::EndRun(rondelay::RunConverter());\n", None, "the program's one end"),
+    ("plotsvg/main.cpp", "void Poll() { runtime::EndUnlessDone(runtime::TakeBreakKey()); }\n"
+     "  runtime::EndRun(DrawPicture(argc, argv));\n",
+     "plotsvg/main.cpp:2: EndRun: a program ends in one place", "a poll in main.cpp that ends inside the calls"),
     ("numfix/linerun_avx512.cpp", '#include "numfix/linerun_vectors32.inc"\n__m512i w = _mm512_loadu_si512(p);\n',
      None, "the AVX-512 kernel, its intrinsics through another kernel's file"),
     ("numfix/main.cpp", '#include "numfix/linerun_vectors32.inc"\n// a comment\n__m256i w = _mm256_loadu_si256(p);\n'

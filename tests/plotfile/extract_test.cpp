@@ -26,11 +26,20 @@ struct Case {
   const char* why;
 };
 
-// The number of a line that stays within the double range: no outcome ends.
+// The number of a line that stays within the double range: done, or a
+// silent refusal with exit code 1 that carries the conversion's position
+// (0 exactly when done).
 double ExtractNumber(textnum::ShortText& line, std::int16_t& error) {
   const ExtractResult result = TryExtractNumber(line);
-  EXPECT_TRUE(result.outcome.done()) << "run-time error " << result.outcome.code;
-  error = result.position;
+  EXPECT_NE(result.outcome.kind, runtime::Outcome::Kind::kRuntimeError) << "run-time error " << result.outcome.code;
+  if (HoldsNoNumber(result)) {
+    EXPECT_EQ(result.outcome.code, 1);
+    EXPECT_TRUE(result.outcome.message.empty());
+    EXPECT_NE(result.refused_at, 0);
+  } else {
+    EXPECT_EQ(result.refused_at, 0);
+  }
+  error = result.refused_at;
   return result.value;
 }
 

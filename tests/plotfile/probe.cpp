@@ -111,9 +111,9 @@ int WriteIcons(int count, const char* out_name) {
 int Extract(const char* line_text) {
   textnum::ShortText line(line_text);
   const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
-  runtime::EndUnlessDone(extracted.outcome);
+  if (!plotfile::HoldsNoNumber(extracted)) runtime::EndUnlessDone(extracted.outcome);
   const double value = extracted.value;
-  const std::int16_t error = extracted.position;
+  const std::int16_t error = extracted.refused_at;
   runtime::WriteReal(runtime::ConsoleOutput(), textnum::FromDouble(value).value);
   Say(" ");
   runtime::WriteInteger(runtime::ConsoleOutput(), error);

@@ -59,12 +59,13 @@ TEST(TryExtractNumber, TheNumberTextAndItsResult) {
     long double expected = 0;
     const std::uint16_t position = x87::TextToReal(c.number, &expected);
     const ExtractResult got = TryExtractNumber(line);
-    EXPECT_EQ(got.position, static_cast<std::int16_t>(position)) << "[" << c.line << "]";
+    EXPECT_EQ(got.refused_at, static_cast<std::int16_t>(position)) << "[" << c.line << "]";
+    EXPECT_EQ(HoldsNoNumber(got), position != 0) << "[" << c.line << "]";
     if (position == 0 && std::fabs(expected) > 1.8e308L) {
       EXPECT_EQ(got.outcome.kind, runtime::Outcome::Kind::kRuntimeError) << "[" << c.line << "]";
       EXPECT_EQ(got.outcome.code, 205) << "[" << c.line << "]";
     } else {
-      EXPECT_FALSE(got.outcome.ends()) << "[" << c.line << "]";
+      EXPECT_EQ(got.outcome.ends(), position != 0) << "[" << c.line << "]";
       if (position == 0) {
         EXPECT_EQ(got.value, static_cast<double>(expected)) << "[" << c.line << "]";
       }
@@ -92,7 +93,7 @@ TEST(TryExtractNumber, TheDoubleRangeEdge) {
     textnum::ShortText line(c.line);
     const ExtractResult got = TryExtractNumber(line);
     EXPECT_EQ(got.outcome.code, c.failure) << c.why;
-    EXPECT_EQ(got.position, 0) << c.why;
+    EXPECT_EQ(got.refused_at, 0) << c.why;
     EXPECT_EQ(line.view(), c.rest) << c.why;
   }
 }

@@ -405,6 +405,76 @@ TEST(Signals, TheBreakKeyEndsAnEndlessInputWithoutAnOutputFile) {
   EXPECT_EQ(folder.Read("out.svg"), "earlier picture");
 }
 
+// The break key while the SVG picture streams out (standard output, written
+// straight into): the writer stops at the next curve, so nothing more is
+// written after it (no closing tag, most curves missing), and the run ends
+// once with ^C and 255.
+TEST(Signals, TheBreakKeyDuringALongSvgWriteStopsTheWriting) {
+  TempFolder folder;
+  std::string text = "2000\r\n300\r\n";
+  for (int c = 0; c < 2000; ++c) {
+    for (int i = 0; i < 300; ++i) text += std::to_string((c * 7 + i * 13) % 997) + "\r\n";
+  }
+  folder.Write("many.dat", text);
+  testsupport::ChildRequest request;
+  request.argv = {PLOTSVG_PATH, "--exact", "many.dat", "-"};
+  request.folder = folder.path.string();
+  bool sent = false;
+  request.watch = [&sent](const std::string& output, int pid) {
+    if (!sent && output.find("<g class=\"data\"") != std::string::npos) sent = testsupport::SendSignal(pid, SIGINT);
+  };
+  const RunResult r = testsupport::RunChild(request);
+  ASSERT_TRUE(sent) << "the data curves never began: " << r.errors;
+  EXPECT_EQ(r.exit_code, 255) << r.errors;
+  EXPECT_EQ(r.errors, "^C\n");
+  EXPECT_EQ(r.output.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(r.output.find("</svg>"), std::string::npos) << "the picture went on to its end";
+  std::size_t groups = 0;
+  for (std::size_t at = r.output.find("<g><title>"); at != std::string::npos; at = r.output.find("<g><title>", at + 1)) {
+    ++groups;
+  }
+  EXPECT_LT(groups, 1000u) << "the curves after the break key were written";
+}
+
+// The break key while the PNG picture is painted (in memory, after the read
+// and before any output file exists): the painting stops, OUTFILE is left
+// as it was and no temporary file is made.
+TEST(Signals, TheBreakKeyDuringThePngPaintingLeavesNoFile) {
+  const std::string large = LargePlotFile();
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    TempFolder folder;
+    folder.Write("large.dat", large);
+    folder.Write("out.png", "earlier picture");
+    StartedRun run = StartTool(folder, PLOTSVG_PATH, {"--exact", "large.dat", "out.png"});
+    // Painting: the input has been open and is closed again, and no
+    // temporary file exists yet.
+    const std::string fds = "/proc/" + std::to_string(run.pid()) + "/fd";
+    bool was_open = false;
+    caught = SignalOnceSeen(
+        run, SIGINT,
+        [&] {
+          bool open_now = false;
+          std::error_code error;
+          for (const auto& entry : fs::directory_iterator(fds, error)) {
+            std::error_code link_error;
+            const fs::path target = fs::read_symlink(entry.path(), link_error);
+            if (!link_error && target.filename() == "large.dat") open_now = true;
+          }
+          if (open_now) was_open = true;
+          return was_open && !open_now && TempFiles(folder).empty();
+        },
+        std::chrono::microseconds(300));
+    RunResult r = FinishTool(run);
+    if (!caught) continue;
+    EXPECT_EQ(r.exit_code, 255) << r.errors;
+    EXPECT_EQ(r.output, "^C\n");
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"large.dat", "out.png"}));
+    EXPECT_EQ(folder.Read("out.png"), "earlier picture");
+  }
+  EXPECT_TRUE(caught) << "no run was seen while it painted";
+}
+
 // The break key during the write in place: the write is completed (every
 // name shows the whole picture, never a part), then the run ends with ^C.
 TEST(Signals, TheBreakKeyDuringTheWriteInPlaceEndsAfterIt) {

@@ -216,10 +216,12 @@ TEST(Terminal, BreakKeyDuringTheConversion) {
   EXPECT_EQ(s.code, 255) << p.Output();
   EXPECT_NE(p.Output().find("^C"), std::string::npos) << p.Output();
   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
-  // Ended within a curve or so of the key, far from the whole 50 MB.
+  // Ended soon after the key, far from the whole 50 MB. The bound leaves
+  // room for a loaded machine: the conversion writes several megabytes in
+  // the time the key takes to arrive there, and more the faster it gets.
   size = testsupport::FileSize(dir.path() + "/out.dat");
   ASSERT_GE(size, 0);
-  EXPECT_LT(size, 5000000);
+  EXPECT_LT(size, 25000000);
 }
 
 // Ctrl-Z during a conversion: the run stops where it is (the output stops

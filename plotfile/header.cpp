@@ -34,8 +34,10 @@ constexpr std::string_view kLineCountMessage =
 constexpr std::string_view kWrittenIconsMessage =
     "\nThe data file record specifies more than the allowed 16 icon specifiers.";
 
-// The I/O error an item left pending, taken back as a run-time error.
+// The I/O error an item left pending, taken back as a run-time error; a
+// stop the text files met (the break key at a refill) comes back as itself.
 Outcome TakeIoError() {
+  if (const Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
   const std::uint16_t error = runtime::FetchIoError();
   return error != 0 ? Outcome::RuntimeError(error) : Outcome{};
 }

@@ -124,7 +124,7 @@ struct Run {
 // too.
 void PollBreak() {
   runtime::TickProgress();
-  if (platform::BreakPending()) runtime::EndUnlessDone(runtime::TakeBreakKey());
+  runtime::EndUnlessDone(runtime::TakeStop());
 }
 
 void WriteConsole(std::string_view text) {
@@ -215,6 +215,9 @@ Outcome ReadInput(Run& run) {
   // The line measures the read: the input's handle is closed now (and its
   // number may come back for the output file), so it ends here.
   runtime::EndProgress();
+  // The break key seen by a refill (a FIFO waiting for data) ends the read
+  // as its text's end: the stop is the outcome, not what the read made of it.
+  if (const Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
   if (!read) return Fail(run.input_name, error.line, error.message);
   return Outcome::Done();
 }
@@ -265,6 +268,9 @@ Outcome WritePicture(Run& run, const char* name) {
     return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(code));
   }
   PutPicture(run);
+  // The break key seen by a write (a FIFO's reader slow to take a block):
+  // nothing more was written, and nothing replaces the old file.
+  if (const Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
   // Every write error stays pending until here; the close writes out the
   // last block.
   std::uint16_t code = runtime::FetchIoError();

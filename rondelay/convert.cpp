@@ -272,7 +272,7 @@ Outcome ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
     // the screen, and the break key must not wait for its end.
-    if (const Outcome key = runtime::TakeBreakKey(); key.ends()) return key;
+    if (const Outcome key = runtime::TakeStop(); key.ends()) return key;
     if (const Outcome menu = conkit::CheckUserInterrupt(); menu.ends()) return menu;
 
     plotfile::WriteDataCurveHead(out, k, header_point_count);

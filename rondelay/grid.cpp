@@ -89,7 +89,7 @@ Outcome WriteCircles(TextFile& out, const RunSettings& settings) {
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
     // Thousands of circles take a while: the break key is read between them.
-    if (const Outcome key = runtime::TakeBreakKey(); key.ends()) return key;
+    if (const Outcome key = runtime::TakeStop(); key.ends()) return key;
     plotfile::WriteLabelFlag(out);
     runtime::WriteReal(out, label_x.value());
     runtime::WriteLineEnd(out);

@@ -122,6 +122,8 @@ Outcome ConfirmOverwrite(const ShortText& outfile) {
   runtime::WriteText(Console(), " already exists.  Overwrite? (y or n): ");
   for (;;) {
     char answer = runtime::ReadChar(runtime::ConsoleInput());
+    // The break key or the end of the input at the question ends the run.
+    if (const Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
     runtime::SkipLine(runtime::ConsoleInput());
     if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - 'a' + 'A');
     if (answer == 'Y') return Outcome::Done();

@@ -115,7 +115,7 @@ void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view f
 
 void CloseAndReplace(TextFile& file, ReplacedOutput& output) {
   CloseFile(file);
-  if (pending_io_error != 0) return;
+  if (IoHeld()) return;  // an error, or a stop: the old file stays
   const ReplaceFailure failure = FinishReplacement(output);
   if (failure.failed()) pending_io_error = static_cast<std::uint16_t>(failure.dos);
 }

@@ -1,9 +1,9 @@
 // Text files over the platform's file services, with one pending I/O error
-// for the whole program.
+// and one pending stop for the whole program.
 //
 // Reading works on the buffer with FindLineStop and plain loops; the buffer
-// is refilled only when it is used up, and every refill acts on the break
-// key first. Writing appends with memcpy; a buffer that becomes full is
+// is refilled only when it is used up, and every refill looks at the break
+// key first: once seen, it is the pending stop and the refill gives no data. Writing appends with memcpy; a buffer that becomes full is
 // handed to the OS at once, the rest of a disk file's buffer only on close,
 // a device's at the end of every write call. The console files never touch
 // their buffer on output: every write call goes straight to the screen,
@@ -30,6 +30,7 @@
 namespace runtime {
 
 std::uint16_t pending_io_error = 0;
+Outcome pending_stop;
 
 namespace {
 
@@ -66,47 +67,45 @@ ConsoleFiles& Consoles() {
 // (a prompt is waiting for its answer).
 bool g_console_line_open = false;
 
-// Everything shown on the console passes here; the break key is acted on
-// before any output.
+// The first stop met is the run's; later ones change nothing.
+void HoldStop(const Outcome& stop) {
+  if (pending_stop.done()) pending_stop = stop;
+}
+
+// True when a stop is pending, the break key seen here included (it becomes
+// the pending stop, located here).
+bool Stopped() {
+  if (pending_stop.ends()) return true;
+  if (!platform::BreakPending()) return false;
+  HoldStop(TakeBreakKey());
+  return true;
+}
+
+// Everything shown on the console passes here; the break key is looked at
+// before any output, and once a stop is pending nothing is shown.
 void ConsoleOut(const char* data, std::size_t size) {
-  CheckBreakKey();
-  if (size == 0) return;
+  if (Stopped() || size == 0) return;
   platform::ConsoleWrite(data, size);
   g_console_line_open = data[size - 1] != kLF;
 }
 
-
-// Our decision for a console whose input has ended (a pipe or file that runs
-// dry, /dev/null): a read that needs a typed line can never be satisfied, so
-// the program says so on a line of its own and ends with exit code 1 instead
-// of looping or waiting.
-[[noreturn]] void HaltAtEndOfConsoleInput() { EndRun(EndOfConsoleInput()); }
-
-// The catches of console stops alive (ConsoleStopCatch), and the stop one of
-// them met and has not taken yet (done: none).
-int g_stop_catches = 0;
-Outcome g_console_stop;
-
 // One typed line into the console's 128-byte buffer (the previous line stays
 // there until the new one overwrites it, for the recall keys). False when a
-// caught stop gives no line.
+// stop gives no line: the break key, or the console input that has ended.
+// Our decision for a console whose input has ended (a pipe or file that
+// runs dry, /dev/null): a read that needs a typed line can never be
+// satisfied, so the run ends with the end-of-input refusal instead of
+// looping or waiting.
 bool FillConsole(TextFile& file) {
-  if (g_console_stop.ends()) return false;  // the stop is not taken yet
   file.buffer = file.own_buffer;
   file.buffer_size = kDefaultBufferSize;
   file.capacity = kDefaultBufferSize;
   for (;;) {
-    if (g_stop_catches == 0) {
-      CheckBreakKey();
-    } else if (const Outcome stop = TakeBreakKey(); stop.ends()) {
-      g_console_stop = stop;
-      return false;
-    }
+    if (Stopped()) return false;
     int n = platform::ReadConsoleLine(file.own_buffer);
-    if (n == platform::kBreak) continue;  // the break key, acted on above
+    if (n == platform::kBreak) continue;  // the break key, taken above
     if (n <= 0) {
-      if (g_stop_catches == 0) HaltAtEndOfConsoleInput();
-      g_console_stop = EndOfConsoleInput();
+      HoldStop(EndOfConsoleInput());
       return false;
     }
     if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
@@ -124,14 +123,14 @@ bool Fill(TextFile& file) {
   if (file.position < file.end) return true;
   if (file.is_console) return FillConsole(file);
   // Each buffer of a file is a step of a read that may never end (a line
-  // or a run of blanks from /dev/zero): the break key is acted on here.
-  CheckBreakKey();
+  // or a run of blanks from /dev/zero): the break key is looked at here.
+  if (Stopped()) return false;
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
-  if (error == platform::kCutByStop) CheckBreakKey();  // a FIFO waiting for data
+  if (error == platform::kCutByStop && Stopped()) return false;  // a FIFO waiting for data
   if (error != 0) {
     SetError(error);
     file.end_of_data = true;
@@ -148,7 +147,7 @@ bool Fill(TextFile& file) {
 // The input check of every reading operation: nothing happens while an error
 // is pending, and a file not open for reading makes 104 pending.
 bool InputReady(TextFile& file) {
-  if (pending_io_error != 0) return false;
+  if (IoHeld()) return false;
   if (file.mode != FileMode::kInput) {
     SetError(104);
     return false;
@@ -157,7 +156,7 @@ bool InputReady(TextFile& file) {
 }
 
 bool OutputReady(TextFile& file) {
-  if (pending_io_error != 0) return false;
+  if (IoHeld()) return false;
   if (file.mode != FileMode::kOutput) {
     SetError(105);
     return false;
@@ -179,8 +178,8 @@ bool OutputReady(TextFile& file) {
 // a block of a file in large blocks both in the buffer and written, and a
 // pipe's or FIFO's reader gets the whole block (waiting a bounded time for
 // it once a stop is pending). A write that the stop cut short is no error
-// of the file but the last write all the same; the break key then ends the
-// program at once, a fatal signal at the release.
+// of the file but the last write all the same; the break key then becomes
+// the pending stop, a fatal signal ends the program at the release.
 bool FlushBuffer(TextFile& file) {
   if (file.write_error != 0) {
     if (file.position == 0) return true;  // nothing came after it
@@ -195,7 +194,7 @@ bool FlushBuffer(TextFile& file) {
   file.position = 0;
   if (error != 0) file.write_error = static_cast<std::uint16_t>(error);
   platform::ReleaseFatalSignals();
-  if (error == platform::kCutByStop) CheckBreakKey();
+  if (error == platform::kCutByStop && Stopped()) return false;
   if (error != 0) {
     SetError(error);
     NoteFailedWrite(error);
@@ -294,21 +293,22 @@ Outcome EndOfConsoleInput() {
   return Outcome::Refused(1, g_console_line_open ? kMessage : kMessage.substr(1));
 }
 
-ConsoleStopCatch::ConsoleStopCatch() { ++g_stop_catches; }
-
-ConsoleStopCatch::~ConsoleStopCatch() {
-  if (--g_stop_catches == 0 && g_console_stop.ends()) EndRun(Taken());
+// A break taken here is located at the poll that asked.
+__attribute__((noinline)) Outcome TakeStop() {
+  if (pending_stop.done()) {
+    if (Outcome key = TakeBreakKey(); key.ends()) {
+      key.address = RUNTIME_CALLER_ADDRESS();
+      HoldStop(key);
+    }
+  }
+  return pending_stop;
 }
 
-Outcome ConsoleStopCatch::Taken() {
-  const Outcome stop = g_console_stop;
-  g_console_stop = Outcome::Done();
-  return stop;
-}
-
+// Straight to the console, past the pending error and stop.
 void ShowOnConsole(std::string_view text) {
-  ConsoleOut(text.data(), text.size());
-  ConsoleOut("\n", 1);
+  if (!text.empty()) platform::ConsoleWrite(text.data(), text.size());
+  platform::ConsoleWrite("\n", 1);
+  g_console_line_open = false;
 }
 
 TextFile& ConsoleInput() { return Consoles().input; }
@@ -350,6 +350,7 @@ namespace {
 // Opens file in mode through the platform's opener (an open file is closed
 // first) and chooses its transfer mode.
 void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool*)) {
+  if (Stopped()) return;
   if (file.mode != FileMode::kClosed) CloseFile(file);
   file.position = 0;
   file.end = 0;
@@ -362,7 +363,7 @@ void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool
   int handle = -1;
   bool is_device = false;
   int error = open(file.name, &handle, &is_device);
-  if (error == platform::kCutByStop) CheckBreakKey();  // a FIFO waiting for its partner
+  if (error == platform::kCutByStop && Stopped()) return;  // a FIFO waiting for its partner
   if (error != 0) {
     SetError(error);
     return;
@@ -381,9 +382,11 @@ void OpenForWriting(TextFile& file) { OpenFile(file, FileMode::kOutput, platform
 
 // Closing a file that is not open does nothing (and sets no error), so a
 // program may close both of its files at the end even after a failed open,
-// whose error number then stays the one reported.
+// whose error number then stays the one reported. After a stop the file
+// stays as the stop left it: its buffer is not written out (the end writes
+// the complete blocks of a file in large blocks, as at every stop).
 void CloseFile(TextFile& file) {
-  if (file.mode == FileMode::kClosed) return;
+  if (file.mode == FileMode::kClosed || pending_stop.ends()) return;
   if (file.mode == FileMode::kOutput && file.transfer == Transfer::kLargeBlocks) {
     // The rest goes out and the file leaves the watch with the signals
     // held: a signal then finds it either watched and whole or done.
@@ -450,7 +453,7 @@ void WriteLine(TextFile& file, std::string_view text) {
   // not a device) goes in with its CR LF at once: the same bytes and the
   // same state as the text and the line end written one after the other,
   // neither of which would fill the buffer or flush it.
-  if (pending_io_error == 0 && file.mode == FileMode::kOutput && file.write_error == 0 &&
+  if (!IoHeld() && file.mode == FileMode::kOutput && file.write_error == 0 &&
       !file.is_console && !file.is_device && text.size() + 2 < file.capacity - file.position) {
     char* p = file.buffer + file.position;
     if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no pointer
@@ -546,8 +549,10 @@ void SkipLine(TextFile& file) {
 namespace {
 
 // The error a read left pending, taken back as its run-time error located
-// at where (done when none was pending).
+// at where (done when none was pending); a pending stop comes back as
+// itself and stays.
 Outcome TakeReadError(std::uintptr_t where) {
+  if (pending_stop.ends()) return pending_stop;
   const std::uint16_t error = FetchIoError();
   return error != 0 ? Outcome::RuntimeError(error, where) : Outcome::Done();
 }
@@ -592,6 +597,7 @@ std::uint16_t FetchIoError() {
 }
 
 __attribute__((noinline)) Outcome IoErrorOutcome() {
+  if (pending_stop.ends()) return pending_stop;
   if (pending_io_error == 0) return Outcome::Done();
   return Outcome::RuntimeError(pending_io_error, RUNTIME_CALLER_ADDRESS());
 }

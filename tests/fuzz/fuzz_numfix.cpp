@@ -95,6 +95,7 @@ std::string ExpectedCopy(std::string_view data) {
 // Opens both files with the chosen buffers (the input's with its slack).
 void OpenFiles(char* in_buffer, std::uint32_t in_size, char* out_buffer, std::uint32_t out_size) {
   runtime::pending_io_error = 0;
+  runtime::pending_stop = {};
   runtime::AssignFile(g_file_in, g_in);
   runtime::SetTextBuffer(g_file_in, in_buffer, in_size);
   runtime::OpenForReading(g_file_in);

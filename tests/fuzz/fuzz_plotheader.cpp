@@ -116,6 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   runtime::pending_io_error = 0;
+  runtime::pending_stop = {};
   if (!WriteWhole(g_in, data, size)) std::abort();
 
   // The first reading may reject the bytes; the written header never is.

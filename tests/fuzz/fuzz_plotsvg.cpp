@@ -88,6 +88,7 @@ void CheckPointLists(std::string_view svg) {
 
 std::string Draw() {
   runtime::pending_io_error = 0;
+  runtime::pending_stop = {};
   runtime::AssignFile(g_file_out, g_out);
   runtime::SetTextBuffer(g_file_out, g_write_buffer, sizeof g_write_buffer);
   runtime::OpenForWriting(g_file_out);

@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   runtime::pending_io_error = 0;
+  runtime::pending_stop = {};
   g_settings = rondelay::RunSettings();
   rondelay::RunSettings& s = g_settings;
   s.output_type = static_cast<std::int16_t>(data[0] & 3);
@@ -112,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runtime::CloseFile(g_file_out);
     runtime::CloseFile(g_file_in);
     runtime::pending_io_error = 0;
+    runtime::pending_stop = {};
     int c = g_exit_code;
     if (c != 1 && c != 106 && c != 200 && c != 205 && c != 207) std::abort();
     return 0;

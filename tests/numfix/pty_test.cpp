@@ -112,6 +112,35 @@ TEST(NumfixInterrupt, CtrlCEndsTheCopyWith255) {
   EXPECT_LT(size, static_cast<std::uintmax_t>(kLines) * 5) << "the copy did not run to its end";
 }
 
+// Ctrl-C while the copy goes to the terminal itself (OUTPUT -, a device
+// written at every call): the break key is taken between lines, the run
+// ends with "^C" and 255, and no byte of the copy follows the "^C".
+TEST(NumfixInterrupt, CtrlCDuringACopyToTheTerminalEndsIt) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("big.dat", Repeat(kLine, kLines));
+  ptydriver::PtyProcess process;
+  ASSERT_TRUE(process.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"big", "-", "--no-progress"}).Cwd(dir.path())));
+  ASSERT_TRUE(process.WaitFor("0.5")) << "the copy reaches the terminal";
+  process.Type("\x03");
+  ASSERT_TRUE(process.WaitFor("^C")) << process.Output().size();
+  const ptydriver::ExitStatus status = process.Wait();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 255);
+  EXPECT_TRUE(ptydriver::SameMode(process.InitialTermios(), process.CurrentTermios()));
+  // The terminal may show each line end with a CR more: compare without CRs.
+  std::string shown;
+  for (const char c : process.Output()) {
+    if (c != '\r') shown += c;
+  }
+  const std::size_t caret = shown.find("^C");
+  ASSERT_NE(caret, std::string::npos);
+  EXPECT_EQ(shown.substr(caret), "^C\n") << "nothing after the break key's line";
+  const std::string copied = shown.substr(0, caret);
+  EXPECT_FALSE(copied.empty());
+  EXPECT_LT(copied.size(), static_cast<std::size_t>(kLines) * 4) << "the copy did not run to its end";
+  EXPECT_TRUE(copied == Repeat("0.5\n", kLines).substr(0, copied.size())) << "what was shown is the start of the copy";
+}
+
 // Ctrl-Z during the copy: it stops where it is with the terminal normal,
 // and after SIGCONT it goes on to the whole repaired copy.
 TEST(NumfixJobControl, CtrlZStopsTheCopyAndSigcontFinishesIt) {

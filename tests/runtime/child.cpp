@@ -138,21 +138,26 @@ __attribute__((noinline)) void EndRunWith(std::string_view kind, int code) {
   EndRun(Outcome::RuntimeError(code));
 }
 
-// Reads numbers from the console under a stop catch until a stop comes back:
-// shows each number, then the stop's kind, code and message; the child then
-// goes on (exit 7) where an uncaught stop would have ended it.
-void CaughtStops() {
-  ConsoleStopCatch stops;
+// Reads numbers from the console until a stop is pending: shows each
+// number, then the stop's kind, code and message (past the stop, as the
+// ends show their messages). After it a read gives nothing and a write
+// shows nothing, and the end, asked for 0, ends with the stop.
+void PendingStops() {
   for (;;) {
     const std::int32_t value = ReadInteger(ConsoleInput());
-    const Outcome stop = stops.Taken();
+    const Outcome stop = PendingStop();
     if (stop.done()) {
       Say("n=" + std::to_string(value));
       continue;
     }
-    Say("kind=" + std::to_string(static_cast<int>(stop.kind)) + " code=" + std::to_string(stop.code) + " [" +
-        std::string(stop.message) + "] value=" + std::to_string(value));
-    HaltProgram(7);
+    ShowOnConsole("kind=" + std::to_string(static_cast<int>(stop.kind)) + " code=" + std::to_string(stop.code) +
+                  " [" + std::string(stop.message) + "] value=" + std::to_string(value));
+    ShortText text;
+    ReadText(ConsoleInput(), text);
+    Say("not shown: a stop is pending");
+    ShowOnConsole("read [" + std::string(text.view()) + "], checked " +
+                  std::to_string(static_cast<int>(IoErrorOutcome().kind)));
+    EndRun(Outcome::Done());
   }
 }
 
@@ -162,6 +167,24 @@ void WritePattern(TextFile& file, long n) {
   for (long done = 0; done < n; done += 10) {
     WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(n - done < 10 ? n - done : 10)));
   }
+}
+
+// Opens path for writing in 128-byte blocks, waits for the break key, then
+// writes 1000 bytes to it and to the console and closes it: the break key,
+// seen by the console write, holds everything after it, and the end comes
+// by the break key.
+void BreakThenFile(const char* path) {
+  TextFile file;
+  AssignFile(file, path);
+  OpenForWriting(file);
+  EndUnlessDone(IoErrorOutcome());
+  WritePattern(file, 100);
+  Say("ready");
+  WaitForBreak();
+  Say("not shown: the break key is seen here");
+  WritePattern(file, 1000);
+  CloseFile(file);
+  EndRun(IoErrorOutcome());
 }
 
 // Ends the program in the given way, with file open: halt, error (205),
@@ -177,7 +200,7 @@ void WritePattern(TextFile& file, long n) {
 #endif
   if (way == "break") {
     raise(SIGINT);
-    CheckBreakKey();
+    EndRun(TakeBreakKey());
   }
   if (way == "term") raise(SIGTERM);
   if (way == "hup") raise(SIGHUP);
@@ -421,7 +444,8 @@ void ConsoleOps(const char* ops) {
       default: break;
     }
   }
-  HaltProgram(0);
+  // A stop the reads met (the end of the input) ends the run here.
+  EndRun(Outcome::Done());
 }
 
 }  // namespace
@@ -455,20 +479,23 @@ int main(int argc, char** argv) {
   if (mode == "copy-large") CopyLarge(arg, argv[3], argc > 4 ? argv[4] : "");
   if (mode == "copy-two-large" && argc > 5) CopyTwoLarge(arg, argv[3], argv[4], argv[5]);
   if (mode == "console") ConsoleOps(arg);
+  // The break key seen by a console write or read is held: nothing more
+  // is shown, and the end asked for (0) ends by the break key.
   if (mode == "break-write") {
     Say("ready");
     WaitForBreak();
-    Say("not shown: the break key ends the program first");
-    HaltProgram(0);
+    Say("not shown: the break key is seen first");
+    EndRun(Outcome::Done());
   }
   if (mode == "break-read") {
     Say("ready");
     ReadInteger(ConsoleInput());
-    Say("not shown: the break key ends the program first");
-    HaltProgram(0);
+    Say("not shown: the break key is seen first");
+    EndRun(Outcome::Done());
   }
+  if (mode == "break-then-file") BreakThenFile(arg);
   if (mode == "exit") HaltProgram(std::atoi(arg));
-  if (mode == "caught-stops") CaughtStops();
+  if (mode == "pending-stops") PendingStops();
   if (mode == "end-run") EndRunWith(arg, argc > 3 ? std::atoi(argv[3]) : 0);
   std::fprintf(stderr, "child: mode '%s' did not end the program\n", mode.c_str());
   return 99;

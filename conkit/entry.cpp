@@ -46,9 +46,9 @@ runtime::Outcome ReadStringParam(int position, std::string_view prompt, textnum:
     runtime::WriteText(out, prompt);
     if (options.answer_below) runtime::WriteLineEnd(out);
     runtime::ReadText(in, value);
-    if (const runtime::Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
+    if (const runtime::Outcome stop = runtime::PendingStop(*in.io); stop.ends()) return stop;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return {};
+    if (runtime::FetchIoError(*in.io) == 0) return {};
     WriteEntryError();
   }
 }
@@ -70,9 +70,9 @@ runtime::Outcome ReadIntegerParam(int position, std::string_view prompt, std::in
   for (;;) {
     runtime::WriteText(out, prompt);
     value = textnum::Low16(runtime::ReadInteger(in));
-    if (const runtime::Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
+    if (const runtime::Outcome stop = runtime::PendingStop(*in.io); stop.ends()) return stop;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return {};
+    if (runtime::FetchIoError(*in.io) == 0) return {};
     WriteEntryError();
   }
 }
@@ -94,12 +94,12 @@ runtime::Outcome ReadRealParam(int position, std::string_view prompt, double& va
   for (;;) {
     runtime::WriteText(out, prompt);
     const textnum::Extended number = runtime::ReadRealExtended(in);
-    if (const runtime::Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
+    if (const runtime::Outcome stop = runtime::PendingStop(*in.io); stop.ends()) return stop;
     const runtime::StoredDouble stored = runtime::TryStoreAsDouble(number);
     if (stored.outcome.ends()) return stored.outcome;
     value = stored.value;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return {};
+    if (runtime::FetchIoError(*in.io) == 0) return {};
     WriteEntryError();
   }
 }

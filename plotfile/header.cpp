@@ -34,11 +34,12 @@ constexpr std::string_view kLineCountMessage =
 constexpr std::string_view kWrittenIconsMessage =
     "\nThe data file record specifies more than the allowed 16 icon specifiers.";
 
-// The I/O error an item left pending, taken back as a run-time error; a
-// stop the text files met (the break key at a refill) comes back as itself.
-Outcome TakeIoError() {
-  if (const Outcome stop = runtime::PendingStop(); stop.ends()) return stop;
-  const std::uint16_t error = runtime::FetchIoError();
+// The I/O error an item left pending in the file's state, taken back as a
+// run-time error; a stop the text files met (the break key at a refill)
+// comes back as itself.
+Outcome TakeIoError(TextFile& file) {
+  if (const Outcome stop = runtime::PendingStop(*file.io); stop.ends()) return stop;
+  const std::uint16_t error = runtime::FetchIoError(*file.io);
   return error != 0 ? Outcome::RuntimeError(error) : Outcome{};
 }
 
@@ -54,7 +55,7 @@ class FileItems final : public HeaderItems {
   bool Integer(std::int32_t& value) override {
     value = runtime::ReadInteger(file_);
     runtime::SkipLine(file_);
-    return Keep(TakeIoError());
+    return Keep(TakeIoError(file_));
   }
   bool Title(int which) override { return Text(which == 1 ? header_.title1 : header_.title2); }
   bool Icon(int i) override { return Text(header_.icons[i]); }
@@ -82,12 +83,12 @@ class FileItems final : public HeaderItems {
   bool Text(textnum::ShortText& text) {
     runtime::ReadText(file_, text, textnum::ShortText::kMax);
     runtime::SkipLine(file_);
-    return Keep(TakeIoError());
+    return Keep(TakeIoError(file_));
   }
   bool Real(SixByteReal& out) {
     const textnum::Extended value = runtime::ReadRealExtended(file_);
     runtime::SkipLine(file_);
-    if (!Keep(TakeIoError())) return false;
+    if (!Keep(TakeIoError(file_))) return false;
     const SixByteResult six = NarrowToSixByte(value);
     out = six.value;
     return Keep(six.outcome);
@@ -100,7 +101,7 @@ class FileItems final : public HeaderItems {
 Outcome WriteIntegerLine(TextFile& file, std::int32_t value) {
   runtime::WriteInteger(file, value, 0);
   runtime::WriteLineEnd(file);
-  return TakeIoError();
+  return TakeIoError(file);
 }
 
 Outcome WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(file, FlagNumber(flag)); }
@@ -109,13 +110,13 @@ Outcome WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(
 Outcome WriteRealLine(TextFile& file, SixByteReal value) {
   runtime::WriteReal(file, WidenSixByte(value), 23, -1);
   runtime::WriteLineEnd(file);
-  return TakeIoError();
+  return TakeIoError(file);
 }
 
 Outcome WriteTextLine(TextFile& file, const textnum::ShortText& text) {
   runtime::WriteText(file, text.view());
   runtime::WriteLineEnd(file);
-  return TakeIoError();
+  return TakeIoError(file);
 }
 
 // The blocks before the line count; returns the number read after them.

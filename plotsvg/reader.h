@@ -51,6 +51,7 @@
 #include <string_view>
 
 #include "plotsvg/model.h"
+#include "runtime/textfile.h"
 #include "textnum/extended_arith.h"
 
 namespace plotsvg {
@@ -70,8 +71,11 @@ using ReadOpened = void (*)(int handle);
 
 // Reads the file into plot (which it clears first). False on any failure,
 // with error filled: "cannot open: no such file", "expected a number",
-// "unexpected end of file", ... . Never ends the program itself.
-bool ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, ReadPoll poll,
+// "unexpected end of file", ... . Never ends the program itself. The file
+// reports to io, the run's I/O state: a stop its refills meet (the break
+// key) stays pending there, and the read then ends as at the end of the
+// text.
+bool ReadPlotFile(runtime::IoState& io, std::string_view name, Plot& plot, ReadError& error, ReadPoll poll,
                   ReadOpened opened = nullptr);
 
 // What a DOS error number of the text files means, for the messages:

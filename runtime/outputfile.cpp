@@ -106,7 +106,7 @@ void AbandonReplacement(ReplacedOutput& output) {
 void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view fallback_stem) {
   const ReplaceFailure failure = PrepareReplacement(output, file.name, fallback_stem);
   if (failure.failed()) {
-    pending_io_error = static_cast<std::uint16_t>(failure.dos);
+    file.io->error = static_cast<std::uint16_t>(failure.dos);
     return;
   }
   if (output.in_temp) AssignFile(file, output.temp_name);
@@ -115,9 +115,9 @@ void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view f
 
 void CloseAndReplace(TextFile& file, ReplacedOutput& output) {
   CloseFile(file);
-  if (IoHeld()) return;  // an error, or a stop: the old file stays
+  if (file.io->Held()) return;  // an error, or a stop: the old file stays
   const ReplaceFailure failure = FinishReplacement(output);
-  if (failure.failed()) pending_io_error = static_cast<std::uint16_t>(failure.dos);
+  if (failure.failed()) file.io->error = static_cast<std::uint16_t>(failure.dos);
 }
 
 }  // namespace runtime

@@ -155,11 +155,12 @@ __attribute__((noinline)) Outcome TryWriteOutCompleteBlocks() {
   return Outcome::RuntimeError(g_failed_write, RUNTIME_CALLER_ADDRESS());
 }
 
-// A stop that the text files hold ends the run whatever outcome the program
-// gives: it came first, and nothing the program did after it reached a file
-// or the console.
+// A stop that the text files hold (in the state the program gave the
+// console) ends the run whatever outcome the program gives: it came first,
+// and nothing the program did after it reached a file or the console.
 __attribute__((noinline)) void EndRun(const Outcome& outcome) {
-  const Outcome& taken = PendingStop().ends() ? pending_stop : outcome;
+  const IoState& io = ConsoleIo();
+  const Outcome& taken = io.stop.ends() ? io.stop : outcome;
   const Outcome located = taken.Located(RUNTIME_CALLER_ADDRESS());
   const std::uintptr_t where = located.address != 0 ? located.address : RUNTIME_CALLER_ADDRESS();
   switch (located.kind) {

@@ -32,8 +32,9 @@ namespace runtime {
 // with its code, a run-time error ends with its line and number, break with
 // "^C" and 255. An outcome that is not located is located at the caller.
 // A pending failed write is reported in place of any of them, as above, and
-// a stop that the text files hold (runtime::PendingStop) ends the run in
-// place of the outcome given: it came first.
+// a stop that the text files hold (the pending stop of the state the
+// program gave the console, runtime/textfile.h) ends the run in place of
+// the outcome given: it came first.
 //   EndRun(Outcome::Refused(1, "Error: input and output are the same file.  Program halted."))
 //     -> that line, exit 1
 //   EndRun(Outcome::RuntimeError(2, a)) -> "Runtime error 002 at SSSS:OOOO.", exit 2

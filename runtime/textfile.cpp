@@ -1,5 +1,6 @@
 // Text files over the platform's file services, with one pending I/O error
-// and one pending stop for the whole program.
+// and one pending stop for the whole program, in the IoState each file was
+// given.
 //
 // Reading works on the buffer with FindLineStop and plain loops; the buffer
 // is refilled only when it is used up, and every refill looks at the break
@@ -29,9 +30,6 @@
 
 namespace runtime {
 
-std::uint16_t pending_io_error = 0;
-Outcome pending_stop;
-
 namespace {
 
 constexpr char kCR = '\r';
@@ -40,11 +38,14 @@ constexpr int kIntegerTokenLength = 32;
 constexpr int kRealTokenLength = 64;
 constexpr std::uint32_t kConsoleLineBuffer = 128;  // what ReadConsoleLine fills
 
-void SetError(int code) { pending_io_error = static_cast<std::uint16_t>(code); }
+void SetError(TextFile& file, int code) { file.io->error = static_cast<std::uint16_t>(code); }
 
+// The two console files, with the state they use until the program gives
+// them its own.
 struct ConsoleFiles {
-  TextFile input;
-  TextFile output;
+  IoState own_state;
+  TextFile input{own_state};
+  TextFile output{own_state};
   ConsoleFiles() {
     Init(input, FileMode::kInput, 0);
     Init(output, FileMode::kOutput, 1);
@@ -68,23 +69,26 @@ ConsoleFiles& Consoles() {
 bool g_console_line_open = false;
 
 // The first stop met is the run's; later ones change nothing.
-void HoldStop(const Outcome& stop) {
-  if (pending_stop.done()) pending_stop = stop;
+void HoldStop(IoState& io, const Outcome& stop) {
+  if (io.stop.done() && stop.ends()) {
+    io.stop = stop;
+    io.stopped = 1;
+  }
 }
 
 // True when a stop is pending, the break key seen here included (it becomes
 // the pending stop, located here).
-bool Stopped() {
-  if (pending_stop.ends()) return true;
+bool Stopped(IoState& io) {
+  if (io.stop.ends()) return true;
   if (!platform::BreakPending()) return false;
-  HoldStop(TakeBreakKey());
+  HoldStop(io, TakeBreakKey());
   return true;
 }
 
 // Everything shown on the console passes here; the break key is looked at
 // before any output, and once a stop is pending nothing is shown.
-void ConsoleOut(const char* data, std::size_t size) {
-  if (Stopped() || size == 0) return;
+void ConsoleOut(IoState& io, const char* data, std::size_t size) {
+  if (Stopped(io) || size == 0) return;
   platform::ConsoleWrite(data, size);
   g_console_line_open = data[size - 1] != kLF;
 }
@@ -101,11 +105,11 @@ bool FillConsole(TextFile& file) {
   file.buffer_size = kDefaultBufferSize;
   file.capacity = kDefaultBufferSize;
   for (;;) {
-    if (Stopped()) return false;
+    if (Stopped(*file.io)) return false;
     int n = platform::ReadConsoleLine(file.own_buffer);
     if (n == platform::kBreak) continue;  // the break key, taken above
     if (n <= 0) {
-      HoldStop(EndOfConsoleInput());
+      HoldStop(*file.io, EndOfConsoleInput());
       return false;
     }
     if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
@@ -124,15 +128,15 @@ bool Fill(TextFile& file) {
   if (file.is_console) return FillConsole(file);
   // Each buffer of a file is a step of a read that may never end (a line
   // or a run of blanks from /dev/zero): the break key is looked at here.
-  if (Stopped()) return false;
+  if (Stopped(*file.io)) return false;
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
-  if (error == platform::kCutByStop && Stopped()) return false;  // a FIFO waiting for data
+  if (error == platform::kCutByStop && Stopped(*file.io)) return false;  // a FIFO waiting for data
   if (error != 0) {
-    SetError(error);
+    SetError(file, error);
     file.end_of_data = true;
     return false;
   }
@@ -147,22 +151,22 @@ bool Fill(TextFile& file) {
 // The input check of every reading operation: nothing happens while an error
 // is pending, and a file not open for reading makes 104 pending.
 bool InputReady(TextFile& file) {
-  if (IoHeld()) return false;
+  if (file.io->Held()) return false;
   if (file.mode != FileMode::kInput) {
-    SetError(104);
+    SetError(file, 104);
     return false;
   }
   return true;
 }
 
 bool OutputReady(TextFile& file) {
-  if (IoHeld()) return false;
+  if (file.io->Held()) return false;
   if (file.mode != FileMode::kOutput) {
-    SetError(105);
+    SetError(file, 105);
     return false;
   }
   if (file.write_error != 0) {  // nothing after a failed write
-    SetError(file.write_error);
+    SetError(file, file.write_error);
     NoteFailedWrite(file.write_error);
     return false;
   }
@@ -184,7 +188,7 @@ bool FlushBuffer(TextFile& file) {
   if (file.write_error != 0) {
     if (file.position == 0) return true;  // nothing came after it
     file.position = 0;
-    SetError(file.write_error);
+    SetError(file, file.write_error);
     NoteFailedWrite(file.write_error);
     return false;
   }
@@ -194,9 +198,9 @@ bool FlushBuffer(TextFile& file) {
   file.position = 0;
   if (error != 0) file.write_error = static_cast<std::uint16_t>(error);
   platform::ReleaseFatalSignals();
-  if (error == platform::kCutByStop && Stopped()) return false;
+  if (error == platform::kCutByStop && Stopped(*file.io)) return false;
   if (error != 0) {
-    SetError(error);
+    SetError(file, error);
     NoteFailedWrite(error);
     return false;
   }
@@ -231,7 +235,7 @@ void ChooseTransfer(TextFile& file) {
 // Appends the characters of one write call (the checks are done).
 void Put(TextFile& file, const char* data, std::size_t size) {
   if (file.is_console) {
-    ConsoleOut(data, size);
+    ConsoleOut(*file.io, data, size);
     return;
   }
   if (size == 0) return;  // an empty field writes nothing
@@ -294,14 +298,14 @@ Outcome EndOfConsoleInput() {
 }
 
 // A break taken here is located at the poll that asked.
-__attribute__((noinline)) Outcome TakeStop() {
-  if (pending_stop.done()) {
+__attribute__((noinline)) Outcome TakeStop(IoState& io) {
+  if (io.stop.done()) {
     if (Outcome key = TakeBreakKey(); key.ends()) {
       key.address = RUNTIME_CALLER_ADDRESS();
-      HoldStop(key);
+      HoldStop(io, key);
     }
   }
-  return pending_stop;
+  return io.stop;
 }
 
 // Straight to the console, past the pending error and stop.
@@ -313,6 +317,11 @@ void ShowOnConsole(std::string_view text) {
 
 TextFile& ConsoleInput() { return Consoles().input; }
 TextFile& ConsoleOutput() { return Consoles().output; }
+
+void BindConsole(IoState& io) {
+  Consoles().input.io = &io;
+  Consoles().output.io = &io;
+}
 
 void AssignFile(TextFile& file, std::string_view name) {
   std::size_t n = name.size() < textnum::ShortText::kMax ? name.size() : textnum::ShortText::kMax;
@@ -350,7 +359,7 @@ namespace {
 // Opens file in mode through the platform's opener (an open file is closed
 // first) and chooses its transfer mode.
 void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool*)) {
-  if (Stopped()) return;
+  if (Stopped(*file.io)) return;
   if (file.mode != FileMode::kClosed) CloseFile(file);
   file.position = 0;
   file.end = 0;
@@ -363,9 +372,9 @@ void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool
   int handle = -1;
   bool is_device = false;
   int error = open(file.name, &handle, &is_device);
-  if (error == platform::kCutByStop && Stopped()) return;  // a FIFO waiting for its partner
+  if (error == platform::kCutByStop && Stopped(*file.io)) return;  // a FIFO waiting for its partner
   if (error != 0) {
-    SetError(error);
+    SetError(file, error);
     return;
   }
   file.handle = handle;
@@ -386,7 +395,7 @@ void OpenForWriting(TextFile& file) { OpenFile(file, FileMode::kOutput, platform
 // stays as the stop left it: its buffer is not written out (the end writes
 // the complete blocks of a file in large blocks, as at every stop).
 void CloseFile(TextFile& file) {
-  if (file.mode == FileMode::kClosed || pending_stop.ends()) return;
+  if (file.mode == FileMode::kClosed || file.io->stop.ends()) return;
   if (file.mode == FileMode::kOutput && file.transfer == Transfer::kLargeBlocks) {
     // The rest goes out and the file leaves the watch with the signals
     // held: a signal then finds it either watched and whole or done.
@@ -399,7 +408,7 @@ void CloseFile(TextFile& file) {
   }
   if (!file.is_console) {
     int error = platform::FileClose(file.handle);
-    if (error != 0) SetError(error);
+    if (error != 0) SetError(file, error);
     file.handle = -1;
   }
   file.mode = FileMode::kClosed;
@@ -442,7 +451,7 @@ void WriteReal(TextFile& file, textnum::Extended value, int width, int decimals)
 void WriteLineEnd(TextFile& file) {
   if (!OutputReady(file)) return;
   if (file.is_console) {
-    ConsoleOut("\n", 1);
+    ConsoleOut(*file.io, "\n", 1);
   } else {
     Put(file, "\r\n", 2);
   }
@@ -453,7 +462,7 @@ void WriteLine(TextFile& file, std::string_view text) {
   // not a device) goes in with its CR LF at once: the same bytes and the
   // same state as the text and the line end written one after the other,
   // neither of which would fill the buffer or flush it.
-  if (!IoHeld() && file.mode == FileMode::kOutput && file.write_error == 0 &&
+  if (!file.io->Held() && file.mode == FileMode::kOutput && file.write_error == 0 &&
       !file.is_console && !file.is_device && text.size() + 2 < file.capacity - file.position) {
     char* p = file.buffer + file.position;
     if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no pointer
@@ -473,7 +482,7 @@ std::int32_t ReadInteger(TextFile& file) {
   int length = TakeToken(file, token, kIntegerTokenLength);
   std::int32_t value = 0;
   if (textnum::TextToInteger(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
-    SetError(106);
+    SetError(file, 106);
     return 0;
   }
   return value;
@@ -486,7 +495,7 @@ textnum::Extended ReadRealExtended(TextFile& file) {
   int length = TakeToken(file, token, kRealTokenLength);
   textnum::Extended value;
   if (textnum::TextToReal(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
-    SetError(106);
+    SetError(file, 106);
     return textnum::Extended{};
   }
   return value;
@@ -551,9 +560,9 @@ namespace {
 // The error a read left pending, taken back as its run-time error located
 // at where (done when none was pending); a pending stop comes back as
 // itself and stays.
-Outcome TakeReadError(std::uintptr_t where) {
-  if (pending_stop.ends()) return pending_stop;
-  const std::uint16_t error = FetchIoError();
+Outcome TakeReadError(IoState& io, std::uintptr_t where) {
+  if (io.stop.ends()) return io.stop;
+  const std::uint16_t error = FetchIoError(io);
   return error != 0 ? Outcome::RuntimeError(error, where) : Outcome::Done();
 }
 
@@ -564,7 +573,7 @@ Outcome TakeReadError(std::uintptr_t where) {
 __attribute__((noinline)) ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
   ReadResult<std::int32_t> result;
   result.value = ReadInteger(file);
-  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  result.outcome = TakeReadError(*file.io, RUNTIME_CALLER_ADDRESS());
   if (result.outcome.ends()) result.value = 0;
   return result;
 }
@@ -572,14 +581,14 @@ __attribute__((noinline)) ReadResult<std::int32_t> TryReadInteger(TextFile& file
 __attribute__((noinline)) ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
   ReadResult<textnum::Extended> result;
   result.value = ReadRealExtended(file);
-  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  result.outcome = TakeReadError(*file.io, RUNTIME_CALLER_ADDRESS());
   if (result.outcome.ends()) result.value = textnum::Extended{};
   return result;
 }
 
 __attribute__((noinline)) Outcome TryReadText(TextFile& file, textnum::ShortText& text, int max) {
   ReadText(file, text, max);
-  return TakeReadError(RUNTIME_CALLER_ADDRESS());
+  return TakeReadError(*file.io, RUNTIME_CALLER_ADDRESS());
 }
 
 bool AtEndOfTextFill(TextFile& file) {
@@ -589,17 +598,17 @@ bool AtEndOfTextFill(TextFile& file) {
 }
 
 // The caller that takes the error reports it; the ends do not report it again.
-std::uint16_t FetchIoError() {
-  std::uint16_t error = pending_io_error;
-  pending_io_error = 0;
+std::uint16_t FetchIoError(IoState& io) {
+  const std::uint16_t error = io.error;
+  io.error = 0;
   ForgetFailedWrite();
   return error;
 }
 
-__attribute__((noinline)) Outcome IoErrorOutcome() {
-  if (pending_stop.ends()) return pending_stop;
-  if (pending_io_error == 0) return Outcome::Done();
-  return Outcome::RuntimeError(pending_io_error, RUNTIME_CALLER_ADDRESS());
+__attribute__((noinline)) Outcome IoErrorOutcome(const IoState& io) {
+  if (io.stop.ends()) return io.stop;
+  if (io.error == 0) return Outcome::Done();
+  return Outcome::RuntimeError(io.error, RUNTIME_CALLER_ADDRESS());
 }
 
 }  // namespace runtime

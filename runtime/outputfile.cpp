@@ -104,6 +104,7 @@ void AbandonReplacement(ReplacedOutput& output) {
 }
 
 void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view fallback_stem) {
+  if (file.io->stop.ends()) return;  // no temporary file after a stop, as no file at all
   const ReplaceFailure failure = PrepareReplacement(output, file.name, fallback_stem);
   if (failure.failed()) {
     file.io->error = static_cast<std::uint16_t>(failure.dos);

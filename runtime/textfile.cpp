@@ -4,7 +4,8 @@
 //
 // Reading works on the buffer with FindLineStop and plain loops; the buffer
 // is refilled only when it is used up, and every refill looks at the break
-// key first: once seen, it is the pending stop and the refill gives no data. Writing appends with memcpy; a buffer that becomes full is
+// key first: once seen, it is the pending stop and the refill gives no
+// data. Writing appends with memcpy; a buffer that becomes full is
 // handed to the OS at once, the rest of a disk file's buffer only on close,
 // a device's at the end of every write call. The console files never touch
 // their buffer on output: every write call goes straight to the screen,

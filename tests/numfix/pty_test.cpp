@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,16 +113,19 @@ TEST(NumfixInterrupt, CtrlCEndsTheCopyWith255) {
   EXPECT_LT(size, static_cast<std::uintmax_t>(kLines) * 5) << "the copy did not run to its end";
 }
 
-// Ctrl-C while the copy goes to the terminal itself (OUTPUT -, a device
-// written at every call): the break key is taken between lines, the run
-// ends with "^C" and 255, and no byte of the copy follows the "^C".
+// The break key while the copy goes to the terminal itself (OUTPUT -, a
+// device written at every call): the run ends with "^C" and 255, what was
+// shown is the start of the copy, and no byte of it follows the "^C".
+// SIGINT is sent, not typed: a typed Ctrl-C also makes the terminal drop
+// the output it still holds, which would cut the copy shown anywhere.
 TEST(NumfixInterrupt, CtrlCDuringACopyToTheTerminalEndsIt) {
   ptydriver::TempDir dir;
   dir.WriteFile("big.dat", Repeat(kLine, kLines));
   ptydriver::PtyProcess process;
-  ASSERT_TRUE(process.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"big", "-", "--no-progress"}).Cwd(dir.path())));
+  ASSERT_TRUE(
+      process.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"big", "-", "--no-progress"}).Cwd(dir.path())));
   ASSERT_TRUE(process.WaitFor("0.5")) << "the copy reaches the terminal";
-  process.Type("\x03");
+  process.Signal(SIGINT);
   ASSERT_TRUE(process.WaitFor("^C")) << process.Output().size();
   const ptydriver::ExitStatus status = process.Wait();
   EXPECT_TRUE(status.exited);
@@ -138,7 +142,11 @@ TEST(NumfixInterrupt, CtrlCDuringACopyToTheTerminalEndsIt) {
   const std::string copied = shown.substr(0, caret);
   EXPECT_FALSE(copied.empty());
   EXPECT_LT(copied.size(), static_cast<std::size_t>(kLines) * 4) << "the copy did not run to its end";
-  EXPECT_TRUE(copied == Repeat("0.5\n", kLines).substr(0, copied.size())) << "what was shown is the start of the copy";
+  const std::string expected = Repeat("0.5\n", kLines).substr(0, copied.size());
+  const auto differ =
+      static_cast<std::size_t>(std::mismatch(copied.begin(), copied.end(), expected.begin()).first - copied.begin());
+  EXPECT_EQ(differ, copied.size()) << "what was shown is the start of the copy, but at " << differ << ": ["
+                                   << testing::PrintToString(copied.substr(differ > 8 ? differ - 8 : 0, 24)) << "]";
 }
 
 // Ctrl-Z during the copy: it stops where it is with the terminal normal,

@@ -32,7 +32,8 @@ void WriteParameterWarning(int position) {
 }  // namespace
 
 // At a prompt, the break key and the end of the console input come back as
-// the outcome of the entry (runtime::ConsoleStopCatch).
+// the outcome of the entry: the console holds them as its pending stop
+// (runtime::PendingStop), and the read gives no data.
 runtime::Outcome ReadStringParam(int position, std::string_view prompt, textnum::ShortText& value,
                                  const PromptOptions& options) {
   if (ParameterPresent(position)) {
@@ -41,14 +42,13 @@ runtime::Outcome ReadStringParam(int position, std::string_view prompt, textnum:
   }
   runtime::TextFile& in = runtime::ConsoleInput();
   runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::ConsoleStopCatch stops;
   for (;;) {
     runtime::WriteText(out, prompt);
     if (options.answer_below) runtime::WriteLineEnd(out);
     runtime::ReadText(in, value);
-    if (const runtime::Outcome stop = stops.Taken(); stop.ends()) return stop;
+    if (const runtime::Outcome stop = runtime::PendingStop(*in.io); stop.ends()) return stop;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return {};
+    if (runtime::FetchIoError(*in.io) == 0) return {};
     WriteEntryError();
   }
 }
@@ -67,13 +67,12 @@ runtime::Outcome ReadIntegerParam(int position, std::string_view prompt, std::in
   }
   runtime::TextFile& in = runtime::ConsoleInput();
   runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::ConsoleStopCatch stops;
   for (;;) {
     runtime::WriteText(out, prompt);
     value = textnum::Low16(runtime::ReadInteger(in));
-    if (const runtime::Outcome stop = stops.Taken(); stop.ends()) return stop;
+    if (const runtime::Outcome stop = runtime::PendingStop(*in.io); stop.ends()) return stop;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return {};
+    if (runtime::FetchIoError(*in.io) == 0) return {};
     WriteEntryError();
   }
 }
@@ -92,16 +91,15 @@ runtime::Outcome ReadRealParam(int position, std::string_view prompt, double& va
   }
   runtime::TextFile& in = runtime::ConsoleInput();
   runtime::TextFile& out = runtime::ConsoleOutput();
-  runtime::ConsoleStopCatch stops;
   for (;;) {
     runtime::WriteText(out, prompt);
     const textnum::Extended number = runtime::ReadRealExtended(in);
-    if (const runtime::Outcome stop = stops.Taken(); stop.ends()) return stop;
+    if (const runtime::Outcome stop = runtime::PendingStop(*in.io); stop.ends()) return stop;
     const runtime::StoredDouble stored = runtime::TryStoreAsDouble(number);
     if (stored.outcome.ends()) return stored.outcome;
     value = stored.value;
     runtime::SkipLine(in);
-    if (runtime::FetchIoError() == 0) return {};
+    if (runtime::FetchIoError(*in.io) == 0) return {};
     WriteEntryError();
   }
 }

@@ -89,14 +89,14 @@ Outcome TryMorePause() {
   runtime::WriteText(out, "--more--");
   // Wait for a key without taking it (off a terminal this returns at once
   // and the read below takes one character).
-  Outcome outcome = runtime::TakeBreakKey();
-  while (outcome.done() && platform::WaitForKey() == platform::kBreak) outcome = runtime::TakeBreakKey();
+  Outcome outcome = runtime::TakeStop(*out.io);
+  while (outcome.done() && platform::WaitForKey() == platform::kBreak) outcome = runtime::TakeStop(*out.io);
   if (outcome.ends()) return outcome;
   runtime::WriteText(out, "\r        \r");
-  if (outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
+  if (outcome = runtime::TakeStop(*out.io); outcome.ends()) return outcome;
   int code = platform::ReadKey();
   while (code == platform::kBreak) {
-    if (outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
+    if (outcome = runtime::TakeStop(*out.io); outcome.ends()) return outcome;
     code = platform::ReadKey();
   }
   // The end of the input goes on as any other key would.

@@ -20,11 +20,12 @@ const InterruptMenu* g_menu = &kPlainMenu;
 void Line(std::string_view text) { runtime::WriteLine(runtime::ConsoleOutput(), text); }
 
 // One key code for the menu, or the outcome that ends the run: the break
-// key, as at any key read; a menu waiting on an input that has ended could
-// never be answered: refused with 1 and the console input's own line.
+// key, as at any key read (or a stop that a line of the menu met); a menu
+// waiting on an input that has ended could never be answered: refused with
+// 1 and the console input's own line.
 runtime::Outcome MenuKey(int& code) {
   for (;;) {
-    if (const runtime::Outcome outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
+    if (const runtime::Outcome outcome = runtime::TakeStop(runtime::ConsoleIo()); outcome.ends()) return outcome;
     code = platform::ReadKey();
     if (code == platform::kBreak) continue;  // the break key, taken above
     if (code == platform::kEndOfInput) return runtime::EndOfConsoleInput();
@@ -61,7 +62,7 @@ void WriteShellErrorMessage(int code) {
 runtime::Outcome CheckUserInterruptNow() {
   if (!platform::KeyPending()) return {};
   // A break key pressed during the run ends it here, before the menu.
-  if (const runtime::Outcome outcome = runtime::TakeBreakKey(); outcome.ends()) return outcome;
+  if (const runtime::Outcome outcome = runtime::TakeStop(runtime::ConsoleIo()); outcome.ends()) return outcome;
   // Either the waiting key is the first answer, or it goes with all typed
   // ahead of it.
   if (!g_menu->key_is_first_answer) platform::DiscardPendingKeys();
@@ -84,6 +85,8 @@ runtime::Outcome CheckUserInterruptNow() {
   if (answer == 'H') return runtime::Outcome::Refused(1, {});
   if (answer == 'D') {
     Line("Executing DOS shell; use EXIT to return to program.");
+    // No shell once the break key is seen (at that line, say).
+    if (const runtime::Outcome outcome = runtime::TakeStop(runtime::ConsoleIo()); outcome.ends()) return outcome;
     int code = platform::RunShell();
     if (code != 0) WriteShellErrorMessage(code);
   }

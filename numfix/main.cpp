@@ -33,11 +33,13 @@ constexpr std::string_view kDefaultExtension = ".dat";
 constexpr std::size_t kReadSlack = 64;
 static_assert(kReadSlack >= numfix::kLineRunReadSlack);
 
-// Both files and their buffers live for the whole run. The buffers start
-// on page boundaries, as dd's do, for the kernel's block copies. Each input
-// buffer has the read slack after it.
-runtime::TextFile input_file;
-runtime::TextFile output_file;
+// The run's I/O state (its pending error and stop), which the console and
+// both files report to. Both files and their buffers live for the whole
+// run. The buffers start on page boundaries, as dd's do, for the kernel's
+// block copies. Each input buffer has the read slack after it.
+runtime::IoState io;
+runtime::TextFile input_file{io};
+runtime::TextFile output_file{io};
 // With --atomic: the output's temporary file and what it replaces.
 bool atomic = false;
 runtime::ReplacedOutput replacement;
@@ -89,7 +91,7 @@ struct RepairedWriter {
   Outcome outcome;
   void operator()(std::string_view text) {
     runtime::WriteText(output_file, text);
-    if (outcome.done()) outcome = runtime::IoErrorOutcome();
+    if (outcome.done()) outcome = runtime::IoErrorOutcome(io);
   }
 };
 
@@ -115,7 +117,7 @@ Outcome CopyBufferedLine(std::string_view text, int readable) {
   repair.Finish(write);
   if (write.outcome.ends()) return write.outcome;
   runtime::WriteLineEnd(output_file);
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(io);
 }
 
 // A line that does not lie whole in the input buffer (it crosses a refill,
@@ -128,16 +130,16 @@ Outcome CopyLineInPieces() {
   textnum::ShortText piece;
   do {
     runtime::ReadText(input_file, piece);
-    if (const Outcome read = runtime::IoErrorOutcome(); read.ends()) return read;
+    if (const Outcome read = runtime::IoErrorOutcome(io); read.ends()) return read;
     repair.Feed(piece.view(), write);
     if (write.outcome.ends()) return write.outcome;
   } while (piece.size() == textnum::ShortText::kMax);
   runtime::SkipLine(input_file);
-  if (const Outcome skipped = runtime::IoErrorOutcome(); skipped.ends()) return skipped;
+  if (const Outcome skipped = runtime::IoErrorOutcome(io); skipped.ends()) return skipped;
   repair.Finish(write);
   if (write.outcome.ends()) return write.outcome;
   runtime::WriteLineEnd(output_file);
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(io);
 }
 
 // `--atomic`, anywhere on the command line: the output replaces an existing
@@ -180,7 +182,7 @@ Outcome OpenInput(textnum::ShortText& input_name) {
   runtime::SetTextBuffer(input_file, input_buffer, kFileBufferSize);
   if (!standard) runtime::SetLargeBuffer(input_file, input_blocks, kLargeBlockSize);
   runtime::OpenForReading(input_file);
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(io);
 }
 
 Outcome OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& output_name) {
@@ -201,7 +203,7 @@ Outcome OpenOutput(const textnum::ShortText& input_name, textnum::ShortText& out
   } else {
     runtime::OpenForWriting(output_file);
   }
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(io);
 }
 
 // One line taken on its own: from the input buffer when it lies whole
@@ -214,7 +216,7 @@ Outcome CopyOneLine(bool& at_end) {
           : CopyLineInPieces();
   if (copied.ends()) return copied;
   at_end = runtime::AtEndOfText(input_file);
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(io);
 }
 
 // As many lines as RepairLineRun takes straight from the input buffer into
@@ -255,13 +257,13 @@ Outcome CopyAllLines() {
 // Closes both files; with --atomic the output then replaces the old file.
 Outcome CloseFiles() {
   runtime::CloseFile(input_file);
-  if (const Outcome closed = runtime::IoErrorOutcome(); closed.ends()) return closed;
+  if (const Outcome closed = runtime::IoErrorOutcome(io); closed.ends()) return closed;
   if (atomic) {
     runtime::CloseAndReplace(output_file, replacement);
   } else {
     runtime::CloseFile(output_file);
   }
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(io);
 }
 
 // The whole run, step by step; the first outcome that ends it is the run's.
@@ -282,7 +284,7 @@ Outcome FixFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  runtime::StartProgram(argc, argv, false, true, numfix::kOptions);
+  runtime::StartProgram(argc, argv, io, false, true, numfix::kOptions);
   conkit::InstallInterruptMenu(numfix::kInterruptMenu);
   runtime::EndRun(FixFile());
 }

@@ -34,9 +34,12 @@ constexpr std::string_view kLineCountMessage =
 constexpr std::string_view kWrittenIconsMessage =
     "\nThe data file record specifies more than the allowed 16 icon specifiers.";
 
-// The I/O error an item left pending, taken back as a run-time error.
-Outcome TakeIoError() {
-  const std::uint16_t error = runtime::FetchIoError();
+// The I/O error an item left pending in the file's state, taken back as a
+// run-time error; a stop the text files met (the break key at a refill)
+// comes back as itself.
+Outcome TakeIoError(TextFile& file) {
+  if (const Outcome stop = runtime::PendingStop(*file.io); stop.ends()) return stop;
+  const std::uint16_t error = runtime::FetchIoError(*file.io);
   return error != 0 ? Outcome::RuntimeError(error) : Outcome{};
 }
 
@@ -54,7 +57,7 @@ class FileItems final : public HeaderItems {
   Outcome Integer(std::int32_t& value) override {
     value = runtime::ReadInteger(file_);
     runtime::SkipLine(file_);
-    return TakeIoError();
+    return TakeIoError(file_);
   }
   Outcome Title(int which) override { return Text(which == 1 ? header_.title1 : header_.title2); }
   Outcome Icon(int i) override { return Text(header_.icons[i]); }
@@ -93,12 +96,12 @@ class FileItems final : public HeaderItems {
   Outcome Text(textnum::ShortText& text) {
     runtime::ReadText(file_, text, textnum::ShortText::kMax);
     runtime::SkipLine(file_);
-    return TakeIoError();
+    return TakeIoError(file_);
   }
   Outcome Real(SixByteReal& out) {
     const textnum::Extended value = runtime::ReadRealExtended(file_);
     runtime::SkipLine(file_);
-    if (const Outcome read = TakeIoError(); read.ends()) return read;
+    if (const Outcome read = TakeIoError(file_); read.ends()) return read;
     const SixByteResult six = NarrowToSixByte(value);
     out = six.value;
     return six.outcome;
@@ -111,7 +114,7 @@ class FileItems final : public HeaderItems {
 Outcome WriteIntegerLine(TextFile& file, std::int32_t value) {
   runtime::WriteInteger(file, value, 0);
   runtime::WriteLineEnd(file);
-  return TakeIoError();
+  return TakeIoError(file);
 }
 
 Outcome WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(file, FlagNumber(flag)); }
@@ -120,13 +123,13 @@ Outcome WriteFlagLine(TextFile& file, BlockFlag flag) { return WriteIntegerLine(
 Outcome WriteRealLine(TextFile& file, SixByteReal value) {
   runtime::WriteReal(file, WidenSixByte(value), 23, -1);
   runtime::WriteLineEnd(file);
-  return TakeIoError();
+  return TakeIoError(file);
 }
 
 Outcome WriteTextLine(TextFile& file, const textnum::ShortText& text) {
   runtime::WriteText(file, text.view());
   runtime::WriteLineEnd(file);
-  return TakeIoError();
+  return TakeIoError(file);
 }
 
 // The blocks before the line count; flag is the number read after them.

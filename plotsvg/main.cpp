@@ -103,6 +103,8 @@ constexpr std::uint32_t kWriteBufferSize = 1u << 18;
 // file with its buffer and its safe replacement (runtime/outputfile.h; its
 // temporary file is one that every stop removes).
 struct Run {
+  explicit Run(runtime::IoState& state) : io(state), output(state) {}
+  runtime::IoState& io;  // the run's, which the console and both files share
   plotsvg::CommandLine line;
   Format format = Format::kSvg;
   plotsvg::DrawOptions options;
@@ -125,7 +127,7 @@ struct Run {
 // run with 255 (the temporary file goes with every end).
 bool BreakKeyPressed() {
   runtime::TickProgress();
-  return runtime::TakeBreakKey().ends();
+  return runtime::TakeStop(runtime::ConsoleIo()).ends();
 }
 
 void WriteConsole(std::string_view text) {
@@ -222,10 +224,13 @@ Outcome OpenStreams(Run& run) {
 // ends the program inside a read (an endless input) leaves no file behind.
 Outcome ReadInput(Run& run) {
   plotsvg::ReadError error;
-  const Outcome read = plotsvg::ReadPlotFile(run.read_name, run.plot, error, BreakKeyPressed, StartReadProgress);
+  const Outcome read = plotsvg::ReadPlotFile(run.io, run.read_name, run.plot, error, BreakKeyPressed, StartReadProgress);
   // The line measures the read: the input's handle is closed now (and its
   // number may come back for the output file), so it ends here.
   runtime::EndProgress();
+  // The break key seen by a refill (a FIFO waiting for data) ends the read
+  // as its text's end: the stop is the outcome, not what the read made of it.
+  if (const Outcome stop = runtime::PendingStop(run.io); stop.ends()) return stop;
   if (read.kind == Outcome::Kind::kRefused) return Fail(run.input_name, error.line, error.message);
   return read;
 }
@@ -265,7 +270,7 @@ Outcome PutPicture(Run& run) {
 // FIFO or socket). Errors are reported under the output's name. A FIFO is
 // opened only once it has a reader: the wait for one polls the break key.
 Outcome WritePicture(Run& run, const char* name) {
-  runtime::FetchIoError();
+  runtime::FetchIoError(run.io);
   runtime::AssignFile(run.output, name);
   runtime::SetTextBuffer(run.output, run.write_buffer, kWriteBufferSize);
   int fifo_hold = -1;
@@ -276,18 +281,21 @@ Outcome WritePicture(Run& run, const char* name) {
   }
   runtime::OpenForWriting(run.output);
   platform::ReleaseFifoHold(fifo_hold);
-  if (std::uint16_t code = runtime::FetchIoError(); code != 0) {
+  if (std::uint16_t code = runtime::FetchIoError(run.io); code != 0) {
     return FailWithCode(run.output_name, "cannot create", plotsvg::DosErrorText(code));
   }
   if (const Outcome put = PutPicture(run); put.ends()) return put;
-  // A break key pressed after the last curve ends the run here, before the
-  // last block goes out.
+  // The break key seen by a write (a FIFO's reader slow to take a block):
+  // nothing more was written, and nothing replaces the old file. One
+  // pressed after the last curve ends the run here, before the last block
+  // goes out.
+  if (const Outcome stop = runtime::PendingStop(run.io); stop.ends()) return stop;
   if (BreakKeyPressed()) return Outcome::Break();
   // Every write error stays pending until here; the close writes out the
   // last block.
-  std::uint16_t code = runtime::FetchIoError();
+  std::uint16_t code = runtime::FetchIoError(run.io);
   runtime::CloseFile(run.output);
-  std::uint16_t close_code = runtime::FetchIoError();
+  std::uint16_t close_code = runtime::FetchIoError(run.io);
   if (code == 0) code = close_code;
   if (code != 0) return FailWithCode(run.output_name, "cannot write", plotsvg::DosErrorText(code));
   return Outcome::Done();
@@ -333,12 +341,12 @@ Outcome WriteOutput(Run& run) {
 }
 
 // The whole run after start-up: how it ended, for main to end it with.
-Outcome DrawPicture(int argc, char** argv) {
+Outcome DrawPicture(int argc, char** argv, runtime::IoState& io) {
   if (argc == 1) {
     WriteConsole(kHelpText);
     return Outcome::Refused(1, {});  // as rondelay does
   }
-  auto* run = new (std::nothrow) Run;  // lives until the program ends
+  auto* run = new (std::nothrow) Run(io);  // lives until the program ends
   if (run == nullptr) return Fail("", 0, "out of memory");
   if (const Outcome taken = TakeCommandLine(argc, argv, *run); taken.ends()) return taken;
   if (const Outcome opened = OpenStreams(*run); opened.ends()) return opened;
@@ -350,6 +358,7 @@ Outcome DrawPicture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  runtime::StartProgram(argc, argv, false, false);  // reads no key: the terminal is left alone
-  runtime::EndRun(DrawPicture(argc, argv));
+  static runtime::IoState io;  // the run's pending I/O error and stop
+  runtime::StartProgram(argc, argv, io, false, false);  // reads no key: the terminal is left alone
+  runtime::EndRun(DrawPicture(argc, argv, io));
 }

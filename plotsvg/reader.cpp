@@ -79,6 +79,7 @@ struct ReadBuffer {
 };
 
 struct LineReader {
+  explicit LineReader(runtime::IoState& io) : file(io) {}
   runtime::TextFile file;
   ReadBuffer buffer;
   ShortText line;                // a line read by the general calls
@@ -147,8 +148,8 @@ void StopRecording(LineReader& r) {
 }
 
 bool TakeIoError(LineReader& r) {
-  if (runtime::pending_io_error == 0) return false;
-  r.io_error = runtime::FetchIoError();
+  if (r.file.io->error == 0) return false;
+  r.io_error = runtime::FetchIoError(*r.file.io);
   return true;
 }
 
@@ -534,7 +535,7 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
   if (name.size() > static_cast<std::size_t>(ShortText::kMax)) {
     return Fail(error, 0, "cannot open: name too long");
   }
-  runtime::FetchIoError();
+  runtime::FetchIoError(*r.file.io);
   r.buffer.data = static_cast<char*>(std::malloc(kReadBufferSize));
   if (r.buffer.data == nullptr) return Fail(error, 0, "out of memory");
   runtime::AssignFile(r.file, name);
@@ -555,7 +556,7 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
   }
   runtime::OpenForReading(r.file);
   platform::ReleaseFifoHolds(held);
-  std::uint16_t code = runtime::FetchIoError();
+  std::uint16_t code = runtime::FetchIoError(*r.file.io);
   if (code != 0) {
     error.line = 0;
     std::snprintf(error.message, sizeof error.message, "cannot open: %s", DosErrorText(code));
@@ -566,12 +567,13 @@ bool OpenInput(LineReader& r, std::string_view name, ReadError& error) {
 
 void CloseInput(LineReader& r) {
   runtime::CloseFile(r.file);
-  runtime::FetchIoError();
+  runtime::FetchIoError(*r.file.io);
 }
 
-Outcome ReadWholeFile(std::string_view name, Plot& plot, ReadError& error, StopPoll poll, ReadOpened opened) {
+Outcome ReadWholeFile(runtime::IoState& io, std::string_view name, Plot& plot, ReadError& error, StopPoll poll,
+                      ReadOpened opened) {
   plot.Clear();
-  LineReader r;
+  LineReader r(io);
   r.poll = poll;
   if (!OpenInput(r, name, error)) return r.stopped ? Outcome::Break() : kNotRead;
   if (opened != nullptr) opened(r.file.handle);
@@ -615,9 +617,10 @@ const char* DosErrorText(std::uint16_t code) {
   }
 }
 
-Outcome ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, StopPoll poll, ReadOpened opened) {
+Outcome ReadPlotFile(runtime::IoState& io, std::string_view name, Plot& plot, ReadError& error, StopPoll poll,
+                     ReadOpened opened) {
   error = ReadError{};
-  return ReadWholeFile(name, plot, error, poll, opened);
+  return ReadWholeFile(io, name, plot, error, poll, opened);
 }
 
 }  // namespace plotsvg

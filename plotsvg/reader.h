@@ -52,6 +52,7 @@
 
 #include "plotsvg/model.h"
 #include "runtime/outcome.h"
+#include "runtime/textfile.h"
 #include "textnum/extended_arith.h"
 
 namespace plotsvg {
@@ -76,9 +77,12 @@ using ReadOpened = void (*)(int handle);
 // Reads the file into plot (which it clears first). Returns done; break
 // when poll stopped it; or, on any failure, a silent refusal with exit
 // code 1 and error filled for the caller's message: "cannot open: no such
-// file", "expected a number", "unexpected end of file", ... .
-runtime::Outcome ReadPlotFile(std::string_view name, Plot& plot, ReadError& error, StopPoll poll,
-                              ReadOpened opened = nullptr);
+// file", "expected a number", "unexpected end of file", ... . Never ends
+// the program itself. The file reports to io, the run's I/O state: a stop
+// its refills meet (the break key) stays pending there, and the read then
+// ends as at the end of the text.
+runtime::Outcome ReadPlotFile(runtime::IoState& io, std::string_view name, Plot& plot, ReadError& error,
+                              StopPoll poll, ReadOpened opened = nullptr);
 
 // What a DOS error number of the text files means, for the messages:
 // 2 -> "no such file", 5 -> "access denied", 101 -> "disk full", ...

@@ -74,8 +74,8 @@ struct DataProgress {
 // and exit code 1, with the output left as the end leaves it (as after an
 // invalid data line). A read that failed is no end: its run-time error
 // comes back instead.
-[[gnu::cold, gnu::noinline]] Outcome EndOfData(DataProgress progress) {
-  if (const Outcome read = runtime::IoErrorOutcome(); read.ends()) return read;
+[[gnu::cold, gnu::noinline]] Outcome EndOfData(const TextFile& in, DataProgress progress) {
+  if (const Outcome read = runtime::IoErrorOutcome(*in.io); read.ends()) return read;
   TextFile& con = runtime::ConsoleOutput();
   runtime::WriteText(con, "Error: the data file ends after ");
   runtime::WriteInteger(con, progress.read);
@@ -115,11 +115,11 @@ Outcome ReadGeneralValue(TextFile& in, ShortText& line, DataProgress progress, d
   if (runtime::TakeBufferedLine(in, buffered)) {
     line.Assign(buffered);
   } else if (!ReadValueLine(in, line)) {
-    return EndOfData(progress);
+    return EndOfData(in, progress);
   }
   if (plotfile::IsMarkerLine(line.view())) {
-    if (!ReadValueLine(in, line)) return EndOfData(progress);
-    if (plotfile::IsMarkerLine(line.view()) && !ReadValueLine(in, line)) return EndOfData(progress);
+    if (!ReadValueLine(in, line)) return EndOfData(in, progress);
+    if (plotfile::IsMarkerLine(line.view()) && !ReadValueLine(in, line)) return EndOfData(in, progress);
   }
   const plotfile::ExtractResult extracted = plotfile::TryExtractNumber(line);
   if (extracted.outcome.ends()) return plotfile::HoldsNoNumber(extracted) ? RefuseDataLine(line) : extracted.outcome;
@@ -136,7 +136,7 @@ Outcome ReadGeneralValue(TextFile& in, ShortText& line, DataProgress progress, d
 Outcome ReadCurveValues(TextFile& in, int count, DataProgress earlier) {
   ShortText line;
   for (int j = 0; j < count; ++j) {
-    if (runtime::AtEndOfText(in)) return EndOfData({earlier.read + j, earlier.announced});
+    if (runtime::AtEndOfText(in)) return EndOfData(in, {earlier.read + j, earlier.announced});
     if (runtime::TakeBufferedPlainDecimal(in, &points[j])) continue;
     const Outcome general = ReadGeneralValue(in, line, {earlier.read + j, earlier.announced}, &points[j]);
     if (general.ends()) return general;
@@ -270,7 +270,7 @@ Outcome ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
     // the screen, and the break key must not wait for its end.
-    if (const Outcome key = runtime::TakeBreakKey(); key.ends()) return key;
+    if (const Outcome key = runtime::TakeStop(*out.io); key.ends()) return key;
     if (const Outcome menu = conkit::CheckUserInterrupt(); menu.ends()) return menu;
 
     plotfile::WriteDataCurveHead(out, k, header_point_count);
@@ -315,7 +315,7 @@ Outcome ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
 
     // Any read or write failure of this curve ends the run here with its
     // run-time error, instead of letting the file end short unnoticed.
-    if (const Outcome io = runtime::IoErrorOutcome(); io.ends()) return io;
+    if (const Outcome io = runtime::IoErrorOutcome(*out.io); io.ends()) return io;
   }
   return Outcome::Done();
 }

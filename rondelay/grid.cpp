@@ -68,7 +68,7 @@ Outcome WriteSpokes(TextFile& out, const RunSettings& settings, double grid_radi
   }
   // A failed write ends the run here rather than leaving a short file behind
   // a success.
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(*out.io);
 }
 
 // The circles, each labelled beside its point (0, i * step), with or
@@ -89,7 +89,7 @@ Outcome WriteCircles(TextFile& out, const RunSettings& settings) {
   }
   for (int i = 1; i <= settings.num_circles; ++i) {
     // Thousands of circles take a while: the break key is read between them.
-    if (const Outcome key = runtime::TakeBreakKey(); key.ends()) return key;
+    if (const Outcome key = runtime::TakeStop(*out.io); key.ends()) return key;
     plotfile::WriteLabelFlag(out);
     runtime::WriteReal(out, label_x.value());
     runtime::WriteLineEnd(out);
@@ -105,7 +105,7 @@ Outcome WriteCircles(TextFile& out, const RunSettings& settings) {
       platform::MaskedFpSection masked;  // the 361 points need no switch each
       for (int j = 0; j <= 360; ++j) WriteCoordinatesMasked(out, radius.value, directions[j]);
     }
-    if (const Outcome circle = runtime::IoErrorOutcome(); circle.ends()) return circle;
+    if (const Outcome circle = runtime::IoErrorOutcome(*out.io); circle.ends()) return circle;
   }
   return Outcome::Done();
 }

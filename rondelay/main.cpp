@@ -7,9 +7,11 @@
 #include "runtime/termination.h"
 
 int main(int argc, char** argv) {
+  // The run's pending I/O error and stop, for the console and both files.
+  static runtime::IoState io;
   // The converter unmasks invalid operation, division by zero and overflow:
   // they end the run with run-time errors 207, 200 and 205.
-  runtime::StartProgram(argc, argv, true, true, rondelay::kOptions);
+  runtime::StartProgram(argc, argv, io, true, true, rondelay::kOptions);
   conkit::InstallInterruptMenu(rondelay::kInterruptMenu);
-  runtime::EndRun(rondelay::RunConverter());
+  runtime::EndRun(rondelay::RunConverter(io));
 }

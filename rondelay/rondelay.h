@@ -101,8 +101,9 @@ Outcome TakeCountsAndAdjustHeader(plotfile::PlotHeader& header, RunSettings& set
 Outcome CheckPointCount(std::int32_t point_count);
 
 // The whole program after start-up: how its run ended, for main to end it
-// with (done: exit code 0).
-Outcome RunConverter();
+// with (done: exit code 0). io: the run's I/O state, which StartProgram gave
+// the console; the two files get it too.
+Outcome RunConverter(runtime::IoState& io);
 
 // --- The curve pass (convert.cpp) ------------------------------------------
 

@@ -122,6 +122,8 @@ Outcome ConfirmOverwrite(const ShortText& outfile) {
   runtime::WriteText(Console(), " already exists.  Overwrite? (y or n): ");
   for (;;) {
     char answer = runtime::ReadChar(runtime::ConsoleInput());
+    // The break key or the end of the input at the question ends the run.
+    if (const Outcome stop = runtime::PendingStop(runtime::ConsoleIo()); stop.ends()) return stop;
     runtime::SkipLine(runtime::ConsoleInput());
     if (answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - 'a' + 'A');
     if (answer == 'Y') return Outcome::Done();
@@ -330,6 +332,7 @@ Outcome CheckFiles(const RunSettings& s) {
 // output ("-") use their blocks alone, as a device does. With --atomic an
 // existing output is replaced only by a complete one.
 struct RunFiles {
+  explicit RunFiles(runtime::IoState& io) : in(io), out(io) {}
   TextFile in;
   TextFile out;
   runtime::ReplacedOutput replacement;
@@ -384,17 +387,17 @@ Outcome CloseFiles(RunFiles& files) {
   } else {
     runtime::CloseFile(files.out);
   }
-  return runtime::IoErrorOutcome();
+  return runtime::IoErrorOutcome(*files.out.io);
 }
 
 }  // namespace
 
-Outcome RunConverter() {
+Outcome RunConverter(runtime::IoState& io) {
   if (const Outcome shown = ShowInformation(); shown.ends()) return shown;
   RunSettings s;
   if (const Outcome gathered = GatherSettings(s); gathered.ends()) return gathered;
   if (const Outcome checked = CheckFiles(s); checked.ends()) return checked;
-  static RunFiles files;
+  static RunFiles files(io);
   OpenFiles(s, files);
   static plotfile::PlotHeader header;
   if (const Outcome copied = CopyHeader(files, header, s); copied.ends()) return copied;

@@ -104,9 +104,10 @@ void AbandonReplacement(ReplacedOutput& output) {
 }
 
 void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view fallback_stem) {
+  if (file.io->stop.ends()) return;  // no temporary file after a stop, as no file at all
   const ReplaceResult prepared = PrepareReplacement(output, file.name, fallback_stem);
   if (prepared.outcome.ends()) {
-    pending_io_error = static_cast<std::uint16_t>(prepared.outcome.code);
+    file.io->error = static_cast<std::uint16_t>(prepared.outcome.code);
     return;
   }
   if (output.in_temp) AssignFile(file, output.temp_name);
@@ -115,9 +116,9 @@ void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view f
 
 void CloseAndReplace(TextFile& file, ReplacedOutput& output) {
   CloseFile(file);
-  if (pending_io_error != 0) return;
+  if (file.io->Held()) return;  // an error, or a stop: the old file stays
   const ReplaceResult finished = FinishReplacement(output);
-  if (finished.outcome.ends()) pending_io_error = static_cast<std::uint16_t>(finished.outcome.code);
+  if (finished.outcome.ends()) file.io->error = static_cast<std::uint16_t>(finished.outcome.code);
 }
 
 }  // namespace runtime

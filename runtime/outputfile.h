@@ -85,12 +85,13 @@ void AbandonReplacement(ReplacedOutput& output);
 
 // The same for a text file named by AssignFile: OpenForWriting through the
 // temporary file (fallback_stem as above), which the file is then named
-// by; a failure to prepare is the pending I/O error, as a failed open's is.
+// by; a failure to prepare is the pending I/O error (of the file's state),
+// as a failed open's is. While a stop is pending it does nothing.
 void OpenForReplacing(TextFile& file, ReplacedOutput& output, std::string_view fallback_stem);
 // CloseFile, then, when no error is pending, FinishReplacement; its failure
 // becomes the pending I/O error (the DOS number: 5 for a folder in the
-// name's place, ...). With an error pending the old file stays, and the
-// temporary file goes at the end of the program.
+// name's place, ...). With an error or a stop pending the old file stays,
+// and the temporary file goes at the end of the program.
 void CloseAndReplace(TextFile& file, ReplacedOutput& output);
 
 }  // namespace runtime

@@ -27,11 +27,11 @@ void OnOutOfMemory() { RaiseRuntimeError(203, reinterpret_cast<std::uintptr_t>(&
 
 }  // namespace
 
-void StartProgram(int argc, char** argv, bool fp_traps, bool uses_terminal,
+void StartProgram(int argc, char** argv, IoState& io, bool fp_traps, bool uses_terminal,
                   std::span<const OptionSpelling> options) {
   // A closed standard stream would be taken by the first file opened.
   platform::OpenClosedStandardStreams();
-  pending_io_error = 0;
+  BindConsole(io);
   std::set_new_handler(OnOutOfMemory);
   ConsoleInput();
   ConsoleOutput();

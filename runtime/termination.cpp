@@ -155,20 +155,24 @@ __attribute__((noinline)) Outcome TryWriteOutCompleteBlocks() {
   return Outcome::RuntimeError(g_failed_write, RUNTIME_CALLER_ADDRESS());
 }
 
-__attribute__((noinline)) void CheckBreakKey() {
-  if (!platform::BreakPending()) return;
-  platform::DiscardPendingKeys();
-  EndByBreak(RUNTIME_CALLER_ADDRESS());
-}
-
+// A stop that the text files hold (in the state the program gave the
+// console) ends the run whatever outcome the program gives: it came first,
+// and nothing the program did after it reached a file or the console.
 __attribute__((noinline)) void EndRun(const Outcome& outcome) {
-  const Outcome located = outcome.Located(RUNTIME_CALLER_ADDRESS());
+  const IoState& io = ConsoleIo();
+  const Outcome& taken = io.stop.ends() ? io.stop : outcome;
+  const Outcome located = taken.Located(RUNTIME_CALLER_ADDRESS());
   const std::uintptr_t where = located.address != 0 ? located.address : RUNTIME_CALLER_ADDRESS();
   switch (located.kind) {
     case Outcome::Kind::kDone:
       End(0, where, false);
     case Outcome::Kind::kRefused:
-      if (!located.message.empty()) ShowOnConsole(located.message);
+      if (!located.message.empty()) {
+        // The break key pressed before the message is shown ends the run
+        // in its place, as at every console write.
+        if (const Outcome key = TakeBreakKey(); key.ends()) EndByBreak(key.address);
+        ShowOnConsole(located.message);
+      }
       End(located.code, where, false);
     case Outcome::Kind::kRuntimeError:
       End(located.code, where, true);

@@ -31,7 +31,10 @@ namespace runtime {
 // refused writes its message (if any) and a line end to the console and ends
 // with its code, a run-time error ends with its line and number, break with
 // "^C" and 255. An outcome that is not located is located at the caller.
-// A pending failed write is reported in place of any of them, as above.
+// A pending failed write is reported in place of any of them, as above, and
+// a stop that the text files hold (the pending stop of the state the
+// program gave the console, runtime/textfile.h) ends the run in place of
+// the outcome given: it came first.
 //   EndRun(Outcome::Refused(1, "Error: input and output are the same file.  Program halted."))
 //     -> that line, exit 1
 //   EndRun(Outcome::RuntimeError(2, a)) -> "Runtime error 002 at SSSS:OOOO.", exit 2
@@ -88,14 +91,10 @@ bool SoftwareArithmetic();
 // 200 in the software arithmetic, located at the caller.
 Outcome LogOfZeroOutcome();
 
-// The break key: when Ctrl-C has been pressed, discards waiting keys, writes
-// "^C" and a line end to the console and ends the program with 255; else
-// nothing. The text files' console output and refills call it; programs
-// use TakeBreakKey.
-void CheckBreakKey();
 // The break key as an outcome: when Ctrl-C has been pressed, discards the
 // waiting keys and returns break, located at the caller; else done. The
-// "^C" is written by the end (EndRun).
+// "^C" is written by the end (EndRun). The text files hold it as their
+// pending stop (runtime::TakeStop, runtime/textfile.h).
 Outcome TakeBreakKey();
 
 // For in-process harnesses (fuzz targets): when a hook is set, every end

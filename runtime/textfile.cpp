@@ -1,9 +1,11 @@
 // Text files over the platform's file services, with one pending I/O error
-// for the whole program.
+// and one pending stop for the whole program, in the IoState each file was
+// given.
 //
 // Reading works on the buffer with FindLineStop and plain loops; the buffer
-// is refilled only when it is used up, and every refill acts on the break
-// key first. Writing appends with memcpy; a buffer that becomes full is
+// is refilled only when it is used up, and every refill looks at the break
+// key first: once seen, it is the pending stop and the refill gives no
+// data. Writing appends with memcpy; a buffer that becomes full is
 // handed to the OS at once, the rest of a disk file's buffer only on close,
 // a device's at the end of every write call. The console files never touch
 // their buffer on output: every write call goes straight to the screen,
@@ -29,8 +31,6 @@
 
 namespace runtime {
 
-std::uint16_t pending_io_error = 0;
-
 namespace {
 
 constexpr char kCR = '\r';
@@ -39,11 +39,14 @@ constexpr int kIntegerTokenLength = 32;
 constexpr int kRealTokenLength = 64;
 constexpr std::uint32_t kConsoleLineBuffer = 128;  // what ReadConsoleLine fills
 
-void SetError(int code) { pending_io_error = static_cast<std::uint16_t>(code); }
+void SetError(TextFile& file, int code) { file.io->error = static_cast<std::uint16_t>(code); }
 
+// The two console files, with the state they use until the program gives
+// them its own.
 struct ConsoleFiles {
-  TextFile input;
-  TextFile output;
+  IoState own_state;
+  TextFile input{own_state};
+  TextFile output{own_state};
   ConsoleFiles() {
     Init(input, FileMode::kInput, 0);
     Init(output, FileMode::kOutput, 1);
@@ -66,47 +69,48 @@ ConsoleFiles& Consoles() {
 // (a prompt is waiting for its answer).
 bool g_console_line_open = false;
 
-// Everything shown on the console passes here; the break key is acted on
-// before any output.
-void ConsoleOut(const char* data, std::size_t size) {
-  CheckBreakKey();
-  if (size == 0) return;
+// The first stop met is the run's; later ones change nothing.
+void HoldStop(IoState& io, const Outcome& stop) {
+  if (io.stop.done() && stop.ends()) {
+    io.stop = stop;
+    io.stopped = 1;
+  }
+}
+
+// True when a stop is pending, the break key seen here included (it becomes
+// the pending stop, located here).
+bool Stopped(IoState& io) {
+  if (io.stop.ends()) return true;
+  if (!platform::BreakPending()) return false;
+  HoldStop(io, TakeBreakKey());
+  return true;
+}
+
+// Everything shown on the console passes here; the break key is looked at
+// before any output, and once a stop is pending nothing is shown.
+void ConsoleOut(IoState& io, const char* data, std::size_t size) {
+  if (Stopped(io) || size == 0) return;
   platform::ConsoleWrite(data, size);
   g_console_line_open = data[size - 1] != kLF;
 }
 
-
-// Our decision for a console whose input has ended (a pipe or file that runs
-// dry, /dev/null): a read that needs a typed line can never be satisfied, so
-// the program says so on a line of its own and ends with exit code 1 instead
-// of looping or waiting.
-[[noreturn]] void HaltAtEndOfConsoleInput() { EndRun(EndOfConsoleInput()); }
-
-// The catches of console stops alive (ConsoleStopCatch), and the stop one of
-// them met and has not taken yet (done: none).
-int g_stop_catches = 0;
-Outcome g_console_stop;
-
 // One typed line into the console's 128-byte buffer (the previous line stays
 // there until the new one overwrites it, for the recall keys). False when a
-// caught stop gives no line.
+// stop gives no line: the break key, or the console input that has ended.
+// Our decision for a console whose input has ended (a pipe or file that
+// runs dry, /dev/null): a read that needs a typed line can never be
+// satisfied, so the run ends with the end-of-input refusal instead of
+// looping or waiting.
 bool FillConsole(TextFile& file) {
-  if (g_console_stop.ends()) return false;  // the stop is not taken yet
   file.buffer = file.own_buffer;
   file.buffer_size = kDefaultBufferSize;
   file.capacity = kDefaultBufferSize;
   for (;;) {
-    if (g_stop_catches == 0) {
-      CheckBreakKey();
-    } else if (const Outcome stop = TakeBreakKey(); stop.ends()) {
-      g_console_stop = stop;
-      return false;
-    }
+    if (Stopped(*file.io)) return false;
     int n = platform::ReadConsoleLine(file.own_buffer);
-    if (n == platform::kBreak) continue;  // the break key, acted on above
+    if (n == platform::kBreak) continue;  // the break key, taken above
     if (n <= 0) {
-      if (g_stop_catches == 0) HaltAtEndOfConsoleInput();
-      g_console_stop = EndOfConsoleInput();
+      HoldStop(*file.io, EndOfConsoleInput());
       return false;
     }
     if (static_cast<std::uint32_t>(n) > kConsoleLineBuffer) n = kConsoleLineBuffer;
@@ -124,16 +128,16 @@ bool Fill(TextFile& file) {
   if (file.position < file.end) return true;
   if (file.is_console) return FillConsole(file);
   // Each buffer of a file is a step of a read that may never end (a line
-  // or a run of blanks from /dev/zero): the break key is acted on here.
-  CheckBreakKey();
+  // or a run of blanks from /dev/zero): the break key is looked at here.
+  if (Stopped(*file.io)) return false;
   file.position = 0;
   file.end = 0;
   if (file.end_of_data) return false;
   std::uint32_t got = 0;
   int error = platform::FileRead(file.handle, file.buffer, file.capacity, &got);
-  if (error == platform::kCutByStop) CheckBreakKey();  // a FIFO waiting for data
+  if (error == platform::kCutByStop && Stopped(*file.io)) return false;  // a FIFO waiting for data
   if (error != 0) {
-    SetError(error);
+    SetError(file, error);
     file.end_of_data = true;
     return false;
   }
@@ -148,22 +152,22 @@ bool Fill(TextFile& file) {
 // The input check of every reading operation: nothing happens while an error
 // is pending, and a file not open for reading makes 104 pending.
 bool InputReady(TextFile& file) {
-  if (pending_io_error != 0) return false;
+  if (file.io->Held()) return false;
   if (file.mode != FileMode::kInput) {
-    SetError(104);
+    SetError(file, 104);
     return false;
   }
   return true;
 }
 
 bool OutputReady(TextFile& file) {
-  if (pending_io_error != 0) return false;
+  if (file.io->Held()) return false;
   if (file.mode != FileMode::kOutput) {
-    SetError(105);
+    SetError(file, 105);
     return false;
   }
   if (file.write_error != 0) {  // nothing after a failed write
-    SetError(file.write_error);
+    SetError(file, file.write_error);
     NoteFailedWrite(file.write_error);
     return false;
   }
@@ -179,13 +183,13 @@ bool OutputReady(TextFile& file) {
 // a block of a file in large blocks both in the buffer and written, and a
 // pipe's or FIFO's reader gets the whole block (waiting a bounded time for
 // it once a stop is pending). A write that the stop cut short is no error
-// of the file but the last write all the same; the break key then ends the
-// program at once, a fatal signal at the release.
+// of the file but the last write all the same; the break key then becomes
+// the pending stop, a fatal signal ends the program at the release.
 bool FlushBuffer(TextFile& file) {
   if (file.write_error != 0) {
     if (file.position == 0) return true;  // nothing came after it
     file.position = 0;
-    SetError(file.write_error);
+    SetError(file, file.write_error);
     NoteFailedWrite(file.write_error);
     return false;
   }
@@ -195,9 +199,9 @@ bool FlushBuffer(TextFile& file) {
   file.position = 0;
   if (error != 0) file.write_error = static_cast<std::uint16_t>(error);
   platform::ReleaseFatalSignals();
-  if (error == platform::kCutByStop) CheckBreakKey();
+  if (error == platform::kCutByStop && Stopped(*file.io)) return false;
   if (error != 0) {
-    SetError(error);
+    SetError(file, error);
     NoteFailedWrite(error);
     return false;
   }
@@ -232,7 +236,7 @@ void ChooseTransfer(TextFile& file) {
 // Appends the characters of one write call (the checks are done).
 void Put(TextFile& file, const char* data, std::size_t size) {
   if (file.is_console) {
-    ConsoleOut(data, size);
+    ConsoleOut(*file.io, data, size);
     return;
   }
   if (size == 0) return;  // an empty field writes nothing
@@ -294,25 +298,31 @@ Outcome EndOfConsoleInput() {
   return Outcome::Refused(1, g_console_line_open ? kMessage : kMessage.substr(1));
 }
 
-ConsoleStopCatch::ConsoleStopCatch() { ++g_stop_catches; }
-
-ConsoleStopCatch::~ConsoleStopCatch() {
-  if (--g_stop_catches == 0 && g_console_stop.ends()) EndRun(Taken());
+// A break taken here is located at the poll that asked.
+__attribute__((noinline)) Outcome TakeStop(IoState& io) {
+  if (io.stop.done()) {
+    if (Outcome key = TakeBreakKey(); key.ends()) {
+      key.address = RUNTIME_CALLER_ADDRESS();
+      HoldStop(io, key);
+    }
+  }
+  return io.stop;
 }
 
-Outcome ConsoleStopCatch::Taken() {
-  const Outcome stop = g_console_stop;
-  g_console_stop = Outcome::Done();
-  return stop;
-}
-
+// Straight to the console, past the pending error and stop.
 void ShowOnConsole(std::string_view text) {
-  ConsoleOut(text.data(), text.size());
-  ConsoleOut("\n", 1);
+  if (!text.empty()) platform::ConsoleWrite(text.data(), text.size());
+  platform::ConsoleWrite("\n", 1);
+  g_console_line_open = false;
 }
 
 TextFile& ConsoleInput() { return Consoles().input; }
 TextFile& ConsoleOutput() { return Consoles().output; }
+
+void BindConsole(IoState& io) {
+  Consoles().input.io = &io;
+  Consoles().output.io = &io;
+}
 
 void AssignFile(TextFile& file, std::string_view name) {
   std::size_t n = name.size() < textnum::ShortText::kMax ? name.size() : textnum::ShortText::kMax;
@@ -350,6 +360,7 @@ namespace {
 // Opens file in mode through the platform's opener (an open file is closed
 // first) and chooses its transfer mode.
 void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool*)) {
+  if (Stopped(*file.io)) return;
   if (file.mode != FileMode::kClosed) CloseFile(file);
   file.position = 0;
   file.end = 0;
@@ -362,9 +373,9 @@ void OpenFile(TextFile& file, FileMode mode, int (*open)(const char*, int*, bool
   int handle = -1;
   bool is_device = false;
   int error = open(file.name, &handle, &is_device);
-  if (error == platform::kCutByStop) CheckBreakKey();  // a FIFO waiting for its partner
+  if (error == platform::kCutByStop && Stopped(*file.io)) return;  // a FIFO waiting for its partner
   if (error != 0) {
-    SetError(error);
+    SetError(file, error);
     return;
   }
   file.handle = handle;
@@ -381,9 +392,11 @@ void OpenForWriting(TextFile& file) { OpenFile(file, FileMode::kOutput, platform
 
 // Closing a file that is not open does nothing (and sets no error), so a
 // program may close both of its files at the end even after a failed open,
-// whose error number then stays the one reported.
+// whose error number then stays the one reported. After a stop the file
+// stays as the stop left it: its buffer is not written out (the end writes
+// the complete blocks of a file in large blocks, as at every stop).
 void CloseFile(TextFile& file) {
-  if (file.mode == FileMode::kClosed) return;
+  if (file.mode == FileMode::kClosed || file.io->stop.ends()) return;
   if (file.mode == FileMode::kOutput && file.transfer == Transfer::kLargeBlocks) {
     // The rest goes out and the file leaves the watch with the signals
     // held: a signal then finds it either watched and whole or done.
@@ -396,7 +409,7 @@ void CloseFile(TextFile& file) {
   }
   if (!file.is_console) {
     int error = platform::FileClose(file.handle);
-    if (error != 0) SetError(error);
+    if (error != 0) SetError(file, error);
     file.handle = -1;
   }
   file.mode = FileMode::kClosed;
@@ -439,7 +452,7 @@ void WriteReal(TextFile& file, textnum::Extended value, int width, int decimals)
 void WriteLineEnd(TextFile& file) {
   if (!OutputReady(file)) return;
   if (file.is_console) {
-    ConsoleOut("\n", 1);
+    ConsoleOut(*file.io, "\n", 1);
   } else {
     Put(file, "\r\n", 2);
   }
@@ -450,7 +463,7 @@ void WriteLine(TextFile& file, std::string_view text) {
   // not a device) goes in with its CR LF at once: the same bytes and the
   // same state as the text and the line end written one after the other,
   // neither of which would fill the buffer or flush it.
-  if (pending_io_error == 0 && file.mode == FileMode::kOutput && file.write_error == 0 &&
+  if (!file.io->Held() && file.mode == FileMode::kOutput && file.write_error == 0 &&
       !file.is_console && !file.is_device && text.size() + 2 < file.capacity - file.position) {
     char* p = file.buffer + file.position;
     if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may hold no pointer
@@ -470,7 +483,7 @@ std::int32_t ReadInteger(TextFile& file) {
   int length = TakeToken(file, token, kIntegerTokenLength);
   std::int32_t value = 0;
   if (textnum::TextToInteger(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
-    SetError(106);
+    SetError(file, 106);
     return 0;
   }
   return value;
@@ -483,7 +496,7 @@ textnum::Extended ReadRealExtended(TextFile& file) {
   int length = TakeToken(file, token, kRealTokenLength);
   textnum::Extended value;
   if (textnum::TextToReal(std::string_view(token, static_cast<std::size_t>(length)), &value) != 0) {
-    SetError(106);
+    SetError(file, 106);
     return textnum::Extended{};
   }
   return value;
@@ -546,9 +559,11 @@ void SkipLine(TextFile& file) {
 namespace {
 
 // The error a read left pending, taken back as its run-time error located
-// at where (done when none was pending).
-Outcome TakeReadError(std::uintptr_t where) {
-  const std::uint16_t error = FetchIoError();
+// at where (done when none was pending); a pending stop comes back as
+// itself and stays.
+Outcome TakeReadError(IoState& io, std::uintptr_t where) {
+  if (io.stop.ends()) return io.stop;
+  const std::uint16_t error = FetchIoError(io);
   return error != 0 ? Outcome::RuntimeError(error, where) : Outcome::Done();
 }
 
@@ -559,7 +574,7 @@ Outcome TakeReadError(std::uintptr_t where) {
 __attribute__((noinline)) ReadResult<std::int32_t> TryReadInteger(TextFile& file) {
   ReadResult<std::int32_t> result;
   result.value = ReadInteger(file);
-  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  result.outcome = TakeReadError(*file.io, RUNTIME_CALLER_ADDRESS());
   if (result.outcome.ends()) result.value = 0;
   return result;
 }
@@ -567,14 +582,14 @@ __attribute__((noinline)) ReadResult<std::int32_t> TryReadInteger(TextFile& file
 __attribute__((noinline)) ReadResult<textnum::Extended> TryReadRealExtended(TextFile& file) {
   ReadResult<textnum::Extended> result;
   result.value = ReadRealExtended(file);
-  result.outcome = TakeReadError(RUNTIME_CALLER_ADDRESS());
+  result.outcome = TakeReadError(*file.io, RUNTIME_CALLER_ADDRESS());
   if (result.outcome.ends()) result.value = textnum::Extended{};
   return result;
 }
 
 __attribute__((noinline)) Outcome TryReadText(TextFile& file, textnum::ShortText& text, int max) {
   ReadText(file, text, max);
-  return TakeReadError(RUNTIME_CALLER_ADDRESS());
+  return TakeReadError(*file.io, RUNTIME_CALLER_ADDRESS());
 }
 
 bool AtEndOfTextFill(TextFile& file) {
@@ -584,16 +599,17 @@ bool AtEndOfTextFill(TextFile& file) {
 }
 
 // The caller that takes the error reports it; the ends do not report it again.
-std::uint16_t FetchIoError() {
-  std::uint16_t error = pending_io_error;
-  pending_io_error = 0;
+std::uint16_t FetchIoError(IoState& io) {
+  const std::uint16_t error = io.error;
+  io.error = 0;
   ForgetFailedWrite();
   return error;
 }
 
-__attribute__((noinline)) Outcome IoErrorOutcome() {
-  if (pending_io_error == 0) return Outcome::Done();
-  return Outcome::RuntimeError(pending_io_error, RUNTIME_CALLER_ADDRESS());
+__attribute__((noinline)) Outcome IoErrorOutcome(const IoState& io) {
+  if (io.stop.ends()) return io.stop;
+  if (io.error == 0) return Outcome::Done();
+  return Outcome::RuntimeError(io.error, RUNTIME_CALLER_ADDRESS());
 }
 
 }  // namespace runtime

@@ -1,7 +1,8 @@
 // Text files: buffered reading and writing of lines and numbers, with one
-// pending I/O error for the whole program.
+// pending I/O error and one pending stop for the whole program, held in its
+// IoState.
 //
-// While pending_io_error is not 0 every read, write and end-of-text test is a
+// While an I/O error is pending every read, write and end-of-text test is a
 // no-op (giving 0, 0.0, the empty text, Ctrl-Z or false); opening and closing
 // still work, and closing an output file still writes out its buffer.
 // Disk files hand their buffer to the OS only when it is full or the file is
@@ -11,20 +12,26 @@
 // Line ends are written CR LF in files and "\n" on the console; when a
 // file is read, CR LF, CR alone and LF alone each end a line.
 //
-// Every refill of a file's buffer first acts on the break key (Ctrl-C):
-// "^C" and exit code 255, so that a read that never ends (a line or run
-// of blanks from /dev/zero) can be broken off like any other run.
-//
-// The console input is filled a typed line at a time (128 bytes, CR LF
-// stored at the end). When standard input has ended, a read that needs a
-// further line writes "Error: end of input reached while a value was
-// expected.  Program halted." on a line of its own and ends the program with
-// exit code 1: it never loops or waits on ended input.
+// The text files never end the run. A stop they meet is held as the
+// pending stop (PendingStop): the break key (Ctrl-C) seen by a console
+// write, a console read or a refill of any file (so that a read that never
+// ends, a line or a run of blanks from /dev/zero, can be broken off), and
+// a console input that has ended while a read needs a further line (it
+// never loops or waits on ended input). From then on every read, write,
+// end-of-text test, open and close of the files of that state does
+// nothing: no byte reaches the console or a file after the stop, and the
+// program takes it as the outcome of its next check (IoErrorOutcome,
+// PendingStop, TakeStop) and ends with it (runtime::EndRun ends with the
+// console's pending stop whatever it is given). The console input is
+// filled a typed line at a time (128 bytes, CR LF stored at the end).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/outcome.h"
 #include "textnum/extended_arith.h"
@@ -37,6 +44,37 @@ inline constexpr char kCtrlZ = 26;
 inline constexpr std::uint32_t kDefaultBufferSize = 128;
 
 enum class FileMode : std::uint8_t { kClosed, kInput, kOutput };
+
+// The I/O state of a run: its one pending I/O error and its pending stop.
+// The program owns it and gives it to every file it makes (TextFile's
+// constructor) and to the console files (StartProgram); every call on a
+// file reads and sets the state the file was given, and no call consults
+// any other.
+//   IoState io;  TextFile in{io};  OpenForReading(in) of a missing file
+//     -> io.error 2;  ReadInteger(in) -> 0 (nothing done);
+//     IoErrorOutcome(io) -> run-time error 2;  FetchIoError(io) -> 2, io.error 0
+struct IoState {
+  // The pending I/O error (0: none): the DOS or run-time error number of the
+  // first call that failed since the last FetchIoError (a later failure
+  // overwrites it).
+  std::uint16_t error = 0;
+  // 1 while a stop is pending (stop holds it), else 0. Beside error, so
+  // that the hot paths test both with one load (Held).
+  std::uint16_t stopped = 0;
+  // The pending stop (done: none): break, or the end-of-input refusal of
+  // EndOfConsoleInput. It is never taken back: the run ends with it.
+  Outcome stop;
+
+  // True while an I/O error or a stop is pending: reads and writes do
+  // nothing.
+  bool Held() const {
+    std::uint32_t both;  // error and stopped, the first four bytes
+    std::memcpy(&both, this, sizeof both);
+    return both != 0;
+  }
+};
+static_assert(offsetof(IoState, stopped) == sizeof(std::uint16_t) && std::is_standard_layout_v<IoState>,
+              "Held reads error and stopped as one word");
 
 // How a file's bytes go to and from the OS, chosen when it is opened. Every
 // read and write is made by the program itself, at once.
@@ -52,6 +90,7 @@ enum class Transfer : std::uint8_t {
 };
 
 struct TextFile {
+  IoState* io;                   // the run's state, which every call on the file uses
   char name[textnum::ShortText::kMax + 1] = {};  // NUL-terminated, at most 255 characters
   FileMode mode = FileMode::kClosed;
   Transfer transfer = Transfer::kBlocks;
@@ -77,17 +116,19 @@ struct TextFile {
   std::uint32_t large_size = 0;
   char own_buffer[kDefaultBufferSize];
 
-  TextFile() = default;
+  explicit TextFile(IoState& state) : io(&state) {}
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 };
 
-// The one pending I/O error of the program (0: none).
-extern std::uint16_t pending_io_error;
-
 // The console files: standard input (typed lines) and standard output.
+// They use the state the program gives them with BindConsole (StartProgram
+// does it), and a state of their own until then.
 TextFile& ConsoleInput();
 TextFile& ConsoleOutput();
+void BindConsole(IoState& io);
+// The state the console files use: the program's, once bound.
+inline IoState& ConsoleIo() { return *ConsoleOutput().io; }
 
 // Naming and buffers. A name is kept up to 255 characters.
 void AssignFile(TextFile& file, std::string_view name);
@@ -112,9 +153,10 @@ void SetLargeBuffer(TextFile& file, char* storage, std::uint32_t size);
 // Open an existing file for reading / create or empty a file for writing /
 // close. An open file is closed first. These work while an error is pending;
 // a failure stores the DOS error number (2 not found, 3 path not found,
-// 5 access denied or a directory, ...) in pending_io_error. Closing a file
+// 5 access denied or a directory, ...) as the file's pending error. Closing a file
 // that is not open does nothing and sets no error. The console files are
-// never closed at the OS level.
+// never closed at the OS level. While a stop is pending all three do
+// nothing: no file is created and no buffer written out after it.
 void OpenForReading(TextFile& file);
 void OpenForWriting(TextFile& file);
 void CloseFile(TextFile& file);
@@ -163,51 +205,45 @@ bool AtEndOfTextFill(TextFile& file);
 // an outcome: refused with exit code 1 and
 // "Error: end of input reached while a value was expected.  Program halted.",
 // with a line end in front while a prompt waits on its line. A console read
-// that needs a further line ends the run so itself.
+// that needs a further line once the input has ended makes it the pending
+// stop and gives no data, as at the end of a file.
 Outcome EndOfConsoleInput();
 
-// A console read that meets the break key, or needs a further line once the
-// console input has ended, ends the run, unless the caller catches it: while
-// a ConsoleStopCatch lives, such a read takes the stop as an outcome (break,
-// located in the read, or the end-of-input refusal above) and gives no data,
-// as at the end of a file, and so does every console read after it until
-// Taken gives the outcome back. A stop not taken when the outermost catch
-// goes ends the run as an uncaught one does.
-//   typed "7\n"                      -> ReadInteger 7, Taken() done
-//   Ctrl-C at the read               -> ReadInteger 0, Taken() break
-//   the input ended, prompt waiting  -> ReadText "", Taken() refused, 1,
+// The pending stop, done when none: what a prompt or a program's check
+// takes after console reads and writes.
+//   typed "7\n"                      -> ReadInteger 7, PendingStop(io) done
+//   Ctrl-C at the read               -> ReadInteger 0, PendingStop(io) break
+//   the input ended, prompt waiting  -> ReadText "", PendingStop(io) refused, 1,
 //     "\nError: end of input reached while a value was expected.  Program halted."
-class ConsoleStopCatch {
- public:
-  ConsoleStopCatch();
-  ~ConsoleStopCatch();
-  ConsoleStopCatch(const ConsoleStopCatch&) = delete;
-  ConsoleStopCatch& operator=(const ConsoleStopCatch&) = delete;
-  // The stop met since the catch began or since the last Taken, cleared;
-  // done when none.
-  Outcome Taken();
-};
+inline Outcome PendingStop(const IoState& io) { return io.stop; }
+// The poll of a loop that reads keys or writes nothing for a while: the
+// pending stop, else the break key (TakeBreakKey), which then becomes the
+// pending stop, located at the caller; done when neither.
+Outcome TakeStop(IoState& io);
 
-// Writes text and a line end on the console whatever I/O error is pending
-// (a refusal's message is always shown); the break key is acted on first.
+// Writes text and a line end on the console whatever I/O error or stop is
+// pending (a refusal's message is always shown): the ends' own message.
 void ShowOnConsole(std::string_view text);
 
 // Returns the pending I/O error and resets it to 0. The error of a failed
 // write taken so is the caller's to report: the program's ends do not
 // report it again (runtime/termination.h).
-std::uint16_t FetchIoError();
-// The pending error as an outcome: done when none is pending, else its
-// run-time error located at the call site (the error stays pending). Kept
-// out of line: its return address is the location, right behind the call.
+std::uint16_t FetchIoError(IoState& io);
+// The pending stop, else the pending error as an outcome: done when neither
+// is pending, else the stop or the error's run-time error located at the
+// call site (both stay pending). Kept out of line: its return address is
+// the location, right behind the call.
 //   nothing pending -> done     106 pending -> run-time error 106
-Outcome IoErrorOutcome();
+//   Ctrl-C seen by a refill -> break
+Outcome IoErrorOutcome(const IoState& io);
 
 // ---------------------------------------------------------------------------
 // Value forms of the readers, for a caller that keeps no pending error:
 // each is the reader above, then the error it left pending taken back (so
 // none stays pending) and given with the value as its run-time error,
 // located at the caller. An error already pending before the call comes
-// back the same way (the read itself did nothing). The outcome is done on
+// back the same way (the read itself did nothing); a pending stop comes
+// back as itself, and stays. The outcome is done on
 // success; else a run-time error with the DOS or run-time error number
 // (106 an invalid number, 104 a file not open for reading, 2.. an OS
 // error), value 0.
@@ -240,25 +276,25 @@ std::uint32_t FindLineStop(const char* p, std::uint32_t n);
 
 // Whole runs of lines, for a caller that walks the buffers itself: the
 // bytes read ahead and not yet taken, of a file open for reading (not the
-// console) with no error pending; empty in every other case. The view is
+// console) with no error or stop pending; empty in every other case. The view is
 // valid until the next operation on the file.
 //   after a refill of "1\r\n2\r\n", one line taken -> "2\r\n"
 inline std::string_view BufferedInput(const TextFile& file) {
-  if (pending_io_error != 0 || file.mode != FileMode::kInput || file.is_console) return {};
+  if (file.io->Held() || file.mode != FileMode::kInput || file.is_console) return {};
   return std::string_view(file.buffer + file.position, file.end - file.position);
 }
 // Takes count bytes (at most BufferedInput's size) as read.
 inline void TakeBufferedInput(TextFile& file, std::uint32_t count) { file.position += count; }
 
 // The free room of the buffer in use (the block buffer, or all of the
-// large storage) of a disk file open for writing, with no error pending
-// and no failed write; empty in every other case. A caller may use all of
+// large storage) of a disk file open for writing, with no error or stop
+// pending and no failed write; empty in every other case. A caller may use all of
 // it as scratch but must leave at least one byte free by CommitOutput: a
 // buffer that fills goes to the OS at once, which only the general calls
 // do. Blocks filled inside large storage are held as the general calls
 // hold them: every stop writes the complete ones committed.
 inline std::span<char> OutputRoom(TextFile& file) {
-  if (pending_io_error != 0 || file.mode != FileMode::kOutput || file.is_device || file.write_error != 0) return {};
+  if (file.io->Held() || file.mode != FileMode::kOutput || file.is_device || file.write_error != 0) return {};
   return std::span<char>(file.buffer + file.position, file.capacity - file.position);
 }
 // Appends the count bytes written at the start of OutputRoom (fewer than
@@ -360,7 +396,7 @@ inline void CommitLine(TextFile& file, std::uint32_t length) {
 }
 
 inline bool AtEndOfText(TextFile& file) {
-  if (pending_io_error == 0 && file.mode == FileMode::kInput && file.position < file.end) {
+  if (!file.io->Held() && file.mode == FileMode::kInput && file.position < file.end) {
     return file.buffer[file.position] == kCtrlZ;
   }
   return AtEndOfTextFill(file);

@@ -122,7 +122,7 @@ VECTOR_KERNELS = {
 # library files below make such a call:
 ENDING_CALL = re.compile(
     r"\b(HaltProgram|RaiseRuntimeError|RaiseRuntimeErrorHere|CheckBreakKey|HaltAtEndOfConsoleInput"
-    r"|EndRun|EndUnlessDone|ExitProcess)\s*\(")
+    r"|EndRun|EndUnlessDone|End|EndByBreak|ExitProcess)\s*\(")
 LIBRARIES = {"textnum", "runtime", "conkit", "plotfile"}
 # A program ends in one place: its main.cpp, which gives the outcome its
 # steps return to the end.
@@ -131,9 +131,6 @@ ENDING_HOMES = {
     # The ends themselves, which the programs call.
     "runtime/termination.h",
     "runtime/termination.cpp",
-    # The text files' own stops, not yet outcomes: the break key seen by a
-    # console write or a refill, and a console input that has ended.
-    "runtime/textfile.cpp",
     # The handlers of a floating-point trap and of memory running out.
     "runtime/startup.cpp",
 }

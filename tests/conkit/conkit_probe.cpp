@@ -52,7 +52,8 @@ void Interrupt() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  runtime::StartProgram(argc, argv, false);
+  static runtime::IoState io;  // the probe's, which the console reports to
+  runtime::StartProgram(argc, argv, io, false);
   // The programs' own choices, as each passes them in.
   const char* style = std::getenv("PROBE_STYLE");
   const bool numfix = style != nullptr && std::string(style) == "numfix";

@@ -42,7 +42,10 @@ constexpr std::uint32_t kNumfixBufferSize = 16384;
 constexpr std::size_t kReadSlack = 64;  // numfix's input buffer has this much more
 
 std::string g_in, g_out;
-runtime::TextFile g_file_in, g_file_out;
+// The harness's I/O state, given to its files and the console; fresh for
+// every input.
+runtime::IoState g_io;
+runtime::TextFile g_file_in{g_io}, g_file_out{g_io};
 
 void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -94,25 +97,25 @@ std::string ExpectedCopy(std::string_view data) {
 
 // Opens both files with the chosen buffers (the input's with its slack).
 void OpenFiles(char* in_buffer, std::uint32_t in_size, char* out_buffer, std::uint32_t out_size) {
-  runtime::pending_io_error = 0;
+  g_io = {};
   runtime::AssignFile(g_file_in, g_in);
   runtime::SetTextBuffer(g_file_in, in_buffer, in_size);
   runtime::OpenForReading(g_file_in);
   runtime::AssignFile(g_file_out, g_out);
   runtime::SetTextBuffer(g_file_out, out_buffer, out_size);
   runtime::OpenForWriting(g_file_out);
-  if (runtime::pending_io_error != 0) Fail("cannot open the files");
+  if (g_io.error != 0) Fail("cannot open the files");
 }
 
 std::string CloseFiles() {
   runtime::CloseFile(g_file_in);
   runtime::CloseFile(g_file_out);
-  if (runtime::pending_io_error != 0) Fail("I/O error on close");
+  if (g_io.error != 0) Fail("I/O error on close");
   return ReadWhole(g_out);
 }
 
 void CountLine(std::size_t& lines, std::size_t file_size) {
-  if (runtime::pending_io_error != 0) Fail("I/O error during the copy");
+  if (g_io.error != 0) Fail("I/O error during the copy");
   if (++lines > file_size + 1) Fail("more lines than the input can hold");
 }
 
@@ -191,6 +194,7 @@ void CheckLines(const std::string& written) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  runtime::BindConsole(g_io);
   g_in = fuzzsupport::ScratchPath("numfix", ".in");
   g_out = fuzzsupport::ScratchPath("numfix", ".out");
   platform::KeyPending();  // no terminal: clears the one-load key test, so that runs go on

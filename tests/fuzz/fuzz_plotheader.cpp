@@ -26,7 +26,10 @@ namespace {
 
 std::string g_in, g_out1, g_out2;
 
-runtime::TextFile g_file_in, g_file_out;
+// The harness's I/O state, given to its files and the console; fresh for
+// every input.
+runtime::IoState g_io;
+runtime::TextFile g_file_in{g_io}, g_file_out{g_io};
 plotfile::PlotHeader g_first, g_second;
 
 using fuzzsupport::ReadWhole;
@@ -36,18 +39,18 @@ using fuzzsupport::WriteWhole;
 runtime::Outcome ReadAndWrite(const std::string& in, plotfile::PlotHeader& header, const std::string& out) {
   runtime::AssignFile(g_file_in, in);
   runtime::OpenForReading(g_file_in);
-  if (runtime::FetchIoError() != 0) std::abort();
+  if (runtime::FetchIoError(g_io) != 0) std::abort();
   runtime::Outcome failure = plotfile::TryInitPlotHeader(header);
   if (!failure.ends()) failure = plotfile::TryReadPlotHeader(g_file_in, header);
   if (!failure.ends()) {
     runtime::AssignFile(g_file_out, out);
     runtime::OpenForWriting(g_file_out);
-    if (runtime::FetchIoError() != 0) std::abort();
+    if (runtime::FetchIoError(g_io) != 0) std::abort();
     failure = plotfile::TryWritePlotHeader(g_file_out, header);
   }
   runtime::CloseFile(g_file_out);
   runtime::CloseFile(g_file_in);
-  if (runtime::FetchIoError() != 0) std::abort();
+  if (runtime::FetchIoError(g_io) != 0) std::abort();
   return failure;
 }
 
@@ -106,6 +109,7 @@ bool CountsReadBack(const plotfile::PlotHeader& header) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  runtime::BindConsole(g_io);
   g_in = fuzzsupport::ScratchPath("plotheader", ".in");
   g_out1 = fuzzsupport::ScratchPath("plotheader", ".out1");
   g_out2 = fuzzsupport::ScratchPath("plotheader", ".out2");
@@ -115,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  runtime::pending_io_error = 0;
+  g_io = {};
   if (!WriteWhole(g_in, data, size)) std::abort();
 
   // The first reading may reject the bytes; the written header never is.

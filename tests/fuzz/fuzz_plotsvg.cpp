@@ -27,7 +27,10 @@ namespace {
 
 std::string g_in, g_out;
 plotsvg::Plot g_plot;
-runtime::TextFile g_file_out;
+// The harness's I/O state, given to its files and the console; fresh for
+// every input.
+runtime::IoState g_io;
+runtime::TextFile g_file_out{g_io};
 char g_write_buffer[1 << 16];
 
 [[noreturn]] void Fail(const char* what) {
@@ -87,20 +90,21 @@ void CheckPointLists(std::string_view svg) {
 }
 
 std::string Draw() {
-  runtime::pending_io_error = 0;
+  g_io = {};
   runtime::AssignFile(g_file_out, g_out);
   runtime::SetTextBuffer(g_file_out, g_write_buffer, sizeof g_write_buffer);
   runtime::OpenForWriting(g_file_out);
-  if (runtime::pending_io_error != 0) Fail("cannot create the output");
+  if (g_io.error != 0) Fail("cannot create the output");
   if (!plotsvg::WriteSvg(g_plot, g_in, g_file_out, NoPoll).done()) Fail("no layout");
   runtime::CloseFile(g_file_out);
-  if (runtime::pending_io_error != 0) Fail("I/O error writing the picture");
+  if (g_io.error != 0) Fail("I/O error writing the picture");
   return fuzzsupport::ReadWhole(g_out);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  runtime::BindConsole(g_io);
   runtime::SetTerminationHook(OnTermination);
   g_in = fuzzsupport::ScratchPath("plotsvg", ".in");
   g_out = fuzzsupport::ScratchPath("plotsvg", ".out");
@@ -111,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!fuzzsupport::WriteWhole(g_in, data, size)) Fail("cannot write the input");
   plotsvg::ReadError error;
-  if (!plotsvg::ReadPlotFile(g_in, g_plot, error, NoPoll).done()) {
+  if (!plotsvg::ReadPlotFile(g_io, g_in, g_plot, error, NoPoll).done()) {
     if (error.message[0] == '\0' || error.line < 0) Fail("a refusal without its reason");
     return 0;
   }
@@ -128,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckPointLists(svg);
 
   plotsvg::ReadError again_error;
-  if (!plotsvg::ReadPlotFile(g_in, g_plot, again_error, NoPoll).done()) Fail("read once, refused the second time");
+  if (!plotsvg::ReadPlotFile(g_io, g_in, g_plot, again_error, NoPoll).done()) Fail("read once, refused the second time");
   if (Draw() != svg) Fail("the same file drew another picture");
   return 0;
 }

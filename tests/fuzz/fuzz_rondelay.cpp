@@ -44,7 +44,10 @@ std::string g_in, g_out;
 
 // Static: nothing between setjmp and longjmp needs a destructor. The header
 // is initialised once, as in a run; its label records live as long as it.
-runtime::TextFile g_file_in, g_file_out;
+// The harness's I/O state, given to its files and the console; fresh for
+// every input.
+runtime::IoState g_io;
+runtime::TextFile g_file_in{g_io}, g_file_out{g_io};
 plotfile::PlotHeader g_header;
 rondelay::RunSettings g_settings;
 
@@ -79,6 +82,7 @@ void CheckCompleteOutput(std::int32_t header_lines_count, std::int32_t header_po
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  runtime::BindConsole(g_io);
   runtime::SetTerminationHook(OnTermination);
   g_in = fuzzsupport::ScratchPath("rondelay", ".in");
   g_out = fuzzsupport::ScratchPath("rondelay", ".out");
@@ -92,7 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  runtime::pending_io_error = 0;
+  g_io = {};
   g_settings = rondelay::RunSettings();
   rondelay::RunSettings& s = g_settings;
   s.output_type = static_cast<std::int16_t>(data[0] & 3);
@@ -111,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::MaskFpExceptions();
     runtime::CloseFile(g_file_out);
     runtime::CloseFile(g_file_in);
-    runtime::pending_io_error = 0;
+    g_io = {};
     int c = g_exit_code;
     if (c != 1 && c != 106 && c != 200 && c != 205 && c != 207) std::abort();
     return 0;
@@ -135,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runtime::EndUnlessDone(rondelay::WritePolarGrid(g_file_out, s));
   runtime::CloseFile(g_file_in);
   runtime::CloseFile(g_file_out);
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(runtime::IoErrorOutcome(g_io));
   platform::MaskFpExceptions();
   CheckCompleteOutput(g_header.line_count, g_header.point_count);
   return 0;

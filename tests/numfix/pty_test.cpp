@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,42 @@ TEST(NumfixInterrupt, CtrlCEndsTheCopyWith255) {
   const std::uintmax_t size = OutputSize(dir);
   EXPECT_EQ(size % 16384, 0u) << size;
   EXPECT_LT(size, static_cast<std::uintmax_t>(kLines) * 5) << "the copy did not run to its end";
+}
+
+// The break key while the copy goes to the terminal itself (OUTPUT -, a
+// device written at every call): the run ends with "^C" and 255, what was
+// shown is the start of the copy, and no byte of it follows the "^C".
+// SIGINT is sent, not typed: a typed Ctrl-C also makes the terminal drop
+// the output it still holds, which would cut the copy shown anywhere.
+TEST(NumfixInterrupt, CtrlCDuringACopyToTheTerminalEndsIt) {
+  ptydriver::TempDir dir;
+  dir.WriteFile("big.dat", Repeat(kLine, kLines));
+  ptydriver::PtyProcess process;
+  ASSERT_TRUE(
+      process.Start(NUMFIX_PATH, ptydriver::LaunchOptions().Args({"big", "-", "--no-progress"}).Cwd(dir.path())));
+  ASSERT_TRUE(process.WaitFor("0.5")) << "the copy reaches the terminal";
+  process.Signal(SIGINT);
+  ASSERT_TRUE(process.WaitFor("^C")) << process.Output().size();
+  const ptydriver::ExitStatus status = process.Wait();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 255);
+  EXPECT_TRUE(ptydriver::SameMode(process.InitialTermios(), process.CurrentTermios()));
+  // The terminal may show each line end with a CR more: compare without CRs.
+  std::string shown;
+  for (const char c : process.Output()) {
+    if (c != '\r') shown += c;
+  }
+  const std::size_t caret = shown.find("^C");
+  ASSERT_NE(caret, std::string::npos);
+  EXPECT_EQ(shown.substr(caret), "^C\n") << "nothing after the break key's line";
+  const std::string copied = shown.substr(0, caret);
+  EXPECT_FALSE(copied.empty());
+  EXPECT_LT(copied.size(), static_cast<std::size_t>(kLines) * 4) << "the copy did not run to its end";
+  const std::string expected = Repeat("0.5\n", kLines).substr(0, copied.size());
+  const auto differ =
+      static_cast<std::size_t>(std::mismatch(copied.begin(), copied.end(), expected.begin()).first - copied.begin());
+  EXPECT_EQ(differ, copied.size()) << "what was shown is the start of the copy, but at " << differ << ": ["
+                                   << testing::PrintToString(copied.substr(differ > 8 ? differ - 8 : 0, 24)) << "]";
 }
 
 // Ctrl-Z during the copy: it stops where it is with the terminal normal,

@@ -48,10 +48,11 @@ struct RoundTrip {
 RoundTrip ReadAndWrite(const std::string& in_path, PlotHeader& header) {
   TempDir dir;
   std::string out_path = dir.File("out.dat");
-  runtime::TextFile in, out;
+  runtime::IoState io;
+  runtime::TextFile in{io}, out{io};
   runtime::AssignFile(in, in_path);
   runtime::OpenForReading(in);
-  EXPECT_EQ(runtime::pending_io_error, 0);
+  EXPECT_EQ(io.error, 0);
   EXPECT_TRUE(TryReadPlotHeader(in, header).done());
   RoundTrip result;
   textnum::ShortText line;
@@ -62,7 +63,7 @@ RoundTrip ReadAndWrite(const std::string& in_path, PlotHeader& header) {
   runtime::OpenForWriting(out);
   EXPECT_TRUE(TryWritePlotHeader(out, header).done());
   runtime::CloseFile(out);
-  EXPECT_EQ(runtime::FetchIoError(), 0);
+  EXPECT_EQ(runtime::FetchIoError(io), 0);
   result.written = ReadFile(out_path);
   return result;
 }
@@ -170,12 +171,13 @@ TEST(PlotHeader, WriterNeverWritesASkippedBlock) {
   h.header.point_count = 3;
   TempDir dir;
   std::string path = dir.File("out.dat");
-  runtime::TextFile out;
+  runtime::IoState io;
+  runtime::TextFile out{io};
   runtime::AssignFile(out, path);
   runtime::OpenForWriting(out);
   EXPECT_TRUE(TryWritePlotHeader(out, h.header).done());
   runtime::CloseFile(out);
-  ASSERT_EQ(runtime::FetchIoError(), 0);
+  ASSERT_EQ(runtime::FetchIoError(io), 0);
   EXPECT_EQ(ReadFile(path), "2\r\n3\r\n");
 }
 

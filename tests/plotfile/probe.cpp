@@ -28,6 +28,9 @@
 
 namespace {
 
+// The probe's I/O state, given to the console and to its files.
+runtime::IoState io;
+
 bool g_refuse_nothrow_new = false;
 
 void Say(std::string_view text) { runtime::WriteText(runtime::ConsoleOutput(), text); }
@@ -74,25 +77,25 @@ textnum::Extended ParseHexExtended(const char* text) {
 
 
 int Header(const char* in_name, const char* out_name) {
-  static runtime::TextFile in, out;
+  static runtime::TextFile in{io}, out{io};
   static plotfile::PlotHeader header;
   runtime::AssignFile(in, in_name);
   runtime::OpenForReading(in);
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(runtime::IoErrorOutcome(io));
   runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
   runtime::EndUnlessDone(plotfile::TryReadPlotHeader(in, header));
   runtime::AssignFile(out, out_name);
   runtime::OpenForWriting(out);
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(runtime::IoErrorOutcome(io));
   runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
   runtime::CloseFile(out);
   runtime::CloseFile(in);
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(runtime::IoErrorOutcome(io));
   return 0;
 }
 
 int WriteIcons(int count, const char* out_name) {
-  static runtime::TextFile out;
+  static runtime::TextFile out{io};
   static plotfile::PlotHeader header;
   runtime::EndUnlessDone(plotfile::TryInitPlotHeader(header));
   header.has_icons = true;
@@ -101,10 +104,10 @@ int WriteIcons(int count, const char* out_name) {
   header.point_count = 2;
   runtime::AssignFile(out, out_name);
   runtime::OpenForWriting(out);
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(runtime::IoErrorOutcome(io));
   runtime::EndUnlessDone(plotfile::TryWritePlotHeader(out, header));
   runtime::CloseFile(out);
-  runtime::EndUnlessDone(runtime::IoErrorOutcome());
+  runtime::EndUnlessDone(runtime::IoErrorOutcome(io));
   return 0;
 }
 
@@ -148,7 +151,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 int main(int argc, char** argv) {
-  runtime::StartProgram(argc, argv, true);
+  runtime::StartProgram(argc, argv, io, true);
   std::string_view command = argc > 1 ? argv[1] : "";
   int code = 2;
   if (command == "header" && argc == 4) {

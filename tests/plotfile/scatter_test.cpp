@@ -22,12 +22,13 @@ using plotfile_test::TempDir;
 std::string Written(const std::function<void(runtime::TextFile&)>& write) {
   TempDir dir;
   const std::string path = dir.File("out.dat");
-  runtime::TextFile out;
+  runtime::IoState io;
+  runtime::TextFile out{io};
   runtime::AssignFile(out, path);
   runtime::OpenForWriting(out);
   write(out);
   runtime::CloseFile(out);
-  EXPECT_EQ(runtime::FetchIoError(), 0);
+  EXPECT_EQ(runtime::FetchIoError(io), 0);
   return ReadFile(path);
 }
 

@@ -181,11 +181,12 @@ TEST(TryReadPlotHeader, EveryEndingAsAValue) {
     TempDir dir;
     WriteFile(dir.File("in.dat"), c.input);
     OwnedHeader owned;
-    runtime::TextFile in;
+    runtime::IoState io;
+    runtime::TextFile in{io};
     runtime::AssignFile(in, dir.File("in.dat"));
     runtime::OpenForReading(in);
     const runtime::Outcome got = TryReadPlotHeader(in, owned.header);
-    EXPECT_EQ(runtime::pending_io_error, 0) << c.why;
+    EXPECT_EQ(io.error, 0) << c.why;
     runtime::CloseFile(in);
     EXPECT_EQ(got.kind, c.kind) << c.why;
     EXPECT_EQ(got.code, c.number) << c.why;
@@ -202,7 +203,8 @@ TEST(TryReadPlotHeader, SuccessFillsTheHeader) {
   TempDir dir;
   WriteFile(dir.File("in.dat"), "-1\r\nT1\r\nT2\r\n-4\r\n1\r\n0.5\r\n2\r\nL\r\n3\r\n7\r\n");
   OwnedHeader owned;
-  runtime::TextFile in;
+  runtime::IoState io;
+  runtime::TextFile in{io};
   runtime::AssignFile(in, dir.File("in.dat"));
   runtime::OpenForReading(in);
   const runtime::Outcome got = TryReadPlotHeader(in, owned.header);
@@ -225,7 +227,8 @@ TEST(TryWritePlotHeader, RejectionAndIoError) {
   OwnedHeader owned;
   owned.header.has_icons = true;
   owned.header.icon_count = 17;
-  runtime::TextFile out;
+  runtime::IoState io;
+  runtime::TextFile out{io};
   runtime::AssignFile(out, dir.File("out.dat"));
   runtime::OpenForWriting(out);
   runtime::Outcome got = TryWritePlotHeader(out, owned.header);
@@ -234,11 +237,11 @@ TEST(TryWritePlotHeader, RejectionAndIoError) {
   EXPECT_EQ(got.message, kWrittenIcons);
   EXPECT_EQ(ReadFile(dir.File("out.dat")), "-2\r\n17\r\n");
 
-  runtime::TextFile closed;
+  runtime::TextFile closed{io};
   got = TryWritePlotHeader(closed, owned.header);
   EXPECT_EQ(got.kind, runtime::Outcome::Kind::kRuntimeError);
   EXPECT_EQ(got.code, 105);
-  EXPECT_EQ(runtime::pending_io_error, 0);
+  EXPECT_EQ(io.error, 0);
 }
 
 }  // namespace

@@ -326,14 +326,30 @@ TEST(Files, OptionsStandAnywhereAndAreNeverParameters) {
   EXPECT_EQ(folder.Read("out.dat"), alt_bytes) << "--alt after -- is a further parameter with an a";
 }
 
+// The input ends at the overwrite question (at once, or after an answer
+// that is neither y nor n): the question is not asked again; the run ends
+// with 1 and the line of an ended input, on a line of its own, and the old
+// file stays.
 TEST(Files, InputEndingAtTheOverwriteQuestionDoesNotHang) {
-  TempFolder folder;
-  folder.Write("in.dat", kSmallPlot);
-  folder.Write("out.dat", "old contents");
-  RunResult r = RunRondelay(folder, {"in", "out", "0", "0", "1", "1", "0", "180"});
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(folder.Read("out.dat"), "old contents");
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"", "out.dat already exists.  Overwrite? (y or n): "},
+      {"x\n", "out.dat already exists.  Overwrite? (y or n): Please enter y or n: "},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    folder.Write("in.dat", kSmallPlot);
+    folder.Write("out.dat", "old contents");
+    RunResult r = RunRondelayTyping(folder, {"in", "out", "0", "0", "1", "1", "0", "180"}, c.typed);
+    EXPECT_FALSE(r.timed_out) << c.typed;
+    EXPECT_EQ(r.exit_code, 1) << c.typed;
+    EXPECT_EQ(r.output, std::string(c.shown) +
+                            "\nError: end of input reached while a value was expected.  Program halted.\n")
+        << c.typed;
+    EXPECT_EQ(folder.Read("out.dat"), "old contents");
+  }
 }
 
 // Writing the output would empty the input before it is read: the run

@@ -233,7 +233,8 @@ class FullDisk : public ::testing::Test {
 
 TEST_F(FullDisk, CurvePassEndsWithRuntimeError101) {
   ChildResult r = RunInChild([&] {
-    static runtime::TextFile in, out;
+    static runtime::IoState io;
+    static runtime::TextFile in{io}, out{io};
     runtime::AssignFile(in, input_);
     runtime::OpenForReading(in);
     runtime::AssignFile(out, "/dev/full");
@@ -246,7 +247,8 @@ TEST_F(FullDisk, CurvePassEndsWithRuntimeError101) {
 
 TEST_F(FullDisk, GridPassEndsWithRuntimeError101) {
   ChildResult r = RunInChild([&] {
-    static runtime::TextFile out;
+    static runtime::IoState io;
+    static runtime::TextFile out{io};
     runtime::AssignFile(out, "/dev/full");
     runtime::OpenForWriting(out);
     runtime::EndRun(rondelay::WritePolarGrid(out, settings_));
@@ -262,7 +264,8 @@ TEST(DataEndingEarly, AFailedReadIsReportedAsItsRuntimeErrorNotAsAnEnd) {
   std::string input = TempFileWith("1\r\n2\r\n3\r\n");
   for (bool fail : {false, true}) {
     ChildResult r = RunInChild([&] {
-      static runtime::TextFile in, out;
+      static runtime::IoState io;
+      static runtime::TextFile in{io}, out{io};
       runtime::AssignFile(in, input);
       runtime::OpenForReading(in);
       if (fail) testsupport::CloseDescriptor(in.handle);
@@ -288,7 +291,8 @@ TEST(OneValueCurve, EndsWithRuntimeError207AfterItsHeadLines) {
   std::string input = TempFileWith("5\r\n");
   std::string output = TempFileWith("");
   ChildResult r = RunInChild([&] {
-    static runtime::TextFile in, out;
+    static runtime::IoState io;
+    static runtime::TextFile in{io}, out{io};
     runtime::AssignFile(in, input);
     runtime::OpenForReading(in);
     runtime::AssignFile(out, output);

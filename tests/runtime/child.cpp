@@ -37,6 +37,10 @@ using namespace runtime;
 
 namespace {
 
+// The child's I/O state, given to the console (StartProgram) and to every
+// file it makes.
+IoState io;
+
 template <typename F>
 void ReportFunction(F* function) {
   std::fprintf(stderr, "fn=%08X\n",
@@ -59,20 +63,20 @@ void WaitForBreak() {
 
 __attribute__((noinline)) void InvalidNumber(const char* path) {
   ReportFunction(&InvalidNumber);
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   OpenForReading(file);
   ReadInteger(file);
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
 }
 
 __attribute__((noinline)) void MissingFile(const char* path) {
   ReportFunction(&MissingFile);
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   OpenForReading(file);
   Say("not shown: the console is a no-op while the error is pending");
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
 }
 
 // The stores of values read as the x87 reads them and the trapping
@@ -138,21 +142,26 @@ __attribute__((noinline)) void EndRunWith(std::string_view kind, int code) {
   EndRun(Outcome::RuntimeError(code));
 }
 
-// Reads numbers from the console under a stop catch until a stop comes back:
-// shows each number, then the stop's kind, code and message; the child then
-// goes on (exit 7) where an uncaught stop would have ended it.
-void CaughtStops() {
-  ConsoleStopCatch stops;
+// Reads numbers from the console until a stop is pending: shows each
+// number, then the stop's kind, code and message (past the stop, as the
+// ends show their messages). After it a read gives nothing and a write
+// shows nothing, and the end, asked for 0, ends with the stop.
+void PendingStops() {
   for (;;) {
     const std::int32_t value = ReadInteger(ConsoleInput());
-    const Outcome stop = stops.Taken();
+    const Outcome stop = PendingStop(io);
     if (stop.done()) {
       Say("n=" + std::to_string(value));
       continue;
     }
-    Say("kind=" + std::to_string(static_cast<int>(stop.kind)) + " code=" + std::to_string(stop.code) + " [" +
-        std::string(stop.message) + "] value=" + std::to_string(value));
-    HaltProgram(7);
+    ShowOnConsole("kind=" + std::to_string(static_cast<int>(stop.kind)) + " code=" + std::to_string(stop.code) +
+                  " [" + std::string(stop.message) + "] value=" + std::to_string(value));
+    ShortText text;
+    ReadText(ConsoleInput(), text);
+    Say("not shown: a stop is pending");
+    ShowOnConsole("read [" + std::string(text.view()) + "], checked " +
+                  std::to_string(static_cast<int>(IoErrorOutcome(io).kind)));
+    EndRun(Outcome::Done());
   }
 }
 
@@ -162,6 +171,24 @@ void WritePattern(TextFile& file, long n) {
   for (long done = 0; done < n; done += 10) {
     WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(n - done < 10 ? n - done : 10)));
   }
+}
+
+// Opens path for writing in 128-byte blocks, waits for the break key, then
+// writes 1000 bytes to it and to the console and closes it: the break key,
+// seen by the console write, holds everything after it, and the end comes
+// by the break key.
+void BreakThenFile(const char* path) {
+  TextFile file{io};
+  AssignFile(file, path);
+  OpenForWriting(file);
+  EndUnlessDone(IoErrorOutcome(io));
+  WritePattern(file, 100);
+  Say("ready");
+  WaitForBreak();
+  Say("not shown: the break key is seen here");
+  WritePattern(file, 1000);
+  CloseFile(file);
+  EndRun(IoErrorOutcome(io));
 }
 
 // Ends the program in the given way, with file open: halt, error (205),
@@ -177,7 +204,7 @@ void WritePattern(TextFile& file, long n) {
 #endif
   if (way == "break") {
     raise(SIGINT);
-    CheckBreakKey();
+    EndRun(TakeBreakKey());
   }
   if (way == "term") raise(SIGTERM);
   if (way == "hup") raise(SIGHUP);
@@ -185,7 +212,7 @@ void WritePattern(TextFile& file, long n) {
     EndUnlessDone(TryWriteOutCompleteBlocks());
     WritePattern(file, 1000);
     CloseFile(file);
-    EndUnlessDone(IoErrorOutcome());
+    EndUnlessDone(IoErrorOutcome(io));
     HaltProgram(0);
   }
   HaltProgram(99);  // not reached
@@ -197,13 +224,13 @@ void WritePattern(TextFile& file, long n) {
 void StopLarge(const char* path, long count, long block, std::string_view way, bool small) {
   static char blocks[65536];
   static char storage[1 << 20];
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   SetTextBuffer(file, blocks, static_cast<std::uint32_t>(block));
   if (!small) SetLargeBuffer(file, storage, sizeof storage);
   OpenForWriting(file);
   WritePattern(file, count);
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
   StopIn(file, way);
 }
 
@@ -216,19 +243,19 @@ void StopLarge(const char* path, long count, long block, std::string_view way, b
 // the descriptor stays read-only: the stop's own write-out fails.
 void FailThenStop(const char* path, long before, long during, std::string_view way) {
   static char storage[1 << 20];
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   SetLargeBuffer(file, storage, sizeof storage);
   OpenForWriting(file);
   WritePattern(file, before);
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
   const int saved = dup(file.handle);
   const int read_only = open(path, O_RDONLY | O_CLOEXEC);
   if (saved < 0 || read_only < 0 || dup2(read_only, file.handle) < 0) HaltProgram(98);
   if (during > 0) {
     WritePattern(file, during);
     if (dup2(saved, file.handle) < 0) HaltProgram(98);
-    FetchIoError();
+    FetchIoError(io);
     WritePattern(file, 1000);
   }
   StopIn(file, way);
@@ -276,15 +303,15 @@ void HeldWrite(const char* fifo, long count) {
 void CopyLarge(const char* in_path, const char* out_path, std::string_view way) {
   static char in_storage[(1 << 20) + 64];
   static char out_storage[1 << 20];
-  TextFile in;
-  TextFile out;
+  TextFile in{io};
+  TextFile out{io};
   AssignFile(in, in_path);
   SetLargeBuffer(in, in_storage, 1 << 20);
   OpenForReading(in);
   AssignFile(out, out_path);
   SetLargeBuffer(out, out_storage, sizeof out_storage);
   OpenForWriting(out);
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
   bool first = true;
   while (!AtEndOfText(in)) {
     std::string_view buffered = BufferedInput(in);
@@ -309,7 +336,7 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
   }
   CloseFile(in);
   CloseFile(out);
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
   HaltProgram(0);
 }
 
@@ -318,8 +345,8 @@ void CopyLarge(const char* in_path, const char* out_path, std::string_view way) 
 void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_path, const char* out2_path) {
   static char in_storage[2][(1 << 20) + 64];
   static char out_storage[2][1 << 20];
-  TextFile in[2];
-  TextFile out[2];
+  TextFile in[2]{TextFile(io), TextFile(io)};
+  TextFile out[2]{TextFile(io), TextFile(io)};
   const char* in_paths[2] = {in1_path, in2_path};
   const char* out_paths[2] = {out1_path, out2_path};
   for (int i = 0; i < 2; ++i) {
@@ -330,7 +357,7 @@ void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_p
     SetLargeBuffer(out[i], out_storage[i], sizeof out_storage[i]);
     OpenForWriting(out[i]);
   }
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
   for (bool going = true; going;) {
     going = false;
     for (int i = 0; i < 2; ++i) {
@@ -346,13 +373,13 @@ void CopyTwoLarge(const char* in1_path, const char* in2_path, const char* out1_p
     CloseFile(in[i]);
     CloseFile(out[i]);
   }
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
   HaltProgram(0);
 }
 
 void HaltWithBuffer(const char* path, long count, long buffer_size) {
   static char buffer[65536];
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   if (buffer_size != 128) SetTextBuffer(file, buffer, static_cast<std::uint32_t>(buffer_size));
   OpenForWriting(file);
@@ -360,7 +387,7 @@ void HaltWithBuffer(const char* path, long count, long buffer_size) {
     long piece = count - done < 10 ? count - done : 10;
     WriteText(file, std::string_view("0123456789", static_cast<std::size_t>(piece)));
   }
-  EndUnlessDone(IoErrorOutcome());
+  EndUnlessDone(IoErrorOutcome(io));
   HaltProgram(0);
 }
 
@@ -411,17 +438,18 @@ void ConsoleOps(const char* ops) {
       case 'S': SkipLine(in); break;
       case 'E': Say(AtEndOfText(in) ? "E=1" : "E=0"); break;
       case 'F': {
-        int error = FetchIoError();
+        int error = FetchIoError(io);
         WriteText(out, "F=");
         WriteInteger(out, error);
         WriteLineEnd(out);
         break;
       }
-      case 'K': EndUnlessDone(IoErrorOutcome()); break;
+      case 'K': EndUnlessDone(IoErrorOutcome(io)); break;
       default: break;
     }
   }
-  HaltProgram(0);
+  // A stop the reads met (the end of the input) ends the run here.
+  EndRun(Outcome::Done());
 }
 
 }  // namespace
@@ -432,7 +460,7 @@ int main(int argc, char** argv) {
   bool traps = mode == "zero-by-zero" || mode == "one-by-zero" || mode == "overflow" ||
                ((mode == "stop-large" || mode == "fail-then-stop") && argc > 5 &&
                 std::string_view(argv[5]) == "fp-trap");
-  StartProgram(argc, argv, traps);
+  StartProgram(argc, argv, io, traps);
 
   if (mode == "invalid-number") InvalidNumber(arg);
   if (mode == "missing-file") MissingFile(arg);
@@ -455,20 +483,23 @@ int main(int argc, char** argv) {
   if (mode == "copy-large") CopyLarge(arg, argv[3], argc > 4 ? argv[4] : "");
   if (mode == "copy-two-large" && argc > 5) CopyTwoLarge(arg, argv[3], argv[4], argv[5]);
   if (mode == "console") ConsoleOps(arg);
+  // The break key seen by a console write or read is held: nothing more
+  // is shown, and the end asked for (0) ends by the break key.
   if (mode == "break-write") {
     Say("ready");
     WaitForBreak();
-    Say("not shown: the break key ends the program first");
-    HaltProgram(0);
+    Say("not shown: the break key is seen first");
+    EndRun(Outcome::Done());
   }
   if (mode == "break-read") {
     Say("ready");
     ReadInteger(ConsoleInput());
-    Say("not shown: the break key ends the program first");
-    HaltProgram(0);
+    Say("not shown: the break key is seen first");
+    EndRun(Outcome::Done());
   }
+  if (mode == "break-then-file") BreakThenFile(arg);
   if (mode == "exit") HaltProgram(std::atoi(arg));
-  if (mode == "caught-stops") CaughtStops();
+  if (mode == "pending-stops") PendingStops();
   if (mode == "end-run") EndRunWith(arg, argc > 3 ? std::atoi(argv[3]) : 0);
   std::fprintf(stderr, "child: mode '%s' did not end the program\n", mode.c_str());
   return 99;

@@ -95,10 +95,11 @@ std::vector<Input> HardInputs() {
 
 // Reads a file through a buffer of the given size to its end, a line a
 // call of take_line (which records it), and records what follows the end.
+// The file reports to io.
 template <typename TakeLine>
-std::vector<std::string> ReadToEnd(const std::string& path, std::uint32_t size, TakeLine take_line) {
+std::vector<std::string> ReadToEnd(IoState& io, const std::string& path, std::uint32_t size, TakeLine take_line) {
   std::vector<char> buffer(size);
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   SetTextBuffer(file, buffer.data(), size);
   OpenForReading(file);
@@ -114,9 +115,9 @@ std::vector<std::string> ReadToEnd(const std::string& path, std::uint32_t size, 
 
 // Reads a file to its end the general way or the direct way, and records
 // each line and whether the end followed. max -1 reads whole lines.
-std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t size, int max, bool direct,
+std::vector<std::string> ReadAllLines(IoState& io, const std::string& path, std::uint32_t size, int max, bool direct,
                                       int* direct_count) {
-  return ReadToEnd(path, size, [&](TextFile& file, std::vector<std::string>& lines) {
+  return ReadToEnd(io, path, size, [&](TextFile& file, std::vector<std::string>& lines) {
     std::string_view view;
     if (direct && (max < 0 ? TakeBufferedWholeLine(file, view) : TakeBufferedLine(file, view, max))) {
       lines.emplace_back(view);
@@ -141,6 +142,7 @@ std::vector<std::string> ReadAllLines(const std::string& path, std::uint32_t siz
 }
 
 TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
+  IoState io;
   files_test::ScratchDir dir;
   for (const Input& input : HardInputs()) {
     SCOPED_TRACE(input.name);
@@ -151,10 +153,10 @@ TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
       int direct_count = 0;
       for (std::uint32_t size = 1; size <= 300; ++size) {
         int unused = 0;
-        const auto expected = ReadAllLines(path, size, max, false, &unused);
-        const auto got = ReadAllLines(path, size, max, true, &direct_count);
+        const auto expected = ReadAllLines(io, path, size, max, false, &unused);
+        const auto got = ReadAllLines(io, path, size, max, true, &direct_count);
         ASSERT_EQ(got, expected) << "buffer of " << size << ", max " << max;
-        ASSERT_EQ(pending_io_error, 0);
+        ASSERT_EQ(io.error, 0);
       }
       if (input.direct) {
         EXPECT_GT(direct_count, 0) << "the direct path was never taken";
@@ -166,13 +168,14 @@ TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
 // Reads a file to its end, each line as a number where it is a plain
 // decimal alone, else as its text: directly (TakeBufferedPlainDecimal
 // first) or the general way (ReadText, SkipLine, PlainDecimalToDouble).
-std::vector<std::string> ReadAllNumbers(const std::string& path, std::uint32_t size, bool direct, int* direct_count) {
+std::vector<std::string> ReadAllNumbers(IoState& io, const std::string& path, std::uint32_t size, bool direct,
+                                        int* direct_count) {
   const auto number = [](double d) {
     char text[40];
     std::snprintf(text, sizeof text, "number %a", d);
     return std::string(text);
   };
-  return ReadToEnd(path, size, [&](TextFile& file, std::vector<std::string>& lines) {
+  return ReadToEnd(io, path, size, [&](TextFile& file, std::vector<std::string>& lines) {
     double value = 0;
     if (direct && TakeBufferedPlainDecimal(file, &value)) {
       lines.push_back(number(value));
@@ -187,6 +190,7 @@ std::vector<std::string> ReadAllNumbers(const std::string& path, std::uint32_t s
 }
 
 TEST(TakeBufferedPlainDecimal, GivesWhatTheLineAndItsNumberGiveThroughEveryBufferSize) {
+  IoState io;
   files_test::ScratchDir dir;
   const struct {
     const char* name;
@@ -207,34 +211,35 @@ TEST(TakeBufferedPlainDecimal, GivesWhatTheLineAndItsNumberGiveThroughEveryBuffe
     int direct_count = 0;
     for (std::uint32_t size = 1; size <= 80; ++size) {
       int unused = 0;
-      const auto expected = ReadAllNumbers(path, size, false, &unused);
-      const auto got = ReadAllNumbers(path, size, true, &direct_count);
+      const auto expected = ReadAllNumbers(io, path, size, false, &unused);
+      const auto got = ReadAllNumbers(io, path, size, true, &direct_count);
       ASSERT_EQ(got, expected) << "buffer of " << size;
-      ASSERT_EQ(pending_io_error, 0);
+      ASSERT_EQ(io.error, 0);
     }
     EXPECT_GT(direct_count, 0) << "the direct path was never taken";
   }
 }
 
 TEST(TakeBufferedLine, GivesUpWithoutAChangeWhereTheGeneralCallsMustWork) {
+  IoState io;
   files_test::ScratchDir dir;
   const std::string path = dir / "in.dat";
   files_test::WriteWholeFile(path, "ab\r\ncd\r");
   char buffer[64];
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   SetTextBuffer(file, buffer, sizeof buffer);
   std::string_view view = "untouched";
 
   EXPECT_FALSE(TakeBufferedLine(file, view)) << "closed";
-  EXPECT_EQ(pending_io_error, 0) << "it sets no error of its own";
+  EXPECT_EQ(io.error, 0) << "it sets no error of its own";
 
   OpenForReading(file);
   ASSERT_FALSE(AtEndOfText(file));  // the first block is in
-  pending_io_error = 106;
+  io.error = 106;
   EXPECT_FALSE(TakeBufferedLine(file, view)) << "an error pending";
   EXPECT_EQ(file.position, 0u);
-  EXPECT_EQ(FetchIoError(), 106);
+  EXPECT_EQ(FetchIoError(io), 106);
 
   ASSERT_TRUE(TakeBufferedLine(file, view));
   EXPECT_EQ(view, "ab");
@@ -245,11 +250,11 @@ TEST(TakeBufferedLine, GivesUpWithoutAChangeWhereTheGeneralCallsMustWork) {
   CloseFile(file);
 
   EXPECT_FALSE(TakeBufferedLine(ConsoleInput(), view)) << "typed lines take the general path";
-  TextFile output;
+  TextFile output{io};
   AssignFile(output, dir / "out.dat");
   OpenForWriting(output);
   EXPECT_FALSE(TakeBufferedLine(output, view)) << "a file open for writing";
-  EXPECT_EQ(pending_io_error, 0) << "no 104: the general call reports that";
+  EXPECT_EQ(io.error, 0) << "no 104: the general call reports that";
   CloseFile(output);
 }
 
@@ -261,9 +266,9 @@ struct Written {
   std::string bytes;
 };
 
-Written WriteAllLines(const std::string& path, std::uint32_t size, bool direct, int* direct_count) {
+Written WriteAllLines(IoState& io, const std::string& path, std::uint32_t size, bool direct, int* direct_count) {
   std::vector<char> buffer(size);
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   SetTextBuffer(file, buffer.data(), size);
   OpenForWriting(file);
@@ -290,23 +295,25 @@ Written WriteAllLines(const std::string& path, std::uint32_t size, bool direct, 
 }
 
 TEST(LineRoom, WritesTheSameBytesInTheSameBlocksThroughEveryBufferSize) {
+  IoState io;
   files_test::ScratchDir dir;
   int direct_count = 0;
   for (std::uint32_t size = 1; size <= 300; ++size) {
     int unused = 0;
-    const Written expected = WriteAllLines(dir / "general.dat", size, false, &unused);
-    const Written got = WriteAllLines(dir / "direct.dat", size, true, &direct_count);
+    const Written expected = WriteAllLines(io, dir / "general.dat", size, false, &unused);
+    const Written got = WriteAllLines(io, dir / "direct.dat", size, true, &direct_count);
     ASSERT_EQ(got.sizes, expected.sizes) << "buffer of " << size;
     ASSERT_TRUE(got.bytes == expected.bytes) << "buffer of " << size;
-    ASSERT_EQ(pending_io_error, 0);
+    ASSERT_EQ(io.error, 0);
   }
   EXPECT_GT(direct_count, 0) << "the direct path was never taken";
 }
 
 TEST(LineRoom, IsGivenOnlyWhileTheLineCannotFillTheBuffer) {
+  IoState io;
   files_test::ScratchDir dir;
   char buffer[20];
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, dir / "out.dat");
   SetTextBuffer(file, buffer, sizeof buffer);
   EXPECT_EQ(LineRoom(file, 1), nullptr) << "closed";
@@ -316,18 +323,18 @@ TEST(LineRoom, IsGivenOnlyWhileTheLineCannotFillTheBuffer) {
   WriteText(file, "8");  // 12 free: the line could fill the buffer
   EXPECT_EQ(LineRoom(file, 10), nullptr);
   EXPECT_EQ(LineRoom(file, 9), buffer + 8);
-  pending_io_error = 101;
+  io.error = 101;
   EXPECT_EQ(LineRoom(file, 0), nullptr) << "an error pending";
-  EXPECT_EQ(FetchIoError(), 101);
+  EXPECT_EQ(FetchIoError(io), 101);
   CloseFile(file);
   EXPECT_EQ(files_test::ReadWholeFile(dir / "out.dat"), "12345678");
 
   EXPECT_EQ(LineRoom(ConsoleOutput(), 0), nullptr) << "the console: written out at every call";
-  TextFile input;
+  TextFile input{io};
   AssignFile(input, dir / "out.dat");
   OpenForReading(input);
   EXPECT_EQ(LineRoom(input, 0), nullptr) << "a file open for reading";
-  EXPECT_EQ(pending_io_error, 0) << "no 105: the general call reports that";
+  EXPECT_EQ(io.error, 0) << "no 105: the general call reports that";
   CloseFile(input);
 }
 
@@ -336,10 +343,11 @@ TEST(LineRoom, IsGivenOnlyWhileTheLineCannotFillTheBuffer) {
 // so a run may fill several blocks before it commits); with the block
 // buffer alone it is the rest of the block.
 TEST(OutputRoom, IsTheFreeRoomOfTheWholeBufferInUse) {
+  IoState io;
   files_test::ScratchDir dir;
   char block[16];
   char storage[64];
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, dir / "large.dat");
   SetTextBuffer(file, block, sizeof block);
   SetLargeBuffer(file, storage, sizeof storage);
@@ -358,7 +366,7 @@ TEST(OutputRoom, IsTheFreeRoomOfTheWholeBufferInUse) {
   CloseFile(file);
   EXPECT_EQ(files_test::ReadWholeFile(dir / "large.dat"), std::string(20, 'a') + std::string(43, 'b') + "c");
 
-  TextFile small;
+  TextFile small{io};
   AssignFile(small, dir / "small.dat");
   SetTextBuffer(small, block, sizeof block);
   OpenForWriting(small);

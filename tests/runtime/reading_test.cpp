@@ -67,7 +67,7 @@ std::string RunOps(TextFile& file, std::string_view ops) {
       case 'C': add("C" + std::to_string(static_cast<unsigned char>(ReadChar(file)))); break;
       case 'S': SkipLine(file); break;
       case 'E': add(AtEndOfText(file) ? "E1" : "E0"); break;
-      case 'F': add("F" + std::to_string(FetchIoError())); break;
+      case 'F': add("F" + std::to_string(FetchIoError(*file.io))); break;
       case 'i': {
         const ReadResult<std::int32_t> r = TryReadInteger(file);
         add("i" + std::to_string(r.value) + "{" + std::to_string(r.outcome.code) + "}");
@@ -99,18 +99,17 @@ struct ReadCase {
 
 class ReadingTest : public ::testing::TestWithParam<std::uint32_t> {
  protected:
-  void SetUp() override { pending_io_error = 0; }
-  void TearDown() override { pending_io_error = 0; }
+  IoState io;  // each test's own
 
   std::string RunCase(const ReadCase& c) {
     std::string path = dir_ / "in.txt";
     files_test::WriteWholeFile(path, c.bytes);
-    TextFile file;
+    TextFile file{io};
     std::string buffer(GetParam(), '\0');
     SetTextBuffer(file, buffer.data(), GetParam());
     AssignFile(file, path);
     OpenForReading(file);
-    EXPECT_EQ(pending_io_error, 0);
+    EXPECT_EQ(io.error, 0);
     std::string transcript = RunOps(file, c.ops);
     CloseFile(file);
     return transcript;
@@ -227,17 +226,18 @@ TEST_P(ReadingTest, ValueFormsGiveTheErrorBack) {
 
 // A file not open for reading: 104 comes back, and does not stay pending.
 TEST(ReadingValueForms, AFileNotOpenGives104) {
-  pending_io_error = 0;
-  TextFile closed;
+  IoState io;
+  io.error = 0;
+  TextFile closed{io};
   const ReadResult<std::int32_t> integer = TryReadInteger(closed);
   EXPECT_EQ(integer.outcome.kind, Outcome::Kind::kRuntimeError);
   EXPECT_EQ(integer.outcome.code, 104);
   EXPECT_NE(integer.outcome.address, 0u) << "located at the caller";
-  EXPECT_EQ(pending_io_error, 0);
+  EXPECT_EQ(io.error, 0);
   EXPECT_EQ(TryReadRealExtended(closed).outcome.code, 104);
   ShortText text;
   EXPECT_EQ(TryReadText(closed, text).code, 104);
-  EXPECT_EQ(pending_io_error, 0);
+  EXPECT_EQ(io.error, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingTest, ::testing::Values(1u, 2u, 3u, 5u, 128u, 16384u),
@@ -247,8 +247,7 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, ReadingTest, ::testing::Values(1u, 2u, 3u,
 
 class LongLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { pending_io_error = 0; }
-  void TearDown() override { pending_io_error = 0; }
+  IoState io;  // each test's own
   files_test::ScratchDir dir_;
 };
 
@@ -257,7 +256,7 @@ TEST_F(LongLineTest, ReadTextKeepsTheFirst255Characters) {
   for (int i = 0; i < 300; ++i) line += static_cast<char>('a' + i % 26);
   std::string path = dir_ / "long.txt";
   files_test::WriteWholeFile(path, line + "\r\nnext\r\n");
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   OpenForReading(file);
   ShortText text;
@@ -268,7 +267,7 @@ TEST_F(LongLineTest, ReadTextKeepsTheFirst255Characters) {
   SkipLine(file);
   ReadText(file, text);
   EXPECT_EQ(text.view(), "next");
-  EXPECT_EQ(FetchIoError(), 0);
+  EXPECT_EQ(FetchIoError(io), 0);
   CloseFile(file);
 }
 
@@ -280,7 +279,7 @@ TEST_F(LongLineTest, LinesLongerThanTheBufferAreSkippedWhole) {
   std::string path = dir_ / "long.txt";
   files_test::WriteWholeFile(path, bytes);
   char buffer[100];
-  TextFile file;
+  TextFile file{io};
   SetTextBuffer(file, buffer, sizeof buffer);
   AssignFile(file, path);
   OpenForReading(file);

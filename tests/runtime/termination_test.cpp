@@ -261,15 +261,16 @@ TEST(Endings, EndRunTurnsEachOutcomeIntoItsExit) {
   ExpectRuntimeError(RunChild({"end-run", "error", "261"}), 261, "a run-time error keeps the low 8 bits");
 }
 
-// Under a stop catch the end of the console input comes back as the
-// refusal it would end the run with, and the read gives 0; without one, the
-// run ends (Console.TypedLinesAndTheEndOfInput).
-TEST(Endings, ACaughtConsoleStopComesBackAsItsOutcome) {
-  const ChildResult result = RunChild({"caught-stops"}, "12\n34\n");
+// The end of the console input is held as the pending stop: the read gives
+// 0, later reads nothing and writes show nothing, the checks report it,
+// and the end asked for (0) ends with its refusal (exit 1 and its line).
+TEST(Endings, AConsoleStopIsHeldUntilTheRunEndsWithIt) {
+  const std::string end_line = kEndOfInputLine;
+  const ChildResult result = RunChild({"pending-stops"}, "12\n34\n");
   EXPECT_EQ(result.out,
             "n=12\nn=34\nkind=1 code=1 [Error: end of input reached while a value was expected.  Program halted.]"
-            " value=0\n");
-  EXPECT_EQ(result.exit_code, 7) << "the child went on after the stop";
+            " value=0\nread [], checked 1\n" + end_line);
+  EXPECT_EQ(result.exit_code, 1) << result.err;
 }
 
 TEST(Endings, TheBreakKeyWritesCaretCAndEndsWith255) {
@@ -285,6 +286,26 @@ TEST(Endings, TheBreakKeyWritesCaretCAndEndsWith255) {
     EXPECT_EQ(result.out, "ready\n^C\n") << mode;
     EXPECT_EQ(result.exit_code, 255) << mode << " " << result.err;
   }
+}
+
+// No byte reaches a file after the break key is seen: the 100 bytes
+// before it stay in the buffer (a block is 128), the 1000 after it and the
+// close write nothing.
+TEST(Endings, NothingReachesAFileAfterTheBreakKey) {
+  testsupport::TempFolder folder;
+  const std::string path = folder / "out.txt";
+  bool sent = false;
+  ChildResult result = RunChild({"break-then-file", path}, "", {}, [&sent](const std::string& out, int pid) {
+    if (!sent && out.find("ready\n") != std::string::npos) {
+      testsupport::SendSignal(pid, SIGINT);
+      sent = true;
+    }
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(result.out, "ready\n^C\n");
+  EXPECT_EQ(result.exit_code, 255) << result.err;
+  ASSERT_TRUE(folder.Exists("out.txt")) << "created before the break key";
+  EXPECT_EQ(folder.Read("out.txt"), "") << "the file was written after the break key";
 }
 
 // The console: typed lines (here from a pipe) read through the console file.

@@ -15,8 +15,7 @@ namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { pending_io_error = 0; }
-  void TearDown() override { pending_io_error = 0; }
+  IoState io;  // each test's own
 
   std::string Make(const std::string& name, const std::string& bytes) {
     std::string path = dir_ / name;
@@ -50,7 +49,7 @@ TEST_F(TextFileTest, DiskFilesReachTheOsOnlyInWholeBuffers) {
   for (const BufferCase& c : table) {
     std::string path = dir_ / "out.txt";
     std::vector<char> buffer(c.buffer_size == 0 ? 1 : c.buffer_size);
-    TextFile file;
+    TextFile file{io};
     if (c.buffer_size != 0) SetTextBuffer(file, buffer.data(), c.buffer_size);
     AssignFile(file, path);
     OpenForWriting(file);
@@ -64,13 +63,13 @@ TEST_F(TextFileTest, DiskFilesReachTheOsOnlyInWholeBuffers) {
     }
     CloseFile(file);
     EXPECT_EQ(files_test::ReadWholeFile(path), expected) << c.why;
-    EXPECT_EQ(pending_io_error, 0) << c.why;
+    EXPECT_EQ(io.error, 0) << c.why;
   }
 }
 
 TEST_F(TextFileTest, WriteCallsAppendTheirFields) {
   std::string path = dir_ / "out.txt";
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   OpenForWriting(file);
   WriteText(file, "abc");
@@ -93,7 +92,7 @@ TEST_F(TextFileTest, WriteCallsAppendTheirFields) {
 // the line end alone.
 TEST_F(TextFileTest, WriteLineIsTheTextThenTheLineEnd) {
   std::string path = dir_ / "lines.txt";
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   OpenForWriting(file);
   WriteLine(file, "y");
@@ -122,7 +121,7 @@ TEST_F(TextFileTest, WriteLineFillsTheBufferAsTextAndLineEndWould) {
   };
   for (const auto& c : cases) {
     std::string path = dir_ / "lines.txt";
-    TextFile file;
+    TextFile file{io};
     AssignFile(file, path);
     OpenForWriting(file);
     const std::string first(c.first, 'a');
@@ -138,15 +137,15 @@ TEST_F(TextFileTest, WriteLineFillsTheBufferAsTextAndLineEndWould) {
 TEST_F(TextFileTest, ADeviceIsWrittenOutAtEveryWriteCall) {
   // /dev/full is a character device that refuses every byte: the first write
   // call already fails, although its 3 bytes would fit in the buffer.
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, "/dev/full");
   OpenForWriting(file);
-  ASSERT_EQ(pending_io_error, 0);
+  ASSERT_EQ(io.error, 0);
   EXPECT_TRUE(file.is_device);
   WriteText(file, "abc");
-  EXPECT_EQ(FetchIoError(), 101);
+  EXPECT_EQ(FetchIoError(io), 101);
   CloseFile(file);
-  EXPECT_EQ(FetchIoError(), 0);  // nothing left to write out
+  EXPECT_EQ(FetchIoError(io), 0);  // nothing left to write out
 }
 
 TEST_F(TextFileTest, WrongModesMakeTheirErrorsPending) {
@@ -168,7 +167,7 @@ TEST_F(TextFileTest, WrongModesMakeTheirErrorsPending) {
       {"WriteReal to an input file", [](TextFile& f) { WriteReal(f, textnum::FromInt32(1)); }, FileMode::kInput, 105},
   };
   for (const Case& c : table) {
-    TextFile file;
+    TextFile file{io};
     if (c.mode == FileMode::kInput) {
       AssignFile(file, in_path);
       OpenForReading(file);
@@ -177,7 +176,7 @@ TEST_F(TextFileTest, WrongModesMakeTheirErrorsPending) {
       OpenForWriting(file);
     }
     c.operation(file);
-    EXPECT_EQ(FetchIoError(), c.error) << c.why;
+    EXPECT_EQ(FetchIoError(io), c.error) << c.why;
     CloseFile(file);
   }
 }
@@ -185,11 +184,11 @@ TEST_F(TextFileTest, WrongModesMakeTheirErrorsPending) {
 TEST_F(TextFileTest, AfterAFailedOpenEverythingButOpenAndCloseIsANoOp) {
   std::string in_path = Make("in.txt", "42 43\r\n");
   std::string out_path = dir_ / "out.txt";
-  TextFile missing, in, out;
+  TextFile missing{io}, in{io}, out{io};
   AssignFile(missing, dir_ / "missing.txt");
   OpenForReading(missing);
   EXPECT_EQ(missing.mode, FileMode::kClosed);
-  EXPECT_EQ(pending_io_error, 2);
+  EXPECT_EQ(io.error, 2);
 
   AssignFile(in, in_path);
   OpenForReading(in);           // opening still works
@@ -204,32 +203,66 @@ TEST_F(TextFileTest, AfterAFailedOpenEverythingButOpenAndCloseIsANoOp) {
   WriteText(out, "lost");
   ReadInteger(out);             // a wrong mode does not overwrite the error
   CloseFile(missing);           // closing a file that is not open: nothing
-  EXPECT_EQ(FetchIoError(), 2);
+  EXPECT_EQ(FetchIoError(io), 2);
 
   EXPECT_EQ(ReadInteger(in), 42);
   WriteText(out, "kept");
   CloseFile(out);
   CloseFile(in);
   EXPECT_EQ(files_test::ReadWholeFile(out_path), "kept");
-  EXPECT_EQ(pending_io_error, 0);
+  EXPECT_EQ(io.error, 0);
+}
+
+// The pending error lives in the state a file was given: a failure in one
+// state holds the files of that state only, and each state's checks see
+// only their own error.
+TEST_F(TextFileTest, EachStateHoldsOnlyItsOwnFiles) {
+  std::string in_path = Make("in.txt", "42\r\n");
+  std::string out_path = dir_ / "out.txt";
+  IoState other;
+  TextFile missing{io}, held_in{io}, in{other}, out{other};
+  AssignFile(held_in, in_path);
+  OpenForReading(held_in);
+  AssignFile(missing, dir_ / "missing.txt");
+  OpenForReading(missing);
+  ASSERT_EQ(io.error, 2);
+
+  AssignFile(in, in_path);
+  OpenForReading(in);
+  AssignFile(out, out_path);
+  OpenForWriting(out);
+  EXPECT_EQ(ReadInteger(held_in), 0) << "held by its state's error";
+  EXPECT_EQ(ReadInteger(in), 42) << "the other state has no error";
+  WriteText(out, "kept");
+  CloseFile(out);
+  EXPECT_EQ(files_test::ReadWholeFile(out_path), "kept");
+  EXPECT_TRUE(IoErrorOutcome(other).done());
+  EXPECT_EQ(FetchIoError(other), 0);
+  const Outcome held = IoErrorOutcome(io);
+  EXPECT_EQ(held.kind, Outcome::Kind::kRuntimeError);
+  EXPECT_EQ(held.code, 2);
+  EXPECT_EQ(FetchIoError(io), 2);
+  EXPECT_EQ(ReadInteger(held_in), 42) << "taken back, the file reads again";
+  CloseFile(in);
+  CloseFile(held_in);
 }
 
 TEST_F(TextFileTest, CloseWritesOutTheBufferEvenWhileAnErrorIsPending) {
   std::string path = dir_ / "out.txt";
-  TextFile file, closed;
+  TextFile file{io}, closed{io};
   AssignFile(file, path);
   OpenForWriting(file);
   WriteText(file, "abc");
   ReadInteger(closed);  // 104
   CloseFile(file);
   EXPECT_EQ(files_test::ReadWholeFile(path), "abc");
-  EXPECT_EQ(FetchIoError(), 104);
+  EXPECT_EQ(FetchIoError(io), 104);
 }
 
 TEST_F(TextFileTest, OpeningAnOpenFileClosesItFirst) {
   std::string first = dir_ / "first.txt";
   std::string second = dir_ / "second.txt";
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, first);
   OpenForWriting(file);
   WriteText(file, "abc");
@@ -240,7 +273,7 @@ TEST_F(TextFileTest, OpeningAnOpenFileClosesItFirst) {
   OpenForReading(file);  // the same name again: closed (written out), then read
   EXPECT_EQ(ReadChar(file), 'x');
   CloseFile(file);
-  EXPECT_EQ(pending_io_error, 0);
+  EXPECT_EQ(io.error, 0);
 }
 
 TEST_F(TextFileTest, OpenFailuresGiveDosNumbers) {
@@ -263,21 +296,21 @@ TEST_F(TextFileTest, OpenFailuresGiveDosNumbers) {
       {"an empty name", "", false, 2},
   };
   for (const Case& c : table) {
-    TextFile file;
+    TextFile file{io};
     AssignFile(file, c.name);
     if (c.writing) {
       OpenForWriting(file);
     } else {
       OpenForReading(file);
     }
-    EXPECT_EQ(FetchIoError(), c.error) << c.why;
+    EXPECT_EQ(FetchIoError(io), c.error) << c.why;
     EXPECT_EQ(file.mode, FileMode::kClosed) << c.why;
   }
 }
 
 TEST_F(TextFileTest, CreatingEmptiesAnExistingFile) {
   std::string path = Make("old.txt", "old contents\r\n");
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, path);
   OpenForWriting(file);
   WriteText(file, "new");
@@ -286,7 +319,7 @@ TEST_F(TextFileTest, CreatingEmptiesAnExistingFile) {
 }
 
 TEST_F(TextFileTest, NamesAreKeptUpTo255Characters) {
-  TextFile file;
+  TextFile file{io};
   AssignFile(file, std::string_view());
   EXPECT_EQ(std::string(file.name), "");
   AssignFile(file, std::string(300, 'n'));

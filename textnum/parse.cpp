@@ -229,11 +229,36 @@ struct PlainDecimal {
   return true;
 }
 
+// The digits N below 2^53 over 10^f for f from 0 to 4, both exact doubles:
+// the double division rounds q = N / 10^f to nearest once, and that is
+// also the result of rounding q to the 64 bits of the extended quotient
+// first and then to the double's 53. The two can differ only where the
+// 64-bit rounding lands on a midpoint m between two neighbouring doubles
+// that q itself is not, which needs |q - m| <= 2^(E-64) for q in
+// [2^E, 2^(E+1)). For f = 0 the quotient is the integer N, exact in 64 bits.
+// For f >= 1 the midpoints are odd multiples of 2^(E-53), m = M 2^(E-53)
+// with M odd, and
+//   q - m = (N 2^(53-E) - M 10^f) / (10^f 2^(53-E)).
+// From 10^f 2^E <= N < 2^53 follows 53 - E > f, so the numerator is
+// 2^f (N 2^(53-E-f) - M 5^f), an even number less an odd one: not zero,
+// and |q - m| >= 2^f / (10^f 2^(53-E)) = 2^(E-53) / 5^f. For f <= 4,
+// 5^f <= 625 < 2^10, so |q - m| > 2^(E-63): never within 2^(E-64).
+// (For f = 5, 5^5 = 3125 > 2^11: the bound no longer holds.)
+constexpr std::uint64_t kExactDoubleIntegerLimit = std::uint64_t{1} << 53;
+constexpr double kSmallPowersOfTen[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+
 // Step 3: the parts' value as a double: the exact integer over the exact
 // power, its two roundings made on its bits at once.
 [[gnu::always_inline]] inline double PlainDecimalPartsToDouble(const PlainDecimal& parts) {
   using namespace extended_detail;
   const std::uint64_t sign = parts.negative ? std::uint64_t{1} << 63 : 0;
+  if (parts.fraction_digits <= 4 && parts.digits < kExactDoubleIntegerLimit) {
+    // Few digits after the point: the one double quotient of two exact
+    // operands, rounded to nearest once, is the two roundings' result
+    // (proof at kExactDoubleIntegerLimit).
+    const double magnitude = static_cast<double>(parts.digits) / kSmallPowersOfTen[parts.fraction_digits];
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+  }
   if (parts.fraction_digits == 0 || parts.digits == 0) {
     // An integer: exact in extended precision, rounded once.
     const double magnitude = ToDouble(ExactExtended(parts.digits)).value;

@@ -229,6 +229,11 @@ TEST(PlainDecimalToRealTest, SameBitsAsTextToReal) {
       {"0.1", "inexact quotient: rounds to nearest"},
       {"7988392397230311762", "19 digits, inexact as an extended value"},
       {".3000000000000000166", "19 fraction digits near 0.3"},
+      {"900719925474.0991", "2^53 - 1 over 10^4: the widest single double quotient"},
+      {"900719925474.0992", "2^53 over 10^4: the extended quotient"},
+      {"0.00001", "five fraction digits: the extended quotient"},
+      {"-40.0000", "four fraction digits, exact"},
+      {"9007199254740993", "2^53 + 1, an integer: one rounding, to even"},
       {"1.000000000000000055511", "20 digits: not taken"},
   };
   for (const auto& c : cases) {

@@ -271,16 +271,17 @@ bool FastLog10Of40Bits(double x, double* log) {
 }
 
 __attribute__((noinline)) MagnitudeLog TryLog10OfMagnitude(double v) {
-  // The common case: |v| rounded to 40 bits on the double's bits (its top
-  // 40 significand bits plus the first dropped, the carry running into the
-  // exponent), within the six-byte range and not 1, and a logarithm that
-  // the rounding test decides.
+  // The common case: |v| from 2^-128 up (a magnitude below it gives six
+  // zero bytes, even where rounding would reach 2^-128), rounded to 40 bits
+  // on the double's bits (its top 40 significand bits plus the first
+  // dropped, the carry running into the exponent), below 2^127 after the
+  // rounding and not 1, and a logarithm that the rounding test decides.
   {
-    const std::uint64_t narrowed = ((std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63)) + 0x1000) &
-                                   ~std::uint64_t{0x1FFF};
-    const auto field = static_cast<int>(narrowed >> 52);
+    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
+    const std::uint64_t narrowed = (magnitude + 0x1000) & ~std::uint64_t{0x1FFF};
     double log = 0;
-    if (field >= 1023 - 128 && field <= 1023 + 126 && narrowed != std::bit_cast<std::uint64_t>(1.0) &&
+    if (static_cast<int>(magnitude >> 52) >= 1023 - 128 && static_cast<int>(narrowed >> 52) <= 1023 + 126 &&
+        narrowed != std::bit_cast<std::uint64_t>(1.0) &&
         FastLog10Steps(std::bit_cast<double>(narrowed), &log)) {
       return {log, {}};
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/termination.h"
 #include "tests/support/x87.h"
 
 namespace plotfile {
@@ -238,6 +239,33 @@ TEST(Log10OfMagnitude, RoundingTestAtTheSixByteMidpoint) {
     }
     EXPECT_EQ(std::bit_cast<std::uint64_t>(Log10OfMagnitude(row.x)), std::bit_cast<std::uint64_t>(ThreeSteps(row.x)))
         << row.why;
+  }
+
+  // The edges of the six-byte range, where the data value's rounding to 40
+  // bits must not decide which side it is on: below 2^-128 is six zero
+  // bytes (the log of zero) even where the rounding would reach 2^-128; the
+  // overflow is judged after the rounding.
+  const struct {
+    double v;
+    int error;  // 0: a value
+    const char* why;
+  } edges[] = {
+      {0x1.fffffffffffffp-129, 207, "just below 2^-128, rounding up to it: still six zero bytes"},
+      {-0x1.fffffffffffffp-129, 207, "the same magnitude, negative"},
+      {0x1p-128, 0, "2^-128 itself"},
+      {0x1.fffffffffefffp126, 0, "rounds down to the largest six-byte magnitude"},
+      {0x1.ffffffffff000p126, 205, "rounds up to 2^127: overflow"},
+  };
+  for (const auto& edge : edges) {
+    const MagnitudeLog log = TryLog10OfMagnitude(edge.v);
+    if (edge.error == 0) {
+      ASSERT_TRUE(log.outcome.done()) << edge.why;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(log.value), std::bit_cast<std::uint64_t>(ThreeSteps(edge.v))) << edge.why;
+    } else {
+      ASSERT_TRUE(log.outcome.ends()) << edge.why;
+      const int expected = edge.error == 207 && runtime::SoftwareArithmetic() ? 200 : edge.error;
+      EXPECT_EQ(log.outcome.code, expected) << edge.why;
+    }
   }
 
   double unused = 0;

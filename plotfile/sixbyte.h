@@ -39,6 +39,16 @@ struct MagnitudeLog {
 };
 MagnitudeLog TryLog10OfMagnitude(double v);
 
+// TryLog10OfMagnitude's short way for a positive x of 40 significant bits
+// in [2^-128, 2^127), x != 1 (false for any other x): the logarithm in
+// double precision with a bound on its error, and true with the six-byte
+// result (as a double) when the bound proves it to be the exact steps'
+// result; false, about 11 times in 8192, when the result lies too near the
+// midpoint between two six-byte values to tell.
+//   100 -> true, 2 + 2^-38;  0.5 -> true, the steps' -0.30102999566...;
+//   1 -> false;  3 + 2^-50 (more than 40 bits) -> false
+bool FastLog10Of40Bits(double x, double* log);
+
 // Rounds to 40 bits: the top 40 significand bits plus the first bit dropped
 // (ties away from zero). Magnitudes below 2^-128 give six zero bytes; from
 // 2^127 - 2^86 up (and infinities, NaNs) run-time error 205 in outcome

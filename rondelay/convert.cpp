@@ -1,5 +1,6 @@
 // The curve pass: each data curve of the plot file becomes one polar curve of
 // the scatter plot file.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -235,6 +236,13 @@ void WritePolarPoint(TextFile& out, bool alt, double r, double theta) {
 
 namespace {
 
+// A factor of at most 13 significant bits between 2^-500 and 2^500.
+[[gnu::always_inline]] inline bool ShortFactor(double factor) {
+  const auto bits = std::bit_cast<std::uint64_t>(factor);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  return (bits & ((std::uint64_t{1} << 40) - 1)) == 0 && field >= 1023 - 500 && field <= 1023 + 500;
+}
+
 // ScaleValue's body, inlined into the curve loop, so that its result
 // lives in registers there: the outcome test is one predictable branch.
 [[gnu::always_inline]] inline runtime::StoredDouble Scale(double v, const RunSettings& settings) {
@@ -243,6 +251,11 @@ namespace {
     const plotfile::MagnitudeLog log = plotfile::TryLog10OfMagnitude(v);
     if (log.outcome.ends()) return {0.0, log.outcome};
     v = log.value;
+    // The logarithm's 40 significant bits times a factor of at most 13
+    // significant bits (10 and 20 have 3, 1 has 1), well inside the double
+    // range: the exact product is a double, so the double product is the
+    // extended one stored.
+    if (ShortFactor(settings.scale_factor)) return {v * settings.scale_factor, Outcome::Done()};
   } else {
     const runtime::StoredDouble quotient = runtime::TryStoreAsDouble((Real(settings.min) / settings.scale_factor).value());
     if (quotient.outcome.ends()) return quotient;

@@ -163,9 +163,10 @@ constexpr DoubleResult ToDouble(Extended x);
 // a - b for two doubles, worked out in extended precision and stored as a
 // double: ToDouble(Subtract(FromDouble(a), FromDouble(b))), its value and
 // the flags of both steps. Two normal doubles whose exponents are at most
-// 10 apart have an exact difference of at most 64 bits, which the extended
-// step keeps exactly; its one rounding, to a normal double, is then made in
-// a 64-bit integer sum. Every other pair takes the two steps.
+// 10 apart (or a zero and a normal double) have an exact difference of at
+// most 64 bits, which the extended step keeps exactly; its one rounding, to
+// a normal double, is then the double subtraction's own, its precision flag
+// the two-sum's error. Every other pair takes the two steps.
 //   (1, 2^-60) -> 1, precision (the difference 1 - 2^-60 rounds up)
 //   (-12.34, -40) -> 27.66 (the double nearest 27.66; -12.34 is not exact)
 //   (1e308, -1e308) -> +inf, overflow and precision

@@ -278,59 +278,44 @@ namespace extended_detail {
 
 }  // namespace extended_detail
 
-// 1. Two normal doubles (exponent fields 1 to 2046) at most 10 exponents
-//    apart: the significand of the larger exponent shifted left by the
-//    difference (below 2^63) and the other's (below 2^53) are added or
-//    subtracted as magnitudes: the exact difference, below 2^64, in units
-//    of the smaller exponent's last place. A zero difference is +0.
-// 2. Rounded to 53 bits, ties to even, with the precision flag when bits
-//    are dropped; a result outside the normal doubles goes to step 3.
+// 1. Two doubles, each normal or zero, both below 2^1023 in magnitude
+//    (exponent fields up to 2045: their exact difference stays at or below
+//    the largest double, so the double subtraction cannot overflow), and,
+//    when neither is zero, at most 10 exponents apart. The exact difference
+//    is then a multiple of the smaller operand's last place below 2^2 times
+//    the larger's leading place: at most 64 bits, which the extended step
+//    keeps exactly, so its store to a double is one rounding to nearest,
+//    the very rounding of the double subtraction (a zero operand makes the
+//    difference exact in the double already; the signs of zero results
+//    follow the same rules in both).
+// 2. The double subtraction, with its rounding error by the two-sum
+//    (exact for operands and sums inside the double range): the precision
+//    flag when it is not zero. A subnormal result goes to step 3 (its
+//    underflow flag).
 // 3. Otherwise the general steps.
 constexpr DoubleResult SubtractToDouble(double a, double b) {
   using namespace extended_detail;
   const auto bits_a = std::bit_cast<std::uint64_t>(a);
-  const auto bits_b = std::bit_cast<std::uint64_t>(b) ^ (std::uint64_t{1} << 63);  // a + (-b)
+  const auto bits_b = std::bit_cast<std::uint64_t>(b);
   const auto field_a = static_cast<int>((bits_a >> 52) & 0x7FF);
   const auto field_b = static_cast<int>((bits_b >> 52) & 0x7FF);
+  const bool zero_a = (bits_a << 1) == 0;
+  const bool zero_b = (bits_b << 1) == 0;
   const int apart = field_a - field_b;
-  if (static_cast<unsigned>(field_a - 1) < 2046u && static_cast<unsigned>(field_b - 1) < 2046u &&
-      static_cast<unsigned>(apart + 10) <= 20u) {
-    constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
-    const std::uint64_t m_a = kHidden | (bits_a & (kHidden - 1));
-    const std::uint64_t m_b = kHidden | (bits_b & (kHidden - 1));
-    const bool a_larger = apart >= 0;
-    const std::uint64_t high = a_larger ? m_a << apart : m_b << -apart;
-    const std::uint64_t low = a_larger ? m_b : m_a;
-    const bool sign_high = ((a_larger ? bits_a : bits_b) >> 63) != 0;
-    const bool same_sign = (bits_a >> 63) == (bits_b >> 63);
-    const int low_field = a_larger ? field_b : field_a;
-    bool sign = sign_high;
-    std::uint64_t m = 0;
-    if (same_sign) {
-      m = high + low;
-    } else if (high >= low) {
-      m = high - low;
-    } else {
-      m = low - high;
-      sign = !sign_high;
-    }
-    if (m == 0) return {0.0, 0};
-    // m * 2^(low_field - 1075): keep 53 bits.
-    const int lz = std::countl_zero(m);
-    const int drop = 11 - lz;  // bits below the 53 kept; negative: none
-    std::uint64_t kept = drop > 0 ? m >> drop : m << -drop;
-    const std::uint64_t dropped = drop > 0 ? m & ((std::uint64_t{1} << drop) - 1) : 0;
-    const std::uint64_t half = drop > 0 ? std::uint64_t{1} << (drop - 1) : 1;
-    if (drop > 0 && (dropped > half || (dropped == half && (kept & 1) != 0))) ++kept;
-    // The field of kept's leading bit (bit 52), a carry to 2^53 adding one
-    // through the sum below.
-    const int field = low_field + drop;
-    if (field >= 1 && field + (kept >> 53) <= 2046) {
-      const std::uint64_t result = (sign ? std::uint64_t{1} << 63 : 0) +
-                                   (static_cast<std::uint64_t>(field - 1) << 52) + kept;
-      return {std::bit_cast<double>(result), dropped != 0 ? kFlagPrecision : FpFlags{0}};
+  // Step 1.
+  if (field_a <= 2045 && field_b <= 2045 &&
+      (zero_a || zero_b || (field_a != 0 && field_b != 0 && static_cast<unsigned>(apart + 10) <= 20u))) {
+    // Step 2.
+    const double minus_b = -b;
+    const double s = a + minus_b;
+    const auto bits_s = std::bit_cast<std::uint64_t>(s);
+    if ((bits_s & (std::uint64_t{0x7FF} << 52)) != 0 || (bits_s << 1) == 0) {
+      const double b_part = s - a;
+      const double error = (a - (s - b_part)) + (minus_b - b_part);
+      return {s, error != 0 ? kFlagPrecision : FpFlags{0}};
     }
   }
+  // Step 3.
   return SubtractToDoubleInSteps(a, b);
 }
 

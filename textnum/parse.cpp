@@ -229,11 +229,88 @@ struct PlainDecimal {
   return true;
 }
 
+// The digits N below 2^53 over 10^f for f from 0 to 4, both exact doubles:
+// the double division rounds q = N / 10^f to nearest once, and that is
+// also the result of rounding q to the 64 bits of the extended quotient
+// first and then to the double's 53. The two can differ only where the
+// 64-bit rounding lands on a midpoint m between two neighbouring doubles
+// that q itself is not, which needs |q - m| <= 2^(E-64) for q in
+// [2^E, 2^(E+1)). For f = 0 the quotient is the integer N, exact in 64 bits.
+// For f >= 1 the midpoints are odd multiples of 2^(E-53), m = M 2^(E-53)
+// with M odd, and
+//   q - m = (N 2^(53-E) - M 10^f) / (10^f 2^(53-E)).
+// From 10^f 2^E <= N < 2^53 follows 53 - E > f, so the numerator is
+// 2^f (N 2^(53-E-f) - M 5^f), an even number less an odd one: not zero,
+// and |q - m| >= 2^f / (10^f 2^(53-E)) = 2^(E-53) / 5^f. For f <= 4,
+// 5^f <= 625 < 2^10, so |q - m| > 2^(E-63): never within 2^(E-64).
+// (For f = 5, 5^5 = 3125 > 2^11: the bound no longer holds.)
+//
+// For more fraction digits the quotient is tested. s = N / 10^f in doubles
+// (10^f exact up to 10^22; here f <= 19) is M 2^k with M the 53-bit
+// integer significand, and
+//   R = N 2^-k - M 10^f
+// is (q - s) in units of 10^f 2^k: |R| <= 10^f / 2 < 2^63, so R is the
+// 64-bit difference of the two products taken modulo 2^64 (a shift of 64
+// or more leaves 0). The nearest midpoint lies (10^f - 2|R|) / (2 10^f)
+// last places of s away (a power of two s is not tested: below it the
+// places halve), and the 64-bit rounding reaches it only from within
+// 2^-12 of a last place: so where 10^f - 2|R| > 10^f / 2^11 (in integers:
+// above the quotient cut to an integer) the double quotient is the two
+// roundings' result.
+constexpr std::uint64_t kExactDoubleIntegerLimit = std::uint64_t{1} << 53;
+constexpr double kSmallPowersOfTen[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+constexpr auto kDoublePowersOfTen = [] {
+  std::array<double, 20> table{};
+  double power = 1;
+  for (double& entry : table) {
+    entry = power;
+    power *= 10;
+  }
+  return table;
+}();
+constexpr auto kIntegerPowersOfTen = [] {
+  std::array<std::uint64_t, 20> table{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : table) {
+    entry = power;
+    power *= 10;
+  }
+  return table;
+}();
+
+// The test above for s = digits / 10^f, digits below 2^53 and not 0.
+[[gnu::always_inline]] inline bool QuotientClearOfMidpoints(std::uint64_t digits, std::size_t f, double s) {
+  const auto bits = std::bit_cast<std::uint64_t>(s);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const int shift = 1075 - static_cast<int>(bits >> 52);  // -k
+  if (fraction == 0 || shift <= 0) return false;
+  const std::uint64_t power = kIntegerPowersOfTen[f];
+  const std::uint64_t scaled = shift < 64 ? digits << shift : 0;
+  const auto r = static_cast<std::int64_t>(scaled - (fraction | (std::uint64_t{1} << 52)) * power);
+  const std::uint64_t twice = 2 * (r < 0 ? 0 - static_cast<std::uint64_t>(r) : static_cast<std::uint64_t>(r));
+  return twice < power && power - twice > (power >> 11);
+}
+
 // Step 3: the parts' value as a double: the exact integer over the exact
 // power, its two roundings made on its bits at once.
 [[gnu::always_inline]] inline double PlainDecimalPartsToDouble(const PlainDecimal& parts) {
   using namespace extended_detail;
   const std::uint64_t sign = parts.negative ? std::uint64_t{1} << 63 : 0;
+  if (parts.fraction_digits <= 4 && parts.digits < kExactDoubleIntegerLimit) {
+    // Few digits after the point: the one double quotient of two exact
+    // operands, rounded to nearest once, is the two roundings' result
+    // (proof at kExactDoubleIntegerLimit).
+    const double magnitude = static_cast<double>(parts.digits) / kSmallPowersOfTen[parts.fraction_digits];
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+  }
+  if (parts.digits < kExactDoubleIntegerLimit && parts.digits != 0) {
+    // More of them: the double quotient where the test shows it clear of
+    // the midpoints.
+    const double magnitude = static_cast<double>(parts.digits) / kDoublePowersOfTen[parts.fraction_digits];
+    if (QuotientClearOfMidpoints(parts.digits, parts.fraction_digits, magnitude)) {
+      return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+    }
+  }
   if (parts.fraction_digits == 0 || parts.digits == 0) {
     // An integer: exact in extended precision, rounded once.
     const double magnitude = ToDouble(ExactExtended(parts.digits)).value;

@@ -50,7 +50,10 @@ bool PlainDecimalToReal(std::string_view text, Extended* value);
 
 // PlainDecimalToReal's value stored as a double (ToDouble of it, rounded
 // to nearest), with the same answer for every text: the quotient's two
-// roundings, to 64 and to 53 bits, made on its bits at once.
+// roundings, to 64 and to 53 bits, made on its bits at once, or the double
+// quotient's one where it is proved to give the same double (at most four
+// fraction digits; more where the quotient lies clear of the midpoints
+// between doubles).
 //   "-13.26" -> true, the double nearest -13.26;  "1e5" -> false
 bool PlainDecimalToDouble(std::string_view text, double* value);
 

@@ -7,6 +7,7 @@
 // unmasked (invalid, zero-divide, overflow): a conversion that lets one
 // reach the caller dies here with SIGFPE. Where the fast reading of the
 // exponent form takes a text, TextToReal must give it the same bits.
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -131,6 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     textnum::Extended general;
     if (textnum::TextToReal(text, &general) != 0 || !textnum::SameBits(fast, general)) {
       Fail("the exponent form read otherwise than by TextToReal", text);
+    }
+  }
+
+  // The plain decimal's double (a single double quotient where few digits
+  // follow the point, the extended quotient's two roundings elsewhere) is
+  // the double TextToReal's value is stored as.
+  double plain = 0;
+  if (textnum::PlainDecimalToDouble(text, &plain)) {
+    textnum::Extended general;
+    if (textnum::TextToReal(text, &general) != 0 ||
+        std::bit_cast<std::uint64_t>(textnum::ToDouble(general).value) != std::bit_cast<std::uint64_t>(plain)) {
+      Fail("the plain decimal stored otherwise than TextToReal's value", text);
+    }
+    double prefix = 0;
+    if (textnum::PlainDecimalPrefixToDouble(text, &prefix) != text.size() ||
+        std::bit_cast<std::uint64_t>(prefix) != std::bit_cast<std::uint64_t>(plain)) {
+      Fail("the plain decimal's prefix read otherwise than the whole", text);
     }
   }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/termination.h"
 #include "tests/support/x87.h"
 
 namespace plotfile {
@@ -196,6 +197,106 @@ TEST(Log10OfMagnitude, TheThreeStepsInOne) {
                      ((state >> 10) & 1 ? -1.0 : 1.0);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(Log10OfMagnitude(v)), std::bit_cast<std::uint64_t>(ThreeSteps(v))) << v;
   }
+}
+
+// The short way of the logarithm decides by a rounding test at the
+// midpoint between two six-byte values: a row near it must go to the exact
+// steps (the double-precision value rounded there may be one step off),
+// one far enough must be decided, and every decided value must be the
+// exact steps' result. The distances are in units of the last place of the
+// double-precision logarithm, 5 the widest undecided one.
+TEST(Log10OfMagnitude, RoundingTestAtTheSixByteMidpoint) {
+  const struct {
+    double x;  // 40 significant bits
+    bool decided;
+    const char* why;
+  } rows[] = {
+      {0x1.7263e2052ap-30, false, "on the midpoint (distance 0): rounded there it is one step too large"},
+      {0x1.ff8c8614aep+17, false, "on the midpoint, positive: one step too large if rounded there"},
+      {0x1.3c987a6f0ep+3, false, "distance 1 below the midpoint, yet the exact steps round up"},
+      {0x1.0f705af9dep-1, false, "distance 1, below 1: the exact steps round away from zero"},
+      {0x1.232ebbc9p-14, false, "distance 5: the widest sent to the exact steps"},
+      {0x1.fa6f04e8b4p+13, false, "distance 5, positive"},
+      {0x1.666f72cc98p+20, true, "distance 6: the nearest decided"},
+      {0x1.b8d168d69cp-10, true, "distance 6, negative logarithm"},
+      {1.0 + 0x1p-39, true, "just above 1: no table step (c = 1), the series alone"},
+      {1.0 - 0x1p-40, true, "just below 1: the exponent moved up, the series alone"},
+      {0x1.6ap0, true, "1.4140625: the first significand taken as half of it, one exponent up"},
+      {0x1.69fffffffep0, true, "just below 1.4140625: the last row of the table"},
+      {0x1.6a00000002p-1, true, "just above 0.70703125: the first row of the table"},
+      {0x1p-128, true, "the smallest six-byte magnitude: the exponent's term largest"},
+      {0x1.fffffffffep126, true, "the largest six-byte magnitude"},
+      {10.0, true, "log10(10) = 1 + 2^-39 (the cut Ln10), 0.57 of a step above 1"},
+      {100.0, true, "2 + 2^-38"},
+      {2.0, true, "0x1.34413509fap-2"},
+  };
+  for (const auto& row : rows) {
+    double fast = 0;
+    const bool decided = FastLog10Of40Bits(row.x, &fast);
+    EXPECT_EQ(decided, row.decided) << std::hexfloat << row.x << ": " << row.why;
+    if (decided) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(ThreeSteps(row.x))) << row.why;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(Log10OfMagnitude(row.x)), std::bit_cast<std::uint64_t>(ThreeSteps(row.x)))
+        << row.why;
+  }
+
+  // The edges of the six-byte range, where the data value's rounding to 40
+  // bits must not decide which side it is on: below 2^-128 is six zero
+  // bytes (the log of zero) even where the rounding would reach 2^-128; the
+  // overflow is judged after the rounding.
+  const struct {
+    double v;
+    int error;  // 0: a value
+    const char* why;
+  } edges[] = {
+      {0x1.fffffffffffffp-129, 207, "just below 2^-128, rounding up to it: still six zero bytes"},
+      {-0x1.fffffffffffffp-129, 207, "the same magnitude, negative"},
+      {0x1p-128, 0, "2^-128 itself"},
+      {0x1.fffffffffefffp126, 0, "rounds down to the largest six-byte magnitude"},
+      {0x1.ffffffffff000p126, 205, "rounds up to 2^127: overflow"},
+  };
+  for (const auto& edge : edges) {
+    const MagnitudeLog log = TryLog10OfMagnitude(edge.v);
+    if (edge.error == 0) {
+      ASSERT_TRUE(log.outcome.done()) << edge.why;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(log.value), std::bit_cast<std::uint64_t>(ThreeSteps(edge.v))) << edge.why;
+    } else {
+      ASSERT_TRUE(log.outcome.ends()) << edge.why;
+      const int expected = edge.error == 207 && runtime::SoftwareArithmetic() ? 200 : edge.error;
+      EXPECT_EQ(log.outcome.code, expected) << edge.why;
+    }
+  }
+
+  double unused = 0;
+  EXPECT_FALSE(FastLog10Of40Bits(1.0, &unused)) << "log 1 is exactly 0: the exact steps";
+  EXPECT_FALSE(FastLog10Of40Bits(3.0 + 0x1p-50, &unused)) << "more than 40 significant bits";
+  EXPECT_FALSE(FastLog10Of40Bits(0x1p127, &unused)) << "beyond the six-byte range";
+  EXPECT_FALSE(FastLog10Of40Bits(0x1p-129, &unused)) << "below it";
+  EXPECT_FALSE(FastLog10Of40Bits(-2.0, &unused)) << "a negative value";
+
+  // Random 40-bit values over the whole six-byte range: every decided one
+  // is the exact steps' result, and the undecided ones are about the 11 in
+  // 8192 that the bound leaves (about 134 of 100000; a test that decided
+  // too little would send far more).
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  int undecided = 0;
+  const int count = 100000;
+  for (int i = 0; i < count; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double x = std::ldexp(1.0 + static_cast<double>((state >> 13) & ((std::uint64_t{1} << 39) - 1)) * 0x1p-39,
+                                static_cast<int>(state % 254) - 128);
+    double fast = 0;
+    if (!FastLog10Of40Bits(x, &fast)) {
+      ++undecided;
+      continue;
+    }
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(ThreeSteps(x))) << std::hexfloat << x;
+  }
+  EXPECT_GT(undecided, 60);
+  EXPECT_LT(undecided, 260);
 }
 
 // The forms on the software extended type: the same bytes and failures,

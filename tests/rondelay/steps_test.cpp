@@ -2,6 +2,7 @@
 // apart from the program, with exact rational arithmetic rounded to 64-bit
 // (extended) and 53-bit (double) significands (golden/derive.py does the
 // same for whole files).
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "plotfile/header.h"
+#include "plotfile/sixbyte.h"
 #include "rondelay/rondelay.h"
 #include "runtime/termination.h"
 #include "runtime/textfile.h"
@@ -156,6 +158,46 @@ TEST(Scaling, EachOutputTypeRoundsEveryStepToADouble) {
     const runtime::StoredDouble scaled = rondelay::ScaleValue(c.value, s);
     EXPECT_TRUE(scaled.outcome.done()) << "type " << c.output_type << ", value " << c.value;
     EXPECT_EQ(scaled.value, c.scaled) << "type " << c.output_type << ", value " << c.value << ": " << c.why;
+  }
+}
+
+// The logarithm times the factor is the extended product stored as a
+// double, whether it is taken as the double product (a factor of at most 13
+// significant bits, where the product of the logarithm's 40 is exact) or by
+// the general steps (any other factor).
+TEST(Scaling, TheLogarithmsProductIsTheExtendedOneStored) {
+  const struct {
+    double factor;
+    const char* why;
+  } rows[] = {
+      {10.0, "type 1"},
+      {20.0, "type 2"},
+      {1.0, "type 3"},
+      {-10.0, "a negative factor: the sign of a zero product too"},
+      {8191.0, "13 significant bits: still exact"},
+      {8193.0, "14 significant bits: the general steps"},
+      {0.1, "53 bits: the general steps"},
+      {0x1p-600, "outside the range taken: the general steps"},
+  };
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (const auto& row : rows) {
+    RunSettings s;
+    s.scaled = true;
+    s.scale_factor = row.factor;
+    s.min = -40;
+    for (int i = 0; i < 2000; ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      const double v = i == 0 ? 1.0 : std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52, static_cast<int>(state % 200) - 100);
+      const plotfile::MagnitudeLog log = plotfile::TryLog10OfMagnitude(v);
+      ASSERT_TRUE(log.outcome.done());
+      const textnum::DoubleResult want = textnum::MultiplyToDouble(log.value, row.factor);
+      const runtime::StoredDouble got = rondelay::ScaleValue(v, s);
+      ASSERT_TRUE(got.outcome.done()) << row.why;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(want.value))
+          << row.why << ": " << std::hexfloat << v;
+    }
   }
 }
 

@@ -121,8 +121,14 @@ TEST(ExtendedArithmetic, SubtractToDoubleAsTheTwoSteps) {
     const char* reason;
   } rows[] = {
       {-12.34, -40.0, "a data value less the centre: exact in 64 bits, one rounding"},
-      {27.66, 0.0, "b is zero: not normal, the general steps"},
+      {27.66, 0.0, "b is zero: the difference is a, exact"},
       {0.0, -40.0, "a is zero"},
+      {0.0, 0x1p-1074, "a is zero, b subnormal: a subnormal result, the general steps"},
+      {0.0, 0x1.fffffffffffffp1023, "a is zero, b the largest double: the general steps"},
+      {0x1.8p-1022, 0.0, "b is zero, a the smallest exponent of the normal doubles"},
+      {-0.0, -0.0, "-0 - -0 is +0"},
+      {0.0, -0.0, "+0 - -0 is +0"},
+      {1.0, 0x1p-63, "1 - 2^-63 fits 64 bits only from 11 exponents apart: two roundings"},
       {-0.0, 0.0, "-0 - +0 is -0"},
       {5.0, 5.0, "x - x is +0"},
       {-5.0, -5.0, "-x - -x is +0"},

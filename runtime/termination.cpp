@@ -23,11 +23,6 @@ namespace {
 
 TerminationHook g_hook = nullptr;
 
-// The DOS error number of a failed write to a file while it is pending
-// (0: none). Every end but a fatal signal reports it as the run-time error
-// it is.
-int g_failed_write = 0;
-
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Writes out the complete blocks held; a failure is noted. Returns the
@@ -36,7 +31,7 @@ int WriteBlocks() {
   platform::HoldFatalSignals();
   const int error = platform::WriteWatchedBlocks(true);
   platform::ReleaseFatalSignals();
-  if (error != 0) NoteFailedWrite(error);
+  if (error != 0) ConsoleIo().NoteFailedWrite(error);
   return error;
 }
 
@@ -48,8 +43,8 @@ int WriteBlocks() {
   // An output still in its temporary file is unfinished: it goes, and the
   // file it was to replace stays as it was (runtime/outputfile.h).
   platform::RemoveFileOfStop();
-  if (g_failed_write != 0) {
-    code = g_failed_write;
+  if (const int failed = ConsoleIo().failed_write; failed != 0) {
+    code = failed;
     report = true;
   }
   platform::ConsoleRestore();
@@ -65,12 +60,6 @@ int WriteBlocks() {
 }
 
 }  // namespace
-
-void NoteFailedWrite(int number) {
-  if (g_failed_write == 0) g_failed_write = number;
-}
-
-void ForgetFailedWrite() { g_failed_write = 0; }
 
 __attribute__((noinline)) void HaltProgram(int code) {
   End(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), false);
@@ -137,7 +126,7 @@ namespace {
 // The end by the break key, the keys typed ahead already discarded.
 [[noreturn]] void EndByBreak(std::uintptr_t where) {
   WriteBlocks();
-  if (g_failed_write != 0) End(g_failed_write, where, true);
+  if (const int failed = ConsoleIo().failed_write; failed != 0) End(failed, where, true);
   platform::ConsoleWrite("^C\n", 3);
   End(255, where, false);
 }
@@ -152,7 +141,7 @@ __attribute__((noinline)) Outcome TakeBreakKey() {
 
 __attribute__((noinline)) Outcome TryWriteOutCompleteBlocks() {
   if (WriteBlocks() == 0) return Outcome::Done();
-  return Outcome::RuntimeError(g_failed_write, RUNTIME_CALLER_ADDRESS());
+  return Outcome::RuntimeError(ConsoleIo().failed_write, RUNTIME_CALLER_ADDRESS());
 }
 
 // A stop that the text files hold (in the state the program gave the

@@ -19,7 +19,8 @@ namespace runtime {
 // and the break key below.
 //
 // A failed write is never lost: while the error of a write to a file is
-// pending (NoteFailedWrite), or when writing out the complete blocks
+// pending (IoState::failed_write of the state the program gave the
+// console, runtime/textfile.h), or when writing out the complete blocks
 // fails, HaltProgram, the break key and RaiseRuntimeError end the program
 // with that write's run-time error instead, located at their caller:
 // "Runtime error 101 at SSSS:OOOO." and exit code 101 where a halt with 1
@@ -49,12 +50,6 @@ inline void EndUnlessDone(const Outcome& outcome) {
 // it fills gives, as before a shell is started. Every end does it. Returns
 // done, or the failed write's run-time error located at the caller.
 Outcome TryWriteOutCompleteBlocks();
-
-// Notes that the error of a failed write to a file, the DOS error number,
-// is pending, for the ends above to report (the first one counts); the
-// note goes when the error is taken (ForgetFailedWrite, by FetchIoError).
-void NoteFailedWrite(int number);
-void ForgetFailedWrite();
 
 // The end by a run-time error: like HaltProgram(number), but first the line
 // "Runtime error NNN at SSSS:OOOO." goes to standard output, NNN the low 8

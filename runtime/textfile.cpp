@@ -168,7 +168,7 @@ bool OutputReady(TextFile& file) {
   }
   if (file.write_error != 0) {  // nothing after a failed write
     SetError(file, file.write_error);
-    NoteFailedWrite(file.write_error);
+    file.io->NoteFailedWrite(file.write_error);
     return false;
   }
   return true;
@@ -190,7 +190,7 @@ bool FlushBuffer(TextFile& file) {
     if (file.position == 0) return true;  // nothing came after it
     file.position = 0;
     SetError(file, file.write_error);
-    NoteFailedWrite(file.write_error);
+    file.io->NoteFailedWrite(file.write_error);
     return false;
   }
   if (file.position == 0) return true;
@@ -202,7 +202,7 @@ bool FlushBuffer(TextFile& file) {
   if (error == platform::kCutByStop && Stopped(*file.io)) return false;
   if (error != 0) {
     SetError(file, error);
-    NoteFailedWrite(error);
+    file.io->NoteFailedWrite(error);
     return false;
   }
   return true;
@@ -602,7 +602,7 @@ bool AtEndOfTextFill(TextFile& file) {
 std::uint16_t FetchIoError(IoState& io) {
   const std::uint16_t error = io.error;
   io.error = 0;
-  ForgetFailedWrite();
+  io.failed_write = 0;
   return error;
 }
 

@@ -64,9 +64,17 @@ struct IoState {
   // The pending stop (done: none): break, or the end-of-input refusal of
   // EndOfConsoleInput. It is never taken back: the run ends with it.
   Outcome stop;
+  // The DOS error number of the first failed write to a file of this state
+  // while it is pending (0: none): every end but a fatal signal reports it
+  // in place of its own (runtime/termination.h), and FetchIoError, whose
+  // caller reports it, forgets it.
+  int failed_write = 0;
 
   // True while an I/O error or a stop is pending: reads and writes do
   // nothing.
+  void NoteFailedWrite(int number) {
+    if (failed_write == 0) failed_write = number;
+  }
   bool Held() const {
     std::uint32_t both;  // error and stopped, the first four bytes
     std::memcpy(&both, this, sizeof both);

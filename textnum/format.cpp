@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "textnum/digitwords.h"
+#include "textnum/elementary.h"
 #include "textnum/extended.h"
 #if defined(__x86_64__)
 #include "textnum/digitwords_sse2.h"
@@ -516,56 +517,157 @@ namespace {
   digitwords::WriteSignificandTextsPortable(halves_a, halves_b, a, b);
 }
 
-// A coordinate's field digits: the two halves of its 15 kept digits, and E.
-struct FieldDigits {
-  std::uint64_t halves;
-  int e;
-  bool ordinary;  // false: the product is not of ordinary size, nothing else is set
+// The powers of the ordinary products, by the product's binary exponent
+// e2 (|product| = m * 2^e2, 1 <= m < 2): its first estimate E =
+// floor(e2 * 19728 / 65536) and the table power 10^(17 - E) worked out
+// ahead, for every e2 whose n = 17 - E lies in the table (1 to 63); with
+// the power's exponent, shift - the product's normalizing bit is the s of
+// DigitsOfScaledBits.
+struct FieldPower {
+  std::uint64_t significand;
+  std::int32_t shift;
+  std::int32_t e;
 };
+constexpr int EstimateOf(int e2) { return (e2 * 19728) >> 16; }
+constexpr bool InTable(int e2) {
+  const int n = 17 - EstimateOf(e2);
+  return n >= 1 && n < static_cast<int>(kFlaggedPowers.size());
+}
+constexpr int kFieldPowerFirstE2 = [] {
+  int e2 = 0;
+  while (InTable(e2 - 1)) --e2;
+  return e2;
+}();
+constexpr int kFieldPowerCount = [] {
+  int e2 = kFieldPowerFirstE2;
+  while (InTable(e2)) ++e2;
+  return e2 - kFieldPowerFirstE2;
+}();
+constexpr auto kFieldPowers = [] {
+  std::array<FieldPower, kFieldPowerCount> table{};
+  for (int i = 0; i < kFieldPowerCount; ++i) {
+    const int e2 = kFieldPowerFirstE2 + i;
+    const int e = EstimateOf(e2);
+    const Extended power = kFlaggedPowers[static_cast<std::size_t>(17 - e)].power.divisor;
+    table[static_cast<std::size_t>(i)] = {power.significand(), 63 - (e2 + power.exponent_field() - 16383), e};
+  }
+  return table;
+}();
+static_assert(kFieldPowerFirstE2 == -152 && kFieldPowerCount == 209, "products of about 1e-46 to 1.4e17");
 
-// The field digits of radius * x, a normal double's significand (its
-// integer bit at 63) and binary exponent times a normal x: the product
-// rounded as MultiplyByDouble rounds it, its first estimate E
-// (FormatField23's), and for an ordinary value its digits, kept to 15.
-[[gnu::always_inline]] inline FieldDigits ProductFieldDigits(std::uint64_t radius, int radius_exponent, Extended x) {
-  const extended_detail::RoundedSignificands p = extended_detail::RoundedSignificandProduct(radius, x.significand());
-  const int e2 = radius_exponent + x.exponent_field() - 16383 + p.exponent_increment;
-  int e = (e2 * 19728) >> 16;
-  const auto n = static_cast<unsigned>(17 - e);
-  if (n - 1 >= kFlaggedPowers.size() - 1) return {0, 0, false};
-  const std::uint64_t digits = TableDigitInteger(p.significand, e2, e, n, &e);
-  const std::uint64_t halves = FifteenDigitHalves(digits, &e);
-  return {halves, e, true};
+// A radius decoded once for both its coordinates: a normal double's
+// significand at the top of 64 bits, and its binary exponent less the
+// extended bias and the table's first e2, so that with a factor's exponent
+// field and the product's normalizing bit it is the product's table index.
+struct Radius {
+  std::uint64_t significand;
+  int index_base;
+  bool negative;
+  bool normal;
+};
+[[gnu::always_inline]] inline Radius DecodeRadius(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  return {std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11,
+          field - 1023 - 16383 - kFieldPowerFirstE2, (bits >> 63) != 0,
+          static_cast<unsigned>(field - 1) < 2046u};
+}
+
+// The field digits of radius * x for x with its integer bit set: the product rounded as
+// MultiplyByDouble rounds it, its power by its binary exponent, y rounded
+// as MultiplyNormals rounds it, the digit string and its 15 kept digits as
+// the two halves the significand texts take, with E in *e; false (nothing
+// set) for a product that is not of ordinary size.
+[[gnu::always_inline]] inline bool ProductFieldDigits(const Radius& radius, Extended x, std::uint64_t* halves,
+                                                      int* e) {
+  const extended_detail::RoundedSignificands p =
+      extended_detail::RoundedSignificandProduct(radius.significand, x.significand());
+  const auto index = static_cast<unsigned>(radius.index_base + x.exponent_field() + p.exponent_increment);
+  if (index >= kFieldPowers.size()) return false;
+  const FieldPower& power = kFieldPowers[index];
+  const extended_detail::RoundedSignificands y = extended_detail::RoundedSignificandProduct(p.significand, power.significand);
+  const std::uint64_t digits = DigitsOfScaledBits(y.significand, power.shift - y.exponent_increment, power.e, e);
+  *halves = FifteenDigitHalves(digits, e);
+  return true;
+}
+
+// The exponent part of the field with the line end after it, "E+0012\r\n":
+// one 8-byte word, for E from -99 to 99.
+constexpr auto kExponentLineWords = [] {
+  std::array<std::uint64_t, 199> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::uint64_t word = std::uint64_t{'\r'} << 48 | std::uint64_t{'\n'} << 56;
+    for (std::size_t k = 0; k < 6; ++k) word |= std::uint64_t{static_cast<std::uint8_t>(kExponentTexts[i][k])} << (8 * k);
+    words[i] = word;
+  }
+  return words;
+}();
+
+// The exponent part and the line end of a field of ordinary size, 8
+// characters: its E lies between -46 and 18 (the estimate's -46 to 16, one
+// more after a y that reached 10^18, one more after a carry of the kept
+// digits), always inside the table.
+[[gnu::always_inline]] inline void WriteFieldExponentLine(int e, char* out) {
+  std::memcpy(out, &kExponentLineWords[static_cast<std::size_t>(e + 99)], 8);
+}
+
+// A point's two fields of ordinary size, d * a at out_a and d * b at
+// out_b, each followed by its line end (CR LF) when Lines holds; false
+// (nothing written) when either product is not of ordinary size or a
+// factor is not a normal value.
+template <bool Lines>
+[[gnu::always_inline]] inline bool OrdinaryPairFields(const Radius& radius, Extended a, Extended b, char* out_a,
+                                                      char* out_b) {
+  std::uint64_t halves_a = 0;
+  std::uint64_t halves_b = 0;
+  int e_a = 0;
+  int e_b = 0;
+  // A factor's exponent field needs no test of its own: zero, a denormal,
+  // an infinity or a NaN (field 0 or 0x7FFF) puts the product's index far
+  // outside the table; only the integer bits of both are looked at here.
+  if (!radius.normal || ((a.significand() & b.significand()) >> 63) == 0 ||
+      !ProductFieldDigits(radius, a, &halves_a, &e_a) || !ProductFieldDigits(radius, b, &halves_b, &e_b)) {
+    return false;
+  }
+  out_a[0] = radius.negative != a.sign() ? '-' : ' ';
+  out_b[0] = radius.negative != b.sign() ? '-' : ' ';
+  SignificandTexts(halves_a, halves_b, out_a + 1, out_b + 1);
+  if constexpr (Lines) {
+    WriteFieldExponentLine(e_a, out_a + 17);
+    WriteFieldExponentLine(e_b, out_b + 17);
+  } else {
+    WriteFieldExponent(e_a, out_a + 17);
+    WriteFieldExponent(e_b, out_b + 17);
+  }
+  return true;
+}
+
+// The single way for a point with a product that is not of ordinary size.
+[[gnu::noinline]] void RarePointLines(double d, const SinCosPair& direction, char* out) {
+  FormatProductField23(d, direction.sine, out);
+  FormatProductField23(d, direction.cosine, out + 25);
+  std::memcpy(out + 23, "\r\n", 2);
+  std::memcpy(out + 48, "\r\n", 2);
 }
 
 }  // namespace
 
 void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, char* out_b) {
-  // 1. The radius's decode, once: a normal double's significand at the top
-  //    of 64 bits and its binary exponent.
-  const auto bits = std::bit_cast<std::uint64_t>(d);
-  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
-  const std::uint64_t radius = std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
-  const int radius_exponent = field - 1023;
-  if (static_cast<unsigned>(field - 1) < 2046u && extended_detail::IsNormal(a) && extended_detail::IsNormal(b)) {
-    // 2. Each product, its digits and E (a product that is not of
-    //    ordinary size, zero with a zero radius among them, goes the
-    //    single way); then the signs, the two significand texts from one
-    //    kernel, and the exponents.
-    const FieldDigits da = ProductFieldDigits(radius, radius_exponent, a);
-    const FieldDigits db = ProductFieldDigits(radius, radius_exponent, b);
-    if (da.ordinary && db.ordinary) {
-      const bool radius_negative = (bits >> 63) != 0;
-      out_a[0] = radius_negative != a.sign() ? '-' : ' ';
-      out_b[0] = radius_negative != b.sign() ? '-' : ' ';
-      SignificandTexts(da.halves, db.halves, out_a + 1, out_b + 1);
-      WriteFieldExponent(da.e, out_a + 17);
-      WriteFieldExponent(db.e, out_b + 17);
-      return;
-    }
-  }
+  // The radius decoded once; each product, its digits and E; the signs,
+  // the two significand texts from one kernel, and the exponents. A
+  // product that is not of ordinary size (zero with a zero radius among
+  // them) sends both the single way.
+  if (OrdinaryPairFields<false>(DecodeRadius(d), a, b, out_a, out_b)) return;
   FormatProductField23(d, a, out_a);
   FormatProductField23(d, b, out_b);
+}
+
+void FormatProductPairLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out) {
+  for (std::size_t i = 0; i < count; ++i, out += kPointLineBytes) {
+    if (!OrdinaryPairFields<true>(DecodeRadius(radii[i]), directions[i].sine, directions[i].cosine, out, out + 25)) {
+      RarePointLines(radii[i], directions[i], out);
+    }
+  }
 }
 
 namespace digitwords {

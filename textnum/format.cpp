@@ -11,6 +11,7 @@
 #include "textnum/elementary.h"
 #include "textnum/extended.h"
 #if defined(__x86_64__)
+#include "textnum/digitwords_avx2.h"
 #include "textnum/digitwords_sse2.h"
 #endif
 
@@ -611,6 +612,31 @@ constexpr auto kExponentLineWords = [] {
   std::memcpy(out, &kExponentLineWords[static_cast<std::size_t>(e + 99)], 8);
 }
 
+// The digits of a point's two fields of ordinary size: each field's two
+// halves and E.
+struct PairDigits {
+  std::uint64_t halves_a, halves_b;
+  int e_a, e_b;
+};
+
+// The digits of d * a and d * b; false when either product is not of
+// ordinary size or a factor is not a normal value.
+[[gnu::always_inline]] inline bool OrdinaryPairDigits(const Radius& radius, Extended a, Extended b,
+                                                      PairDigits* digits) {
+  // A factor's exponent field needs no test of its own: zero, a denormal,
+  // an infinity or a NaN (field 0 or 0x7FFF) puts the product's index far
+  // outside the table; only the integer bits of both are looked at here.
+  return radius.normal && ((a.significand() & b.significand()) >> 63) != 0 &&
+         ProductFieldDigits(radius, a, &digits->halves_a, &digits->e_a) &&
+         ProductFieldDigits(radius, b, &digits->halves_b, &digits->e_b);
+}
+
+// The sign positions of a point's two fields.
+[[gnu::always_inline]] inline void WriteSigns(const Radius& radius, Extended a, Extended b, char* out_a, char* out_b) {
+  out_a[0] = radius.negative != a.sign() ? '-' : ' ';
+  out_b[0] = radius.negative != b.sign() ? '-' : ' ';
+}
+
 // A point's two fields of ordinary size, d * a at out_a and d * b at
 // out_b, each followed by its line end (CR LF) when Lines holds; false
 // (nothing written) when either product is not of ordinary size or a
@@ -618,26 +644,16 @@ constexpr auto kExponentLineWords = [] {
 template <bool Lines>
 [[gnu::always_inline]] inline bool OrdinaryPairFields(const Radius& radius, Extended a, Extended b, char* out_a,
                                                       char* out_b) {
-  std::uint64_t halves_a = 0;
-  std::uint64_t halves_b = 0;
-  int e_a = 0;
-  int e_b = 0;
-  // A factor's exponent field needs no test of its own: zero, a denormal,
-  // an infinity or a NaN (field 0 or 0x7FFF) puts the product's index far
-  // outside the table; only the integer bits of both are looked at here.
-  if (!radius.normal || ((a.significand() & b.significand()) >> 63) == 0 ||
-      !ProductFieldDigits(radius, a, &halves_a, &e_a) || !ProductFieldDigits(radius, b, &halves_b, &e_b)) {
-    return false;
-  }
-  out_a[0] = radius.negative != a.sign() ? '-' : ' ';
-  out_b[0] = radius.negative != b.sign() ? '-' : ' ';
-  SignificandTexts(halves_a, halves_b, out_a + 1, out_b + 1);
+  PairDigits digits{};
+  if (!OrdinaryPairDigits(radius, a, b, &digits)) return false;
+  WriteSigns(radius, a, b, out_a, out_b);
+  SignificandTexts(digits.halves_a, digits.halves_b, out_a + 1, out_b + 1);
   if constexpr (Lines) {
-    WriteFieldExponentLine(e_a, out_a + 17);
-    WriteFieldExponentLine(e_b, out_b + 17);
+    WriteFieldExponentLine(digits.e_a, out_a + 17);
+    WriteFieldExponentLine(digits.e_b, out_b + 17);
   } else {
-    WriteFieldExponent(e_a, out_a + 17);
-    WriteFieldExponent(e_b, out_b + 17);
+    WriteFieldExponent(digits.e_a, out_a + 17);
+    WriteFieldExponent(digits.e_b, out_b + 17);
   }
   return true;
 }
@@ -648,6 +664,68 @@ template <bool Lines>
   FormatProductField23(d, direction.cosine, out + 25);
   std::memcpy(out + 23, "\r\n", 2);
   std::memcpy(out + 48, "\r\n", 2);
+}
+
+// One point's lines, its two texts by the pair's width in use.
+[[gnu::always_inline]] inline void OnePointLines(double d, const SinCosPair& direction, char* out) {
+  if (!OrdinaryPairFields<true>(DecodeRadius(d), direction.sine, direction.cosine, out, out + 25)) {
+    RarePointLines(d, direction, out);
+  }
+}
+
+// The run of points one by one: the portable words and the 16-byte width.
+void PointLinesOneByOne(const double* radii, const SinCosPair* directions, std::size_t count, char* out) {
+  for (std::size_t i = 0; i < count; ++i, out += kPointLineBytes) OnePointLines(radii[i], directions[i], out);
+}
+
+#if defined(__x86_64__)
+// The run of points two by two, the four texts of both points' fields
+// from one 32-byte kernel; a pair of points with a field that is not of
+// ordinary size, and an odd last point, go one by one.
+[[gnu::target("avx2")]] void PointLinesByTwos(const double* radii, const SinCosPair* directions, std::size_t count,
+                                               char* out) {
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2, out += 2 * kPointLineBytes) {
+    const Radius r0 = DecodeRadius(radii[i]);
+    const Radius r1 = DecodeRadius(radii[i + 1]);
+    const SinCosPair& d0 = directions[i];
+    const SinCosPair& d1 = directions[i + 1];
+    PairDigits p0{};
+    PairDigits p1{};
+    if (!OrdinaryPairDigits(r0, d0.sine, d0.cosine, &p0) || !OrdinaryPairDigits(r1, d1.sine, d1.cosine, &p1)) {
+      OnePointLines(radii[i], d0, out);
+      OnePointLines(radii[i + 1], d1, out + kPointLineBytes);
+      continue;
+    }
+    char* const out1 = out + kPointLineBytes;
+    WriteSigns(r0, d0.sine, d0.cosine, out, out + 25);
+    WriteSigns(r1, d1.sine, d1.cosine, out1, out1 + 25);
+    digitwords::WriteSignificandTextsAvx2(p0.halves_a, p0.halves_b, p1.halves_a, p1.halves_b, out + 1, out + 26,
+                                          out1 + 1, out1 + 26);
+    WriteFieldExponentLine(p0.e_a, out + 17);
+    WriteFieldExponentLine(p0.e_b, out + 42);
+    WriteFieldExponentLine(p1.e_a, out1 + 17);
+    WriteFieldExponentLine(p1.e_b, out1 + 42);
+  }
+  if (i < count) OnePointLines(radii[i], directions[i], out);
+}
+
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+// The run's width: at first the chooser, which puts the widest the
+// machine has in its place (constant data, no code before main);
+// UseDigitWidth sets it before or after that.
+using PointLinesRun = void (*)(const double*, const SinCosPair*, std::size_t, char*);
+void ChoosePointLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out);
+PointLinesRun g_point_lines = ChoosePointLines;
+void ChoosePointLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out) {
+#if defined(__x86_64__)
+  g_point_lines = HasAvx2() ? PointLinesByTwos : PointLinesOneByOne;
+#else
+  g_point_lines = PointLinesOneByOne;
+#endif
+  g_point_lines(radii, directions, count, out);
 }
 
 }  // namespace
@@ -663,11 +741,7 @@ void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, cha
 }
 
 void FormatProductPairLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out) {
-  for (std::size_t i = 0; i < count; ++i, out += kPointLineBytes) {
-    if (!OrdinaryPairFields<true>(DecodeRadius(radii[i]), directions[i].sine, directions[i].cosine, out, out + 25)) {
-      RarePointLines(radii[i], directions[i], out);
-    }
-  }
+  g_point_lines(radii, directions, count, out);
 }
 
 namespace digitwords {
@@ -684,10 +758,14 @@ void WriteSignificandTexts(std::uint64_t halves_a, std::uint64_t halves_b, char*
 }  // namespace digitwords
 
 bool UseDigitWidth(DigitWidth width) {
-#if !defined(__x86_64__)
+#if defined(__x86_64__)
+  if (width == DigitWidth::k32Bytes && !HasAvx2()) return false;
+  g_point_lines = width == DigitWidth::k32Bytes ? PointLinesByTwos : PointLinesOneByOne;
+#else
   if (width != DigitWidth::kPortable) return false;
+  g_point_lines = PointLinesOneByOne;
 #endif
-  digitwords::g_vectors = width == DigitWidth::k16Bytes;
+  digitwords::g_vectors = width != DigitWidth::kPortable;
   return true;
 }
 

@@ -113,6 +113,7 @@ VECTOR_KERNELS = {
     "numfix/linerun_windows64.inc",
     "runtime/linestop.cpp",
     "textnum/digitwords_sse2.h",
+    "textnum/digitwords_avx2.h",
 }
 
 # The calls that end the process. A library returns how a call ended as an

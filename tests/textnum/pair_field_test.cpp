@@ -23,7 +23,7 @@ namespace {
 // The widths this machine has; the portable words first.
 std::vector<DigitWidth> Widths() {
   std::vector<DigitWidth> widths;
-  for (DigitWidth w : {DigitWidth::kPortable, DigitWidth::k16Bytes}) {
+  for (DigitWidth w : {DigitWidth::kPortable, DigitWidth::k16Bytes, DigitWidth::k32Bytes}) {
     if (UseDigitWidth(w)) widths.push_back(w);
   }
   return widths;
@@ -31,10 +31,22 @@ std::vector<DigitWidth> Widths() {
 
 // Puts the widest width back, as a run starts with it.
 void UseWidest() {
-  if (!UseDigitWidth(DigitWidth::k16Bytes)) UseDigitWidth(DigitWidth::kPortable);
+  if (!UseDigitWidth(DigitWidth::k32Bytes) && !UseDigitWidth(DigitWidth::k16Bytes)) {
+    UseDigitWidth(DigitWidth::kPortable);
+  }
 }
 
-const char* NameOf(DigitWidth w) { return w == DigitWidth::kPortable ? "portable words" : "16-byte vectors"; }
+const char* NameOf(DigitWidth w) {
+  switch (w) {
+    case DigitWidth::kPortable:
+      return "portable words";
+    case DigitWidth::k16Bytes:
+      return "16-byte vectors";
+    case DigitWidth::k32Bytes:
+      return "32-byte vectors (runs two points at a time)";
+  }
+  return "?";
+}
 
 // "d.dddddddddddddd" of the 15-digit integer high * 10^8 + low, by printf.
 std::string ExpectedSignificand(std::uint32_t high, std::uint32_t low) {
@@ -98,15 +110,17 @@ TEST(SignificandTexts, EveryWidthWritesTheDigitsOfBothFields) {
   }
   UseWidest();
 #if defined(__x86_64__)
-  EXPECT_EQ(widths.size(), 2u) << "SSE2 is part of every x86-64";
+  EXPECT_GE(widths.size(), 2u) << "SSE2 is part of every x86-64";
 #endif
 }
 
 TEST(SignificandTexts, AWidthTheMachineLacksIsRefused) {
 #if defined(__x86_64__)
   EXPECT_TRUE(UseDigitWidth(DigitWidth::k16Bytes));
+  EXPECT_EQ(__builtin_cpu_supports("avx2") != 0, UseDigitWidth(DigitWidth::k32Bytes));
 #else
   EXPECT_FALSE(UseDigitWidth(DigitWidth::k16Bytes));
+  EXPECT_FALSE(UseDigitWidth(DigitWidth::k32Bytes));
   EXPECT_FALSE(digitwords::g_vectors);
 #endif
   UseWidest();
@@ -278,6 +292,9 @@ TEST(PairLines, ARunIsEachPointsPairOfFieldsWithItsLineEnds) {
       {999.9999999999999, kUnit, Ext(kOne, 1), "the kept digits carry into E + 1"},
       {1000.0, kUnit, kThird, "y reaches 10^18: E + 1"},
       {std::ldexp(1.0, -152), kUnit, Ext(kOne, 0, true), "E = -46: the exponents' lowest line word"},
+      {9.999999999999999e16, kUnit, Ext(kOne, -1), "all nines in every word of a pair of points"},
+      {1.0, kUnit, Ext(kOne, 0, true), "all zeros after the first digit"},
+      {0.0, kUnit, kUnit, "a zero radius as the odd last point of the run"},
   };
   for (DigitWidth w : Widths()) {
     UseDigitWidth(w);

@@ -560,18 +560,18 @@ static_assert(kFieldPowerFirstE2 == -152 && kFieldPowerCount == 209, "products o
 // significand at the top of 64 bits, and its binary exponent less the
 // extended bias and the table's first e2, so that with a factor's exponent
 // field and the product's normalizing bit it is the product's table index.
+// (Its sign is read from the double where the fields' signs are written.)
 struct Radius {
   std::uint64_t significand;
   int index_base;
-  bool negative;
-  bool normal;
 };
-[[gnu::always_inline]] inline Radius DecodeRadius(double d) {
-  const auto bits = std::bit_cast<std::uint64_t>(d);
+[[gnu::always_inline]] inline Radius DecodeRadius(std::uint64_t bits) {
   const auto field = static_cast<int>((bits >> 52) & 0x7FF);
   return {std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11,
-          field - 1023 - 16383 - kFieldPowerFirstE2, (bits >> 63) != 0,
-          static_cast<unsigned>(field - 1) < 2046u};
+          field - 1023 - 16383 - kFieldPowerFirstE2};
+}
+[[gnu::always_inline]] inline bool IsNormalDouble(std::uint64_t bits) {
+  return static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 2046u;
 }
 
 // The field digits of radius * x for x with its integer bit set: the product rounded as
@@ -621,20 +621,22 @@ struct PairDigits {
 
 // The digits of d * a and d * b; false when either product is not of
 // ordinary size or a factor is not a normal value.
-[[gnu::always_inline]] inline bool OrdinaryPairDigits(const Radius& radius, Extended a, Extended b,
-                                                      PairDigits* digits) {
+[[gnu::always_inline]] inline bool OrdinaryPairDigits(double d, Extended a, Extended b, PairDigits* digits) {
   // A factor's exponent field needs no test of its own: zero, a denormal,
   // an infinity or a NaN (field 0 or 0x7FFF) puts the product's index far
   // outside the table; only the integer bits of both are looked at here.
-  return radius.normal && ((a.significand() & b.significand()) >> 63) != 0 &&
-         ProductFieldDigits(radius, a, &digits->halves_a, &digits->e_a) &&
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  if (!IsNormalDouble(bits) || ((a.significand() & b.significand()) >> 63) == 0) return false;
+  const Radius radius = DecodeRadius(bits);
+  return ProductFieldDigits(radius, a, &digits->halves_a, &digits->e_a) &&
          ProductFieldDigits(radius, b, &digits->halves_b, &digits->e_b);
 }
 
 // The sign positions of a point's two fields.
-[[gnu::always_inline]] inline void WriteSigns(const Radius& radius, Extended a, Extended b, char* out_a, char* out_b) {
-  out_a[0] = radius.negative != a.sign() ? '-' : ' ';
-  out_b[0] = radius.negative != b.sign() ? '-' : ' ';
+[[gnu::always_inline]] inline void WriteSigns(double d, Extended a, Extended b, char* out_a, char* out_b) {
+  const bool negative = (std::bit_cast<std::uint64_t>(d) >> 63) != 0;
+  out_a[0] = negative != a.sign() ? '-' : ' ';
+  out_b[0] = negative != b.sign() ? '-' : ' ';
 }
 
 // A point's two fields of ordinary size, d * a at out_a and d * b at
@@ -642,11 +644,10 @@ struct PairDigits {
 // (nothing written) when either product is not of ordinary size or a
 // factor is not a normal value.
 template <bool Lines>
-[[gnu::always_inline]] inline bool OrdinaryPairFields(const Radius& radius, Extended a, Extended b, char* out_a,
-                                                      char* out_b) {
+[[gnu::always_inline]] inline bool OrdinaryPairFields(double d, Extended a, Extended b, char* out_a, char* out_b) {
   PairDigits digits{};
-  if (!OrdinaryPairDigits(radius, a, b, &digits)) return false;
-  WriteSigns(radius, a, b, out_a, out_b);
+  if (!OrdinaryPairDigits(d, a, b, &digits)) return false;
+  WriteSigns(d, a, b, out_a, out_b);
   SignificandTexts(digits.halves_a, digits.halves_b, out_a + 1, out_b + 1);
   if constexpr (Lines) {
     WriteFieldExponentLine(digits.e_a, out_a + 17);
@@ -668,7 +669,7 @@ template <bool Lines>
 
 // One point's lines, its two texts by the pair's width in use.
 [[gnu::always_inline]] inline void OnePointLines(double d, const SinCosPair& direction, char* out) {
-  if (!OrdinaryPairFields<true>(DecodeRadius(d), direction.sine, direction.cosine, out, out + 25)) {
+  if (!OrdinaryPairFields<true>(d, direction.sine, direction.cosine, out, out + 25)) {
     RarePointLines(d, direction, out);
   }
 }
@@ -686,20 +687,19 @@ void PointLinesOneByOne(const double* radii, const SinCosPair* directions, std::
                                                char* out) {
   std::size_t i = 0;
   for (; i + 2 <= count; i += 2, out += 2 * kPointLineBytes) {
-    const Radius r0 = DecodeRadius(radii[i]);
-    const Radius r1 = DecodeRadius(radii[i + 1]);
     const SinCosPair& d0 = directions[i];
     const SinCosPair& d1 = directions[i + 1];
     PairDigits p0{};
     PairDigits p1{};
-    if (!OrdinaryPairDigits(r0, d0.sine, d0.cosine, &p0) || !OrdinaryPairDigits(r1, d1.sine, d1.cosine, &p1)) {
+    if (!OrdinaryPairDigits(radii[i], d0.sine, d0.cosine, &p0) ||
+        !OrdinaryPairDigits(radii[i + 1], d1.sine, d1.cosine, &p1)) {
       OnePointLines(radii[i], d0, out);
       OnePointLines(radii[i + 1], d1, out + kPointLineBytes);
       continue;
     }
     char* const out1 = out + kPointLineBytes;
-    WriteSigns(r0, d0.sine, d0.cosine, out, out + 25);
-    WriteSigns(r1, d1.sine, d1.cosine, out1, out1 + 25);
+    WriteSigns(radii[i], d0.sine, d0.cosine, out, out + 25);
+    WriteSigns(radii[i + 1], d1.sine, d1.cosine, out1, out1 + 25);
     digitwords::WriteSignificandTextsAvx2(p0.halves_a, p0.halves_b, p1.halves_a, p1.halves_b, out + 1, out + 26,
                                           out1 + 1, out1 + 26);
     WriteFieldExponentLine(p0.e_a, out + 17);
@@ -735,7 +735,7 @@ void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, cha
   // the two significand texts from one kernel, and the exponents. A
   // product that is not of ordinary size (zero with a zero radius among
   // them) sends both the single way.
-  if (OrdinaryPairFields<false>(DecodeRadius(d), a, b, out_a, out_b)) return;
+  if (OrdinaryPairFields<false>(d, a, b, out_a, out_b)) return;
   FormatProductField23(d, a, out_a);
   FormatProductField23(d, b, out_b);
 }

@@ -687,25 +687,31 @@ void PointLinesOneByOne(const double* radii, const SinCosPair* directions, std::
                                                char* out) {
   std::size_t i = 0;
   for (; i + 2 <= count; i += 2, out += 2 * kPointLineBytes) {
+    // The first point's signs and exponents are written before the second
+    // point's digits are worked out, so that only its two halves stay.
     const SinCosPair& d0 = directions[i];
-    const SinCosPair& d1 = directions[i + 1];
     PairDigits p0{};
-    PairDigits p1{};
-    if (!OrdinaryPairDigits(radii[i], d0.sine, d0.cosine, &p0) ||
-        !OrdinaryPairDigits(radii[i + 1], d1.sine, d1.cosine, &p1)) {
+    if (!OrdinaryPairDigits(radii[i], d0.sine, d0.cosine, &p0)) {
       OnePointLines(radii[i], d0, out);
-      OnePointLines(radii[i + 1], d1, out + kPointLineBytes);
+      OnePointLines(radii[i + 1], directions[i + 1], out + kPointLineBytes);
       continue;
     }
-    char* const out1 = out + kPointLineBytes;
     WriteSigns(radii[i], d0.sine, d0.cosine, out, out + 25);
-    WriteSigns(radii[i + 1], d1.sine, d1.cosine, out1, out1 + 25);
-    digitwords::WriteSignificandTextsAvx2(p0.halves_a, p0.halves_b, p1.halves_a, p1.halves_b, out + 1, out + 26,
-                                          out1 + 1, out1 + 26);
     WriteFieldExponentLine(p0.e_a, out + 17);
     WriteFieldExponentLine(p0.e_b, out + 42);
+    const SinCosPair& d1 = directions[i + 1];
+    char* const out1 = out + kPointLineBytes;
+    PairDigits p1{};
+    if (!OrdinaryPairDigits(radii[i + 1], d1.sine, d1.cosine, &p1)) {
+      SignificandTexts(p0.halves_a, p0.halves_b, out + 1, out + 26);
+      OnePointLines(radii[i + 1], d1, out1);
+      continue;
+    }
+    WriteSigns(radii[i + 1], d1.sine, d1.cosine, out1, out1 + 25);
     WriteFieldExponentLine(p1.e_a, out1 + 17);
     WriteFieldExponentLine(p1.e_b, out1 + 42);
+    digitwords::WriteSignificandTextsAvx2(p0.halves_a, p0.halves_b, p1.halves_a, p1.halves_b, out + 1, out + 26,
+                                          out1 + 1, out1 + 26);
   }
   if (i < count) OnePointLines(radii[i], directions[i], out);
 }

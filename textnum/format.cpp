@@ -8,23 +8,15 @@
 #include <limits>
 
 #include "textnum/digitwords.h"
-#include "textnum/elementary.h"
 #include "textnum/extended.h"
-#if defined(__x86_64__)
-#include "textnum/digitwords_avx2.h"
-#include "textnum/digitwords_sse2.h"
-#endif
+#include "textnum/format_steps.h"
 
 namespace textnum {
 namespace {
 
-constexpr int kMaxFieldWidth = 255;
+using namespace format_steps;
 
-// "00" .. "99", for writing two digits at a time.
-constexpr char kDigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr int kMaxFieldWidth = 255;
 
 using digitwords::EightDigits;
 
@@ -70,46 +62,6 @@ int BinaryExponent(const ExtendedBits& b) {
   return -16382 - __builtin_clzll(b.significand);
 }
 
-// The table constants: the exact powers 10^0 .. 10^7, and the extended
-// values nearest to 10^(8 * 2^k), k = 0 .. 9, each written as its 64-bit
-// significand and binary exponent (the exact power rounded to 64
-// significant bits, ties to even; 10^8 and 10^16 are exact).
-constexpr Extended PowerOf(std::uint64_t sig, int exp) {
-  const int lz = std::countl_zero(sig);
-  return Extended::FromBits({sig << lz, static_cast<std::uint16_t>(16383 + 63 + exp - lz)});
-}
-constexpr Extended kExtendedSmallPowers[8] = {PowerOf(1, 0),     PowerOf(10, 0),     PowerOf(100, 0),
-                                              PowerOf(1000, 0),  PowerOf(10000, 0),  PowerOf(100000, 0),
-                                              PowerOf(1000000, 0), PowerOf(10000000, 0)};
-constexpr Extended kExtendedBigPowers[10] = {
-    PowerOf(0x5f5e100, 0),            PowerOf(0x2386f26fc10000, 0),     PowerOf(0x9dc5ada82b70b59e, 43),
-    PowerOf(0xc2781f49ffcfa6d5, 149), PowerOf(0x93ba47c980e98ce0, 362), PowerOf(0xaa7eebfb9df9de8e, 787),
-    PowerOf(0xe319a0aea60e91c7, 1637), PowerOf(0xc976758681750c17, 3338), PowerOf(0x9e8b3b5dc53d5de5, 6740),
-    PowerOf(0xc46052028a20979b, 13543)};
-
-// 10^a as ScaleByPowerOfTen forms it, with the flags of its steps and its
-// reciprocal for DivideBy, worked out once for a < 64 (the same products:
-// a table, not a shortcut). The digit strings scale by the same powers.
-struct FlaggedPower {
-  ExtendedReciprocal power;
-  FpFlags flags;
-};
-constexpr auto kFlaggedPowers = [] {
-  std::array<FlaggedPower, 64> table{};
-  for (unsigned a = 0; a < table.size(); ++a) {
-    Extended p = kExtendedSmallPowers[a & 7u];
-    FpFlags flags = 0;
-    for (unsigned k = 0, bits = a >> 3; bits != 0; ++k, bits >>= 1) {
-      if ((bits & 1u) == 0) continue;
-      const ExtendedResult product = Multiply(p, kExtendedBigPowers[k]);
-      p = product.value;
-      flags = static_cast<FpFlags>(flags | product.flags);
-    }
-    table[a] = {ReciprocalOf(p), flags};
-  }
-  return table;
-}();
-
 // The first estimate of the decimal exponent E of a finite non-zero value:
 // e2 * log10(2), with log10(2) cut to 16 fraction bits (19728 / 65536), the
 // 32-bit product's high half; an arithmetic shift rounds negative products
@@ -126,20 +78,6 @@ constexpr auto kFlaggedPowers = [] {
 [[gnu::always_inline]] inline bool TakesTablePower(const ExtendedBits& b, unsigned n) {
   const int field = b.sign_exponent & 0x7FFF;
   return field != 0 && (b.significand >> 63) != 0 && n - 1 < kFlaggedPowers.size() - 1;
-}
-
-// The last step of the digit string below (DigitsOfScaled says why it
-// holds): the rounded y, or its rounded tenth and E + 1 when it reached
-// 10^18.
-[[gnu::always_inline]] inline std::uint64_t DigitsOfRounded(std::uint64_t rounded, int e, int* exponent) {
-  *exponent = e;
-  if (rounded >= 1000000000000000000u) {
-    const std::uint64_t q = rounded / 10;
-    const std::uint64_t r = rounded - q * 10;
-    *exponent = e + 1;
-    return q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
-  }
-  return rounded;
 }
 
 // The digit string as an integer from y = |x| * 10^(17 - E), the first
@@ -161,20 +99,6 @@ constexpr auto kFlaggedPowers = [] {
   // quotient rounded to an integer is q, plus one above the half or at it
   // with q odd: the same integer as the rounded quotient's.
   return DigitsOfRounded(NearestMagnitude(y), e, exponent);
-}
-
-// DigitsOfScaled for the y of a table power, given by its significand and
-// s: y = significand / 2^s, s from 3 to 10 (y between 10^16 and 2.4 *
-// 10^18); the rounding to an integer (nearest, ties to even) is an
-// addition: half - 1 plus the integer's last bit carries out of the bits
-// below the point (placed at the top of a word) exactly when they are
-// above the half, or at it with an odd integer.
-[[gnu::always_inline]] inline std::uint64_t DigitsOfScaledBits(std::uint64_t significand, int s, int e,
-                                                               int* exponent) {
-  const std::uint64_t integer = significand >> s;
-  std::uint64_t below = 0;
-  const bool up = __builtin_add_overflow(significand << (64 - s), (std::uint64_t{1} << 63) - 1 + (integer & 1), &below);
-  return DigitsOfRounded(integer + (up ? 1 : 0), e, exponent);
 }
 
 // The digit string of an ordinary value m * 2^(e2 - 63) (m with its
@@ -317,47 +241,6 @@ int FormatNonFinite(const ExtendedBits& b, bool negative, int d, int width, char
     p += d - zeros;
   }
   return static_cast<int>(p - out);
-}
-
-// The exponent part of the 23-character field for E from -99 to 99, the
-// exponents of ordinary values: "E-0099" .. "E+0099".
-constexpr auto kExponentTexts = [] {
-  std::array<std::array<char, 6>, 199> texts{};
-  for (int e = -99; e <= 99; ++e) {
-    const int magnitude = e < 0 ? -e : e;
-    texts[static_cast<std::size_t>(e + 99)] = {'E', e < 0 ? '-' : '+', '0', '0', static_cast<char>('0' + magnitude / 10),
-                                               static_cast<char>('0' + magnitude % 10)};
-  }
-  return texts;
-}();
-
-// The first 15 digits of the digit string (an integer below 10^18),
-// rounded half away from zero (the three cut off at 500 or more round up;
-// a carry to 10^15 gives 10^14 and E + 1), as the two halves the
-// significand texts take (textnum/digitwords.h): the first 7 digits and
-// the last 8. The same digits as the string steps give.
-[[gnu::always_inline]] inline std::uint64_t FifteenDigitHalves(std::uint64_t digits, int* e) {
-  std::uint64_t kept = (digits + 500) / 1000;
-  if (kept == 1000000000000000u) {
-    kept = 100000000000000u;
-    ++*e;
-  }
-  const auto high = static_cast<std::uint32_t>(kept / 100000000u);
-  const auto low = static_cast<std::uint32_t>(kept - std::uint64_t{high} * 100000000u);
-  return digitwords::HalvesOf(high, low);
-}
-
-// The exponent part of the 23-character field, "E+0012": 6 characters.
-[[gnu::always_inline]] inline void WriteFieldExponent(int e, char* out) {
-  const unsigned magnitude = static_cast<unsigned>(e >= 0 ? e : -e);
-  if (magnitude < 100) {
-    std::memcpy(out, kExponentTexts[static_cast<std::size_t>(e + 99)].data(), 6);
-    return;
-  }
-  out[0] = 'E';
-  out[1] = e >= 0 ? '+' : '-';
-  std::memcpy(out + 2, kDigitPairs + 2 * (magnitude / 100), 2);
-  std::memcpy(out + 4, kDigitPairs + 2 * (magnitude % 100), 2);
 }
 
 // The exponent form with 15 significant digits (the 23-character field),
@@ -504,276 +387,6 @@ namespace {
 void FormatRealField23(Extended value, char* out) { FormatField23(value, out); }
 
 void FormatProductField23(double d, Extended x, char* out) { FormatField23(MultiplyByDouble(d, x).value, out); }
-
-namespace {
-
-// The significand texts of two fields by the width in use.
-[[gnu::always_inline]] inline void SignificandTexts(std::uint64_t halves_a, std::uint64_t halves_b, char* a, char* b) {
-#if defined(__x86_64__)
-  if (digitwords::g_vectors) {
-    digitwords::WriteSignificandTextsSse2(halves_a, halves_b, a, b);
-    return;
-  }
-#endif
-  digitwords::WriteSignificandTextsPortable(halves_a, halves_b, a, b);
-}
-
-// The powers of the ordinary products, by the product's binary exponent
-// e2 (|product| = m * 2^e2, 1 <= m < 2): its first estimate E =
-// floor(e2 * 19728 / 65536) and the table power 10^(17 - E) worked out
-// ahead, for every e2 whose n = 17 - E lies in the table (1 to 63); with
-// the power's exponent, shift - the product's normalizing bit is the s of
-// DigitsOfScaledBits.
-struct FieldPower {
-  std::uint64_t significand;
-  std::int32_t shift;
-  std::int32_t e;
-};
-constexpr int EstimateOf(int e2) { return (e2 * 19728) >> 16; }
-constexpr bool InTable(int e2) {
-  const int n = 17 - EstimateOf(e2);
-  return n >= 1 && n < static_cast<int>(kFlaggedPowers.size());
-}
-constexpr int kFieldPowerFirstE2 = [] {
-  int e2 = 0;
-  while (InTable(e2 - 1)) --e2;
-  return e2;
-}();
-constexpr int kFieldPowerCount = [] {
-  int e2 = kFieldPowerFirstE2;
-  while (InTable(e2)) ++e2;
-  return e2 - kFieldPowerFirstE2;
-}();
-constexpr auto kFieldPowers = [] {
-  std::array<FieldPower, kFieldPowerCount> table{};
-  for (int i = 0; i < kFieldPowerCount; ++i) {
-    const int e2 = kFieldPowerFirstE2 + i;
-    const int e = EstimateOf(e2);
-    const Extended power = kFlaggedPowers[static_cast<std::size_t>(17 - e)].power.divisor;
-    table[static_cast<std::size_t>(i)] = {power.significand(), 63 - (e2 + power.exponent_field() - 16383), e};
-  }
-  return table;
-}();
-static_assert(kFieldPowerFirstE2 == -152 && kFieldPowerCount == 209, "products of about 1e-46 to 1.4e17");
-
-// A radius decoded once for both its coordinates: a normal double's
-// significand at the top of 64 bits, and its binary exponent less the
-// extended bias and the table's first e2, so that with a factor's exponent
-// field and the product's normalizing bit it is the product's table index.
-// (Its sign is read from the double where the fields' signs are written.)
-struct Radius {
-  std::uint64_t significand;
-  int index_base;
-};
-[[gnu::always_inline]] inline Radius DecodeRadius(std::uint64_t bits) {
-  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
-  return {std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11,
-          field - 1023 - 16383 - kFieldPowerFirstE2};
-}
-[[gnu::always_inline]] inline bool IsNormalDouble(std::uint64_t bits) {
-  return static_cast<unsigned>(((bits >> 52) & 0x7FF) - 1) < 2046u;
-}
-
-// The field digits of radius * x for x with its integer bit set: the product rounded as
-// MultiplyByDouble rounds it, its power by its binary exponent, y rounded
-// as MultiplyNormals rounds it, the digit string and its 15 kept digits as
-// the two halves the significand texts take, with E in *e; false (nothing
-// set) for a product that is not of ordinary size.
-[[gnu::always_inline]] inline bool ProductFieldDigits(const Radius& radius, Extended x, std::uint64_t* halves,
-                                                      int* e) {
-  const extended_detail::RoundedSignificands p =
-      extended_detail::RoundedSignificandProduct(radius.significand, x.significand());
-  const auto index = static_cast<unsigned>(radius.index_base + x.exponent_field() + p.exponent_increment);
-  if (index >= kFieldPowers.size()) return false;
-  const FieldPower& power = kFieldPowers[index];
-  const extended_detail::RoundedSignificands y = extended_detail::RoundedSignificandProduct(p.significand, power.significand);
-  const std::uint64_t digits = DigitsOfScaledBits(y.significand, power.shift - y.exponent_increment, power.e, e);
-  *halves = FifteenDigitHalves(digits, e);
-  return true;
-}
-
-// The exponent part of the field with the line end after it, "E+0012\r\n":
-// one 8-byte word, for E from -99 to 99.
-constexpr auto kExponentLineWords = [] {
-  std::array<std::uint64_t, 199> words{};
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::uint64_t word = std::uint64_t{'\r'} << 48 | std::uint64_t{'\n'} << 56;
-    for (std::size_t k = 0; k < 6; ++k) word |= std::uint64_t{static_cast<std::uint8_t>(kExponentTexts[i][k])} << (8 * k);
-    words[i] = word;
-  }
-  return words;
-}();
-
-// The exponent part and the line end of a field of ordinary size, 8
-// characters: its E lies between -46 and 18 (the estimate's -46 to 16, one
-// more after a y that reached 10^18, one more after a carry of the kept
-// digits), always inside the table.
-[[gnu::always_inline]] inline void WriteFieldExponentLine(int e, char* out) {
-  std::memcpy(out, &kExponentLineWords[static_cast<std::size_t>(e + 99)], 8);
-}
-
-// The digits of a point's two fields of ordinary size: each field's two
-// halves and E.
-struct PairDigits {
-  std::uint64_t halves_a, halves_b;
-  int e_a, e_b;
-};
-
-// The digits of d * a and d * b; false when either product is not of
-// ordinary size or a factor is not a normal value.
-[[gnu::always_inline]] inline bool OrdinaryPairDigits(double d, Extended a, Extended b, PairDigits* digits) {
-  // A factor's exponent field needs no test of its own: zero, a denormal,
-  // an infinity or a NaN (field 0 or 0x7FFF) puts the product's index far
-  // outside the table; only the integer bits of both are looked at here.
-  const auto bits = std::bit_cast<std::uint64_t>(d);
-  if (!IsNormalDouble(bits) || ((a.significand() & b.significand()) >> 63) == 0) return false;
-  const Radius radius = DecodeRadius(bits);
-  return ProductFieldDigits(radius, a, &digits->halves_a, &digits->e_a) &&
-         ProductFieldDigits(radius, b, &digits->halves_b, &digits->e_b);
-}
-
-// The sign positions of a point's two fields.
-[[gnu::always_inline]] inline void WriteSigns(double d, Extended a, Extended b, char* out_a, char* out_b) {
-  const bool negative = (std::bit_cast<std::uint64_t>(d) >> 63) != 0;
-  out_a[0] = negative != a.sign() ? '-' : ' ';
-  out_b[0] = negative != b.sign() ? '-' : ' ';
-}
-
-// A point's two fields of ordinary size, d * a at out_a and d * b at
-// out_b, each followed by its line end (CR LF) when Lines holds; false
-// (nothing written) when either product is not of ordinary size or a
-// factor is not a normal value.
-template <bool Lines>
-[[gnu::always_inline]] inline bool OrdinaryPairFields(double d, Extended a, Extended b, char* out_a, char* out_b) {
-  PairDigits digits{};
-  if (!OrdinaryPairDigits(d, a, b, &digits)) return false;
-  WriteSigns(d, a, b, out_a, out_b);
-  SignificandTexts(digits.halves_a, digits.halves_b, out_a + 1, out_b + 1);
-  if constexpr (Lines) {
-    WriteFieldExponentLine(digits.e_a, out_a + 17);
-    WriteFieldExponentLine(digits.e_b, out_b + 17);
-  } else {
-    WriteFieldExponent(digits.e_a, out_a + 17);
-    WriteFieldExponent(digits.e_b, out_b + 17);
-  }
-  return true;
-}
-
-// The single way for a point with a product that is not of ordinary size.
-[[gnu::noinline]] void RarePointLines(double d, const SinCosPair& direction, char* out) {
-  FormatProductField23(d, direction.sine, out);
-  FormatProductField23(d, direction.cosine, out + 25);
-  std::memcpy(out + 23, "\r\n", 2);
-  std::memcpy(out + 48, "\r\n", 2);
-}
-
-// One point's lines, its two texts by the pair's width in use.
-[[gnu::always_inline]] inline void OnePointLines(double d, const SinCosPair& direction, char* out) {
-  if (!OrdinaryPairFields<true>(d, direction.sine, direction.cosine, out, out + 25)) {
-    RarePointLines(d, direction, out);
-  }
-}
-
-// The run of points one by one: the portable words and the 16-byte width.
-void PointLinesOneByOne(const double* radii, const SinCosPair* directions, std::size_t count, char* out) {
-  for (std::size_t i = 0; i < count; ++i, out += kPointLineBytes) OnePointLines(radii[i], directions[i], out);
-}
-
-#if defined(__x86_64__)
-// The run of points two by two, the four texts of both points' fields
-// from one 32-byte kernel; a pair of points with a field that is not of
-// ordinary size, and an odd last point, go one by one.
-[[gnu::target("avx2")]] void PointLinesByTwos(const double* radii, const SinCosPair* directions, std::size_t count,
-                                               char* out) {
-  std::size_t i = 0;
-  for (; i + 2 <= count; i += 2, out += 2 * kPointLineBytes) {
-    // The first point's signs and exponents are written before the second
-    // point's digits are worked out, so that only its two halves stay.
-    const SinCosPair& d0 = directions[i];
-    PairDigits p0{};
-    if (!OrdinaryPairDigits(radii[i], d0.sine, d0.cosine, &p0)) {
-      OnePointLines(radii[i], d0, out);
-      OnePointLines(radii[i + 1], directions[i + 1], out + kPointLineBytes);
-      continue;
-    }
-    WriteSigns(radii[i], d0.sine, d0.cosine, out, out + 25);
-    WriteFieldExponentLine(p0.e_a, out + 17);
-    WriteFieldExponentLine(p0.e_b, out + 42);
-    const SinCosPair& d1 = directions[i + 1];
-    char* const out1 = out + kPointLineBytes;
-    PairDigits p1{};
-    if (!OrdinaryPairDigits(radii[i + 1], d1.sine, d1.cosine, &p1)) {
-      SignificandTexts(p0.halves_a, p0.halves_b, out + 1, out + 26);
-      OnePointLines(radii[i + 1], d1, out1);
-      continue;
-    }
-    WriteSigns(radii[i + 1], d1.sine, d1.cosine, out1, out1 + 25);
-    WriteFieldExponentLine(p1.e_a, out1 + 17);
-    WriteFieldExponentLine(p1.e_b, out1 + 42);
-    digitwords::WriteSignificandTextsAvx2(p0.halves_a, p0.halves_b, p1.halves_a, p1.halves_b, out + 1, out + 26,
-                                          out1 + 1, out1 + 26);
-  }
-  if (i < count) OnePointLines(radii[i], directions[i], out);
-}
-
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
-#endif
-
-// The run's width: at first the chooser, which puts the widest the
-// machine has in its place (constant data, no code before main);
-// UseDigitWidth sets it before or after that.
-using PointLinesRun = void (*)(const double*, const SinCosPair*, std::size_t, char*);
-void ChoosePointLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out);
-PointLinesRun g_point_lines = ChoosePointLines;
-void ChoosePointLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out) {
-#if defined(__x86_64__)
-  g_point_lines = HasAvx2() ? PointLinesByTwos : PointLinesOneByOne;
-#else
-  g_point_lines = PointLinesOneByOne;
-#endif
-  g_point_lines(radii, directions, count, out);
-}
-
-}  // namespace
-
-void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, char* out_b) {
-  // The radius decoded once; each product, its digits and E; the signs,
-  // the two significand texts from one kernel, and the exponents. A
-  // product that is not of ordinary size (zero with a zero radius among
-  // them) sends both the single way.
-  if (OrdinaryPairFields<false>(d, a, b, out_a, out_b)) return;
-  FormatProductField23(d, a, out_a);
-  FormatProductField23(d, b, out_b);
-}
-
-void FormatProductPairLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out) {
-  g_point_lines(radii, directions, count, out);
-}
-
-namespace digitwords {
-#if defined(__x86_64__)
-bool g_vectors = true;
-#else
-bool g_vectors = false;
-#endif
-
-void WriteSignificandTexts(std::uint64_t halves_a, std::uint64_t halves_b, char* a, char* b) {
-  SignificandTexts(halves_a, halves_b, a, b);
-}
-
-}  // namespace digitwords
-
-bool UseDigitWidth(DigitWidth width) {
-#if defined(__x86_64__)
-  if (width == DigitWidth::k32Bytes && !HasAvx2()) return false;
-  g_point_lines = width == DigitWidth::k32Bytes ? PointLinesByTwos : PointLinesOneByOne;
-#else
-  if (width != DigitWidth::kPortable) return false;
-  g_point_lines = PointLinesOneByOne;
-#endif
-  digitwords::g_vectors = width != DigitWidth::kPortable;
-  return true;
-}
 
 int FormatInteger(std::int32_t value, int width, char* out) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);

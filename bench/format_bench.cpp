@@ -15,6 +15,7 @@
 #include "platform/fpu.h"
 #include "tests/support/x87.h"
 #include "textnum/digitwords.h"
+#include "textnum/elementary.h"
 #include "textnum/format.h"
 #include "textnum/parse.h"
 
@@ -130,10 +131,38 @@ void BM_PointFieldsPair(benchmark::State& state) {
     benchmark::ClobberMemory();
     i = (i + 1) & 4095;
   }
-  textnum::UseDigitWidth(textnum::DigitWidth::k16Bytes);
+  if (!textnum::UseDigitWidth(textnum::DigitWidth::k32Bytes)) textnum::UseDigitWidth(textnum::DigitWidth::k16Bytes);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PointFieldsPair)->Arg(0)->Arg(1);
+
+// A curve's 4096 points as the converter writes them: one
+// FormatProductPairLines call into a buffer, with each digit width (0:
+// the portable words, 1: 16-byte vectors, 2: 32-byte vectors, two points
+// at a time). Items are points.
+void BM_PointLinesRun(benchmark::State& state) {
+  const textnum::DigitWidth widths[] = {textnum::DigitWidth::kPortable, textnum::DigitWidth::k16Bytes,
+                                        textnum::DigitWidth::k32Bytes};
+  if (!textnum::UseDigitWidth(widths[state.range(0)])) {
+    state.SkipWithError("the machine lacks this width");
+    return;
+  }
+  const std::vector<Point> points = Points();
+  std::vector<double> radii;
+  std::vector<textnum::SinCosPair> directions;
+  for (const Point& p : points) {
+    radii.push_back(p.r);
+    directions.push_back({p.sine, p.cosine});
+  }
+  std::vector<char> out(points.size() * textnum::kPointLineBytes);
+  for (auto _ : state) {
+    textnum::FormatProductPairLines(radii.data(), directions.data(), points.size(), out.data());
+    benchmark::ClobberMemory();
+  }
+  if (!textnum::UseDigitWidth(textnum::DigitWidth::k32Bytes)) textnum::UseDigitWidth(textnum::DigitWidth::k16Bytes);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+BENCHMARK(BM_PointLinesRun)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Snprintf23_14LE(benchmark::State& state) {
   const std::vector<long double> values = SpreadOfMagnitudes();

@@ -147,35 +147,31 @@ Outcome ReadCurveValues(TextFile& in, int count, DataProgress earlier) {
 
 // A point's two lines, x = r * sine and y = r * cosine, each an extended
 // product in the 23-character form and a CR LF: kPointBytes characters.
-constexpr std::size_t kPointBytes = 2 * (23 + 2);
-void FormatPointLines(double r, const Direction& direction, char* out) {
-  textnum::FormatProductPairField23(r, direction.sine, direction.cosine, out, out + 25);
-  out[23] = '\r';
-  out[24] = '\n';
-  out[48] = '\r';
-  out[49] = '\n';
-}
+constexpr std::size_t kPointBytes = textnum::kPointLineBytes;
 
 // Points radii[i] at angles[i], i from 0 to count - 1, inside the
 // caller's masked section: as many as the output buffer's free room holds
-// are formatted straight into it, leaving at least a byte free (a buffer
-// that fills goes to the OS at once, which the general writes do, point by
-// point, where the room ends or the output is not a disk file's buffer).
-// The same bytes, and the same blocks handed to the OS, as WriteLine of
-// each coordinate.
+// are formatted straight into it by one call, leaving at least a byte free
+// (a buffer that fills goes to the OS at once, which the general writes
+// do, point by point, where the room ends or the output is not a disk
+// file's buffer). The same bytes, and the same blocks handed to the OS, as
+// WriteLine of each coordinate.
 void WritePointRun(TextFile& out, const double* radii, const Direction* angles, int count) {
-  int i = 0;
-  while (i < count) {
+  auto rest = static_cast<std::size_t>(count);
+  while (rest != 0) {
     const std::span<char> room = runtime::OutputRoom(out);
     std::size_t fit = room.size() > kPointBytes ? (room.size() - 1) / kPointBytes : 0;
     if (fit == 0) {
-      WriteCoordinatesMasked(out, radii[i], angles[i]);
-      ++i;
+      WriteCoordinatesMasked(out, *radii++, *angles++);
+      --rest;
       continue;
     }
-    if (fit > static_cast<std::size_t>(count - i)) fit = static_cast<std::size_t>(count - i);
-    for (std::size_t k = 0; k < fit; ++k, ++i) FormatPointLines(radii[i], angles[i], room.data() + k * kPointBytes);
+    if (fit > rest) fit = rest;
+    textnum::FormatProductPairLines(radii, angles, fit, room.data());
     runtime::CommitOutput(out, static_cast<std::uint32_t>(fit * kPointBytes));
+    radii += fit;
+    angles += fit;
+    rest -= fit;
   }
 }
 
@@ -220,7 +216,7 @@ Direction TurnedDirection(bool alt, double theta) {
 
 void WriteCoordinatesMasked(TextFile& out, double r, const Direction& direction) {
   char lines[kPointBytes];
-  FormatPointLines(r, direction, lines);
+  textnum::FormatProductPairLines(&r, &direction, 1, lines);
   WriteLine(out, std::string_view(lines, 23));
   WriteLine(out, std::string_view(lines + 25, 23));
 }

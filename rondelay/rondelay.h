@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "plotfile/header.h"
+#include "textnum/elementary.h"
 #include "textnum/extended_arith.h"
 #include "textnum/real.h"
 #include "textnum/shorttext.h"
@@ -109,11 +110,9 @@ Outcome RunConverter(runtime::IoState& io);
 
 // The sine and cosine of a point's angle after the orientation rule: of
 // pi/2 - theta (stored as a double) without alt, of theta itself with alt;
-// each the extended value nearest the exact one.
-struct Direction {
-  textnum::Extended sine;
-  textnum::Extended cosine;
-};
+// each the extended value nearest the exact one (textnum's pair, so that a
+// run of points goes to the formatting as it lies).
+using Direction = textnum::SinCosPair;
 Direction TurnedDirection(bool alt, double theta);
 
 // The x line r * sine and the y line r * cosine, extended products written

@@ -18,11 +18,14 @@
 namespace textnum {
 
 // The widths the significand texts are built with. Unless one was chosen
-// before, the format takes the widest the machine has (SSE2 is part of
-// every x86-64; the words elsewhere); tests, benchmarks and fuzz targets
-// force each in turn. Returns false (and changes nothing) for a width the
-// machine lacks.
-enum class DigitWidth { kPortable, k16Bytes };
+// before, the format takes the widest the machine has: a run of points
+// (FormatProductPairLines) two points at a time in 32-byte vectors where
+// the processor has AVX2 (looked at once, at the first run), else one by
+// one in 16-byte vectors (SSE2 is part of every x86-64); the words
+// elsewhere. k32Bytes formats the single pairs in 16-byte vectors. Tests,
+// benchmarks and fuzz targets force each in turn. Returns false (and
+// changes nothing) for a width the machine lacks.
+enum class DigitWidth { kPortable, k16Bytes, k32Bytes };
 bool UseDigitWidth(DigitWidth width);
 
 namespace digitwords {
@@ -33,8 +36,8 @@ void WriteSignificandTexts(std::uint64_t halves_a, std::uint64_t halves_b, char*
 
 static_assert(std::endian::native == std::endian::little);
 
-// True while the 16-byte kernel is the one in use (on x86-64 from the
-// start); UseDigitWidth sets it.
+// True while the 16-byte kernel is the one the single pairs use (on
+// x86-64 from the start); UseDigitWidth sets it.
 extern bool g_vectors;
 
 // The eight digits of v < 10^8, with leading zeros, as the bytes of one

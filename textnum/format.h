@@ -4,6 +4,7 @@
 // precision, so it reads no floating-point setting and raises no flag.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "textnum/extended_arith.h"
@@ -87,6 +88,21 @@ void FormatProductField23(double d, Extended x, char* out);
 // FormatProductField23 itself.
 //   (2.0, 1/3, -1/4 as extended values) -> " 6.66666666666667E-0001", "-5.00000000000000E-0001"
 void FormatProductPairField23(double d, Extended a, Extended b, char* out_a, char* out_b);
+
+struct SinCosPair;  // textnum/elementary.h
+
+// The bytes of a point's two lines in a text file: the x field, CR LF, the
+// y field, CR LF.
+inline constexpr std::size_t kPointLineBytes = 2 * (23 + 2);
+
+// The lines of count points, point i's kPointLineBytes at out + i *
+// kPointLineBytes: FormatProductPairField23 of radii[i] times
+// directions[i].sine and .cosine, each field followed by CR LF (a
+// coordinate's line as a text file holds it). One call for a run of
+// points: the loop, the radius's decode and the stores of each field's
+// exponent with its line end (one word) stay inside.
+//   ({2.0}, {{1/3, -1/4}}, 1) -> " 6.66666666666667E-0001\r\n-5.00000000000000E-0001\r\n"
+void FormatProductPairLines(const double* radii, const SinCosPair* directions, std::size_t count, char* out);
 
 // FormatInteger(value, width): plain decimal, right-aligned in the field.
 //   (30, 5) -> "   30"; (-1, 0) -> "-1"; (123456, 5) -> "123456";

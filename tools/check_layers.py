@@ -115,6 +115,8 @@ VECTOR_KERNELS = {
     "numfix/linerun_windows64.inc",
     "runtime/linestop.cpp",
     "textnum/digitwords_sse2.h",
+    "textnum/digitwords_avx2.h",
+    "textnum/digitwords_steps.inc",
 }
 
 # The calls that end the process. A library returns how a call ended as an

@@ -14,7 +14,10 @@
 //   - with 30 bytes or more, bytes 13 to 20 as a double r and 21 to 30 as
 //     a second extended value y: FormatProductPairField23(r, x, y) writes
 //     FormatProductField23's texts of r * x and r * y, with each width of
-//     the significand texts the machine has.
+//     the significand texts the machine has; and FormatProductPairLines
+//     of the run of two points (r, x, y) and (r, y, x) writes those texts,
+//     each followed by CR LF, with each width (the 32-byte one formats
+//     both points at once).
 // Formatting runs with the converter's traps unmasked: a flag it leaves
 // raised, or an exception it lets through, dies here with SIGFPE.
 #include <cmath>
@@ -28,6 +31,7 @@
 
 #include "platform/fpu.h"
 #include "textnum/digitwords.h"
+#include "textnum/elementary.h"
 #include "textnum/format.h"
 #include "tests/support/x87.h"
 #include "textnum/parse.h"
@@ -130,16 +134,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char single[2][23];
     textnum::FormatProductField23(r, ex, single[0]);
     textnum::FormatProductField23(r, y, single[1]);
-    for (textnum::DigitWidth w : {textnum::DigitWidth::kPortable, textnum::DigitWidth::k16Bytes}) {
+    char lines[2 * textnum::kPointLineBytes];
+    const auto line_of = [&lines](int point, int field) {
+      return lines + static_cast<std::size_t>(point) * textnum::kPointLineBytes + static_cast<std::size_t>(field) * 25;
+    };
+    const double radii[2] = {r, r};
+    const textnum::SinCosPair directions[2] = {{ex, y}, {y, ex}};
+    for (textnum::DigitWidth w :
+         {textnum::DigitWidth::kPortable, textnum::DigitWidth::k16Bytes, textnum::DigitWidth::k32Bytes}) {
       if (!textnum::UseDigitWidth(w)) continue;
       char pair[2][23];
       platform::RestoreFpExceptions(g_trapping);
       textnum::FormatProductPairField23(r, ex, y, pair[0], pair[1]);
+      textnum::FormatProductPairLines(radii, directions, 2, lines);
       platform::MaskFpExceptions();
       if (std::memcmp(pair[0], single[0], 23) != 0) Fail("pair field of r * x", pair[0], 23);
       if (std::memcmp(pair[1], single[1], 23) != 0) Fail("pair field of r * y", pair[1], 23);
+      for (int point = 0; point < 2; ++point) {
+        for (int field = 0; field < 2; ++field) {
+          const char* line = line_of(point, field);
+          if (std::memcmp(line, single[point ^ field], 23) != 0 || std::memcmp(line + 23, "\r\n", 2) != 0) {
+            Fail("line of a run of points", line, 25);
+          }
+        }
+      }
     }
-    textnum::UseDigitWidth(textnum::DigitWidth::k16Bytes);
+    if (!textnum::UseDigitWidth(textnum::DigitWidth::k32Bytes)) textnum::UseDigitWidth(textnum::DigitWidth::k16Bytes);
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "textnum/digitwords.h"
+#include "textnum/elementary.h"
 #include "textnum/extended_arith.h"
 #include "textnum/format.h"
 
@@ -22,7 +23,7 @@ namespace {
 // The widths this machine has; the portable words first.
 std::vector<DigitWidth> Widths() {
   std::vector<DigitWidth> widths;
-  for (DigitWidth w : {DigitWidth::kPortable, DigitWidth::k16Bytes}) {
+  for (DigitWidth w : {DigitWidth::kPortable, DigitWidth::k16Bytes, DigitWidth::k32Bytes}) {
     if (UseDigitWidth(w)) widths.push_back(w);
   }
   return widths;
@@ -30,10 +31,22 @@ std::vector<DigitWidth> Widths() {
 
 // Puts the widest width back, as a run starts with it.
 void UseWidest() {
-  if (!UseDigitWidth(DigitWidth::k16Bytes)) UseDigitWidth(DigitWidth::kPortable);
+  if (!UseDigitWidth(DigitWidth::k32Bytes) && !UseDigitWidth(DigitWidth::k16Bytes)) {
+    UseDigitWidth(DigitWidth::kPortable);
+  }
 }
 
-const char* NameOf(DigitWidth w) { return w == DigitWidth::kPortable ? "portable words" : "16-byte vectors"; }
+const char* NameOf(DigitWidth w) {
+  switch (w) {
+    case DigitWidth::kPortable:
+      return "portable words";
+    case DigitWidth::k16Bytes:
+      return "16-byte vectors";
+    case DigitWidth::k32Bytes:
+      return "32-byte vectors (runs two points at a time)";
+  }
+  return "?";
+}
 
 // "d.dddddddddddddd" of the 15-digit integer high * 10^8 + low, by printf.
 std::string ExpectedSignificand(std::uint32_t high, std::uint32_t low) {
@@ -97,15 +110,17 @@ TEST(SignificandTexts, EveryWidthWritesTheDigitsOfBothFields) {
   }
   UseWidest();
 #if defined(__x86_64__)
-  EXPECT_EQ(widths.size(), 2u) << "SSE2 is part of every x86-64";
+  EXPECT_GE(widths.size(), 2u) << "SSE2 is part of every x86-64";
 #endif
 }
 
 TEST(SignificandTexts, AWidthTheMachineLacksIsRefused) {
 #if defined(__x86_64__)
   EXPECT_TRUE(UseDigitWidth(DigitWidth::k16Bytes));
+  EXPECT_EQ(__builtin_cpu_supports("avx2") != 0, UseDigitWidth(DigitWidth::k32Bytes));
 #else
   EXPECT_FALSE(UseDigitWidth(DigitWidth::k16Bytes));
+  EXPECT_FALSE(UseDigitWidth(DigitWidth::k32Bytes));
   EXPECT_FALSE(digitwords::g_vectors);
 #endif
   UseWidest();
@@ -216,6 +231,90 @@ TEST(PairField, SameTextsAsTheSingleField) {
       const PairTexts t = FormatBoth(r, near_one(), near_one());
       ASSERT_EQ(t.single_a, t.a) << NameOf(w) << " r " << r;
       ASSERT_EQ(t.single_b, t.b) << NameOf(w) << " r " << r;
+    }
+  }
+  UseWidest();
+}
+
+// A run of points in one call: each point's 50 bytes are the single
+// product field of each coordinate (FormatProductField23, which the x87
+// tests check), each followed by CR LF, and nothing is written past the
+// run.
+struct RunPoint {
+  double r;
+  Extended sine, cosine;
+  const char* why;
+};
+std::string SingleLines(const RunPoint& p) {
+  char x[23];
+  char y[23];
+  FormatProductField23(p.r, p.sine, x);
+  FormatProductField23(p.r, p.cosine, y);
+  return std::string(x, 23) + "\r\n" + std::string(y, 23) + "\r\n";
+}
+void ExpectRunLines(DigitWidth w, const std::vector<RunPoint>& points) {
+  std::vector<double> radii;
+  std::vector<SinCosPair> directions;
+  for (const RunPoint& p : points) {
+    radii.push_back(p.r);
+    directions.push_back({p.sine, p.cosine});
+  }
+  std::string out(points.size() * kPointLineBytes + 1, '#');
+  FormatProductPairLines(radii.data(), directions.data(), points.size(), out.data());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    ASSERT_EQ(SingleLines(points[i]), out.substr(i * kPointLineBytes, kPointLineBytes))
+        << NameOf(w) << ": point " << i << ", " << points[i].why;
+  }
+  EXPECT_EQ('#', out.back()) << NameOf(w) << ": written past the run of " << points.size();
+}
+
+TEST(PairLines, ARunIsEachPointsPairOfFieldsWithItsLineEnds) {
+  // The run decides each point's way itself: ordinary points between
+  // points of every other kind, the factors that only the product's table
+  // index turns away (their exponent field is not tested apart) among
+  // them.
+  const std::vector<RunPoint> points = {
+      {2.0, kThird, Ext(kOne, -2, true), "an ordinary point first"},
+      {0.0, kUnit, Ext(kOne, 0, true), "a zero radius: the single way between ordinary points"},
+      {17.25, Ext(0xB504F333F9DE6484u, -1), Ext(0xB504F333F9DE6484u, -1, true), "the sine and cosine of 45 degrees"},
+      {1.5, Ext(kOne >> 1, 0), kUnit, "an unnormal sine (integer bit clear, the exponent field of 1.0)"},
+      {1.5, kUnit, Ext(kOne, -16383), "a pseudo-denormal cosine (field 0, integer bit set)"},
+      {1.5, Ext(kOne | 1, -16383), kUnit, "a pseudo-denormal sine"},
+      {1.5, Ext(kOne, 16384), kUnit, "an infinite sine (field 0x7FFF)"},
+      {1.5, kUnit, Ext(kOne | (kOne >> 1), 16384), "a NaN cosine"},
+      {1.0, Ext(kOne, 16000), kUnit, "a huge sine: its product's index beyond the table's end"},
+      {1.0, Ext(kOne, -16000), kUnit, "a tiny sine: its product's index below the table's start"},
+      {std::ldexp(1.0, -1074), Ext(kOne, 920), Ext(kOne, 930, true),
+       "a subnormal radius whose field 0 a large sine and cosine would make up for"},
+      {HUGE_VAL, Ext(kOne, -1100), Ext(kOne, -1050, true),
+       "an infinite radius whose field a tiny sine and cosine would make up for"},
+      {std::ldexp(1.0, 56), kUnit, Ext(kOne, -1), "E = 16 beside E = 16: the last powers of the table"},
+      {999.9999999999999, kUnit, Ext(kOne, 1), "the kept digits carry into E + 1"},
+      {1000.0, kUnit, kThird, "y reaches 10^18: E + 1"},
+      {std::ldexp(1.0, -152), kUnit, Ext(kOne, 0, true), "E = -46: the exponents' lowest line word"},
+      {9.999999999999999e16, kUnit, Ext(kOne, -1), "all nines in every word of a pair of points"},
+      {1.0, kUnit, Ext(kOne, 0, true), "all zeros after the first digit"},
+      {0.0, kUnit, kUnit, "a zero radius as the odd last point of the run"},
+  };
+  for (DigitWidth w : Widths()) {
+    UseDigitWidth(w);
+    ExpectRunLines(w, points);
+    ExpectRunLines(w, {});
+    for (std::size_t i = 0; i < points.size(); ++i) ExpectRunLines(w, {points[i]});
+    // Runs of every length up to 9, from random coordinates of the
+    // converter's shapes and of every size around the table's range.
+    std::mt19937_64 rng(3536);
+    for (int run = 0; run < 20000; ++run) {
+      std::vector<RunPoint> random(static_cast<std::size_t>(run % 10));
+      for (RunPoint& p : random) {
+        p.r = run % 4 == 0 ? std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 280) - 220)
+                           : static_cast<double>(rng() % 6000) / 100.0;
+        p.sine = Ext(rng() | kOne, -static_cast<int>(rng() % 40), (rng() & 1) != 0);
+        p.cosine = Ext(rng() | kOne, -static_cast<int>(rng() % 40), (rng() & 1) != 0);
+        p.why = "random";
+      }
+      ExpectRunLines(w, random);
+      if (testing::Test::HasFatalFailure()) break;
     }
   }
   UseWidest();

@@ -2,8 +2,9 @@
 # Times rondelay end to end on a large plot file (1000 curves of 4096 dB
 # values, a full turn) side by side with the limit of its job, dd bs=1M
 # copying the same output bytes, and with an awk script doing the same
-# arithmetic on the same file, in one run: the three take turns, RUNS times
-# each (default 5), and the median wall time of each gives points per
+# arithmetic on the same file, in one run: rondelay and dd take turns, RUNS
+# times each (default 5), then the awk script runs RUNS times; the median
+# wall time of each gives points per
 # second and the ratios. Not a test: it reports the figures, the load, and
 # whether the bars are met (rondelay's output rate at least 0.35 of dd's,
 # 8 times the awk script; 0.30 and 6 times with OUTPUT_TYPE=1; its
@@ -51,16 +52,22 @@ run_awk() {
 "$rondelay" "$work/in.dat" "$work/ref.dat" "$output_type" -40 4 10 0 360 > /dev/null < /dev/null
 out_bytes=$(wc -c < "$work/ref.dat")
 run_dd() { dd if="$work/ref.dat" of="$work/out.dat" bs=1M status=none; }
+# rondelay and dd take turns on their own; the awk runs come after them.
+# A writer that follows the awk script's seconds of work here is slowed by
+# a few tenths of a second of system time (whichever it is, dd too), so
+# the awk runs are kept out of the turns that compare rondelay with dd.
 for _ in $(seq "$runs"); do
   timed rondelay "$rondelay" "$work/in.dat" "$work/out.dat" "$output_type" -40 4 10 0 360
   timed dd run_dd
+done
+for _ in $(seq "$runs"); do
   timed awk run_awk "$work/in.dat"
 done
 read -r r_wall r_cpu <<< "$(median rondelay)"
 read -r d_wall d_cpu <<< "$(median dd)"
 read -r a_wall a_cpu <<< "$(median awk)"
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each, taking turns"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs each; rondelay and dd taking turns"
 awk -v n="$data_points" -v rw="$r_wall" -v rc="$r_cpu" -v aw="$a_wall" -v ac="$a_cpu" \
     -v dw="$d_wall" -v dc="$d_cpu" \
     -v bar="$( [ "$output_type" = 1 ] && echo 6 || echo 8 )" \

@@ -52,10 +52,12 @@ run_awk() {
 "$rondelay" "$work/in.dat" "$work/ref.dat" "$output_type" -40 4 10 0 360 > /dev/null < /dev/null
 out_bytes=$(wc -c < "$work/ref.dat")
 run_dd() { dd if="$work/ref.dat" of="$work/out.dat" bs=1M status=none; }
-# rondelay and dd take turns on their own; the awk runs come after them.
-# A writer that follows the awk script's seconds of work here is slowed by
-# a few tenths of a second of system time (whichever it is, dd too), so
-# the awk runs are kept out of the turns that compare rondelay with dd.
+# rondelay and dd take turns back to back; the awk runs come after them.
+# On a virtual machine that reports free pages to its host, a writer that
+# starts seconds after the last output was removed (after an awk run) gets
+# its pages back slowly: tenths of a second of system time, whichever
+# program it is, dd too (as numfix_bench.sh explains). In one rotation
+# with the awk script, rondelay always came right after it.
 for _ in $(seq "$runs"); do
   timed rondelay "$rondelay" "$work/in.dat" "$work/out.dat" "$output_type" -40 4 10 0 360
   timed dd run_dd

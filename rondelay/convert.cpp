@@ -137,6 +137,11 @@ Outcome ReadGeneralValue(TextFile& in, ShortText& line, DataProgress progress, d
 Outcome ReadCurveValues(TextFile& in, int count, DataProgress earlier) {
   ShortText line;
   for (int j = 0; j < count; ++j) {
+    // The run of such values that lie whole in the buffer, in one call.
+    j += runtime::TakeBufferedPlainDecimals(in, points + j, count - j);
+    if (j == count) break;
+    // The value the run stopped at, one at a time: the buffer's end, a
+    // refill, another shape or the end of the input.
     if (runtime::AtEndOfText(in)) return EndOfData(in, {earlier.read + j, earlier.announced});
     if (runtime::TakeBufferedPlainDecimal(in, &points[j])) continue;
     const Outcome general = ReadGeneralValue(in, line, {earlier.read + j, earlier.announced}, &points[j]);
@@ -239,10 +244,25 @@ namespace {
   return (bits & ((std::uint64_t{1} << 40) - 1)) == 0 && field >= 1023 - 500 && field <= 1023 + 500;
 }
 
+// The settings the arithmetic of every value uses, taken out of the
+// settings once: held in registers by the curve loop, where a store to a
+// curve value could otherwise be the settings' own and force each to be
+// read again for every value.
+struct ValueArithmetic {
+  double min;
+  double scale_factor;
+  bool short_factor;   // ShortFactor(scale_factor)
+  bool log_of_any;     // scale_factor 20: the logarithm of every value, 0 and negative ones too
+};
+
+ValueArithmetic ArithmeticOf(const RunSettings& settings) {
+  return {settings.min, settings.scale_factor, ShortFactor(settings.scale_factor), settings.scale_factor == 20.0};
+}
+
 // ScaleValue's body, inlined into the curve loop, so that its result
 // lives in registers there: the outcome test is one predictable branch.
-[[gnu::always_inline]] inline runtime::StoredDouble Scale(double v, const RunSettings& settings) {
-  if (v > 0 || settings.scale_factor == 20.0) {
+[[gnu::always_inline]] inline runtime::StoredDouble Scale(double v, const ValueArithmetic& a) {
+  if (v > 0 || a.log_of_any) {
     // |v| to six bytes, log10 in six-byte precision, back: exact as a double.
     const plotfile::MagnitudeLog log = plotfile::TryLog10OfMagnitude(v);
     if (log.outcome.ends()) return {0.0, log.outcome};
@@ -251,23 +271,48 @@ namespace {
     // significant bits (10 and 20 have 3, 1 has 1), well inside the double
     // range: the exact product is a double, so the double product is the
     // extended one stored.
-    if (ShortFactor(settings.scale_factor)) return {v * settings.scale_factor, Outcome::Done()};
+    if (a.short_factor) return {v * a.scale_factor, Outcome::Done()};
   } else {
-    const runtime::StoredDouble quotient = runtime::TryStoreAsDouble((Real(settings.min) / settings.scale_factor).value());
+    const runtime::StoredDouble quotient = runtime::TryStoreAsDouble((Real(a.min) / a.scale_factor).value());
     if (quotient.outcome.ends()) return quotient;
     v = quotient.value;
   }
   // The product in extended precision, stored as a double: 205 beyond the
   // double range (only a value of min's path can get there). A logarithm's
   // 40 bits times 10, 20 or 1 are exact: one rounding on the product's bits.
-  const textnum::DoubleResult scaled = textnum::MultiplyToDouble(v, settings.scale_factor);
+  const textnum::DoubleResult scaled = textnum::MultiplyToDouble(v, a.scale_factor);
   if ((scaled.flags & textnum::kFlagOverflow) != 0) return {0.0, runtime::RuntimeErrorHere(205)};
   return {scaled.value, Outcome::Done()};
 }
 
+// The shift (v - min in extended precision, stored as a double: false
+// beyond the double range), then the clamp at the centre.
+[[gnu::always_inline]] inline bool ShiftAndClamp(double v, const ValueArithmetic& a, double* shifted_value) {
+  const textnum::DoubleResult shifted = textnum::SubtractToDouble(v, a.min);
+  if ((shifted.flags & textnum::kFlagOverflow) != 0) return false;
+  *shifted_value = shifted.value < 0 ? 0 : shifted.value;
+  return true;
+}
+
+// The scaling of the curve's n values (the logarithmic types), then their
+// shift and clamp: a scaling's run-time error comes before any shift's.
+Outcome ScaleAndShiftCurve(const ValueArithmetic a, bool scaled, int n) {
+  if (scaled) {
+    for (int j = 0; j < n; ++j) {
+      const runtime::StoredDouble s = Scale(points[j], a);
+      if (s.outcome.ends()) return s.outcome;
+      points[j] = s.value;
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    if (!ShiftAndClamp(points[j], a, &points[j])) return runtime::RuntimeErrorHere(205);
+  }
+  return Outcome::Done();
+}
+
 }  // namespace
 
-runtime::StoredDouble ScaleValue(double v, const RunSettings& settings) { return Scale(v, settings); }
+runtime::StoredDouble ScaleValue(double v, const RunSettings& settings) { return Scale(v, ArithmeticOf(settings)); }
 
 Outcome ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
                       std::int32_t header_point_count) {
@@ -275,6 +320,7 @@ Outcome ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
   // The run refuses other counts before the header is written; the buffer
   // is never indexed beyond its 4096 values, whoever calls.
   if (const Outcome counted = CheckPointCount(n); counted.ends()) return counted;
+  const ValueArithmetic arithmetic = ArithmeticOf(settings);
 
   for (int k = 1; k <= settings.curve_count; ++k) {
     // Ctrl-C is acted on between curves too: a conversion writes nothing to
@@ -299,21 +345,7 @@ Outcome ConvertCurves(TextFile& in, TextFile& out, const RunSettings& settings,
         return read;
       }
 
-      if (settings.scaled) {
-        for (int j = 0; j < n; ++j) {
-          const runtime::StoredDouble scaled = Scale(points[j], settings);
-          if (scaled.outcome.ends()) return scaled.outcome;
-          points[j] = scaled.value;
-        }
-      }
-      // The shift (v - min in extended precision, stored as a double: 205
-      // beyond the double range), then the clamp at the centre, which
-      // cannot fail: one pass.
-      for (int j = 0; j < n; ++j) {
-        const textnum::DoubleResult shifted = textnum::SubtractToDouble(points[j], settings.min);
-        if ((shifted.flags & textnum::kFlagOverflow) != 0) return runtime::RuntimeErrorHere(205);
-        points[j] = shifted.value < 0 ? 0 : shifted.value;
-      }
+      if (const Outcome values = ScaleAndShiftCurve(arithmetic, settings.scaled, n); values.ends()) return values;
 
       // A one-value curve spreads its angle over (j - 1) / 0: the invalid
       // operation 0/0, run-time error 207, found here where the division

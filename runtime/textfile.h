@@ -381,6 +381,18 @@ inline bool TakeBufferedPlainDecimal(TextFile& file, double* value) {
   return true;
 }
 
+// TakeBufferedPlainDecimal repeated while it takes a value, at most max
+// times: the values go to values[0 ..], and how many were taken comes back.
+// The file's state is looked at once for all of them.
+//   buffered "1\r\n2\r\nA\r\n", max 9 -> 2 (1 and 2); "A\r\n" next
+inline int TakeBufferedPlainDecimals(TextFile& file, double* values, int max) {
+  const std::string_view buffered = BufferedInput(file);
+  std::size_t used = 0;
+  const std::size_t taken = textnum::PlainDecimalLinesToDoubles(buffered, values, max < 0 ? 0 : static_cast<std::size_t>(max), &used);
+  file.position += static_cast<std::uint32_t>(used);
+  return static_cast<int>(taken);
+}
+
 // Room to write a line of at most max_length characters and its line end
 // straight into the buffer of a disk file open for writing, with no error
 // pending: the next free place in the buffer, or nullptr when the buffer

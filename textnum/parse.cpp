@@ -367,6 +367,39 @@ std::size_t PlainDecimalPrefixToDouble(std::string_view text, double* value) {
   return taken;
 }
 
+std::size_t PlainDecimalLinesToDoubles(std::string_view text, double* values, std::size_t max, std::size_t* used) {
+  constexpr char kCtrlZ = 26;
+  std::size_t lines = 0;
+  std::size_t at = 0;
+  while (lines < max) {
+    // Step 1: The number, where it lies.
+    const std::string_view rest = text.substr(at);
+    PlainDecimal parts{};
+    const std::size_t taken = TakePlainDecimalPrefix(rest, &parts);
+    if (taken == 0 || taken == rest.size()) break;  // no number, or no stop in the text
+    // Step 2: The line end that must stop it.
+    const char stop = rest[taken];
+    std::size_t next;
+    if (stop == '\n') {
+      next = taken + 1;
+    } else if (stop == '\r') {
+      if (taken + 1 == rest.size()) break;  // is a line feed next?
+      next = taken + 1 + (rest[taken + 1] == '\n' ? 1 : 0);
+    } else if (stop == kCtrlZ) {
+      values[lines++] = PlainDecimalPartsToDouble(parts);
+      at += taken;  // the text ends here and the Ctrl-Z stays
+      break;
+    } else {
+      break;  // more than a plain decimal on the line
+    }
+    // Step 3: The value.
+    values[lines++] = PlainDecimalPartsToDouble(parts);
+    at += next;
+  }
+  *used = at;
+  return lines;
+}
+
 std::uint16_t TextToInteger(std::string_view text, std::int32_t* value) {
   *value = 0;
   std::size_t i = SkipBlanks(text);

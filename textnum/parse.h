@@ -88,4 +88,18 @@ bool ExponentFormToReal(std::string_view text, Extended* value);
 //   fails);  "-.\r\n" -> 0;  "" -> 0
 std::size_t PlainDecimalPrefixToDouble(std::string_view text, double* value);
 
+// Lines that each hold a plain decimal alone, read from the start of text
+// into values[0 ..], at most max of them: each line is the number, then its
+// end, a LF or a CR (with the LF that follows it, if one does); a number
+// stopped by a Ctrl-Z (code 26) is taken too, the Ctrl-Z left as the next
+// character, and it is the last. The run stops before the first line of
+// any other shape, or whose end is not inside text (no stop, or a CR as
+// the last character: a LF may follow it). Returns how many lines were
+// taken, *used the characters they span; every value is
+// PlainDecimalPrefixToDouble's.
+//   "-13.26\r\n0.5\n7\r\n1e5\r\n", max 9 -> 3 (-13.26, 0.5, 7), *used 15
+//   "1\r\n2\r", max 9 -> 1, *used 3 (the CR last: a LF may follow)
+//   "1\x1a", max 9 -> 1, *used 1 (the Ctrl-Z next);  "A\r\n" -> 0, *used 0
+std::size_t PlainDecimalLinesToDoubles(std::string_view text, double* values, std::size_t max, std::size_t* used);
+
 }  // namespace textnum

@@ -152,6 +152,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // A run of lines takes what the one-line reading takes line after line:
+  // the prefix, stopped by a LF, a CR that is not last, or a Ctrl-Z (the
+  // last taken).
+  {
+    double run[8];
+    std::size_t used = 0;
+    const std::size_t lines = textnum::PlainDecimalLinesToDoubles(text, run, 8, &used);
+    std::size_t at = 0;
+    std::size_t k = 0;
+    for (; k < 8; ++k) {
+      const std::string_view rest = text.substr(at);
+      double one = 0;
+      const std::size_t taken = textnum::PlainDecimalPrefixToDouble(rest, &one);
+      if (taken == 0 || taken == rest.size()) break;
+      const char stop = rest[taken];
+      std::size_t next = taken;
+      if (stop == '\n') {
+        next = taken + 1;
+      } else if (stop == '\r' && taken + 1 < rest.size()) {
+        next = taken + 1 + (rest[taken + 1] == '\n' ? 1 : 0);
+      } else if (stop != 26) {
+        break;
+      }
+      if (k >= lines || std::bit_cast<std::uint64_t>(run[k]) != std::bit_cast<std::uint64_t>(one)) break;
+      at += next;
+      if (stop == 26) {
+        ++k;
+        break;
+      }
+    }
+    if (k != lines || at != used) Fail("a run of lines read otherwise than line by line", text);
+  }
+
   if (real_error == 0) {
     if (!std::isfinite(real)) Fail("real success with an infinite value", text);
     if (size < 400 && IsPlainDecimal(text)) {

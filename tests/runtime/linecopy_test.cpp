@@ -167,9 +167,10 @@ TEST(TakeBufferedLine, GivesWhatReadTextAndSkipLineGiveThroughEveryBufferSize) {
 
 // Reads a file to its end, each line as a number where it is a plain
 // decimal alone, else as its text: directly (TakeBufferedPlainDecimal
-// first) or the general way (ReadText, SkipLine, PlainDecimalToDouble).
+// first; with run, TakeBufferedPlainDecimals of up to run lines before it)
+// or the general way (ReadText, SkipLine, PlainDecimalToDouble).
 std::vector<std::string> ReadAllNumbers(IoState& io, const std::string& path, std::uint32_t size, bool direct,
-                                        int* direct_count) {
+                                        int* direct_count, int run = 0) {
   const auto number = [](double d) {
     char text[40];
     std::snprintf(text, sizeof text, "number %a", d);
@@ -177,7 +178,12 @@ std::vector<std::string> ReadAllNumbers(IoState& io, const std::string& path, st
   };
   return ReadToEnd(io, path, size, [&](TextFile& file, std::vector<std::string>& lines) {
     double value = 0;
-    if (direct && TakeBufferedPlainDecimal(file, &value)) {
+    double values[3] = {};
+    const int taken = run > 0 ? TakeBufferedPlainDecimals(file, values, run) : 0;
+    if (taken > 0) {
+      for (int k = 0; k < taken; ++k) lines.push_back(number(values[k]));
+      *direct_count += taken;
+    } else if (direct && TakeBufferedPlainDecimal(file, &value)) {
       lines.push_back(number(value));
       ++*direct_count;
     } else {
@@ -209,14 +215,20 @@ TEST(TakeBufferedPlainDecimal, GivesWhatTheLineAndItsNumberGiveThroughEveryBuffe
     const std::string path = dir / "in.dat";
     files_test::WriteWholeFile(path, input.bytes);
     int direct_count = 0;
+    int run_count = 0;
     for (std::uint32_t size = 1; size <= 80; ++size) {
       int unused = 0;
       const auto expected = ReadAllNumbers(io, path, size, false, &unused);
       const auto got = ReadAllNumbers(io, path, size, true, &direct_count);
       ASSERT_EQ(got, expected) << "buffer of " << size;
+      // Runs of at most three lines, each stopping where the one-line
+      // reading would give up: the same lines.
+      const auto run = ReadAllNumbers(io, path, size, true, &run_count, 3);
+      ASSERT_EQ(run, expected) << "runs, buffer of " << size;
       ASSERT_EQ(io.error, 0);
     }
     EXPECT_GT(direct_count, 0) << "the direct path was never taken";
+    EXPECT_GT(run_count, 0) << "no run ever took a line";
   }
 }
 

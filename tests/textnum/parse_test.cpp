@@ -360,3 +360,140 @@ TEST(PlainDecimalPrefixToDouble, TakesTheNumberUpToItsStop) {
 }
 
 }  // namespace textnum
+
+namespace textnum {
+namespace {
+
+// What the x87 stores for the plain decimal that opens text, taken up to
+// `taken` characters.
+double X87Stored(std::string_view text, std::size_t taken) {
+  long double expected = 0;
+  EXPECT_EQ(0, x87::TextToReal(std::string(text.substr(0, taken)), &expected)) << text;
+  return static_cast<double>(expected);
+}
+
+// The number read where it lies, whatever follows it: the stop may be any
+// byte at any place, and the value is the x87's for the number alone.
+TEST(PlainDecimalPrefixToDouble, AnyStopGivesTheX87Value) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::size_t taken;
+    const char* why;
+  } rows[] = {
+      {"0.161407\r\n0.5\r\n", 8, "a power ratio of six fraction digits, the next line behind it"},
+      {"0.00221276\r\n", 10, "eight fraction digits"},
+      {"0.123456789012\r\n0.1", 14, "twelve fraction digits"},
+      {"12345678.5\r\n12", 10, "eight integer digits, then the point"},
+      {"1234567890123456789\r\n1", 19, "19 digits, the most taken"},
+      {"12345678901234567890\r\n", 0, "20 digits: none"},
+      {"0000000000000000000001\r\n", 0, "leading zeros count as digits: 22 are too many"},
+      {"0000000.25\r\n", 10, "seven leading zeros"},
+      {"-0.000000\r\n", 9, "negative zero, its sign kept"},
+      {"-13.26\r\n-13.2", 6, "a dB value, the next line behind it"},
+      {"0.12\xfa" "45678", 4, "a byte of 0xFA after the digits"},
+      {"0.1\xff" "2\xff" "345678", 3, "bytes of 0xFF around a digit"},
+      {"0.1234:6789\r\n", 6, "':', the character above '9', digits after it"},
+      {"0.1234/6789\r\n", 6, "'/', the character below '0', digits after it"},
+      {"1.\xb5" "2345678\r\n", 2, "a byte whose low half is a digit's, first after the point"},
+      {"0.1234.678\r\n", 6, "a second point, digits after it"},
+      {"9.99999e-05\r\n", 7, "an exponent: the caller sees the 'e'"},
+      {"12345678", 8, "eight digits and the text's end: no stop"},
+      {"1.\r\n456789", 2, "no fraction digit"},
+      {"\r\n345678", 0, "an empty line"},
+      {"+.12345678\x1a\r\n", 10, "a plus sign, no integer digit, Ctrl-Z after eight fraction digits"},
+  };
+  for (const auto& row : rows) {
+    double got = -1.0;
+    ASSERT_EQ(PlainDecimalPrefixToDouble(row.text, &got), row.taken) << row.why;
+    if (row.taken == 0) continue;
+    const double stored = X87Stored(row.text, row.taken);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(stored)) << row.why;
+  }
+
+  // Random numbers of 1 to 21 digits, the point anywhere or nowhere, then a
+  // stop and bytes of any value: the characters taken and the value as the
+  // x87 stores the number read alone.
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const char stops[] = {'\r', '\n', '\x1a', ' ', '/', ':', 'e', '.', '\xb5', '\xfa', '\xff', '\0'};
+  for (int n = 0; n < 100000; ++n) {
+    std::string text;
+    if (next() % 2 == 0) text += '-';
+    const int count = 1 + static_cast<int>(next() % 21);
+    const int point = static_cast<int>(next() % (count + 2));  // count + 1: no point
+    const bool leading_zeros = next() % 4 == 0;
+    for (int k = 0; k < count; ++k) {
+      if (k == point) text += '.';
+      text += leading_zeros && k < count / 2 ? '0' : static_cast<char>('0' + next() % 10);
+    }
+    if (point == count) text += '.';
+    const std::size_t number = text.size();
+    const char stop = stops[next() % sizeof stops];
+    text += stop == '.' && point > count ? '\r' : stop;  // a first point would continue the number
+    const int filler = static_cast<int>(next() % 12);
+    for (int k = 0; k < filler; ++k) text += static_cast<char>(next() % 256);
+    double got = -1.0;
+    const std::size_t taken = PlainDecimalPrefixToDouble(text, &got);
+    if (count > 19) {
+      ASSERT_EQ(taken, 0u) << text;
+      continue;
+    }
+    ASSERT_EQ(taken, number) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(X87Stored(text, taken))) << text;
+  }
+}
+
+
+// Lines of a plain decimal each, taken in one run: the run takes exactly
+// the lines the one-line reading would take, one after the other, and
+// stops where that reading would stop.
+TEST(PlainDecimalLinesToDoubles, TakesTheLinesTheOneLineReadingTakes) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::size_t max;
+    std::size_t lines;
+    std::size_t used;
+    const char* why;
+  } rows[] = {
+      {"-13.26\r\n0.5\n7\r\n1e5\r\n"sv, 9, 3, 15, "CR LF, LF alone, CR LF; an exponent stops the run"},
+      {"0.161407\r\n0.00221276\r\n"sv, 9, 2, 22, "power ratios, the last line complete"},
+      {"1\r\n2\r"sv, 9, 1, 3, "a CR last: a LF may follow, the run stops before the line"},
+      {"1\r\n2"sv, 9, 1, 3, "a number at the text's end: no stop yet"},
+      {"1\r2\r\n"sv, 9, 2, 5, "a CR alone ends a line"},
+      {"1\r\n\x1a"sv, 9, 1, 3, "a Ctrl-Z at the start of a line is no number"},
+      {"1\r\n2\x1a\r\n3\r\n"sv, 9, 2, 4, "a Ctrl-Z stops the number: taken, the Ctrl-Z next, the last"},
+      {"1\r\n2\r\n3\r\n"sv, 2, 2, 6, "max lines"},
+      {"1\r\n2\r\n"sv, 0, 0, 0, "max 0"},
+      {"1 \r\n"sv, 9, 0, 0, "a blank after the number"},
+      {"\r\n1\r\n"sv, 9, 0, 0, "an empty line"},
+      {"12345678901234567890\r\n"sv, 9, 0, 0, "20 digits"},
+      {""sv, 9, 0, 0, "nothing"},
+  };
+  for (const auto& row : rows) {
+    double values[9] = {};
+    std::size_t used = 99;
+    ASSERT_EQ(PlainDecimalLinesToDoubles(row.text, values, row.max, &used), row.lines) << row.why;
+    EXPECT_EQ(used, row.used) << row.why;
+    // Each value is the x87's for its line's number.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < row.lines; ++k) {
+      const std::string_view rest = row.text.substr(at);
+      const std::size_t length = rest.find_first_of("\r\n\x1a"sv);
+      const double stored = X87Stored(rest, length);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(values[k]), std::bit_cast<std::uint64_t>(stored)) << row.why << ", line " << k;
+      at += length;
+      if (rest[length] == '\r') ++at;
+      if (at < row.text.size() && row.text[at] == '\n') ++at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace textnum

@@ -126,10 +126,14 @@ def ssh_config(folder, port):
 def remote_batch(parallel, config, work, remote, names):
     # The recipe of docs/batches.md: each file of in/ sent, converted there
     # into out/, the output brought back into out/, the remote copies
-    # removed; the first failure stops the batch.
+    # removed; the first failure stops the batch. Each job works in a
+    # folder of its own below remote (as --workdir ... makes them below
+    # ~/.parallel/tmp), so that the test can see what --cleanup leaves: in
+    # one folder shared by the four slots, one job's cleanup removes out/
+    # while another job is about to use it.
     command = "mkdir -p out && %s {} out/{/} %s --force" % (RONDELAY, " ".join(PARAMETERS))
     return run([parallel, "--ssh", "ssh -F %s" % config, "-S", "4/batchhost",
-                "--workdir", remote, "--transferfile", "{}", "--return", "out/{/}", "--cleanup",
+                "--workdir", os.path.join(remote, "{#}"), "--transferfile", "{}", "--return", "out/{/}", "--cleanup",
                 "--halt", "now,fail=1", "--joblog", os.path.join(work, "joblog"),
                 command, ":::"] + names, cwd=work)
 

@@ -52,12 +52,11 @@ run_awk() {
 "$rondelay" "$work/in.dat" "$work/ref.dat" "$output_type" -40 4 10 0 360 > /dev/null < /dev/null
 out_bytes=$(wc -c < "$work/ref.dat")
 run_dd() { dd if="$work/ref.dat" of="$work/out.dat" bs=1M status=none; }
-# rondelay and dd take turns back to back; the awk runs come after them.
-# On a virtual machine that reports free pages to its host, a writer that
-# starts seconds after the last output was removed (after an awk run) gets
-# its pages back slowly: tenths of a second of system time, whichever
-# program it is, dd too (as numfix_bench.sh explains). In one rotation
-# with the awk script, rondelay always came right after it.
+# rondelay and dd take turns back to back; the awk runs come after them,
+# so that no timed writer follows an awk run: on a virtual machine that
+# reports free pages to its host, a writer that starts seconds after the
+# last output was removed gets its pages back slowly, whichever program it
+# is (as numfix_bench.sh explains).
 for _ in $(seq "$runs"); do
   timed rondelay "$rondelay" "$work/in.dat" "$work/out.dat" "$output_type" -40 4 10 0 360
   timed dd run_dd

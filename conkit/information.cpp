@@ -38,8 +38,8 @@ int WriteInformation(std::string_view program_name, std::string_view text) {
   return 0;
 }
 
-// The run ends once the text is written, with its exit code.
-runtime::Outcome WriteAndEnd(std::string_view program_name, std::string_view text) {
+// Writes the text; the outcome that ends the run with the write's exit code.
+runtime::Outcome ShownInformation(std::string_view program_name, std::string_view text) {
   return runtime::Outcome::Refused(WriteInformation(program_name, text), {});
 }
 
@@ -67,10 +67,10 @@ runtime::Outcome HandleInformationOptions(std::string_view program_name, std::st
     help = parameter == "--help" || parameter == "-h";
     version = parameter == "--version";
   }
-  if (help) return WriteAndEnd(program_name, help_text);
+  if (help) return ShownInformation(program_name, help_text);
   if (version) {
     char buffer[160];
-    return WriteAndEnd(program_name, VersionText(program_name, buffer));
+    return ShownInformation(program_name, VersionText(program_name, buffer));
   }
   return runtime::Outcome::Done();
 }

@@ -217,8 +217,8 @@ TEST(Terminal, BreakKeyDuringTheConversion) {
   EXPECT_NE(p.Output().find("^C"), std::string::npos) << p.Output();
   EXPECT_TRUE(ptydriver::SameMode(p.InitialTermios(), p.CurrentTermios()));
   // Ended soon after the key, far from the whole 50 MB. The bound leaves
-  // room for a loaded machine: the conversion writes several megabytes in
-  // the time the key takes to arrive there, and more the faster it gets.
+  // room for a loaded machine, where a good part of the output may be
+  // written before the key arrives.
   size = testsupport::FileSize(dir.path() + "/out.dat");
   ASSERT_GE(size, 0);
   EXPECT_LT(size, 25000000);
